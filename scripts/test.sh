@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what Orlantic needs, builds it with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole test suite. Exits non-zero on any failure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLANTIC_TESTS=ON -DORLANTIC_SANITIZE=ON >/dev/null
+cmake --build "$build"
+jobs=$(nproc 2>/dev/null || echo 2)
+cd "$build"
+ctest --output-on-failure --timeout 600 -j "$jobs"

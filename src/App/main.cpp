@@ -1,0 +1,5 @@
+#include "Version.h"
+
+int main() {
+    return 0;
+}

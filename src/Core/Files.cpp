@@ -1,0 +1,166 @@
+#include "Core/Files.h"
+
+#include "Core/Guid.h"
+#include "Core/Text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+
+namespace {
+constexpr const char* kCannotSave =
+    "Cannot save output. Close any viewer using the file and check folder permissions.";
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int fsyncRetry(int fd) {
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+bool FileDescriptor::close() noexcept {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+}
+
+fs::path makeTempSibling(const fs::path& target) {
+    const std::string guid = newGuidText();
+    const std::string name = target.filename().string();
+    std::string stem = name;
+    std::string extension;
+    const std::size_t dot = name.rfind('.');
+    if (name != "." && name != ".." && dot != std::string::npos && dot != 0) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    return target.parent_path() / (stem + "-" + guid + extension);
+}
+
+void flushFile(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.valid()) throw std::runtime_error("Cannot flush output file.");
+    if (fsyncRetry(fd.get()) != 0) throw std::runtime_error("Cannot flush output file.");
+}
+
+void flushFolder(const fs::path& folder) {
+    const fs::path target = folder.empty() ? fs::path(".") : folder;
+    FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) throw std::runtime_error("Cannot flush output file.");
+    if (fsyncRetry(fd.get()) != 0) throw std::runtime_error("Cannot flush output file.");
+}
+
+void writeConfigurationFile(const fs::path& path, std::string_view bytes) {
+    if (bytes.size() > kConfigurationFileLimit) {
+        throw std::runtime_error("Configuration file is too large.");
+    }
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.valid() || !writeAll(fd.get(), bytes) || !fd.close()) {
+        throw std::runtime_error("Cannot write configuration.");
+    }
+    flushFile(path);
+}
+
+void replaceFile(const fs::path& source, const fs::path& target) {
+    if (::rename(source.c_str(), target.c_str()) != 0) throw std::runtime_error(kCannotSave);
+    flushFolder(target.parent_path());
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+    const fs::path temp = makeTempSibling(target);
+    try {
+        writeConfigurationFile(temp, bytes);
+        flushFile(temp);
+        replaceFile(temp, target);
+    } catch (...) {
+        removeWithSidecars(temp);
+        throw;
+    }
+}
+
+void removeWithSidecars(const fs::path& path) noexcept {
+    if (path.empty()) return;
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(fs::path(path.native() + "-wal"), ignored);
+    fs::remove(fs::path(path.native() + "-shm"), ignored);
+}
+
+std::string readFileBounded(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) throw std::runtime_error("Cannot read " + pathToUtf8(path.filename()));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw std::runtime_error("Cannot read configuration.");
+    if (!S_ISREG(info.st_mode)) throw std::runtime_error("Cannot read configuration.");
+    if (static_cast<unsigned long long>(info.st_size) > kConfigurationFileLimit) {
+        throw std::runtime_error("Configuration file is too large.");
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot read configuration.");
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+fs::path normalizedOutputPath(const fs::path& path) {
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    fs::path folder = absolute.parent_path();
+    const fs::path name = absolute.filename();
+    folder = fs::weakly_canonical(folder);
+    return name.empty() ? folder : folder / name;
+}
+
+bool isSameFile(const fs::path& a, const fs::path& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        if (first.st_dev == second.st_dev && first.st_ino == second.st_ino) return true;
+    }
+    return asciiLower(normalizedOutputPath(a).string()) == asciiLower(normalizedOutputPath(b).string());
+}
+
+std::string pathToUtf8(const fs::path& path) { return path.string(); }
+
+fs::path pathFromUtf8(std::string_view text) { return fs::path(std::string(text)); }
+
+}  // namespace pole

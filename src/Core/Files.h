@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pole {
+
+// Whole-file reads and configuration writes are bounded to 24 MiB.
+inline constexpr std::size_t kConfigurationFileLimit = 25'165'824;
+
+// A path beside the target: its stem, a hyphen, a new GUID text and its extension
+// (inspections.sqlite3 -> inspections-{GUID}.sqlite3). Creates nothing.
+std::filesystem::path makeTempSibling(const std::filesystem::path& target);
+
+// fsync of an existing file. Throws "Cannot flush output file.".
+void flushFile(const std::filesystem::path& path);
+
+// fsync of a folder, so that a rename inside it survives a power loss.
+// Throws "Cannot flush output file.".
+void flushFolder(const std::filesystem::path& folder);
+
+// Creates or truncates the file, writes exactly the bytes and flushes them.
+void writeConfigurationFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Moves a complete, flushed file over the target (rename(2)) and flushes the
+// target's folder. Throws "Cannot save output. Close any viewer using the file
+// and check folder permissions." when the move fails.
+void replaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes a flushed temporary sibling and moves it over the target: the target
+// is always either the old file or the complete new one.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Deletes the file and its "-wal" and "-shm" side files; never throws.
+void removeWithSidecars(const std::filesystem::path& path) noexcept;
+
+// The whole file, at most 24 MiB. Throws "Cannot read <file name>",
+// "Configuration file is too large." or "Cannot read configuration.".
+std::string readFileBounded(const std::filesystem::path& path);
+
+// Absolute, lexically normal path whose existing folders are resolved against
+// the file system (links, real spelling); the file itself need not exist.
+std::filesystem::path normalizedOutputPath(const std::filesystem::path& path);
+
+// True when both paths name the same file: same device and inode where both
+// exist, otherwise equal normalised paths compared without regard to ASCII case.
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A path as UTF-8 text, and back.
+std::string pathToUtf8(const std::filesystem::path& path);
+std::filesystem::path pathFromUtf8(std::string_view text);
+
+// Closes a POSIX file descriptor when it leaves scope.
+class FileDescriptor {
+public:
+    FileDescriptor() noexcept = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes now and reports whether close succeeded.
+    bool close() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace pole

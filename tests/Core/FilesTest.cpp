@@ -1,0 +1,127 @@
+#include "Core/Files.h"
+#include "Core/Guid.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <stdexcept>
+
+using namespace pole;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+TEST(Guid, IsBracedUpperCase) {
+    const std::string guid = newGuidText();
+    EXPECT_TRUE(std::regex_match(guid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+        << guid;
+    EXPECT_TRUE(isGuidText(guid));
+    EXPECT_NE(guid, newGuidText());
+    EXPECT_FALSE(isGuidText("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}"));
+}
+
+TEST(MakeTempSibling, SplitsStemAndExtension) {
+    const std::string g = R"(\{[0-9A-F-]{36}\})";
+    const struct {
+        const char* target;
+        std::string pattern;
+    } cases[] = {
+        {"/d/inspections.sqlite3", "/d/inspections-" + g + R"(\.sqlite3)"},
+        {"/d/active.txt", "/d/active-" + g + R"(\.txt)"},
+        {"/d/VESK.cfg", "/d/VESK-" + g + R"(\.cfg)"},
+        {"/d/archive.tar.gz", "/d/archive.tar-" + g + R"(\.gz)"},
+        {"/d/README", "/d/README-" + g},
+        {"/d/.profile", R"(/d/\.profile-)" + g},
+    };
+    for (const auto& c : cases) {
+        const std::string result = makeTempSibling(c.target).string();
+        EXPECT_TRUE(std::regex_match(result, std::regex(c.pattern))) << result;
+    }
+}
+
+TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
+    test::TempDir dir;
+    test::writeFile(dir / "empty", "");
+    EXPECT_EQ(readFileBounded(dir / "empty"), "");
+
+    const fs::path exact = dir / "exact.bin";
+    test::writeFile(exact, std::string(kConfigurationFileLimit, 'x'));
+    EXPECT_EQ(readFileBounded(exact).size(), kConfigurationFileLimit);
+
+    const fs::path over = dir / "over.bin";
+    test::writeFile(over, std::string(kConfigurationFileLimit + 1, 'x'));
+    EXPECT_EQ(messageOf([&] { readFileBounded(over); }), "Configuration file is too large.");
+
+    EXPECT_EQ(messageOf([&] { readFileBounded(dir / "sub" / "settings.xml"); }), "Cannot read settings.xml");
+}
+
+TEST(WriteConfigurationFile, RefusesOversizeWithoutCreatingTheFile) {
+    test::TempDir dir;
+    const fs::path target = dir / "big.bin";
+    EXPECT_EQ(messageOf([&] { writeConfigurationFile(target, std::string(kConfigurationFileLimit + 1, 'x')); }),
+              "Configuration file is too large.");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(messageOf([&] { writeConfigurationFile(dir / "missing" / "x", "a"); }), "Cannot write configuration.");
+}
+
+TEST(WriteFileAtomically, ReplacesAndLeavesNoSibling) {
+    test::TempDir dir;
+    const fs::path target = dir / "active.txt";
+    writeFileAtomically(target, "first");
+    writeFileAtomically(target, "second");
+    EXPECT_EQ(test::readFile(target), "second");
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
+    EXPECT_EQ(count, 1);
+}
+
+TEST(WriteFileAtomically, FailureKeepsTheOldFileAndRemovesTheSibling) {
+    test::TempDir dir;
+    const fs::path target = dir / "target";
+    fs::create_directory(target);  // a folder cannot be replaced by a file
+    EXPECT_EQ(messageOf([&] { writeFileAtomically(target, "x"); }),
+              "Cannot save output. Close any viewer using the file and check folder permissions.");
+    EXPECT_TRUE(fs::is_directory(target));
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
+    EXPECT_EQ(count, 1);
+}
+
+TEST(RemoveWithSidecars, RemovesTheFileAndItsSideFilesQuietly) {
+    test::TempDir dir;
+    const fs::path db = dir / "x.sqlite3";
+    for (const char* suffix : {"", "-wal", "-shm"}) test::writeFile(db.string() + suffix, "x");
+    removeWithSidecars(db);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    removeWithSidecars(db);
+    removeWithSidecars({});
+}
+
+TEST(IsSameFile, ComparesIdentityThenNormalisedPaths) {
+    test::TempDir dir;
+    test::writeFile(dir / "a.txt", "x");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "a.txt", dir / "link.txt");
+    EXPECT_TRUE(isSameFile(dir / "a.txt", dir / "link.txt"));
+    EXPECT_TRUE(isSameFile(dir / "a.txt", dir / "sub" / ".." / "A.TXT"));
+    EXPECT_TRUE(isSameFile(dir / "none.txt", dir / "sub" / ".." / "NONE.txt"));
+    EXPECT_FALSE(isSameFile(dir / "a.txt", dir / "sub" / "a.txt"));
+    fs::create_directory_symlink(dir / "sub", dir / "alias");
+    EXPECT_TRUE(isSameFile(dir / "sub" / "new.bin", dir / "alias" / "new.bin"));
+}
+
+}  // namespace
