@@ -12,8 +12,8 @@ namespace pole {
 
 // The one XML reading layer of the program: a pull reader over a whole document
 // held in memory. Network access and DTD loading are off, and a document with a
-// DOCTYPE is refused, as are entity references other than the five predefined
-// ones and character references. Names are local names (prefix removed); all
+// DOCTYPE is refused, and so is any entity reference other than the five
+// predefined ones; character references (&#9;) are decoded. Names are local names (prefix removed); all
 // text is strict UTF-8.
 //
 // Failures throw XmlError with a technical description; each document reader
