@@ -73,7 +73,7 @@ bool prologHasDoctype(std::string_view document) noexcept {
 void checkDocumentBytes(std::string_view bytes) {
     if (bytes.empty()) throw XmlError("The document is empty.");
     if (bytes.find('\0') != std::string_view::npos) throw XmlError("The document contains a NUL byte.");
-    if (!isValidUtf8(bytes)) throw XmlError("The document is not valid UTF-8.");
+    if (!isValidUtf8(bytes)) throw XmlEncodingError("The document is not valid UTF-8.");
     std::string_view body = bytes;
     if (body.starts_with(kUtf8Bom)) body.remove_prefix(kUtf8Bom.size());
     if (const auto encoding = declaredEncoding(body); encoding && asciiLower(*encoding) != "utf-8")

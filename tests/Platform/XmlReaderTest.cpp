@@ -112,6 +112,17 @@ TEST(XmlReader, RefusesUnsafeOrMalformedDocuments) {
     }
 }
 
+TEST(XmlReader, InvalidUtf8IsAnEncodingError) {
+    EXPECT_THROW(describe("<a>caf\xE9</a>"), XmlEncodingError);
+    try {
+        describe("<a></b>");
+        ADD_FAILURE() << "no error";
+    } catch (const XmlEncodingError&) {
+        ADD_FAILURE() << "a syntax error is not an encoding error";
+    } catch (const XmlError&) {
+    }
+}
+
 TEST(XmlReader, ErrorsAreReportedNotPrinted) {
     // Capture stderr around a failing parse: libxml2 must stay silent.
     std::fflush(stderr);
