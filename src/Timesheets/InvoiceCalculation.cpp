@@ -80,8 +80,6 @@ CalculationNode parseNumber(CalculationCursor& cursor) {
     return node;
 }
 
-CalculationNode parseOperand(CalculationCursor& cursor, int level);
-
 CalculationNode parseNameOrCall(CalculationCursor& cursor, int level) {
     const std::size_t start = cursor.position;
     while (isLetter(peek(cursor)) || isDigit(peek(cursor)) || peek(cursor) == '_') ++cursor.position;

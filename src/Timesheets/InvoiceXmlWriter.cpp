@@ -2,6 +2,7 @@
 
 #include "Timesheets/InvoiceText.h"
 #include "Timesheets/InvoiceValidation.h"
+#include "Timesheets/InvoiceXmlReader.h"
 
 #include <fmt/format.h>
 
@@ -115,6 +116,12 @@ std::string writeInvoiceDesign(const InvoiceDesign& design) {
     for (const InvoiceItem& item : design.items) appendItem(out, item);
     out += "</VeskInvoice>";
     if (out.size() > kMaxDesignBytes) throw std::runtime_error("Invoice design exceeds 2 MB; simplify its rules.");
+    // What is stored must read back. Validation leaves some members untested
+    // (the rules of fixed and percentage items, the revision, sum fields of
+    // counted items), so a design could still exceed the reader's element or
+    // nesting limits or hold a revision it refuses: that design is refused
+    // now, with the reader's sentence, instead of being stored unreadable.
+    readInvoiceDesign(out);
     return out;
 }
 

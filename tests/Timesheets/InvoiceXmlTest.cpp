@@ -204,6 +204,33 @@ TEST(InvoiceXml, WriterRefusals) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Invalid UTF-8 invoice text.");
     }
+    // Designs that pass validation but would not read back.
+    const auto unreadable = [](const std::function<void(InvoiceDesign&)>& change) -> std::string {
+        InvoiceDesign design = validInvoiceDesign();
+        change(design);
+        try {
+            writeInvoiceDesign(design);
+            return "";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    };
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) { d.revision = -1; }), "Invalid invoice revision.");
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) { d.revision = 1'000'001; }), "Invalid invoice revision.");
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) {
+                  d.items.front().kind = "fixed";
+                  d.items.front().include = chain(13);  // 17 levels with root, item and include
+              }),
+              "");
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) {
+                  d.items.front().kind = "fixed";
+                  d.items.front().include = chain(14);
+              }),
+              "Invoice XML is too complex.");
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) { d.items.front().sumFields.assign(41'943 - 16, ""); }), "");
+    EXPECT_EQ(unreadable([](InvoiceDesign& d) { d.items.front().sumFields.assign(41'943 - 15, ""); }),
+              "Invoice XML is too complex.");
+
     design = validInvoiceDesign();
     design.items.front().kind = "bogus";
     try {
