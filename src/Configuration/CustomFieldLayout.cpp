@@ -1,10 +1,14 @@
 #include "Configuration/CustomFieldLayout.h"
 
+#include "Configuration/ActiveConfiguration.h"
+#include "Core/Files.h"
 #include "Core/Text.h"
+#include "Platform/AppFolders.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -129,6 +133,13 @@ CustomFieldDefinition readDefinition(std::string_view line, std::set<std::uint64
 }
 
 }  // namespace
+
+std::vector<CustomFieldDefinition> loadCustomFieldLayout() {
+    const std::filesystem::path path =
+        resolveConfigurationFile(assetsDirectory() / "extension-fields.tsv");
+    if (!std::filesystem::exists(path)) return {};
+    return parseCustomFieldLayout(readFileBounded(path));
+}
 
 std::vector<CustomFieldDefinition> parseCustomFieldLayout(std::string_view text) {
     if (text.size() > kLayoutLimit) throw std::runtime_error("Custom field layout is too large.");

@@ -1,11 +1,11 @@
 #include "Records/Database.h"
 
+#include "Configuration/TimeZones.h"
 #include "Core/Files.h"
 #include "Records/Migrations.h"
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
-#include "Records/TimeZonesPending.h"
 
 #include <sqlite3.h>
 

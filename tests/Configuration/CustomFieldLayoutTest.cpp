@@ -1,5 +1,8 @@
 #include "Configuration/CustomFieldLayout.h"
 
+#include "Platform/AppFolders.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,6 +256,39 @@ TEST(CustomFieldLayout, NumberReadersTakeTheWholeTextOnly) {
         EXPECT_EQ(errorOf([&] { parseRealNumber(bad); }), "Enter a valid number.");
         EXPECT_EQ(errorOf([&] { parseWholeNumber64(bad); }), "Enter a valid number.");
     }
+}
+
+// The layout in force comes from the active configuration set when the set
+// holds one, else from the assets folder beside the program.
+class LoadedLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareDataFolders(assetsDirectory(), dir_.path());
+        test::writeFile(dir_ / "configuration" / "active.txt", "config-1\n");
+        std::filesystem::create_directories(set_);
+    }
+    void TearDown() override { prepareDataFolders({}, {}); }
+
+    test::TempDir dir_;
+    std::filesystem::path set_ = dir_ / "configuration" / "config-1";
+};
+
+TEST_F(LoadedLayout, ReadsTheActiveSetsLayout) {
+    test::writeFile(set_ / "extension-fields.tsv", kHeader + "2\t5\t1\t1\tGuyed\t\t\t\n");
+    const std::vector<CustomFieldDefinition> layout = loadCustomFieldLayout();
+    ASSERT_EQ(layout.size(), 1u);
+    EXPECT_EQ(layout[0].label, "Guyed");
+    EXPECT_TRUE(layout[0].required);
+
+    test::writeFile(set_ / "extension-fields.tsv", "VESK-EXT-1\r\n");
+    EXPECT_EQ(errorOf([] { loadCustomFieldLayout(); }), "Invalid custom field layout version.");
+}
+
+TEST_F(LoadedLayout, NoLayoutFileGivesNoFields) {
+    if (std::filesystem::exists(assetsDirectory() / "extension-fields.tsv")) {
+        GTEST_SKIP() << "the assets folder ships a layout";
+    }
+    EXPECT_TRUE(loadCustomFieldLayout().empty());
 }
 
 TEST(CustomFieldLayout, ColumnNamesFollowFamilyAndSlot) {
