@@ -2,9 +2,11 @@
 
 #include "Core/Inspection.h"
 #include "Core/ReferenceQueries.h"
+#include "Records/TimesheetTables.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,20 @@ public:
     // these report the "unavailable" answers.
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
+
+    // Timesheet tables. Writes of more than one statement run in one savepoint.
+    void addEmployee(const std::string& name);
+    std::vector<TimesheetEmployee> employees() const;
+    void removeEmployee(std::int64_t id);
+    timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
+                              const std::string& customer);
+    // Without an employee id, the crew default of the day.
+    void setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+                  std::optional<std::int64_t> employeeId);
+    // Throws std::invalid_argument "Notes are limited to 255 characters." at
+    // 256 UTF-16 code units or more.
+    void setWeekNotes(const std::string& weekEnding, const std::string& notes);
+    void clearTimesheets();
 
     // Weather text for new records; installed by the weather service.
     std::function<std::string(const Header&)> weatherText;
