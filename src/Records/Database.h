@@ -44,6 +44,18 @@ public:
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
 
+    // Writes a backup file of the whole database with the bytes of every
+    // drawing and photo file the records name (read only from the media
+    // folder beside the database), at the schema version given (17, or 14 to
+    // 16 for an older reader). The target is replaced only by a complete,
+    // validated file.
+    void backup(const std::filesystem::path& target, std::int32_t schemaVersion);
+    // Replaces the whole database with a backup file. Its media files are
+    // written into a new "restored-{GUID}" folder of the data folder's media
+    // folder, every record is pointed at them, and the old media go. Nothing
+    // changes unless the staged copy migrated and checked sound.
+    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+
     // Timesheet tables. Writes of more than one statement run in one savepoint.
     void addEmployee(const std::string& name);
     std::vector<TimesheetEmployee> employees() const;
