@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pole {
@@ -11,6 +12,14 @@ struct RedactionCase {
     std::string input;
     std::string expected;
 };
+
+void PrintTo(const RedactionCase& c, std::ostream* os) {
+    // A readable test name: letters and digits of the input, the rest as "_".
+    for (const char ch : c.input) {
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        *os << (plain ? ch : '_');
+    }
+}
 
 class Redaction : public ::testing::TestWithParam<RedactionCase> {};
 
