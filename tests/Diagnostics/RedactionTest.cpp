@@ -17,7 +17,13 @@ void PrintTo(const RedactionCase& c, std::ostream* os) {
     // A readable test name: letters and digits of the input, the rest as "_".
     for (const char ch : c.input) {
         const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        *os << (plain ? ch : '_');
+        if (ch == '\n') {
+            *os << "_LF_";
+        } else if (ch == '\r') {
+            *os << "_CR_";
+        } else {
+            *os << (plain ? ch : '_');
+        }
     }
 }
 
