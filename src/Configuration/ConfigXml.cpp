@@ -3,7 +3,6 @@
 #include "Core/Files.h"
 #include "Platform/XmlReader.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,11 +22,7 @@ bool isBlank(std::string_view text) {
 
 // The XML declaration is a node of its own for the size limit, as every other
 // node is; the reader layer does not report it, so it is counted here.
-bool startsWithDeclaration(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[9] = {};
-    in.read(head, sizeof head);
-    std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+bool startsWithDeclaration(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     return text.size() >= 6 && text.starts_with("<?xml") &&
            (text[5] == ' ' || text[5] == '\t' || text[5] == '\r' || text[5] == '\n');
@@ -36,13 +31,20 @@ bool startsWithDeclaration(const std::filesystem::path& path) {
 }  // namespace
 
 ConfigXmlDocument readConfigXml(const std::filesystem::path& path) {
+    std::string bytes;
     try {
-        XmlReader reader = XmlReader::fromFile(path, kConfigurationFileLimit);
+        bytes = readFileBounded(path);
+    } catch (const std::exception&) {
+        fail(kUnreadable);
+    }
+    const bool declared = startsWithDeclaration(bytes);
+    try {
+        XmlReader reader = XmlReader::fromBytes(std::move(bytes));
         ConfigXmlDocument document;
         bool rootSeen = false;
         // The element whose text is being collected: none, the root, or the last child.
         enum class Open { None, Root, Child } open = Open::None;
-        int nodes = startsWithDeclaration(path) ? 1 : 0;
+        int nodes = declared ? 1 : 0;
 
         while (reader.read()) {
             if (++nodes > kConfigXmlNodeLimit) fail("Configuration XML is too large.");
