@@ -1,6 +1,6 @@
 #include "Configuration/BrandCatalogs.h"
 
-#include "Configuration/DocumentLookup.h"
+#include "Configuration/ActiveConfiguration.h"
 #include "Core/Files.h"
 #include "Core/Text.h"
 #include "Platform/XmlReader.h"
@@ -129,7 +129,7 @@ bool isCatalogCode(const std::string& code) {
 }
 
 BrandCatalog loadBrandCatalog(const std::filesystem::path& path, const std::string& category) {
-    const std::filesystem::path resolved = resolveDocumentPath(path);
+    const std::filesystem::path resolved = resolveConfigurationFile(path);
     try {
         if (category == "species") return readBrands(resolved, category, {"PoleSpecies", "Species"});
         if (category == "preservative") return readBrands(resolved, category, {"PolePreservatives", "Preservative"});
@@ -142,7 +142,7 @@ BrandCatalog loadBrandCatalog(const std::filesystem::path& path, const std::stri
 }
 
 InspectionCodeList loadInspectionCodes(const std::filesystem::path& path) {
-    const std::filesystem::path resolved = resolveDocumentPath(path);
+    const std::filesystem::path resolved = resolveConfigurationFile(path);
     try {
         return readCodes(resolved);
     } catch (const CatalogFault&) {

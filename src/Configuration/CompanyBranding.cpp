@@ -1,7 +1,8 @@
 #include "Configuration/CompanyBranding.h"
 
+#include "Configuration/ActiveConfiguration.h"
 #include "Configuration/ConfigXml.h"
-#include "Configuration/DocumentLookup.h"
+#include "Platform/AppFolders.h"
 
 #include <array>
 #include <set>
@@ -69,9 +70,9 @@ CompanyInfo readCompanyBranding(const std::filesystem::path& path) {
 }
 
 std::filesystem::path loadReportBranding() {
-    const std::filesystem::path assets = knownAssetsFolder();
+    const std::filesystem::path assets = cachedAssetsDirectory();
     if (assets.empty()) return {};
-    return resolveDocumentPath(assets / "CompanyBranding.xml");
+    return resolveConfigurationFile(assets / "CompanyBranding.xml");
 }
 
 }  // namespace pole

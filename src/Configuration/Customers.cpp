@@ -1,6 +1,6 @@
 #include "Configuration/Customers.h"
 
-#include "Configuration/DocumentLookup.h"
+#include "Configuration/ActiveConfiguration.h"
 #include "Core/Files.h"
 #include "Platform/XmlReader.h"
 
@@ -70,7 +70,7 @@ std::vector<CustomerInfo> readCustomerDocument(const std::filesystem::path& path
 }  // namespace
 
 std::vector<CustomerInfo> readCustomers(const std::filesystem::path& path) {
-    const std::filesystem::path resolved = resolveDocumentPath(path);
+    const std::filesystem::path resolved = resolveConfigurationFile(path);
     try {
         return readCustomerDocument(resolved);
     } catch (const XmlError&) {
