@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/BrandCatalog.h"
+#include "Core/CircumferenceReference.h"
 #include "Core/Inspection.h"
 #include "Core/ReferenceQueries.h"
 
@@ -36,9 +38,21 @@ public:
     // The file of the "main" database as SQLite reports it.
     std::filesystem::path path() const;
 
-    // Reference queries. The reference data queries arrive with the reference
-    // data import; until then no verified geometry or dimension is known, so
-    // these report the "unavailable" answers.
+    // Reference data. Each import writes a new reference set only when its
+    // content changed, all in one savepoint; older sets are kept for the
+    // records made with them, and the lists follow the newest set.
+    // importBrands takes "species" and "preservative" catalogues and throws
+    // "Invalid brand catalog." for any other or an empty one.
+    void importBrands(const std::vector<BrandCatalog>& catalogs);
+    void importCircumferenceReferences(const CircumferenceReferenceSet& set);
+    // Code and label of the category's newest set ("species", "preservative").
+    std::vector<Brand> codeLabels(const std::string& category) const;
+    // Codes of the category's newest set ("species", "preservative", "class",
+    // "height", "construction"); any other category gives an empty list.
+    std::vector<std::string> codes(const std::string& category) const;
+
+    // Checks of a record against reference data; missing data gives status 0.
+    ReferenceCheck circumferenceReference(const Inspection& record) const;
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
 
