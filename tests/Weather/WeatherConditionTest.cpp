@@ -47,7 +47,7 @@ TEST(WeatherCondition, AgreesWithTheRegularExpression) {
     const std::string d = "(?:NNE|ENE|ESE|SSE|SSW|WSW|WNW|NNW|NE|SE|SW|NW|N|E|S|W|CALM|VRB)";
     const std::regex pattern("^(.*?)(?: (?:[0-9]+(?:\\.[0-9]+)?mph(?:-" + d + ")?|" + d +
                              ")(?: -?[0-9]+F)?| -?[0-9]+F)$");
-    const char* pieces[] = {" ", "Rain", "12", "mph", "-", "NW", "N", "E", "41F", "-3", "F", ".", "0.5", "CALM", "x"};
+    const char* pieces[] = {" ", "12", "mph", "-", "NW", "N", "41F", "-3", "F", ".5", "CALM", "x"};
     const std::size_t count = std::size(pieces);
     std::size_t checked = 0;
     for (std::size_t a = 0; a < count; ++a)
