@@ -9,6 +9,7 @@
 #include "Core/Text.h"
 #include "Records/Database.h"
 #include "Records/Migrations.h"
+#include "Records/PhotoColumns.h"
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 
@@ -47,8 +48,6 @@ void requireTables(sqlite3* connection, std::initializer_list<const char*> table
         if (!tableExists(connection, table)) refuse(text);
     }
 }
-
-std::string imageColumn(int slot, const char* suffix) { return fmt::format("image_{}_{}", slot, suffix); }
 
 // A stored list: split at ",", each piece trimmed, empty pieces dropped.
 std::set<std::string> splitList(std::string_view text) {
@@ -237,7 +236,7 @@ void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
     for (int slot = 1; slot <= 3; ++slot) {
         exec(connection, fmt::format("INSERT INTO inspection_photos SELECT id,{0},{1},{2} FROM inspections WHERE {2} "
                                      "IS NOT NULL",
-                                     slot, imageColumn(slot, "mime"), imageColumn(slot, "data")));
+                                     slot, imageColumnName(slot, "mime"), imageColumnName(slot, "data")));
     }
     const bool quality = targetVersion == 15;
     exec(connection, std::string("CREATE TABLE gps_readings(inspection_id INTEGER PRIMARY KEY REFERENCES "
@@ -273,7 +272,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
             exec(copy.get(), "CREATE TABLE vesk_backup_metadata(application TEXT,format INTEGER,schema_version INTEGER)");
             exec(copy.get(), "INSERT INTO vesk_backup_metadata VALUES('ZUNO VESK / Quorvane',1,17)");
             exec(copy.get(), "CREATE TABLE vesk_backup_assets(path TEXT PRIMARY KEY,data BLOB NOT NULL)");
-            writeAssets(copy.get(), path().parent_path() / "media");
+            writeAssets(copy.get(), mediaFolder());
             if (schemaVersion != schema::kCurrentVersion) migrateArchive(copy.get(), schemaVersion);
             savepoint.commit();
             validateBackup(copy.get());
