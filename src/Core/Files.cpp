@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +86,32 @@ void flushFolder(const fs::path& folder) {
     FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) throw std::runtime_error("Cannot flush output file.");
     if (fsyncRetry(fd.get()) != 0) throw std::runtime_error("Cannot flush output file.");
+}
+
+void createPrivateDirectories(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(p, ec);
+        if (status.type() == fs::file_type::not_found) {
+            missing.push_back(p);
+        } else if (ec) {
+            throw fs::filesystem_error("create_directories", p, ec);
+        } else if (!fs::is_directory(status)) {
+            throw fs::filesystem_error("create_directories", p, std::make_error_code(std::errc::not_a_directory));
+        } else {
+            break;
+        }
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0) {
+            const int error = errno;
+            std::error_code ignored;
+            if (error == EEXIST && fs::is_directory(*it, ignored)) continue;  // made meanwhile by another
+            throw fs::filesystem_error("create_directories", *it, std::error_code(error, std::generic_category()));
+        }
+    }
 }
 
 void writeConfigurationFile(const fs::path& path, std::string_view bytes) {

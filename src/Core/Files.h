@@ -21,6 +21,11 @@ void flushFile(const std::filesystem::path& path);
 // Throws "Cannot flush output file.".
 void flushFolder(const std::filesystem::path& folder);
 
+// Creates the folder and its missing ancestors, each new one readable by its
+// user only (0700); folders that exist already are left as they are. Throws
+// std::filesystem::filesystem_error ("create_directories").
+void createPrivateDirectories(const std::filesystem::path& folder);
+
 // Creates or truncates the file, writes exactly the bytes and flushes them.
 void writeConfigurationFile(const std::filesystem::path& path, std::string_view bytes);
 

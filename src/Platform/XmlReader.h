@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The document's bytes are not strict UTF-8 (stray bytes, overlong forms,
+// encoded surrogates, truncated sequences).
+class XmlEncodingError : public XmlError {
+public:
+    using XmlError::XmlError;
+};
+
 enum class XmlNodeType {
     Element,
     EndElement,

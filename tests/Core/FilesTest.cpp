@@ -53,6 +53,25 @@ TEST(MakeTempSibling, SplitsStemAndExtension) {
     }
 }
 
+TEST(CreatePrivateDirectories, NewFoldersAreOwnerOnlyAndExistingOnesStay) {
+    test::TempDir dir;
+    fs::create_directories(dir / "old");
+    fs::permissions(dir / "old", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    createPrivateDirectories(dir / "old" / "a" / "b");
+    createPrivateDirectories(dir / "old" / "a" / "b");  // already there: nothing to do
+    const auto mode = [](const fs::path& p) {
+        struct stat info {};
+        EXPECT_EQ(::stat(p.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(dir / "old"), 0750u);
+    EXPECT_EQ(mode(dir / "old" / "a"), 0700u);
+    EXPECT_EQ(mode(dir / "old" / "a" / "b"), 0700u);
+
+    test::writeFile(dir / "file", "x");
+    EXPECT_THROW(createPrivateDirectories(dir / "file" / "sub"), fs::filesystem_error);
+}
+
 TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
     test::TempDir dir;
     test::writeFile(dir / "empty", "");
