@@ -47,7 +47,7 @@ fs::path defaultDataFolder() {
         base = fs::path(home) / ".local" / "share";
     }
     const fs::path folder = base / "Haldrin" / "Orlantic";
-    createPrivateFolders(folder);
+    createPrivateDirectories(folder);
     return folder;
 }
 

@@ -20,17 +20,6 @@ void createPrivateFolder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0) throwCreate(folder, errno);
 }
 
-void createPrivateFolders(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return;
-    const fs::path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder) createPrivateFolders(parent);
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        const int error = errno;
-        if (!(error == EEXIST && fs::is_directory(folder, ec))) throwCreate(folder, error);
-    }
-}
-
 fs::path createPrivateTemporaryFolder(const char* prefix) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);

@@ -4,11 +4,6 @@
 
 namespace pole {
 
-// Creates the folder and its missing parents readable by their user only
-// (0700); existing folders are left as they are. Throws the file-system
-// error "create_directories".
-void createPrivateFolders(const std::filesystem::path& folder);
-
 // Creates one new folder, 0700; fails when it exists already. Throws the
 // file-system error "create_directories".
 void createPrivateFolder(const std::filesystem::path& folder);
