@@ -1,7 +1,7 @@
 #include "Configuration/ConfigurationLock.h"
 
-#include "Configuration/PrivateFolders.h"
 #include "Core/Files.h"
+#include "Platform/AppFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,17 +36,9 @@ ProcessLock& processLock() {
 // Without a runtime folder the lock lives in the user's default data folder,
 // whatever --data-dir says, so that every process of the user meets the same
 // lock (as a per-logon named mutex would).
-fs::path defaultDataFolder() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (dataHome != nullptr && *dataHome != '\0' && fs::path(dataHome).is_absolute()) {
-        base = dataHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || *home == '\0') throw std::runtime_error("Cannot lock configuration.");
-        base = fs::path(home) / ".local" / "share";
-    }
-    const fs::path folder = base / "Haldrin" / "Orlantic";
+fs::path defaultLockFolder() {
+    const fs::path folder = defaultDataDirectory();
+    if (folder.empty()) throw std::runtime_error("Cannot lock configuration.");
     createPrivateDirectories(folder);
     return folder;
 }
@@ -60,7 +52,7 @@ fs::path configurationLockPath() {
     if (runtime != nullptr && *runtime != '\0' && fs::path(runtime).is_absolute()) {
         return fs::path(runtime) / kLockFileName;
     }
-    return defaultDataFolder() / kLockFileName;
+    return defaultLockFolder() / kLockFileName;
 }
 
 ConfigurationLock::ConfigurationLock() {

@@ -102,6 +102,19 @@ TEST_F(DeviceSettingsFile, MissingFileIsCreatedWithTheDefaults) {
     EXPECT_EQ(loadSettings(path), expected);
 }
 
+TEST_F(DeviceSettingsFile, ShippedDefaultFileIsWhatTheWriterWritesForTheDefaults) {
+    DeviceSettings defaults;
+    ASSERT_EQ(defaults.TimeZone, "Eastern Standard Time");
+    saveSettings(defaults, dir / "settings.xml");
+    const std::string shipped = test::readFile(test::testDataPath("../assets/settings.xml"));
+    EXPECT_EQ(shipped, test::readFile(dir / "settings.xml"));
+    // It differs from a fresh device's file only in the switch every load turns on.
+    std::string fresh = kDefaultDocument;
+    const std::string on = "<GpsAdvancedMode>true</GpsAdvancedMode>";
+    fresh.replace(fresh.find(on), on.size(), "<GpsAdvancedMode>false</GpsAdvancedMode>");
+    EXPECT_EQ(shipped, fresh);
+}
+
 TEST_F(DeviceSettingsFile, WriteThenReadGivesTheSameSettings) {
     DeviceSettings s;
     s.Mode = "Tablet";

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+
+namespace pole {
+
+// The folder of the running executable: the delivered files (catalogues,
+// icons, forms, a seed sync.ini) stand beside it. Asked of the system on every
+// call; throws std::runtime_error "Cannot locate application assets." when
+// the executable's path cannot be obtained.
+std::filesystem::path assetsDirectory();
+
+// The user's data folder: the override when one is set, else $XDG_DATA_HOME
+// (~/.local/share when unset, empty or relative) joined with "Haldrin" and
+// "Orlantic". Creates nothing. Throws std::runtime_error when the user's home
+// folder cannot be found.
+std::filesystem::path dataDirectory();
+
+// The default data folder, ignoring the override; empty instead of an error
+// (for the diagnostic log, which must work before the command line is read).
+std::filesystem::path defaultDataDirectory();
+
+// Sets the data folder given on the command line ("--data-dir"), made absolute
+// against the current folder now. Set once at start-up, before any folder is
+// computed; an empty path clears it.
+void setDataDirectoryOverride(const std::filesystem::path& folder);
+
+// The launch step: caches assetsDirectory() and dataDirectory(), then seeds the
+// data folder with the assets' sync.ini unless one is there already.
+void prepareDataFolders();
+
+// The same with the two folders given. When the assets folder holds a sync.ini,
+// the data folder is created (new folders 0700) and the seed copied to it
+// (0600, flushed, never over an existing sync.ini, never partly). Empty folders
+// clear the cache and seed nothing.
+void prepareDataFolders(const std::filesystem::path& assets, const std::filesystem::path& data);
+
+// The folders cached by prepareDataFolders; empty before it ran.
+std::filesystem::path cachedAssetsDirectory();
+std::filesystem::path cachedDataDirectory();
+
+}  // namespace pole
