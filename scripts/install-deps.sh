@@ -11,6 +11,7 @@ packages=(
   fonts-liberation tzdata
   python3 poppler-utils qpdf unzip zip gdal-bin
   xvfb xauth dbus at-spi2-core python3-pyatspi imagemagick
+  librsvg2-bin
 )
 
 missing=()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Calculators/DecayInput.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole::decay {
+
+// One row of decay-v1.csv: the table value for keys a and b (tenths) on poles
+// whose original circumference lies in low..high (whole inches); no value for
+// a "-" cell, which withdraws the combination for its range.
+struct DecayReferenceCell {
+    std::string table;
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::optional<std::int32_t> value;
+};
+
+struct DecayReferenceSet {
+    std::vector<DecayReferenceCell> cells;
+    // "ZUNO1-" and the FNV-1a hash of the text in lower-case hexadecimal.
+    std::string version;
+};
+
+// Parses the whole text of decay-v1.csv; throws std::runtime_error with the
+// sentence of the first fault.
+DecayReferenceSet parseDecayReference(const std::string& text);
+
+// The largest value among the cells of the table whose range holds the
+// circumference and whose keys equal a and b; no value when none matches or
+// when a matching cell is a "-" cell.
+std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells,
+                                                 std::string_view table, std::int32_t circumference,
+                                                 std::int32_t a, std::int32_t b);
+std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, std::string_view table,
+                                                 std::int32_t circumference, std::int32_t a, std::int32_t b);
+
+// Whether the calculator can evaluate the area as given: it passes the area
+// check and, where a table decides it, the table holds a value for it.
+bool hasDecayReference(int original, const Area& area, const DecayReferenceSet& set);
+
+// The table values a dimension of an area may take (tenths, ascending, each
+// once); dimension 0 is the area's first, 1 its second; otherValue is the
+// other dimension, 0 while it is not chosen.
+std::vector<int> decayValueChoices(int original, Kind kind, int dimension, int otherValue,
+                                   const DecayReferenceSet& set);
+
+}  // namespace pole::decay

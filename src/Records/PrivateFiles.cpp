@@ -1,0 +1,38 @@
+#include "Records/PrivateFiles.h"
+
+#include "Core/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+
+void createPrivateFolders(const fs::path& folder) {
+    auto fail = [&](int error) {
+        throw fs::filesystem_error("create_directories", folder,
+                                   std::error_code(error, std::generic_category()));
+    };
+    std::error_code ignored;
+    if (fs::is_directory(folder, ignored)) return;
+    fs::path current;
+    for (const fs::path& part : folder) {
+        current /= part;
+        if (part.empty()) continue;
+        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
+    }
+    if (!fs::is_directory(folder, ignored)) fail(ENOTDIR);
+}
+
+void createPrivateFile(const fs::path& path) {
+    // O_EXCL: an existing file (or link) is never opened, let alone changed.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    // Any failure is left to the open that follows, which reports it in its
+    // own words.
+}
+
+}  // namespace pole

@@ -1,0 +1,225 @@
+#include "Records/Sql.h"
+
+#include "Records/DatabaseCopy.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace pole {
+
+namespace {
+
+constexpr const char* kUnexpectedRow = "Unexpected database row";
+
+[[noreturn]] void throwConnectionError(sqlite3* connection) {
+    throw std::runtime_error(sqlite3_errmsg(connection));
+}
+
+void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        statement.bindText(static_cast<int>(i + 1), texts[i]);
+    }
+}
+
+}  // namespace
+
+Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(connection) {
+    // The length -1 makes SQLite read up to the terminating NUL.
+    if (sqlite3_prepare_v2(connection_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        throwConnectionError(connection_);
+    }
+    // A text holding no statement (blank or only a comment) leaves no handle;
+    // such a statement finishes at once without doing anything.
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+void Statement::fail() const { throwConnectionError(connection_); }
+
+bool Statement::step() {
+    if (statement_ == nullptr) return false;
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail();
+}
+
+void Statement::stepDone() {
+    if (statement_ == nullptr) return;
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_DONE) return;
+    if (rc == SQLITE_ROW) throw std::runtime_error(kUnexpectedRow);
+    fail();
+}
+
+void Statement::bindText(int index, std::string_view text) {
+    // A non-null pointer keeps an empty text a text rather than a NULL.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK) {
+        fail();
+    }
+}
+
+void Statement::bindInt64(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) fail();
+}
+
+void Statement::bindDouble(int index, double value) {
+    if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK) fail();
+}
+
+void Statement::bindBlob(int index, const void* data, std::size_t size) {
+    static const unsigned char kEmpty = 0;
+    if (sqlite3_bind_blob64(statement_, index, data != nullptr ? data : &kEmpty, size,
+                            SQLITE_TRANSIENT) != SQLITE_OK) {
+        fail();
+    }
+}
+
+void Statement::bindNull(int index) {
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) fail();
+}
+
+std::vector<std::uint8_t> Statement::columnBytes(int column) const {
+    // The blob pointer first, then its length: that order keeps the length
+    // valid for the pointer that was returned.
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    if (data == nullptr || size <= 0) return {};
+    return std::vector<std::uint8_t>(data, data + size);
+}
+
+std::string Statement::columnText(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    if (data == nullptr || size <= 0) return {};
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::int64_t Statement::columnInt64(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+double Statement::columnDouble(int column) const { return sqlite3_column_double(statement_, column); }
+
+bool Statement::columnIsNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+void exec(sqlite3* connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    while (statement.step()) {
+    }
+}
+
+void execWithText(sqlite3* connection, const std::string& sql, const std::vector<std::string>& texts) {
+    Statement statement(connection, sql);
+    bindTexts(statement, texts);
+    statement.stepDone();
+}
+
+std::vector<std::string> queryTextRows(sqlite3* connection, const std::string& sql,
+                                       const std::vector<std::string>& texts, int columnCount) {
+    Statement statement(connection, sql);
+    bindTexts(statement, texts);
+    std::vector<std::string> rows;
+    while (statement.step()) {
+        for (int column = 0; column < columnCount; ++column) {
+            rows.push_back(statement.columnText(column));
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+// Savepoint guards open per connection.
+std::mutex savepointMutex;
+std::unordered_map<sqlite3*, int> savepointDepths;
+
+bool enterSavepoint(sqlite3* connection) {
+    const std::lock_guard lock(savepointMutex);
+    return ++savepointDepths[connection] == 1;
+}
+
+void leaveSavepoint(sqlite3* connection) noexcept {
+    const std::lock_guard lock(savepointMutex);
+    const auto found = savepointDepths.find(connection);
+    if (found != savepointDepths.end() && --found->second <= 0) savepointDepths.erase(found);
+}
+
+void execQuietly(sqlite3* connection, const char* sql) noexcept {
+    try {
+        exec(connection, sql);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+Savepoint::Savepoint(sqlite3* connection)
+    : connection_(connection), outermost_(enterSavepoint(connection)) {}
+
+Savepoint::~Savepoint() {
+    if (committed_) return;
+    // A failed roll-back cannot be reported from here; the transaction then
+    // stays open and ends with the connection.
+    if (outermost_) {
+        execQuietly(connection_, "ROLLBACK");
+    } else {
+        execQuietly(connection_, "ROLLBACK TO pole_transaction");
+        execQuietly(connection_, "RELEASE pole_transaction");
+    }
+    leaveSavepoint(connection_);
+}
+
+void Savepoint::commit() {
+    exec(connection_, "RELEASE pole_transaction");
+    committed_ = true;
+    leaveSavepoint(connection_);
+}
+
+ConnectionGuard::~ConnectionGuard() {
+    if (connection_ != nullptr) sqlite3_close(connection_);
+}
+
+void copyDatabase(sqlite3* destination, sqlite3* source) {
+    copyDatabaseWithin(destination, source, std::chrono::milliseconds(29'999));
+}
+
+void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience) {
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (backup == nullptr) throwConnectionError(destination);
+
+    using Clock = std::chrono::steady_clock;
+    auto lastProgress = Clock::now();
+    bool completed = false;
+    for (;;) {
+        const int rc = sqlite3_backup_step(backup, 256);
+        if (rc == SQLITE_OK) {
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (Clock::now() - lastProgress > patience) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            continue;
+        }
+        completed = rc == SQLITE_DONE;
+        break;
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    if (!completed || finished != SQLITE_OK) {
+        throw std::runtime_error("Database copy could not finish; existing records were retained.");
+    }
+}
+
+}  // namespace pole
