@@ -164,6 +164,30 @@ TEST_F(ConfigurationSets, SeveralCommitsKeepEverySetAndThePointers) {
     EXPECT_EQ(files, (std::set<std::string>{"active.txt", "previous.txt"}));
 }
 
+TEST_F(ConfigurationSets, FirstInstallationKeepsTheLogoAndPolicyInUse) {
+    test::writeFile(assets / "CompanyBranding.xml",
+                    "<CompanyBranding version=\"1\"><Logo>company-logo.jpg</Logo></CompanyBranding>");
+    test::writeFile(assets / "company-logo.jpg", "logo bytes, not checked in a snapshot");
+    test::writeFile(assets / "extension-fields.tsv", "VESK-EXT-1");
+    const FileMap snapshot = snapshotConfigurationFiles(paths);
+    EXPECT_EQ(snapshot.at("company-logo.jpg"), "logo bytes, not checked in a snapshot");
+    EXPECT_EQ(snapshot.at("extension-fields.tsv"), "VESK-EXT-1");
+    EXPECT_EQ(snapshot.at("settings.xml"), test::readFile(data / "settings.xml"));
+    EXPECT_EQ(snapshot.count("sync-disabled.txt"), 0u);
+
+    commitConfigurationSet(paths, validMap(), false);
+    const FileMap kept = readFolder(configuration / test::readFile(configuration / "previous.txt"));
+    EXPECT_EQ(kept, snapshot);
+    // The delivered layout is not part of the new set: it came from the assets folder.
+    EXPECT_EQ(readFolder(activeSet()).count("extension-fields.tsv"), 0u);
+
+    fs::remove(assets / "Weather.xml");  // a document in use that cannot be read
+    test::writeFile(activeSet() / "sync-disabled.txt", "1\n");
+    const FileMap fromSet = snapshotConfigurationFiles(paths);
+    EXPECT_EQ(fromSet.at("Weather.xml"), test::readFile(activeSet() / "Weather.xml"));
+    EXPECT_EQ(fromSet.at("sync-disabled.txt"), "1\n");
+}
+
 TEST_F(ConfigurationSets, DeviceSettingsAppliedOrKept) {
     commitConfigurationSet(paths, validMap(), false);
     DeviceSettings kept = loadSettings(activeSet() / "settings.xml");
