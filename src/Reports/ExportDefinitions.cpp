@@ -128,10 +128,14 @@ struct DefinitionReader {
     }
 };
 
-XmlReader openDefinition(const std::filesystem::path& path) {
+// The file to read (the active set's copy when it holds one) and its reader;
+// any failure on the way, a broken set pointer included, is one sentence.
+std::pair<std::filesystem::path, XmlReader> openDefinition(const std::filesystem::path& path) {
     try {
-        return XmlReader::fromFile(path, kConfigurationFileLimit);
-    } catch (const XmlError&) {
+        std::filesystem::path resolved = resolveConfigurationFile(path);
+        XmlReader reader = XmlReader::fromFile(resolved, kConfigurationFileLimit);
+        return {std::move(resolved), std::move(reader)};
+    } catch (const std::exception&) {
         fail(kCannotRead);
     }
 }
@@ -149,8 +153,7 @@ bool isKnownExportSource(std::string_view source) noexcept {
 }
 
 ExportDefinition loadExportDefinition(const std::filesystem::path& path, std::int32_t mode) {
-    const std::filesystem::path resolved = resolveConfigurationFile(path);
-    XmlReader reader = openDefinition(resolved);
+    auto [resolved, reader] = openDefinition(path);
     DefinitionReader state{mode, {}, {}, {}, false, false};
     state.definition.format = mode;
 

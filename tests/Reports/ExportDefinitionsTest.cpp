@@ -251,6 +251,9 @@ TEST_F(ExportDefinitions, TheActiveSetsCopyWins) {
     prepareDataFolders(assets, dir_ / "data");
     EXPECT_EQ(loadExportDefinition(assets / kExcel, kExcelExport).name, "Deployed");
     EXPECT_EQ(loadExportDefinition(assets / kAccess, kAccessExport).name, "Inspections");  // the set has none
+    test::writeFile(dir_ / "data" / "configuration" / "active.txt", "../config-A");
+    EXPECT_EQ(messageOf([&] { loadExportDefinition(assets / kExcel, kExcelExport); }),
+              "Cannot read export XML. Check file permissions and XML syntax.");
     prepareDataFolders({}, {});
 }
 
