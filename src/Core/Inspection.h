@@ -30,6 +30,10 @@ struct Header {
     std::string townshipDirection = "N";
     std::string rangeDirection = "W";
     std::string side;
+
+    // Township and range 1 to 999, section 1 to 36, township direction N or S
+    // and range direction E or W.
+    bool completeLocation() const;
 };
 
 // One pole inspection; a plain value that screens, the database, reports and

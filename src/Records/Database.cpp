@@ -118,11 +118,4 @@ fs::path Database::path() const {
     return pathFromUtf8(name != nullptr ? name : "");
 }
 
-std::vector<CadastralFeature> Database::cadastralFeatures() const { return {}; }
-
-ReferenceCheck Database::groundlineDimensionCheck(const Inspection&) const {
-    return ReferenceCheck{
-        0, "Dimensional validation unavailable: no verified groundline measurement reference installed."};
-}
-
 }  // namespace pole

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Core/BrandCatalog.h"
+#include "Core/CircumferenceReference.h"
+#include "Core/ImageData.h"
 #include "Core/Inspection.h"
 #include "Core/ReferenceQueries.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +41,70 @@ public:
     // The file of the "main" database as SQLite reports it.
     std::filesystem::path path() const;
 
-    // Reference queries. The reference data queries arrive with the reference
-    // data import; until then no verified geometry or dimension is known, so
-    // these report the "unavailable" answers.
+    // Reference data. Each import writes a new reference set only when its
+    // content changed, all in one savepoint; older sets are kept for the
+    // records made with them, and the lists follow the newest set.
+    // importBrands takes "species" and "preservative" catalogues and throws
+    // "Invalid brand catalog." for any other or an empty one.
+    void importBrands(const std::vector<BrandCatalog>& catalogs);
+    void importCircumferenceReferences(const CircumferenceReferenceSet& set);
+    // Code and label of the category's newest set ("species", "preservative").
+    std::vector<Brand> codeLabels(const std::string& category) const;
+    // Codes of the category's newest set ("species", "preservative", "class",
+    // "height", "construction"); any other category gives an empty list.
+    std::vector<std::string> codes(const std::string& category) const;
+
+    // Checks of a record against reference data; missing data gives status 0.
+    ReferenceCheck circumferenceReference(const Inspection& record) const;
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
+
+    // Records. Every write runs inside the savepoint "pole_transaction", so a
+    // failed one leaves the stored record exactly as it was.
+
+    // Stores and returns a new Draft whose header is copied from the template
+    // (or the newest record) with this database's inspector, the weather cut to
+    // its condition (or the weather provider's text) and no location.
+    Inspection createInspection(std::optional<std::int64_t> templateId);
+    // The whole stored record; "Inspection not found" for an unknown id.
+    Inspection loadInspection(std::int64_t id) const;
+    // Writes the twelve header columns; "Record no longer exists" for an unknown id.
+    void saveHeader(const Inspection& record);
+    // Writes everything but the record's identity. A record that fails the
+    // header or field checks goes back to Draft; saving never completes one.
+    void savePole(const Inspection& record);
+    // Saves the record and marks it Completed, or throws the joined sentences
+    // of every check it fails and writes nothing.
+    void completeInspection(const Inspection& record);
+    // Deletes the row when id and uuid both match; false when none does.
+    bool deleteInspection(std::int64_t id, const std::string& uuid);
+    // Records whose pole number contains the text or whose id is the text
+    // (all for ""), newest first.
+    std::vector<Inspection> searchInspections(const std::string& text) const;
+    std::optional<Inspection> latestDraft() const;
+    // The record with the highest id below the given one, whatever its status.
+    std::optional<Inspection> previousInspection(std::int64_t id) const;
+    // Stores a fix on the record at once.
+    void setLocation(std::int64_t id, const GpsReading& fix);
+    // Inspector and Windows zone id of later new records.
+    void setInspector(std::string inspector, std::string timeZone);
+
+    // Photographs, slots 1 to 3, stored in the record's row.
+
+    // Saves the record and stores the image in the slot; refuses anything but
+    // a JPEG or PNG of at most 100 MiB whose bytes match its type.
+    void setPhoto(const Inspection& record, unsigned slot, const ImageData& image);
+    std::optional<ImageData> photo(std::int64_t id, std::int32_t slot) const;
+    bool hasPhotoData(std::int64_t id, std::int32_t slot) const;
+    // Moves the photographs down to fill slots from 1 without gaps, dropping
+    // the given slot; returns the record with its photo paths renumbered.
+    // Media files are never deleted here.
+    Inspection updatePhotos(const Inspection& record, std::optional<std::int32_t> dropSlot);
+    Inspection removePhoto(const Inspection& record, std::int32_t slot);
+
+    // The data folder's "media" folder, beside the database file. Stored media
+    // paths are used only when they lead to a file inside it.
+    std::filesystem::path mediaFolder() const;
 
     // Weather text for new records; installed by the weather service.
     std::function<std::string(const Header&)> weatherText;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// The file a record's stored media path (drawing_path, photo1 to photo3) names,
+// when it may be used: a regular file inside the media folder. A relative path
+// is taken relative to the media folder. Records can come from someone else's
+// backup, so a path to anywhere else - an absolute path outside the folder,
+// ".." steps out of it, a symbolic link that leads out of it, a folder or a
+// device - gives no file and is treated as missing. The result has every link
+// resolved. File-system errors other than a missing path are thrown.
+std::optional<std::filesystem::path> resolveMediaPath(const std::filesystem::path& mediaFolder,
+                                                      std::string_view storedPath);
+
+// The whole file. Throws "A referenced image/drawing file is missing or
+// unreadable." when it cannot be opened, "Referenced image/drawing exceeds
+// 100 MB." above 104,857,600 bytes and "Cannot read image/drawing." when the
+// read fails. An empty file gives no bytes.
+std::vector<std::uint8_t> readImageFile(const std::filesystem::path& path);
+
+}  // namespace pole

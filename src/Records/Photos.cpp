@@ -1,0 +1,102 @@
+// The three photograph slots of a record, stored as MIME type and bytes in its row.
+
+#include "Records/Database.h"
+
+#include "Records/PhotoColumns.h"
+#include "Records/Sql.h"
+
+#include <array>
+#include <fmt/format.h>
+#include <stdexcept>
+
+namespace pole {
+
+namespace {
+
+bool isPhotoSlot(std::int64_t slot) { return slot >= 1 && slot <= 3; }
+
+std::string photoField(std::int64_t slot) { return fmt::format("photo{}", slot); }
+
+void writeImageColumns(sqlite3* connection, std::int64_t id, std::int64_t slot, const std::optional<ImageData>& image) {
+    Statement statement(connection, fmt::format("UPDATE inspections SET {}=?,{}=? WHERE id=?",
+                                                imageColumnName(slot, "mime"), imageColumnName(slot, "data")));
+    if (image) {
+        statement.bindText(1, image->mimeType);
+        statement.bindBlob(2, image->bytes.data(), image->bytes.size());
+    }
+    statement.bindInt64(3, id);
+    statement.stepDone();
+}
+
+}  // namespace
+
+std::string imageColumnName(std::int64_t slot, std::string_view suffix) {
+    return fmt::format("image_{}_{}", slot, suffix);
+}
+
+void Database::setPhoto(const Inspection& record, unsigned slot, const ImageData& image) {
+    if (!isPhotoSlot(slot) || image.bytes.size() > kImageByteLimit || !imageMatchesMime(image)) {
+        throw std::runtime_error("Select a valid JPG or PNG image no larger than 100 MB.");
+    }
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    savePole(record);
+    writeImageColumns(connection_, record.id, slot, image);
+    savepoint.commit();
+}
+
+std::optional<ImageData> Database::photo(std::int64_t id, std::int32_t slot) const {
+    if (!isPhotoSlot(slot)) return std::nullopt;
+    Statement statement(connection_, fmt::format("SELECT {},{} FROM inspections WHERE id=?",
+                                                 imageColumnName(slot, "mime"), imageColumnName(slot, "data")));
+    statement.bindInt64(1, id);
+    if (!statement.step() || statement.columnIsNull(1)) return std::nullopt;
+    return ImageData{statement.columnText(0), statement.columnBytes(1)};
+}
+
+bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
+    if (!isPhotoSlot(slot)) return false;
+    Statement statement(connection_,
+                        fmt::format("SELECT {} IS NOT NULL FROM inspections WHERE id=?", imageColumnName(slot, "data")));
+    statement.bindInt64(1, id);
+    return statement.step() && statement.columnInt64(0) != 0;
+}
+
+Inspection Database::updatePhotos(const Inspection& record, std::optional<std::int32_t> dropSlot) {
+    if (dropSlot && !isPhotoSlot(*dropSlot)) throw std::runtime_error("Invalid photo slot.");
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+
+    Inspection result = record;
+    for (int slot = 1; slot <= 3; ++slot) result.fields.erase(photoField(slot));
+    std::array<std::optional<ImageData>, 3> images;
+    int next = 1;
+    for (int slot = 1; slot <= 3; ++slot) {
+        if (dropSlot && *dropSlot == slot) continue;
+        auto stored = photo(record.id, slot);
+        const std::string& path = inspectionFieldValue(record, photoField(slot));
+        if (stored) {
+            images[static_cast<std::size_t>(next - 1)] = std::move(stored);
+            ++next;
+        } else if (!path.empty()) {
+            result.fields[photoField(next)] = path;
+            ++next;
+        }
+    }
+    for (int slot = 1; slot <= 3; ++slot) {
+        writeImageColumns(connection_, record.id, slot, images[static_cast<std::size_t>(slot - 1)]);
+    }
+    Statement paths(connection_, "UPDATE inspections SET photo1=?,photo2=?,photo3=? WHERE id=?");
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string& path = inspectionFieldValue(result, photoField(slot));
+        if (!path.empty()) paths.bindText(slot, path);
+    }
+    paths.bindInt64(4, record.id);
+    paths.stepDone();
+    savepoint.commit();
+    return result;
+}
+
+Inspection Database::removePhoto(const Inspection& record, std::int32_t slot) { return updatePhotos(record, slot); }
+
+}  // namespace pole

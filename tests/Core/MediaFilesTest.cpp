@@ -1,0 +1,134 @@
+#include "Core/ImageData.h"
+#include "Core/MediaFiles.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+using namespace pole;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A data folder whose media folder holds record 12's photo, with a secret file
+// beside the media folder and links that lead into and out of it.
+class MediaFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(media / "12" / "photo.jpg", "\xFF\xD8\xFFjpeg");
+        test::writeFile(data.path() / "secret.txt", "secret");
+        test::writeFile(data.path() / "elsewhere" / "other.jpg", "other");
+        fs::create_symlink("../../secret.txt", media / "12" / "to-secret");
+        fs::create_symlink("photo.jpg", media / "12" / "to-photo");
+        fs::create_symlink(data.path() / "elsewhere", media / "out");
+        fs::create_symlink("missing.jpg", media / "12" / "dangling");
+        ASSERT_EQ(::mkfifo((media / "12" / "pipe").c_str(), 0600), 0);
+    }
+
+    test::TempDir data;
+    fs::path media = data.path() / "media";
+};
+
+TEST_F(MediaFolder, OnlyRegularFilesInsideTheMediaFolderResolve) {
+    const fs::path photo = fs::canonical(media / "12" / "photo.jpg");
+    const std::string inside = (media / "12" / "photo.jpg").string();
+    const struct {
+        std::string stored;
+        bool resolves;
+    } cases[] = {
+        {inside, true},
+        {"12/photo.jpg", true},
+        {"./12//photo.jpg", true},
+        {"12/to-photo", true},
+        {(media / "12" / ".." / "12" / "photo.jpg").string(), true},
+        {"", false},
+        {"12/missing.jpg", false},
+        {"12", false},
+        {".", false},
+        {"12/pipe", false},
+        {"12/dangling", false},
+        {"12/to-secret", false},
+        {"out/other.jpg", false},
+        {"../secret.txt", false},
+        {"12/../../secret.txt", false},
+        {(data.path() / "secret.txt").string(), false},
+        {(data.path() / "media-other" / "x.jpg").string(), false},
+        {"/etc/passwd", false},
+        {"/dev/zero", false},
+    };
+    for (const auto& c : cases) {
+        const auto resolved = resolveMediaPath(media, c.stored);
+        EXPECT_EQ(resolved.has_value(), c.resolves) << c.stored;
+        if (resolved) {
+            EXPECT_EQ(*resolved, photo) << c.stored;
+        }
+    }
+}
+
+TEST_F(MediaFolder, AMissingMediaFolderHoldsNothing) {
+    EXPECT_FALSE(resolveMediaPath(data.path() / "no-media", "12/photo.jpg"));
+}
+
+TEST_F(MediaFolder, AMediaFolderReachedThroughALinkStillBoundsThePaths) {
+    const fs::path linked = data.path() / "linked-media";
+    fs::create_symlink(media, linked);
+    EXPECT_TRUE(resolveMediaPath(linked, (linked / "12" / "photo.jpg").string()));
+    EXPECT_TRUE(resolveMediaPath(linked, (media / "12" / "photo.jpg").string()));
+    EXPECT_FALSE(resolveMediaPath(linked, "12/to-secret"));
+    EXPECT_FALSE(resolveMediaPath(linked, (data.path() / "secret.txt").string()));
+}
+
+TEST(ReadImageFile, ReadsWholeFilesUpToTheLimit) {
+    test::TempDir dir;
+    const auto expectFailure = [](const fs::path& path, const char* message) {
+        try {
+            readImageFile(path);
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    };
+    test::writeFile(dir / "empty", "");
+    EXPECT_TRUE(readImageFile(dir / "empty").empty());
+    test::writeFile(dir / "small", std::string("a\0b", 3));
+    EXPECT_EQ(readImageFile(dir / "small"), (std::vector<std::uint8_t>{'a', 0, 'b'}));
+    expectFailure(dir / "missing", "A referenced image/drawing file is missing or unreadable.");
+
+    test::writeFile(dir / "limit", "");
+    fs::resize_file(dir / "limit", kImageByteLimit);
+    EXPECT_EQ(readImageFile(dir / "limit").size(), kImageByteLimit);
+    fs::resize_file(dir / "limit", kImageByteLimit + 1);
+    expectFailure(dir / "limit", "Referenced image/drawing exceeds 100 MB.");
+}
+
+TEST(ImageMatchesMime, SignatureMustMatchTheDeclaredType) {
+    const std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+    const std::vector<std::uint8_t> png{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00};
+    const struct {
+        const char* mime;
+        std::vector<std::uint8_t> bytes;
+        bool matches;
+    } cases[] = {
+        {"image/jpeg", jpeg, true},
+        {"image/png", png, true},
+        {"image/jpeg", {0xFF, 0xD8, 0xFF}, true},
+        {"image/png", {png.begin(), png.begin() + 8}, true},
+        {"image/jpeg", png, false},
+        {"image/png", jpeg, false},
+        {"image/JPEG", jpeg, false},
+        {"image/jpg", jpeg, false},
+        {"image/jpeg", {}, false},
+        {"image/jpeg", {0xFF, 0xD8}, false},
+        {"image/png", {png.begin(), png.begin() + 7}, false},
+        {"", jpeg, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(imageMatchesMime({c.mime, c.bytes}), c.matches) << c.mime;
+}
+
+}  // namespace

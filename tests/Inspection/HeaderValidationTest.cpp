@@ -1,0 +1,168 @@
+#include "Inspection/HeaderValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace pole;
+
+namespace {
+
+const std::string kJob = "Job Number is required (up to 16 letters, digits, or hyphens). ";
+const std::string kCustomer = "Customer is required. ";
+const std::string kInspector = "Configure the assigned inspector in settings.xml. ";
+const std::string kWeather = "Weather is required. ";
+const std::string kGroup = "Enter township, range, and section together, or clear the entire group. ";
+const std::string kPlace = "Enter a map number, a location, or a complete township/range/section group. ";
+const std::string kSideNeedsGroup = "Side may only be selected with a complete township/range/section group. ";
+const std::string kSide = "Select a valid section side. ";
+const std::string kDirection = "Use a number followed by its direction, such as 14N or 35E. ";
+const std::string kSection = "Section must be a whole number from 1 to 36. ";
+
+// A header that passes every rule, with its place given as a map number.
+Header validHeader() {
+    Header header;
+    header.jobNumber = "ABC-123";
+    header.inspector = "Dana Reyes";
+    header.weather = "Rain";
+    header.mapNumber = "M-7";
+    return header;
+}
+
+void setCompleteLocation(Header& header) {
+    header.township = 14;
+    header.townshipDirection = "N";
+    header.rangeNumber = 35;
+    header.rangeDirection = "E";
+    header.section = 7;
+}
+
+TEST(ValidateHeaderRecord, EmptyHeader) {
+    Header empty;
+    empty.customer.clear();
+    EXPECT_EQ(validateHeaderRecord(empty, true), kJob + kCustomer + kInspector + kWeather + kPlace);
+    EXPECT_EQ(validateHeaderRecord(empty, false), kJob + kCustomer + kInspector + kWeather);
+}
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(Header&)> change;
+    bool requireLocation;
+    std::string expected;
+};
+
+TEST(ValidateHeaderRecord, Rules) {
+    const HeaderCase cases[] = {
+        {"valid", [](Header&) {}, true, ""},
+        {"job with blank", [](Header& h) { h.jobNumber = "ABC 123"; }, true, kJob},
+        {"job empty", [](Header& h) { h.jobNumber.clear(); }, true, kJob},
+        {"job 16", [](Header& h) { h.jobNumber = "ABCDEFGHIJ-12345"; }, true, ""},
+        {"job 17", [](Header& h) { h.jobNumber = "ABCDEFGHIJ-123456"; }, true, kJob},
+        {"job underscore", [](Header& h) { h.jobNumber = "A_1"; }, true, kJob},
+        {"customer blanks", [](Header& h) { h.customer = " \t\r\n"; }, true, kCustomer},
+        {"inspector blank", [](Header& h) { h.inspector = "  "; }, true, kInspector},
+        {"weather blank", [](Header& h) { h.weather = ""; }, true, kWeather},
+        {"township and range without section",
+         [](Header& h) {
+             h.mapNumber.clear();
+             h.township = 14;
+             h.rangeNumber = 35;
+             h.rangeDirection = "E";
+         },
+         true, kGroup + kPlace},
+        {"township and range without section, no place needed",
+         [](Header& h) {
+             h.mapNumber.clear();
+             h.township = 14;
+             h.rangeNumber = 35;
+         },
+         false, kGroup},
+        {"location text is a place",
+         [](Header& h) {
+             h.mapNumber.clear();
+             h.location = "North feeder";
+         },
+         true, ""},
+        {"complete group is a place",
+         [](Header& h) {
+             h.mapNumber.clear();
+             setCompleteLocation(h);
+         },
+         true, ""},
+        {"section 37", [](Header& h) { setCompleteLocation(h), h.section = 37; }, true, kGroup},
+        {"township 1000", [](Header& h) { setCompleteLocation(h), h.township = 1000; }, true, kGroup},
+        {"township direction E", [](Header& h) { setCompleteLocation(h), h.townshipDirection = "E"; }, true, kGroup},
+        {"range direction n", [](Header& h) { setCompleteLocation(h), h.rangeDirection = "N"; }, true, kGroup},
+        {"side N complete", [](Header& h) { setCompleteLocation(h), h.side = "N"; }, true, ""},
+        {"side SE complete", [](Header& h) { setCompleteLocation(h), h.side = "SE"; }, true, ""},
+        {"side n complete", [](Header& h) { setCompleteLocation(h), h.side = "n"; }, true, kSide},
+        {"side X without location", [](Header& h) { h.side = "X"; }, true, kSideNeedsGroup + kSide},
+        {"side N without location", [](Header& h) { h.side = "N"; }, true, kSideNeedsGroup},
+    };
+    for (const auto& c : cases) {
+        Header header = validHeader();
+        c.change(header);
+        EXPECT_EQ(validateHeaderRecord(header, c.requireLocation), c.expected) << c.name;
+    }
+}
+
+struct FieldCase {
+    const char* township;
+    const char* range;
+    const char* section;
+    std::string expected;
+};
+
+TEST(ValidateHeader, LocationTextsAsTyped) {
+    const FieldCase cases[] = {
+        {"14n", "35E", "07", ""},
+        {" 14N\t", "35w", " 7 ", ""},
+        {"014N", "999E", "36", ""},
+        {"0014N", "", "", kDirection},
+        {"7", "", "", kDirection},
+        {"14E", "35N", "", kDirection + kDirection},
+        {"0N", "", "", kDirection},
+        {"N", "", "", kDirection},
+        {"1.5N", "", "", kDirection},
+        {"", "", "0", kSection},
+        {"", "", "37", kSection},
+        {"", "", "+7", kSection},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        Inspection record;
+        record.header = validHeader();
+        record.fields["header_township"] = c.township;
+        record.fields["header_range"] = c.range;
+        record.fields["header_section"] = c.section;
+        EXPECT_EQ(validateHeader(record, true), c.expected) << c.township << "/" << c.range << "/" << c.section;
+        EXPECT_EQ(headerValidationText(record, true), c.expected);
+    }
+}
+
+TEST(ValidateHeader, HeaderSentencesComeBeforeTheLocationTexts) {
+    Inspection record;
+    record.header = validHeader();
+    record.header.weather.clear();
+    record.fields["header_township"] = "7";
+    EXPECT_EQ(validateHeader(record, true), kWeather + kDirection);
+    record.fields.clear();  // a location that came from elsewhere with no texts
+    EXPECT_EQ(validateHeader(record, true), kWeather);
+}
+
+TEST(HeaderLocation, CompleteOnlyWithEveryPartInRange) {
+    Header header;
+    EXPECT_FALSE(header.completeLocation());
+    setCompleteLocation(header);
+    EXPECT_TRUE(header.completeLocation());
+    header.townshipDirection = "S";
+    header.rangeDirection = "W";
+    header.township = 999;
+    header.section = 36;
+    EXPECT_TRUE(header.completeLocation());
+    header.rangeNumber = 0;
+    EXPECT_FALSE(header.completeLocation());
+}
+
+}  // namespace
