@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace pole::ui {
+
+// Colours shared by every screen.
+namespace colour {
+inline const QColor page{239, 247, 253};
+inline const QColor buttonBackground{211, 215, 220};
+inline const QColor buttonBackgroundHover{194, 201, 209};
+inline const QColor buttonBackgroundPressed{176, 185, 195};
+inline const QColor buttonForeground{25, 32, 40};
+inline const QColor errorRed{190, 0, 0};
+inline const QColor filledGreen{20, 115, 55};
+inline const QColor keyboardBackground{205, 209, 215};
+inline const QColor keyFace{255, 255, 255};
+inline const QColor keyText{15, 20, 25};
+}  // namespace colour
+
+// "rgb(r, g, b)" (or "rgba(...)" when not opaque) for style sheets.
+QString cssColour(const QColor& colour);
+
+// The application-wide sheet: page background and the button colours with their
+// hover, pressed and disabled states.
+QString applicationStyleSheet();
+
+// A push button filled with a background and text colour that stay the same while
+// hovered and pressed. Extra declarations go inside the button rule.
+QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground,
+                              const QString& extra = {});
+
+// The accent look of a dialog's default button: filled green, white text.
+QString accentButtonStyleSheet();
+
+}  // namespace pole::ui

@@ -1,0 +1,227 @@
+#include "Ui/Background.h"
+#include "Ui/ContentDialog.h"
+#include "Ui/DropDownButton.h"
+#include "Ui/Flyout.h"
+#include "Ui/MultiLineBox.h"
+#include "Ui/ScaleToFit.h"
+#include "Ui/TextBlock.h"
+#include "Ui/TextFilter.h"
+#include "Ui/ToggleSwitch.h"
+#include "UiTestApplication.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace pole::ui {
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::uiApplication(); }
+};
+
+// Shows the dialog, lets act run once it is open, and returns how it closed.
+template <typename Act>
+DialogResult runDialog(ContentDialog& dialog, Act act) {
+    QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
+    return QCoro::waitFor(dialog.showAsync());
+}
+
+TEST_F(ControlsTest, DialogReportsTheButtonThatClosedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(ContentDialog&)> act;
+        DialogResult expected;
+    };
+    const Case cases[] = {
+        {"primary", [](ContentDialog& d) { QTest::mouseClick(d.primaryButton(), Qt::LeftButton); },
+         DialogResult::Primary},
+        {"secondary",
+         [](ContentDialog& d) { QTest::mouseClick(d.secondaryButton(), Qt::LeftButton); },
+         DialogResult::Secondary},
+        {"close", [](ContentDialog& d) { QTest::mouseClick(d.closeButton(), Qt::LeftButton); },
+         DialogResult::None},
+        {"escape", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, DialogResult::None},
+        {"return takes the default", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Return); },
+         DialogResult::Secondary},
+        {"hidden by its own content", [](ContentDialog& d) { d.hide(); }, DialogResult::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentDialog dialog;
+        dialog.setTitle("Save record?");
+        dialog.setContent(new QLineEdit());
+        dialog.setPrimaryButtonText("Save");
+        dialog.setSecondaryButtonText("Discard");
+        dialog.setCloseButtonText("Cancel");
+        dialog.setDefaultButton(DialogButton::Secondary);
+        EXPECT_EQ(runDialog(dialog, c.act), c.expected);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.dialogResult(), c.expected);
+    }
+}
+
+TEST_F(ControlsTest, DialogHandlersMayKeepItOpenAndHideButtonsWithoutText) {
+    ContentDialog dialog;
+    dialog.setPrimaryButtonText("Accept");
+    dialog.setCloseButtonText("Dismiss");
+    int attempts = 0;
+    dialog.onPrimaryClick([&attempts](bool& cancel) { cancel = ++attempts < 2; });
+    const DialogResult result = runDialog(dialog, [](ContentDialog& d) {
+        EXPECT_FALSE(d.secondaryButton()->isVisible());
+        EXPECT_EQ(d.primaryButton()->accessibleName(), "Accept");
+        QTest::mouseClick(d.primaryButton(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());  // the first click was cancelled
+        QTest::mouseClick(d.primaryButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, DialogResult::Primary);
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(ControlsTest, DeletingAShownDialogReleasesItsCaller) {
+    auto* dialog = new ContentDialog();
+    dialog->setCloseButtonText("Dismiss");
+    QTimer::singleShot(0, [dialog] { delete dialog; });
+    EXPECT_EQ(QCoro::waitFor(dialog->showAsync()), DialogResult::None);
+}
+
+TEST_F(ControlsTest, FlyoutReportsEveryClose) {
+    QWidget window;
+    auto* anchor = new QPushButton("Anchor", &window);
+    window.resize(300, 300);
+    window.show();
+    Flyout flyout(&window);
+    flyout.setContent(new QPushButton("Dismiss"));
+    int closes = 0;
+    QObject::connect(&flyout, &Flyout::closed, [&closes] { ++closes; });
+    flyout.showAt(anchor);
+    EXPECT_TRUE(flyout.isOpen());
+    flyout.hideFlyout();
+    EXPECT_FALSE(flyout.isOpen());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ControlsTest, ToggleSwitchAndDropDownItemsReportTheirState) {
+    ToggleSwitch toggle("Grounding");
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    bool last = false;
+    QObject::connect(&toggle, &ToggleSwitch::toggled, [&last](bool on) { last = on; });
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(last);
+    EXPECT_EQ(toggle.accessibleName(), "Grounding");
+    EXPECT_EQ(toggle.toolTip(), "Grounding");
+
+    DropDownButton methods("Inspection method");
+    std::vector<std::pair<QString, bool>> seen;
+    QAction* sound = methods.addToggleItem("SOUND", false, [&seen](bool on) { seen.emplace_back("SOUND", on); });
+    QAction* bore = methods.addToggleItem("BORE", true, [&seen](bool on) { seen.emplace_back("BORE", on); });
+    sound->trigger();
+    bore->trigger();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(QString("SOUND"), true));
+    EXPECT_EQ(seen[1], std::make_pair(QString("BORE"), false));
+    EXPECT_EQ(methods.itemMenu()->actions().size(), 2);
+}
+
+TEST_F(ControlsTest, TextBlockLimitsItsLinesAndStacksThemAtItsLineHeight) {
+    TextBlock block;
+    block.setText("one two three four five six seven eight nine ten eleven twelve");
+    block.setLineHeight(20);
+    block.setEllipsis(true);
+    const int width = block.fontMetrics().horizontalAdvance("one two three ") + 2;
+    const int lines = block.lineCountForWidth(width);
+    ASSERT_GE(lines, 3);
+
+    struct Case {
+        int maxLines;
+        int height;
+        bool trimmed;
+    };
+    for (const Case& c : {Case{0, lines * 20, false}, Case{1, 20, true}, Case{2, 40, true},
+                          Case{lines, lines * 20, false}}) {
+        SCOPED_TRACE(c.maxLines);
+        block.setMaxLines(c.maxLines);
+        EXPECT_EQ(block.heightForWidth(width), c.height);
+        block.resize(width, c.height);
+        EXPECT_EQ(block.isTrimmed(), c.trimmed);
+        EXPECT_FALSE(block.grab().isNull());  // paints the cut line with its ellipsis
+    }
+
+    // Runs keep their colours; the text is plain, never markup.
+    block.setRuns({{"<b>pole</b> ", QColor(), false}, {"REJECT", QColor(190, 0, 0), true}});
+    EXPECT_EQ(block.text(), "<b>pole</b> REJECT");
+    EXPECT_EQ(block.accessibleName(), "<b>pole</b> REJECT");
+}
+
+TEST_F(ControlsTest, MultiLineBoxCutsToItsLengthAndHonoursItsFilter) {
+    MultiLineBox box;
+    box.setMaxLength(10);
+    QStringList accepted;
+    QObject::connect(&box, &MultiLineBox::textAccepted, [&accepted](const QString& t) { accepted << t; });
+    box.insertPlainText("line one\nline two");  // a paste longer than the room
+    EXPECT_EQ(box.text(), "line one\nl");
+    EXPECT_EQ(box.textCursor().position(), 10);
+
+    box.setBeforeChangeFilter([](const QString& proposed) { return !proposed.contains('#'); });
+    box.insertPlainText("#");
+    EXPECT_EQ(box.text(), "line one\nl");
+    box.setMaxLength(0);
+    box.insertPlainText("x");
+    EXPECT_EQ(box.text(), "line one\nlx");
+    EXPECT_EQ(accepted, QStringList({"line one\nl", "line one\nlx"}));
+
+    QLineEdit line;
+    setBeforeChangeFilter(&line, [](const QString& proposed) { return proposed.size() <= 2; });
+    line.show();
+    QTest::keyClicks(&line, "abc");
+    EXPECT_EQ(line.text(), "ab");
+}
+
+TEST_F(ControlsTest, ScaleToFitScalesUniformly) {
+    auto* drawing = new QWidget();
+    drawing->setFixedSize(200, 100);
+    ScaleToFit fit(drawing);
+    fit.resize(100, 100);
+    EXPECT_DOUBLE_EQ(fit.scale(), 0.5);
+    fit.resize(400, 150);
+    EXPECT_DOUBLE_EQ(fit.scale(), 1.5);
+    EXPECT_EQ(fit.heightForWidth(300), 150);
+    EXPECT_FALSE(fit.grab().isNull());
+}
+
+QCoro::Task<std::pair<bool, bool>> threadsOfBackgroundWork() {
+    const auto ui = QThread::currentThread();
+    const bool elsewhere = co_await runInBackground([ui] { return QThread::currentThread() != ui; });
+    co_return std::make_pair(elsewhere, QThread::currentThread() == ui);
+}
+
+QCoro::Task<std::string> failingBackgroundWork() {
+    try {
+        co_await runInBackground([] { throw std::runtime_error("Backup file is damaged."); });
+    } catch (const std::runtime_error& error) {
+        co_return error.what();
+    }
+    co_return "no failure";
+}
+
+TEST_F(ControlsTest, BackgroundWorkRunsOnThePoolAndResumesOnTheUiThread) {
+    const auto [elsewhere, backOnUi] = QCoro::waitFor(threadsOfBackgroundWork());
+    EXPECT_TRUE(elsewhere);
+    EXPECT_TRUE(backOnUi);
+    EXPECT_EQ(QCoro::waitFor(failingBackgroundWork()), "Backup file is damaged.");
+}
+
+}  // namespace
+}  // namespace pole::ui
