@@ -119,6 +119,18 @@ public:
     // changes unless the staged copy migrated and checked sound.
     void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
 
+    // Sync. The staging writes the upload's backup file and returns the
+    // digest of exactly the records in it (both taken in one transaction).
+    std::string stageSyncBackup(const std::filesystem::path& backupFile);
+    // Deletes all records and then their media files inside the media folder,
+    // only while the records still have the staged digest; otherwise throws
+    // "Records changed during sync. Nothing on the device was cleared; upload
+    // again." and changes nothing.
+    void clearSynced(const std::string& stagedDigest);
+    // Deletes all records (and any sync receipts); reference data, timesheets
+    // and invoices stay, media files are the caller's.
+    void clearAll();
+
     // Timesheet tables. Writes of more than one statement run in one savepoint.
     void addEmployee(const std::string& name);
     std::vector<TimesheetEmployee> employees() const;
@@ -139,6 +151,8 @@ public:
     bool gpsEnabled = true;
 
 private:
+    friend std::string databaseDigest(const Database& database);
+
     sqlite3* connection_ = nullptr;
     std::string inspector_;  // inspector of new records
     std::string timeZone_;   // Windows zone id in which new records are dated
