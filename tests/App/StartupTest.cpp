@@ -138,45 +138,58 @@ protected:
 };
 
 TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLogsItsStartInOrder) {
-    test::TempDir data;
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(program(), {"--data-dir", QString::fromStdString(data.path().string())});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    struct Case {
+        const char* scale;
+        const char* window;  // the start of the placement line
+    };
+    // The offscreen screen is 800 by 800 physical pixels: the height is capped at
+    // the work area, the width keeps the scaled 390.
+    for (const Case& c : {Case{"1", "Startup window: dpi=96 pmv2=true client=390x800 "},
+                          Case{"1.5", "Startup window: dpi=144 pmv2=true client=585x800 "}}) {
+        SCOPED_TRACE(c.scale);
+        test::TempDir data;
+        QProcess process;
+        QProcessEnvironment env = environment();
+        env.insert("QT_SCALE_FACTOR", c.scale);
+        process.setProcessEnvironment(env);
+        process.start(program(), {"--data-dir", QString::fromStdString(data.path().string())});
+        ASSERT_TRUE(process.waitForStarted(10000));
 
-    const fs::path log = data / "logs" / "Orlantic-startup.log";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<std::string> entries;
-    while (std::chrono::steady_clock::now() < deadline) {
-        entries = logEntries(log);
-        if (!entries.empty() && entries.back() == "Window activated") {
-            break;
+        const fs::path log = data / "logs" / "Orlantic-startup.log";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::string> entries;
+        while (std::chrono::steady_clock::now() < deadline) {
+            entries = logEntries(log);
+            if (!entries.empty() && entries.back() == "Window activated") {
+                break;
+            }
+            ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+            QThread::msleep(100);
         }
-        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
-        QThread::msleep(100);
-    }
-    process.kill();
-    process.waitForFinished(10000);
+        process.kill();
+        process.waitForFinished(10000);
 
-    std::vector<std::string> expected = {"Application entry", "Apartment initialized", "Start callback",
-                                         "Application constructed", "OnLaunched entered"};
-    ASSERT_GE(entries.size(), expected.size() + 2);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(entries[i], expected[i]);
-    }
-    EXPECT_EQ(entries[entries.size() - 2].rfind("Startup window: dpi=96 pmv2=true client=", 0), 0u)
-        << entries[entries.size() - 2];
-    EXPECT_EQ(entries.back(), "Window activated");
+        const std::vector<std::string> expected = {"Application entry", "Apartment initialized",
+                                                   "Start callback", "Application constructed",
+                                                   "OnLaunched entered"};
+        ASSERT_GE(entries.size(), expected.size() + 2);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(entries[i], expected[i]);
+        }
+        EXPECT_EQ(entries[entries.size() - 2].rfind(c.window, 0), 0u) << entries[entries.size() - 2];
+        EXPECT_EQ(entries.back(), "Window activated");
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((data / "inspections.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 17);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((data / "inspections.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY,
+                                  nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), 17);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
     // Nothing went to the default data folder.
     EXPECT_FALSE(fs::exists(home / "share" / "Haldrin"));
 }
