@@ -73,7 +73,8 @@ QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing,
         if (dialog->isOpen()) {
             throw std::runtime_error("The dialog is already open.");
         }
-        result = co_await dialog->showAsync();
+        QCoro::Task<DialogResult> shown = dialog->showAsync();
+        result = co_await shown;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         result = DialogResult::None;

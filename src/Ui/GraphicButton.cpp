@@ -146,7 +146,10 @@ QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback,
                            std::filesystem::path file) {
     QImage picture;
     try {
-        picture = co_await runInBackground([file] { return readPicture(file); });
+        // Named values only: see runInBackground.
+        auto read = [file] { return readPicture(file); };
+        QCoro::Task<QImage> reading = runInBackground(std::move(read));
+        picture = co_await reading;
     } catch (...) {
         co_return;  // nothing to show; the fallback stays
     }

@@ -40,8 +40,9 @@ void hideIfAlive(const QPointer<ContentDialog>& dialog) {
 QCoro::Task<void> reportInBackground(QPointer<QWidget> parent, QString title, QString message,
                                      bool handheld, ShowDialog show) {
     try {
-        co_await showMessage(parent, std::move(title), std::move(message), handheld,
-                             std::move(show));
+        QCoro::Task<void> shown =
+            showMessage(parent, std::move(title), std::move(message), handheld, std::move(show));
+        co_await shown;
     } catch (...) {
         // Nobody waits for a report; a report that cannot be shown is dropped.
     }
@@ -78,7 +79,9 @@ ContentDialog* makeMessageDialog(QWidget* parent, const QString& title, const QS
 QCoro::Task<void> showMessage(QWidget* parent, QString title, QString message, bool handheld,
                               ShowDialog show) {
     DialogDisposal disposal{makeMessageDialog(parent, title, message, handheld)};
-    co_await show(disposal.dialog);
+    ContentDialog* dialog = disposal.dialog;
+    QCoro::Task<DialogResult> shown = show(dialog);
+    co_await shown;
 }
 
 void reportFailure(QWidget* parent, QString title, QString message, bool handheld,

@@ -208,7 +208,9 @@ QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::s
         dialog = new ContentDialog(parent);
         dialog->setTitle(title);
         keypad = buildNumericKeypad(dialog, std::move(entry), fieldKey, std::move(estimated));
-        co_await show(dialog);
+        ContentDialog* shownDialog = dialog;
+        QCoro::Task<DialogResult> shown = show(shownDialog);
+        co_await shown;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
