@@ -376,7 +376,10 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     EXPECT_EQ(button->accessibleName(), "Delete record");
     EXPECT_EQ(button->toolTip(), "Delete record");
     EXPECT_TRUE(button->text().isEmpty()) << "the caption is not drawn";
-    EXPECT_GE(button->minimumHeight(), 44);
+    EXPECT_GE(button->minimumSizeHint().height(), 44);
+    EXPECT_EQ(button->sizeHint().height(), 80);
+    std::unique_ptr<GraphicButton> small(graphicButton(asset("trash_icon.svg"), "Trash", 30));
+    EXPECT_EQ(small->sizeHint().height(), 44) << "a touch target even for a small picture";
 
     button->show();
     struct Case {
