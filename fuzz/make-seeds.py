@@ -92,6 +92,11 @@ for text in ["35|512,512 600.25,480.5 ;70|300,700 ;", "510,520 530,540", " 12.5 
              "3.5e1|512,512", "4|510,520 2000,30 540,550", "10,20 30,40", "nan|1,1;inf,1 1,-0"]:
     seed("drawing_strokes", text)
 
+# Stored weather texts
+for text in ["Light Rain 12mph-NW 41F", "Sunny 0.01mph", "Fog CALM -3F", "Clear VRB", "Snow 12F", " 5mph",
+             "Rain 12mph-", "Haze\n12mph"]:
+    seed("weather_condition", text)
+
 # decay-v1.csv
 DH = "table,low,high,a,b,value\n"
 seed("decay_reference", DH + "T2,30,40,30,20,12\nT2,30,40,30,20.5,-\nT3,30,50,25,0,8.5\nT4,20,60,20,10,3\n"
