@@ -105,6 +105,7 @@ struct XmlReader::State {
     int depth = 0;
     bool empty = false;
     std::vector<XmlAttribute> attributes;
+    std::vector<XmlAttribute> namespaceDeclarations;
 
     ~State() {
         if (reader != nullptr) xmlFreeTextReader(reader);
@@ -206,6 +207,7 @@ bool XmlReader::read() {
     s.localName.clear();
     s.value.clear();
     s.attributes.clear();
+    s.namespaceDeclarations.clear();
     s.empty = false;
     s.depth = 0;
 
@@ -248,11 +250,11 @@ bool XmlReader::read() {
     if (s.type == XmlNodeType::Element) {
         s.empty = xmlTextReaderIsEmptyElement(r) == 1;
         while (xmlTextReaderMoveToNextAttribute(r) == 1) {
-            if (xmlTextReaderIsNamespaceDecl(r) == 1) continue;
             XmlAttribute attribute{text(xmlTextReaderConstLocalName(r)), text(xmlTextReaderConstValue(r))};
             if (!isValidUtf8(attribute.localName) || !isValidUtf8(attribute.value))
                 s.fail("Invalid UTF-8 in the document.");
-            s.attributes.push_back(std::move(attribute));
+            if (xmlTextReaderIsNamespaceDecl(r) == 1) s.namespaceDeclarations.push_back(std::move(attribute));
+            else s.attributes.push_back(std::move(attribute));
         }
         xmlTextReaderMoveToElement(r);
         if (s.failed) s.fail({});
@@ -266,6 +268,9 @@ const std::string& XmlReader::value() const noexcept { return state_->value; }
 int XmlReader::depth() const noexcept { return state_->depth; }
 bool XmlReader::isEmptyElement() const noexcept { return state_->empty; }
 const std::vector<XmlAttribute>& XmlReader::attributes() const noexcept { return state_->attributes; }
+const std::vector<XmlAttribute>& XmlReader::namespaceDeclarations() const noexcept {
+    return state_->namespaceDeclarations;
+}
 
 const std::string* XmlReader::attribute(std::string_view localName) const noexcept {
     for (const auto& attribute : state_->attributes)

@@ -71,6 +71,10 @@ public:
     // Attributes of the current element in document order (namespace
     // declarations excluded).
     const std::vector<XmlAttribute>& attributes() const noexcept;
+    // Namespace declarations of the current element in document order, for
+    // documents that allow no attribute beyond their own: the local name is
+    // "xmlns" for a default declaration and the prefix for "xmlns:prefix".
+    const std::vector<XmlAttribute>& namespaceDeclarations() const noexcept;
     // The value of the attribute with this local name, or null.
     const std::string* attribute(std::string_view localName) const noexcept;
 

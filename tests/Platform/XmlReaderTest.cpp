@@ -227,3 +227,20 @@ TEST(XmlReader, ReadersOnSeveralThreadsStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlReader, NamespaceDeclarationsAreKeptApart) {
+    auto reader = XmlReader::fromBytes("<p:a xmlns:p=\"urn:x\" xmlns=\"urn:y\" p:k=\"1\"><b/></p:a>");
+    ASSERT_TRUE(reader.read());
+    ASSERT_EQ(reader.namespaceDeclarations().size(), 2u);
+    EXPECT_EQ(reader.namespaceDeclarations()[0].localName, "p");
+    EXPECT_EQ(reader.namespaceDeclarations()[0].value, "urn:x");
+    EXPECT_EQ(reader.namespaceDeclarations()[1].localName, "xmlns");
+    ASSERT_EQ(reader.attributes().size(), 1u);
+    EXPECT_EQ(reader.attributes()[0].localName, "k");
+    ASSERT_TRUE(reader.read());
+    EXPECT_TRUE(reader.namespaceDeclarations().empty());
+}
+
+}  // namespace

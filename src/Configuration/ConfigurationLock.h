@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+namespace pole {
+
+// Serialises configuration changes among all processes of the user: an
+// exclusive flock() on "ZUNO-VESK-Configuration.lock" in $XDG_RUNTIME_DIR
+// (else in the data folder), tried once without waiting. The thread that
+// holds it may take it again; any other thread or process is refused with
+// "Another configuration operation is active.". A lock file that cannot be
+// opened gives "Cannot lock configuration.".
+class ConfigurationLock {
+public:
+    ConfigurationLock();
+    ~ConfigurationLock();
+    ConfigurationLock(const ConfigurationLock&) = delete;
+    ConfigurationLock& operator=(const ConfigurationLock&) = delete;
+};
+
+// Where the lock file lives.
+std::filesystem::path configurationLockPath();
+
+}  // namespace pole
