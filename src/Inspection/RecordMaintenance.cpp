@@ -73,6 +73,14 @@ std::string clearMediaDirectory(const std::function<void()>& deleteAllRecords, c
     return "";
 }
 
+std::string clearMediaDirectory(Database& database, const fs::path& dataFolder) {
+    return clearMediaDirectory([&database] { database.clearAll(); }, dataFolder);
+}
+
+ClearAllOutcome clearAllRecords(Database& database, const fs::path& dataFolder) {
+    return clearAllRecords([&database] { database.clearAll(); }, dataFolder);
+}
+
 ClearAllOutcome clearAllRecords(const std::function<void()>& deleteAllRecords, const fs::path& dataFolder) {
     ClearAllOutcome outcome;
     std::string leftOver;

@@ -42,9 +42,11 @@ RecordDeletion deleteRecord(Database& database, std::int64_t id, const std::stri
 // Deletes every record and removes the data folder's "media" folder. Refuses
 // with "Clear refused: media directory is redirected outside its managed
 // location." before anything is deleted when "media" is a link or leads
-// anywhere but directly inside the data folder. The records are deleted by
-// deleteAllRecords, whose failure propagates. Returns "" when the media folder
-// is gone (or never was), else the reason it could not be removed.
+// anywhere but directly inside the data folder. A failure to delete the
+// records propagates. Returns "" when the media folder is gone (or never was),
+// else the reason it could not be removed.
+std::string clearMediaDirectory(Database& database, const std::filesystem::path& dataFolder);
+// The same with the records deleted by deleteAllRecords.
 std::string clearMediaDirectory(const std::function<void()>& deleteAllRecords,
                                 const std::filesystem::path& dataFolder);
 
@@ -61,6 +63,7 @@ struct ClearAllOutcome {
 // folder left behind gives "Inspection records cleared. Media cleanup
 // incomplete; retry Clear. " and its reason, reported under "Media cleanup
 // incomplete".
+ClearAllOutcome clearAllRecords(Database& database, const std::filesystem::path& dataFolder);
 ClearAllOutcome clearAllRecords(const std::function<void()>& deleteAllRecords,
                                 const std::filesystem::path& dataFolder);
 

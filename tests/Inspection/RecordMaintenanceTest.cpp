@@ -146,7 +146,7 @@ TEST_F(RecordMaintenance, ClearAllDeletesRecordsAndTheMediaFolder) {
     stored(true);
     test::writeFile(media() / "1" / "drawing-a.bmp", "BM");
     test::writeFile(media() / "2" / "nested" / "photo.jpg", "x");
-    const ClearAllOutcome outcome = clearAllRecords([&] { run("DELETE FROM inspections"); }, dataFolder.path());
+    const ClearAllOutcome outcome = clearAllRecords(*db, dataFolder.path());
     EXPECT_TRUE(outcome.cleared);
     EXPECT_EQ(outcome.status, "All inspection records, drawings, and photographs cleared.");
     EXPECT_EQ(outcome.reportTitle, "");
@@ -155,7 +155,7 @@ TEST_F(RecordMaintenance, ClearAllDeletesRecordsAndTheMediaFolder) {
     EXPECT_TRUE(fs::exists(dataFolder / "inspections.sqlite3"));
 
     // Again, with no media folder at all.
-    const ClearAllOutcome again = clearAllRecords([] {}, dataFolder.path());
+    const ClearAllOutcome again = clearAllRecords(*db, dataFolder.path());
     EXPECT_TRUE(again.cleared);
     EXPECT_EQ(again.status, "All inspection records, drawings, and photographs cleared.");
 }
@@ -187,7 +187,7 @@ TEST_F(RecordMaintenance, ARedirectedMediaFolderIsRefusedBeforeAnythingIsDeleted
             std::runtime_error);
         EXPECT_FALSE(deleted);
 
-        const ClearAllOutcome outcome = clearAllRecords([&] { run("DELETE FROM inspections"); }, dataFolder.path());
+        const ClearAllOutcome outcome = clearAllRecords(*db, dataFolder.path());
         EXPECT_FALSE(outcome.cleared);
         EXPECT_EQ(outcome.status,
                   "Clear failed: Clear refused: media directory is redirected outside its managed location.");
