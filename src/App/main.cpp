@@ -1,5 +1,11 @@
-#include "Version.h"
+#include "App/PortProbeRoute.h"
+#include "App/Startup.h"
 
-int main() {
-    return 0;
+#include <string_view>
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--gps-scan-probe") {
+        return pole::runPortProbeRoute(argc, argv);
+    }
+    return pole::startApplication(argc, argv);
 }

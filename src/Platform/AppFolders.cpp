@@ -130,6 +130,13 @@ fs::path dataDirectory() {
 
 fs::path defaultDataDirectory() { return defaultDataFolder().value_or(fs::path()); }
 
+fs::path dataDirectoryOverride() {
+    std::lock_guard lock(foldersMutex());
+    return overrideFolder();
+}
+
+void copyFileOnce(const fs::path& seed, const fs::path& target) { copySeedOnce(seed, target); }
+
 void setDataDirectoryOverride(const fs::path& folder) {
     const fs::path absolute = folder.empty() ? fs::path() : fs::absolute(folder);
     std::lock_guard lock(foldersMutex());

@@ -20,6 +20,9 @@ std::filesystem::path dataDirectory();
 // (for the diagnostic log, which must work before the command line is read).
 std::filesystem::path defaultDataDirectory();
 
+// The data folder given on the command line, or an empty path when none was.
+std::filesystem::path dataDirectoryOverride();
+
 // Sets the data folder given on the command line ("--data-dir"), made absolute
 // against the current folder now. Set once at start-up, before any folder is
 // computed; an empty path clears it.
@@ -34,6 +37,11 @@ void prepareDataFolders();
 // (0600, flushed, never over an existing sync.ini, never partly). Empty folders
 // clear the cache and seed nothing.
 void prepareDataFolders(const std::filesystem::path& assets, const std::filesystem::path& data);
+
+// Copies seed to target unless something stands at target already: an existing
+// file is never replaced and the target is never left partly written (0600,
+// flushed). Failures throw std::filesystem::filesystem_error ("copy_file").
+void copyFileOnce(const std::filesystem::path& seed, const std::filesystem::path& target);
 
 // The folders cached by prepareDataFolders; empty before it ran.
 std::filesystem::path cachedAssetsDirectory();

@@ -1,0 +1,195 @@
+#include "AppTestSupport.h"
+
+#include "App/MainWindow.h"
+#include "Configuration/DeviceSettings.h"
+#include "Records/Database.h"
+#include "Ui/VirtualKeyboard.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The position of the first entry starting with prefix, or -1.
+int positionOf(const std::vector<std::string>& entries, const std::string& prefix) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const std::string& e) { return startsWith(e, prefix); });
+    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
+}
+
+int countOf(const std::vector<std::string>& entries, const std::string& prefix) {
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                          [&](const std::string& e) { return startsWith(e, prefix); }));
+}
+
+class AppLaunchTest : public ::testing::Test, public test::AppFixture {
+protected:
+    fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
+    fs::path settingsFile() const { return data.path() / "settings.xml"; }
+};
+
+TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
+    App& started = launch();
+
+    const std::vector<std::string> entries = logEntries();
+    const std::vector<std::string> order = {"Application constructed", "OnLaunched entered",
+                                            "Startup window: dpi=", "Window activated"};
+    int previous = -1;
+    for (const std::string& line : order) {
+        const int at = positionOf(entries, line);
+        EXPECT_GT(at, previous) << line;
+        previous = at;
+    }
+    EXPECT_EQ(countOf(entries, "Local records initialization failed"), 0);
+    EXPECT_EQ(countOf(entries, "Brand reference initialization warning"), 0);
+    // No circumference table is delivered yet: the launch notes it once and goes on.
+    const bool tableDelivered = fs::exists(assetsDirectory() / "reference-data" / "circumference-v1.csv");
+    EXPECT_EQ(countOf(entries, "Circumference reference initialization warning: "), tableDelivered ? 0 : 1);
+    EXPECT_EQ(started.circumferenceWarning.empty(), tableDelivered);
+
+    EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
+    EXPECT_EQ(started.integrityText, "ok");
+    EXPECT_TRUE(fs::exists(settingsFile()));
+
+    ASSERT_NE(started.window, nullptr);
+    EXPECT_TRUE(started.window->isVisible());
+    EXPECT_EQ(started.window->windowTitle(), "Orlantic - HOME");
+    EXPECT_EQ(started.screenKey, "home");
+    EXPECT_FALSE(started.statusText->isVisible());
+    EXPECT_EQ(started.appliedMode, "Handheld");
+
+    // A fresh record, not stored, with the settings' customer and inspector.
+    EXPECT_EQ(started.inspection.id, 0);
+    EXPECT_EQ(started.inspection.header.customer, started.settings.Customer);
+    EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+
+    EXPECT_TRUE(screenshot("frame.png"));
+}
+
+TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
+    test::writeFile(settingsFile(), "<Settings><Mode>Bogus</Mode></Settings>");
+    App& started = launch();
+
+    const std::string reason = "Mode must be Handheld, Tablet or Desktop.";
+    EXPECT_EQ(started.statusText->text().toStdString(), "Unable to open local records: " + reason);
+    EXPECT_TRUE(started.statusText->isVisible());
+    EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
+    EXPECT_TRUE(started.window->isVisible());
+    EXPECT_EQ(started.database, nullptr);
+    const std::vector<std::string> entries = logEntries();
+    EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
+    EXPECT_GT(positionOf(entries, "Window activated"),
+              positionOf(entries, "Local records initialization failed"));
+    EXPECT_TRUE(screenshot("broken-settings.png"));
+}
+
+TEST_F(AppLaunchTest, ADatabaseThatCannotOpenLeavesTheWindowWithTheReason) {
+    test::writeFile(databaseFile(), std::string(4096, 'x'));
+    App& started = launch();
+    EXPECT_TRUE(startsWith(started.statusText->text().toStdString(), "Unable to open local records: "));
+    EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
+    EXPECT_EQ(countOf(logEntries(), "Local records initialization failed: "), 1);
+}
+
+TEST_F(AppLaunchTest, RunsHandheldWhateverTheFileSaysAndTheKeyboardFollowsItsSwitch) {
+    for (const bool keyboardOn : {true, false}) {
+        SCOPED_TRACE(keyboardOn);
+        test::writeFile(settingsFile(), std::string("<Settings><Mode>Desktop</Mode><VirtualKeyboardEnabled>") +
+                                            (keyboardOn ? "true" : "false") +
+                                            "</VirtualKeyboardEnabled></Settings>");
+        App& started = launch();
+        EXPECT_EQ(started.settings.Mode, "Handheld");
+        EXPECT_EQ(started.keyboard->enabled(), keyboardOn);
+        EXPECT_FALSE(started.keyboard->isShown());
+    }
+}
+
+TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> statuses;  // stored records, oldest first
+        const char* settingsInspector;
+        std::int64_t expectedId;
+        const char* expectedInspector;  // of the current record
+        const char* storedInspectorOfChosen;
+    };
+    const Case cases[] = {
+        {"no record: a fresh one from the settings", {}, "Jo Smith", 0, "Jo Smith", nullptr},
+        {"newest draft wins over newer completed", {"Draft", "Draft", "Completed"}, "", 2, "", ""},
+        {"only completed: the highest id, unchanged", {"Completed", "Completed"}, "Jo Smith", 2, "", ""},
+        {"draft with a blank inspector is saved once", {"Completed", "Draft"}, "Jo Smith", 2,
+         "Jo Smith", "Jo Smith"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        fs::remove_all(data.path() / "inspections.sqlite3");
+        fs::remove(data.path() / "inspections.sqlite3-wal");
+        fs::remove(data.path() / "inspections.sqlite3-shm");
+        {
+            Database seeded(databaseFile(), "", "", false);
+            for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+                seeded.createInspection(std::nullopt);
+            }
+        }
+        for (std::size_t i = 0; i < c.statuses.size(); ++i) {
+            const std::string sql = "UPDATE inspections SET status='" + std::string(c.statuses[i]) +
+                                    "' WHERE id=" + std::to_string(i + 1);
+            test::executeSql(databaseFile(), sql.c_str());
+        }
+        DeviceSettings stored;
+        stored.Inspector = c.settingsInspector;
+        stored.Customer = "Harlow Rural Power";
+        saveSettings(stored, settingsFile());
+
+        App& started = launch();
+        EXPECT_EQ(started.inspection.id, c.expectedId);
+        EXPECT_EQ(started.inspection.header.inspector, c.expectedInspector);
+        if (c.expectedId == 0) {
+            EXPECT_EQ(started.inspection.header.customer, "Harlow Rural Power");
+            EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+        } else {
+            EXPECT_EQ(started.database->loadInspection(c.expectedId).header.inspector,
+                      c.storedInspectorOfChosen);
+        }
+    }
+}
+
+// An object whose event handler fails.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            throw std::runtime_error("Handler failed.");
+        }
+        return QObject::event(event);
+    }
+};
+
+TEST_F(AppLaunchTest, AnExceptionEscapingAHandlerIsLoggedOnceAndTheProgramGoesOn) {
+    app = std::make_unique<App>();
+    FailingObject failing;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
+    const std::vector<std::string> entries = logEntries();
+    EXPECT_EQ(countOf(entries, "WinUI unhandled exception code=0x80004005 Handler failed."), 1);
+    EXPECT_EQ(countOf(entries, "WinUI unhandled exception"), 1);
+}
+
+}  // namespace
+}  // namespace pole
