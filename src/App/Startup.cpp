@@ -34,7 +34,8 @@ void showStartupError(const std::string& text) {
 }  // namespace
 
 std::optional<std::filesystem::path> dataDirArgument(const std::vector<std::string>& arguments) {
-    if (arguments.size() == 3 && arguments[1] == "--data-dir") {
+    // An empty folder name would turn the log off and put the data nowhere.
+    if (arguments.size() == 3 && arguments[1] == "--data-dir" && !arguments[2].empty()) {
         return std::filesystem::path(arguments[2]);
     }
     return std::nullopt;

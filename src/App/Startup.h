@@ -14,7 +14,7 @@ namespace pole {
 int startApplication(int argc, char** argv);
 
 // The data folder named on the command line: only for exactly the program,
-// "--data-dir" (case-sensitive) and one folder.
+// "--data-dir" (case-sensitive) and one folder whose name is not empty.
 std::optional<std::filesystem::path> dataDirArgument(const std::vector<std::string>& arguments);
 
 // The settings.xml to read and write, after the active configuration set: with

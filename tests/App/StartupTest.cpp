@@ -31,6 +31,7 @@ TEST(StartupArguments, OnlyTheExactDataDirOptionIsHonoured) {
         {{"orlantic", "--data-dir", "/srv/poles"}, fs::path("/srv/poles")},
         {{"orlantic", "--data-dir", "relative/folder"}, fs::path("relative/folder")},
         {{"orlantic", "--data-dir"}, std::nullopt},
+        {{"orlantic", "--data-dir", ""}, std::nullopt},
         {{"orlantic", "--data-dir", "/a", "/b"}, std::nullopt},
         {{"orlantic", "--DATA-DIR", "/srv/poles"}, std::nullopt},
         {{"orlantic", "/srv/poles", "--data-dir"}, std::nullopt},
