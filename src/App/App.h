@@ -3,11 +3,15 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
+#include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +77,25 @@ public:
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
+
+    // Dialogs, one at a time: while one is open (dialogOpen) a further one is not
+    // shown and yields None at once. A dialog holding a text box gets a keyboard
+    // of its own when the on-screen keyboard is on. A dialog that cannot be shown
+    // yields None and leaves "Dialog unavailable: " and the reason in the status
+    // line.
+    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
+    // showDialog in the form the dialog builders take.
+    ui::ShowDialog dialogPresenter();
+    // A message closed by "Dismiss"; completes when it has closed.
+    QCoro::Task<void> showMessage(QString title, QString message);
+    // The same without waiting, for catch handlers; lost while another dialog is open.
+    void reportFailure(QString title, QString message);
+    // The picture confirmation and the picture dismiss of a prepared dialog.
+    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog* dialog, QWidget* panel,
+                                                const std::filesystem::path& continueIcon,
+                                                const QString& continueCaption,
+                                                const std::filesystem::path& dismissIcon = {});
+    void graphicalDismiss(ui::ContentDialog* dialog);
 
     // The window and its content.
     std::unique_ptr<MainWindow> window;

@@ -5,6 +5,7 @@
 #include "Core/ImageData.h"
 #include "Core/Inspection.h"
 #include "Core/ReferenceQueries.h"
+#include "Records/TimesheetTables.h"
 
 #include <filesystem>
 #include <cstdint>
@@ -106,12 +107,52 @@ public:
     // paths are used only when they lead to a file inside it.
     std::filesystem::path mediaFolder() const;
 
+    // Writes a backup file of the whole database with the bytes of every
+    // drawing and photo file the records name (read only from the media
+    // folder beside the database), at the schema version given (17, or 14 to
+    // 16 for an older reader). The target is replaced only by a complete,
+    // validated file.
+    void backup(const std::filesystem::path& target, std::int32_t schemaVersion);
+    // Replaces the whole database with a backup file. Its media files are
+    // written into a new "restored-{GUID}" folder of the data folder's media
+    // folder, every record is pointed at them, and the old media go. Nothing
+    // changes unless the staged copy migrated and checked sound.
+    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+
+    // Sync. The staging writes the upload's backup file and returns the
+    // digest of exactly the records in it (both taken in one transaction).
+    std::string stageSyncBackup(const std::filesystem::path& backupFile);
+    // Deletes all records and then their media files inside the media folder,
+    // only while the records still have the staged digest; otherwise throws
+    // "Records changed during sync. Nothing on the device was cleared; upload
+    // again." and changes nothing.
+    void clearSynced(const std::string& stagedDigest);
+    // Deletes all records (and any sync receipts); reference data, timesheets
+    // and invoices stay, media files are the caller's.
+    void clearAll();
+
+    // Timesheet tables. Writes of more than one statement run in one savepoint.
+    void addEmployee(const std::string& name);
+    std::vector<TimesheetEmployee> employees() const;
+    void removeEmployee(std::int64_t id);
+    timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
+                              const std::string& customer);
+    // Without an employee id, the crew default of the day.
+    void setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+                  std::optional<std::int64_t> employeeId);
+    // Throws std::invalid_argument "Notes are limited to 255 characters." at
+    // 256 UTF-16 code units or more.
+    void setWeekNotes(const std::string& weekEnding, const std::string& notes);
+    void clearTimesheets();
+
     // Weather text for new records; installed by the weather service.
     std::function<std::string(const Header&)> weatherText;
     // Whether a GPS fix may be stored.
     bool gpsEnabled = true;
 
 private:
+    friend std::string databaseDigest(const Database& database);
+
     sqlite3* connection_ = nullptr;
     std::string inspector_;  // inspector of new records
     std::string timeZone_;   // Windows zone id in which new records are dated

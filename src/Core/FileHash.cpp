@@ -1,0 +1,34 @@
+#include "Core/FileHash.h"
+
+#include "Core/Files.h"
+#include "Core/Hash.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pole {
+
+std::string sha256FileHex(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    // A folder opens for reading on Linux but is no file to hash.
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        throw std::runtime_error("Cannot read synchronization file.");
+    }
+    Sha256Hasher hasher;
+    std::array<char, 65'536> piece{};
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("Cannot hash synchronization file.");
+        if (n == 0) break;
+        hasher.add(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+    }
+    return hasher.finishHex();
+}
+
+}  // namespace pole

@@ -1,0 +1,289 @@
+// Backup files: writing, validating and down-converting them.
+
+#include "Records/Backup.h"
+
+#include "Configuration/CustomFieldLayout.h"
+#include "Core/Files.h"
+#include "Core/Inspection.h"
+#include "Core/MediaFiles.h"
+#include "Core/Text.h"
+#include "Records/Database.h"
+#include "Records/Migrations.h"
+#include "Records/PhotoColumns.h"
+#include "Records/PrivateFiles.h"
+#include "Records/Schema.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+
+namespace {
+
+constexpr const char* kApplication = "ZUNO VESK / Quorvane";
+
+[[noreturn]] void refuse(const char* text) { throw std::runtime_error(text); }
+
+bool hasRow(sqlite3* connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    return statement.step();
+}
+
+bool tableExists(sqlite3* connection, const char* table) {
+    Statement statement(connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    statement.bindText(1, table);
+    return statement.step();
+}
+
+void requireTables(sqlite3* connection, std::initializer_list<const char*> tables, const char* text) {
+    for (const char* table : tables) {
+        if (!tableExists(connection, table)) refuse(text);
+    }
+}
+
+// A stored list: split at ",", each piece trimmed, empty pieces dropped.
+std::set<std::string> splitList(std::string_view text) {
+    std::set<std::string> items;
+    for (const auto& piece : splitFields(text, ',')) {
+        std::string item = trimWhitespace(piece);
+        if (!item.empty()) items.insert(std::move(item));
+    }
+    return items;
+}
+
+// The file a record's media path names. Only a regular file inside the media
+// folder is ever read; any other path counts as a missing file.
+std::vector<std::uint8_t> readMediaFile(const fs::path& mediaFolder, const std::string& storedPath) {
+    const std::optional<fs::path> file = resolveMediaPath(mediaFolder, storedPath);
+    if (!file) refuse("A referenced image/drawing file is missing or unreadable.");
+    return readImageFile(*file);
+}
+
+void writeAssets(sqlite3* copy, const fs::path& mediaFolder) {
+    Statement rows(copy,
+                   "SELECT drawing_path,drawing_data FROM inspections WHERE drawing_path<>'' "
+                   "UNION ALL SELECT photo1,NULL FROM inspections WHERE photo1<>'' "
+                   "UNION ALL SELECT photo2,NULL FROM inspections WHERE photo2<>'' "
+                   "UNION ALL SELECT photo3,NULL FROM inspections WHERE photo3<>''");
+    Statement insert(copy, "INSERT OR IGNORE INTO vesk_backup_assets(path,data) VALUES(?,?)");
+    std::set<std::string> done;
+    while (rows.step()) {
+        const std::string path = rows.columnText(0);
+        // The first row of a path wins; the file is not read a second time.
+        if (!done.insert(path).second) continue;
+        const std::vector<std::uint8_t> data =
+            rows.columnIsNull(1) ? readMediaFile(mediaFolder, path) : rows.columnBytes(1);
+        sqlite3_reset(insert.handle());
+        insert.bindText(1, path);
+        insert.bindBlob(2, data.data(), data.size());
+        insert.stepDone();
+    }
+}
+
+}  // namespace
+
+ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
+    sqlite3* connection = nullptr;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        if (connection == nullptr) refuse("Cannot open backup");
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_close(connection);
+        throw std::runtime_error(message);
+    }
+    sqlite3_busy_timeout(connection, 5000);
+    return ConnectionGuard(connection);
+}
+
+std::string backupColumnList(bool withEdm) {
+    std::string list =
+        "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
+        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+    for (const auto& column : schema::flatInspectionColumns()) {
+        if (column.name == "EDM" && !withEdm) continue;
+        list += ',';
+        list += column.name;
+    }
+    return list;
+}
+
+void validateBackup(sqlite3* connection) {
+    std::int64_t version = 0;
+    {
+        Statement metadata(connection, "SELECT application,format,schema_version FROM vesk_backup_metadata");
+        if (!metadata.step()) refuse("This is not a supported ZUNO VESK backup.");
+        const auto isInteger = [&](int column) {
+            return sqlite3_column_type(metadata.handle(), column) == SQLITE_INTEGER;
+        };
+        version = metadata.columnInt64(2);
+        if (metadata.columnIsNull(0) || metadata.columnText(0) != kApplication || !isInteger(1) ||
+            metadata.columnInt64(1) != 1 || !isInteger(2) || version < 10 || version > 17) {
+            refuse("This is not a supported ZUNO VESK backup.");
+        }
+        if (metadata.step()) refuse("Invalid backup metadata.");
+    }
+    {
+        Statement userVersion(connection, "PRAGMA user_version");
+        if (!userVersion.step() || userVersion.columnInt64(0) != version) {
+            refuse("Backup schema version does not match its metadata.");
+        }
+    }
+    {
+        Statement integrity(connection, "PRAGMA integrity_check");
+        if (!integrity.step() || integrity.columnText(0) != "ok" || integrity.step()) {
+            refuse("Backup database integrity check failed.");
+        }
+    }
+    if (hasRow(connection, "PRAGMA foreign_key_check")) refuse("Backup record relationships are damaged.");
+    requireTables(connection,
+                  {"inspections", "reference_sets", "pole_dimensions", "cadastral_features", "cadastral_vertices",
+                   "circumference_references", "vesk_backup_assets"},
+                  "The backup is missing required application tables.");
+    if (version > 12) {
+        const char* text = "The backup is missing invoice design/history tables.";
+        requireTables(connection, {version == 13 ? "invoice_design_versions" : "invoice_designs"}, text);
+        requireTables(connection, {"invoice_design_assets", "invoice_runs"}, text);
+    }
+    if (version > 11) {
+        requireTables(connection, {"timesheet_employees", "timesheet_weeks", "timesheet_defaults", "timesheet_hours"},
+                      "The backup is missing timesheet tables.");
+    }
+    if (hasRow(connection, "SELECT 1 FROM vesk_backup_assets WHERE length(data)>104857600 LIMIT 1")) {
+        refuse("Backup contains an oversized image/drawing.");
+    }
+    if (version < 16) {
+        if (hasRow(connection, "SELECT 1 FROM inspection_photos WHERE length(data)>104857600 LIMIT 1")) {
+            refuse("Backup contains an oversized photo.");
+        }
+        if (hasRow(connection,
+                   "SELECT 1 FROM inspection_fields f WHERE f.name IN ('drawing_path','photo1','photo2','photo3') "
+                   "AND f.value<>'' AND NOT EXISTS(SELECT 1 FROM vesk_backup_assets a WHERE a.path=f.value) "
+                   "LIMIT 1")) {
+            refuse("Backup is missing a referenced image/drawing.");
+        }
+        return;
+    }
+    // Preparing the statement proves that every expected column exists.
+    Statement columns(connection, "SELECT " + backupColumnList(version == 17) + " FROM inspections LIMIT 0");
+    if (hasRow(connection,
+               "SELECT 1 FROM inspections WHERE length(image_1_data)>104857600 OR length(image_2_data)>104857600 "
+               "OR length(image_3_data)>104857600 OR length(drawing_data)>104857600 LIMIT 1")) {
+        refuse("Backup contains an oversized image/drawing.");
+    }
+    if (hasRow(connection,
+               "SELECT 1 FROM inspections WHERE (drawing_path<>'' AND drawing_data IS NULL AND drawing_path NOT "
+               "IN(SELECT path FROM vesk_backup_assets)) OR (photo1<>'' AND photo1 NOT IN(SELECT path FROM "
+               "vesk_backup_assets)) OR (photo2<>'' AND photo2 NOT IN(SELECT path FROM vesk_backup_assets)) OR "
+               "(photo3<>'' AND photo3 NOT IN(SELECT path FROM vesk_backup_assets)) LIMIT 1")) {
+        refuse("Backup is missing a referenced image/drawing.");
+    }
+}
+
+void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
+    if (targetVersion < 14 || targetVersion > 16) throw std::invalid_argument("Unsupported archive schema.");
+    if (targetVersion == 16) {
+        exec(connection, "ALTER TABLE inspections DROP COLUMN EDM");
+        exec(connection, "PRAGMA user_version=16");
+        exec(connection, "UPDATE vesk_backup_metadata SET schema_version=16");
+        return;
+    }
+    exec(connection,
+         "CREATE TABLE inspection_fields(inspection_id INTEGER NOT NULL REFERENCES inspections(id),"
+         "name TEXT NOT NULL,value TEXT NOT NULL,PRIMARY KEY(inspection_id,name))");
+    exec(connection,
+         "CREATE TABLE inspection_methods(inspection_id INTEGER NOT NULL REFERENCES inspections(id),"
+         "method TEXT NOT NULL,PRIMARY KEY(inspection_id,method))");
+    exec(connection,
+         "CREATE TABLE inspection_construction(inspection_id INTEGER NOT NULL REFERENCES inspections(id),"
+         "code TEXT NOT NULL,PRIMARY KEY(inspection_id,code))");
+    exec(connection,
+         "CREATE TABLE inspection_photos(inspection_id INTEGER NOT NULL REFERENCES inspections(id),"
+         "slot INTEGER NOT NULL,mime TEXT NOT NULL,data BLOB NOT NULL,PRIMARY KEY(inspection_id,slot))");
+    for (const char* key : kInspectionFieldNames) {
+        if (std::string_view(key) == "EDM") continue;
+        execWithText(connection,
+                     fmt::format("INSERT INTO inspection_fields SELECT id,?,{0} FROM inspections WHERE {0} IS NOT NULL",
+                                 key),
+                     {key});
+    }
+    {
+        Statement lists(connection, "SELECT id,construction_codes,inspection_methods FROM inspections");
+        Statement construction(connection, "INSERT INTO inspection_construction VALUES(?,?)");
+        Statement methods(connection, "INSERT INTO inspection_methods VALUES(?,?)");
+        while (lists.step()) {
+            const std::int64_t id = lists.columnInt64(0);
+            const auto insertAll = [&](Statement& insert, const std::string& text) {
+                for (const std::string& item : splitList(text)) {
+                    sqlite3_reset(insert.handle());
+                    insert.bindInt64(1, id);
+                    insert.bindText(2, item);
+                    insert.stepDone();
+                }
+            };
+            insertAll(construction, lists.columnText(1));
+            insertAll(methods, lists.columnText(2));
+        }
+    }
+    for (int slot = 1; slot <= 3; ++slot) {
+        exec(connection, fmt::format("INSERT INTO inspection_photos SELECT id,{0},{1},{2} FROM inspections WHERE {2} "
+                                     "IS NOT NULL",
+                                     slot, imageColumnName(slot, "mime"), imageColumnName(slot, "data")));
+    }
+    const bool quality = targetVersion == 15;
+    exec(connection, std::string("CREATE TABLE gps_readings(inspection_id INTEGER PRIMARY KEY REFERENCES "
+                                 "inspections(id),latitude REAL NOT NULL,longitude REAL NOT NULL") +
+                         (quality ? ",GPSDateTimeUTC TEXT,GPSHorizontalAccuracy REAL,GPSFixQuality INTEGER,"
+                                    "GPSSatellitesUsed INTEGER,GPSHDOP REAL,GPSPositionSource INTEGER,"
+                                    "GPSAccuracyMethod INTEGER"
+                                  : "") +
+                         ")");
+    exec(connection, std::string("INSERT INTO gps_readings SELECT id,latitude,longitude") +
+                         (quality ? ",GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,GPSHDOP,"
+                                    "GPSPositionSource,GPSAccuracyMethod"
+                                  : "") +
+                         " FROM inspections WHERE latitude IS NOT NULL AND longitude IS NOT NULL");
+    dropInspectionColumns(connection);
+    exec(connection, fmt::format("PRAGMA user_version={}", targetVersion));
+    execWithText(connection, "UPDATE vesk_backup_metadata SET schema_version=?", {std::to_string(targetVersion)});
+}
+
+void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
+    if (isSameFile(target, path())) refuse("Choose a backup filename different from the live database.");
+    const fs::path temporary = makeTempSibling(target);
+    try {
+        {
+            createPrivateFile(temporary);
+            ConnectionGuard copy = openBackupFile(temporary, false);
+            copyDatabase(copy.get(), connection_);
+            exec(copy.get(), "PRAGMA journal_mode=DELETE");
+            exec(copy.get(), "SAVEPOINT pole_transaction");
+            Savepoint savepoint(copy.get());
+            exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_metadata");
+            exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_assets");
+            exec(copy.get(), "CREATE TABLE vesk_backup_metadata(application TEXT,format INTEGER,schema_version INTEGER)");
+            exec(copy.get(), "INSERT INTO vesk_backup_metadata VALUES('ZUNO VESK / Quorvane',1,17)");
+            exec(copy.get(), "CREATE TABLE vesk_backup_assets(path TEXT PRIMARY KEY,data BLOB NOT NULL)");
+            writeAssets(copy.get(), mediaFolder());
+            if (schemaVersion != schema::kCurrentVersion) migrateArchive(copy.get(), schemaVersion);
+            savepoint.commit();
+            validateBackup(copy.get());
+        }
+        flushFile(temporary);
+        replaceFile(temporary, target);
+    } catch (...) {
+        removeWithSidecars(temporary);
+        throw;
+    }
+    removeWithSidecars(temporary);
+}
+
+}  // namespace pole

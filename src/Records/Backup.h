@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Records/Sql.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+struct sqlite3;
+
+namespace pole {
+
+// A backup file is an SQLite copy of the records database in rollback-journal
+// mode, holding every table of the live file plus "vesk_backup_metadata" (one
+// row: application, format 1, schema version) and "vesk_backup_assets" (the
+// bytes of every drawing and photo file the records name, by stored path).
+
+// The largest image, drawing or asset a backup may hold.
+inline constexpr std::int64_t kBackupImageLimit = 104'857'600;
+
+// Opens a backup file read-only, or read-write and created when missing, with
+// a 5000 ms busy timeout. Throws SQLite's message, or "Cannot open backup"
+// when SQLite gave no connection at all.
+ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
+
+// Returns when the open file is a backup this program can restore and throws
+// the first problem found otherwise. Reads only.
+void validateBackup(sqlite3* connection);
+
+// Rewrites the copy (inside its open savepoint) to schema 14, 15 or 16; any
+// other target throws std::invalid_argument "Unsupported archive schema.".
+void migrateArchive(sqlite3* connection, std::int32_t targetVersion);
+
+// The columns of a flat record that a schema 16 or 17 backup must hold,
+// joined with ","; EDM (schema 17 only) last.
+std::string backupColumnList(bool withEdm);
+
+}  // namespace pole

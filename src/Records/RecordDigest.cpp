@@ -1,0 +1,201 @@
+// The record digest that ties the clearing after an upload to exactly the
+// records that were staged, and the staging and clearing themselves.
+
+#include "Records/RecordDigest.h"
+
+#include "Core/FileHash.h"
+#include "Core/Files.h"
+#include "Core/Hash.h"
+#include "Core/MediaFiles.h"
+#include "Core/Text.h"
+#include "Records/Database.h"
+#include "Records/Sql.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+
+namespace {
+
+constexpr std::array<const char*, 4> kMediaFields{"drawing_path", "photo1", "photo2", "photo3"};
+
+bool isPhotoField(const std::string& key) { return key == "photo1" || key == "photo2" || key == "photo3"; }
+
+void requireUtf8(const std::string& path) {
+    if (!isValidUtf8(path)) throw std::runtime_error("Invalid UTF-8.");
+}
+
+// The hash of the file a record's media path names; only a regular file
+// inside the media folder is read.
+std::string mediaFileHash(const fs::path& mediaFolder, const std::string& storedPath) {
+    requireUtf8(storedPath);
+    const std::optional<fs::path> file = resolveMediaPath(mediaFolder, storedPath);
+    if (!file) throw std::runtime_error("Cannot read synchronization file.");
+    return sha256FileHex(*file);
+}
+
+template <typename T>
+std::string optionalText(const std::optional<T>& value, const char* format) {
+    return value ? fmt::format(fmt::runtime(format), *value) : std::string("null");
+}
+
+std::optional<std::vector<std::uint8_t>> storedDrawing(sqlite3* connection, std::int64_t id) {
+    Statement statement(connection, "SELECT drawing_data FROM inspections WHERE id=?");
+    statement.bindInt64(1, id);
+    if (!statement.step() || statement.columnIsNull(0)) return std::nullopt;
+    return statement.columnBytes(0);
+}
+
+void addRecord(Sha256Hasher& hash, const Database& database, sqlite3* connection, const Inspection& record,
+               const fs::path& media) {
+    const Header& h = record.header;
+    hash.addField(std::to_string(record.id));
+    hash.addField(record.uuid);
+    hash.addField(record.createdLocal);
+    hash.addField(record.status == kStatusCompleted ? "Completed" : "Draft");
+    for (const std::string* text : {&h.customer, &h.inspector, &h.weather, &h.mapNumber, &h.location, &h.jobNumber,
+                                    &h.side, &h.townshipDirection, &h.rangeDirection, &record.poleNumber,
+                                    &record.notes}) {
+        hash.addField(*text);
+    }
+    for (const auto* number : {&h.township, &h.rangeNumber, &h.section}) hash.addField(optionalText(*number, "{}"));
+
+    for (const auto& [key, value] : record.fields) {
+        hash.addField(key);
+        hash.addField(value);
+        if (isPhotoField(key) && !value.empty()) hash.addField(mediaFileHash(media, value));
+    }
+
+    const std::optional<std::vector<std::uint8_t>> drawing = storedDrawing(connection, record.id);
+    if (drawing) {
+        hash.addField(std::to_string(drawing->size()));
+        hash.add(std::string_view(reinterpret_cast<const char*>(drawing->data()), drawing->size()));
+    } else {
+        const auto path = record.fields.find("drawing_path");
+        if (path != record.fields.end() && !path->second.empty()) hash.addField(mediaFileHash(media, path->second));
+    }
+
+    for (const std::string& method : record.inspectionMethods) hash.addField(method);
+    hash.addField("/methods");
+    for (const std::string& code : record.constructionCodes) hash.addField(code);
+    hash.addField("/construction");
+
+    for (const auto& value : record.extInt) hash.addField(optionalText(value, "i:{}"));
+    for (const auto& value : record.extFloat) hash.addField(optionalText(value, "f:{:.17g}"));
+    for (const auto& value : record.extText) hash.addField(value ? "t:" + *value : std::string("null"));
+    for (const auto& value : record.extBool) hash.addField(value ? (*value ? "true" : "false") : "null");
+
+    if (record.gps) {
+        const GpsReading& fix = *record.gps;
+        hash.addField(fmt::format("{:.17g},{:.17g}", fix.latitude, fix.longitude));
+        hash.addField(fix.utcTime);
+        hash.addField(optionalText(fix.horizontalAccuracy, "{:.17g}"));
+        hash.addField(optionalText(fix.hdop, "{:.17g}"));
+        hash.addField(optionalText(fix.fixQuality, "{}"));
+        hash.addField(optionalText(fix.satellitesUsed, "{}"));
+        hash.addField(std::to_string(fix.positionSource));
+        hash.addField(optionalText(fix.accuracyMethod, "{}"));
+    } else {
+        hash.addField("no-gps");
+    }
+
+    for (std::int32_t slot = 1; slot <= 3; ++slot) {
+        hash.addField(std::to_string(slot));
+        const std::optional<ImageData> image = database.photo(record.id, slot);
+        if (!image) {
+            hash.addField("no-photo");
+            continue;
+        }
+        hash.addField(image->mimeType);
+        hash.addField(std::to_string(image->bytes.size()));
+        hash.add(std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
+    }
+}
+
+}  // namespace
+
+std::string databaseDigest(const Database& database) {
+    Sha256Hasher hash;
+    const fs::path media = database.mediaFolder();
+    for (const Inspection& record : database.searchInspections("")) addRecord(hash, database, database.connection_, record, media);
+    return hash.finishHex();
+}
+
+std::string Database::stageSyncBackup(const fs::path& backupFile) {
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    std::string digest = databaseDigest(*this);
+    backup(backupFile, 17);
+    savepoint.commit();
+    return digest;
+}
+
+void Database::clearSynced(const std::string& stagedDigest) {
+    std::vector<fs::path> mediaFiles;
+    {
+        exec(connection_, "SAVEPOINT pole_transaction");
+        Savepoint savepoint(connection_);
+        if (databaseDigest(*this) != stagedDigest) {
+            throw std::runtime_error("Records changed during sync. Nothing on the device was cleared; upload again.");
+        }
+        for (const Inspection& record : searchInspections("")) {
+            for (const char* key : kMediaFields) {
+                const auto found = record.fields.find(key);
+                if (found == record.fields.end() || found->second.empty()) continue;
+                requireUtf8(found->second);
+                mediaFiles.push_back(pathFromUtf8(found->second));
+            }
+        }
+        clearAll();
+        savepoint.commit();
+    }
+
+    // From here the records are gone; a failure to delete one file is ignored.
+    // A relative path is taken relative to the media folder, as when reading.
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(path().parent_path(), error);
+    if (error) return;
+    const fs::path media = folder / "media";
+    const auto realPath = [&](const fs::path& file) {
+        return fs::weakly_canonical(file.is_absolute() ? file : media / file, error);
+    };
+    std::set<std::string> stillNamed;
+    for (const Inspection& record : searchInspections("")) {
+        for (const auto& field : record.fields) {
+            stillNamed.insert(field.second);
+            const fs::path real = realPath(pathFromUtf8(field.second));
+            if (!error) stillNamed.insert(pathToUtf8(real));
+        }
+    }
+    for (const fs::path& file : mediaFiles) {
+        const fs::path real = realPath(file);
+        if (error || stillNamed.count(pathToUtf8(real)) != 0) continue;
+        const fs::path relative = real.lexically_relative(media);
+        if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || *relative.begin() == ".") {
+            continue;
+        }
+        // Only a file inside the media folder, never a folder; a link on the
+        // way has been resolved, so a file it leads to outside is never hit.
+        if (!fs::is_regular_file(fs::symlink_status(real, error))) continue;
+        fs::remove(real, error);
+    }
+}
+
+void Database::clearAll() {
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    exec(connection_, "DELETE FROM inspections");
+    if (!queryTextRows(connection_, "SELECT 1 FROM sqlite_master WHERE name='sync_receipts'", {}, 1).empty()) {
+        exec(connection_, "DELETE FROM sync_receipts");
+    }
+    savepoint.commit();
+}
+
+}  // namespace pole

@@ -1,0 +1,290 @@
+#include "Records/Backup.h"
+
+#include "BackupFixture.h"
+#include "ThrowsWith.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+namespace {
+
+using test::DataFolder;
+using test::RawConnection;
+
+constexpr const char* kAllRecords = "SELECT *,hex(drawing_data) FROM inspections ORDER BY id";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// The one restored-{GUID} folder in a media folder.
+fs::path restoredFolder(const fs::path& media) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(media)) {
+        if (entry.path().filename().string().rfind("restored-{", 0) == 0) found.push_back(entry.path());
+    }
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? fs::path() : found.front();
+}
+
+class Restore : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    DataFolder source{dir / "source"};
+    DataFolder other{dir / "other"};
+    fs::path backup = dir / "records.veskbackup";
+
+    Restore() {
+        test::addSampleRecords(source);
+        source.db->backup(backup, 17);
+        // The other data folder's own record, media and an earlier restore.
+        other.run("INSERT INTO inspections(uuid,created_local,customer,photo1) VALUES('{other}','t','Other','" +
+                  other.mediaPath("mine.jpg") + "')");
+        test::writeFile(other.media / "mine.jpg", "\xff\xd8\xff-mine");
+        test::writeFile(other.media / "restored-{OLD}" / "asset-1.bin", "old");
+    }
+
+    // Every media path of every record, relative to the restored folder.
+    std::string restoredNames() const {
+        const fs::path folder = restoredFolder(other.media);
+        std::string names;
+        for (const std::string& path : lines(other.query(
+                 "SELECT id||' '||c||' '||p FROM (SELECT id,'drawing' c,drawing_path p FROM inspections UNION ALL "
+                 "SELECT id,'photo1',photo1 FROM inspections UNION ALL SELECT id,'photo2',photo2 FROM inspections "
+                 "UNION ALL SELECT id,'photo3',photo3 FROM inspections) WHERE p<>'' ORDER BY id,c"))) {
+            const auto cut = path.rfind(' ');
+            const fs::path file = path.substr(cut + 1);
+            EXPECT_EQ(file.parent_path(), folder) << path;
+            names += path.substr(0, cut + 1) + file.filename().string() + "\n";
+        }
+        return names;
+    }
+
+    // A restore that must fail and change nothing.
+    void expectRestoreFails(const fs::path& file, const std::string& message) {
+        const std::string records = other.query(kAllRecords);
+        const auto dataEntries = test::folderEntries(other.root);
+        const auto mediaEntries = test::folderEntries(other.media);
+        const std::string backupBytes = fs::is_regular_file(file) ? test::readFile(file) : "";
+        try {
+            other.db->restore(file, other.root);
+            ADD_FAILURE() << "restored; expected: " << message;
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        EXPECT_EQ(other.query(kAllRecords), records) << message;
+        EXPECT_EQ(test::folderEntries(other.root), dataEntries) << message << ": no staging copy left";
+        EXPECT_EQ(test::folderEntries(other.media), mediaEntries) << message << ": no restored folder left";
+        EXPECT_EQ(test::readFile(other.media / "mine.jpg"), "\xff\xd8\xff-mine");
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(test::readFile(file), backupBytes);
+        }
+    }
+};
+
+TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
+    const std::string backupBytes = test::readFile(backup);
+    other.db->restore(backup, other.root);
+
+    // Record 2's drawing file now travels in the record too.
+    EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+    std::string expected = test::mediaDigests(source.file);
+    expected.replace(expected.find("3 drawing_path none"), 19, "3 drawing_path " + test::sha256Of(test::kRecord3Drawing));
+    EXPECT_EQ(test::mediaDigests(other.file), expected);
+    EXPECT_EQ(restoredNames(),
+              "1 drawing asset-1.bin\n1 photo1 asset-3.bin\n1 photo2 asset-4.bin\n"
+              "2 drawing asset-2.bin\n2 photo1 asset-3.bin\n3 drawing diagram-3.bin\n");
+    const fs::path restored = restoredFolder(other.media);
+    EXPECT_EQ(test::folderEntries(restored),
+              (std::vector<std::string>{"asset-1.bin", "asset-2.bin", "asset-3.bin", "asset-4.bin", "diagram-3.bin"}));
+    EXPECT_EQ(test::permissionBits(restored), 0700u);
+    EXPECT_EQ(test::permissionBits(restored / "asset-1.bin"), 0600u);
+
+    // The old media are gone, the backup is untouched, no staging copy is left.
+    EXPECT_EQ(test::folderEntries(other.media), std::vector<std::string>{restored.filename().string()});
+    EXPECT_EQ(test::readFile(backup), backupBytes);
+    for (const std::string& name : test::folderEntries(other.root)) {
+        EXPECT_TRUE(name == "media" || name.rfind("inspections.sqlite3", 0) == 0) << name;
+    }
+    EXPECT_EQ(other.query("PRAGMA user_version"), "17");
+    EXPECT_EQ(other.query("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(other.query("SELECT count(*) FROM sqlite_master WHERE name LIKE 'vesk_backup%'"), "0");
+    EXPECT_EQ(other.db->loadWeek("2024-06-15", "Ann Lee", "J-1", "Delvaro").rows.size(), 2u)
+        << "the live connection reads the restored tables";
+}
+
+TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouched) {
+    // A backup made elsewhere may name any place: a stored drawing under a
+    // path outside the media folder and without an asset, a photo asset
+    // stored under such a path, and two records naming one drawing file with
+    // different stored bytes.
+    const fs::path outside = dir / "outside";
+    test::writeFile(outside / "secret.bmp", "do not touch");
+    test::writeFile(outside / "secret.jpg", "do not touch either");
+    const std::string secretBmp = (outside / "secret.bmp").string();
+    const std::string secretJpg = (outside / "secret.jpg").string();
+    RawConnection(backup).run(
+        "UPDATE inspections SET drawing_path='" + secretBmp + "' WHERE id=3;"
+        "UPDATE inspections SET drawing_path='" + source.mediaPath("rec1/drawing-a.bmp") +
+        "',drawing_data=X'424d2d6f776e' WHERE id=2;"
+        "UPDATE inspections SET photo3='" + secretJpg + "',photo2='../../outside/secret.jpg' WHERE id=4;"
+        "INSERT INTO vesk_backup_assets VALUES('" + secretJpg + "',X'ffd8ff2d61');"
+        "INSERT INTO vesk_backup_assets VALUES('../../outside/secret.jpg',X'ffd8ff2d62');");
+    other.db->restore(backup, other.root);
+
+    EXPECT_EQ(restoredNames(),
+              "1 drawing asset-1.bin\n1 photo1 asset-3.bin\n1 photo2 asset-4.bin\n"
+              "2 drawing diagram-2.bin\n2 photo1 asset-3.bin\n3 drawing diagram-3.bin\n"
+              "4 photo2 asset-6.bin\n4 photo3 asset-5.bin\n");
+    const fs::path restored = restoredFolder(other.media);
+    EXPECT_EQ(other.query("SELECT id,hex(drawing_data) FROM inspections WHERE drawing_data IS NOT NULL ORDER BY id"),
+              "1|424D2D6F6E65\n2|424D2D6F776E\n3|424D2D7468726565");
+    EXPECT_EQ(test::readFile(restored / "diagram-2.bin"), "BM-own");
+    EXPECT_EQ(test::readFile(restored / "diagram-3.bin"), test::kRecord3Drawing);
+    EXPECT_EQ(test::readFile(restored / "asset-5.bin"), "\xff\xd8\xff-a");
+    EXPECT_EQ(test::readFile(outside / "secret.bmp"), "do not touch");
+    EXPECT_EQ(test::readFile(outside / "secret.jpg"), "do not touch either");
+    EXPECT_EQ(test::folderEntries(outside), (std::vector<std::string>{"secret.bmp", "secret.jpg"}));
+}
+
+TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
+    RawConnection(backup).run("PRAGMA page_size=8192; VACUUM;");
+    ASSERT_EQ(RawConnection(backup).query("PRAGMA page_size"), "8192");
+    ASSERT_EQ(other.query("PRAGMA page_size"), "4096");
+    other.db->restore(backup, other.root);
+    EXPECT_EQ(other.query("PRAGMA page_size"), "4096");
+    EXPECT_EQ(other.query("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+}
+
+TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
+    expectRestoreFails(other.file, "Select an application backup, not the live database.");
+    expectRestoreFails(other.root / "media" / ".." / "inspections.sqlite3",
+                       "Select an application backup, not the live database.");
+    expectRestoreFails(dir / "absent.veskbackup", "unable to open database file");
+    test::writeFile(dir / "text.veskbackup", "not a database at all, not even close to one........");
+    expectRestoreFails(dir / "text.veskbackup", "file is not a database");
+
+    const fs::path damaged = dir / "damaged.veskbackup";
+    fs::copy_file(backup, damaged);
+    RawConnection(damaged).run("DELETE FROM vesk_backup_assets WHERE path LIKE '%p2.png'");
+    expectRestoreFails(damaged, "Backup is missing a referenced image/drawing.");
+
+    // A layout-15 backup whose EDM text is no whole number passes the checks
+    // of a backup but fails the migration of the staged copy.
+    const fs::path v15 = dir / "v15.veskbackup";
+    source.db->backup(v15, 15);
+    RawConnection(v15).run("INSERT INTO inspection_fields VALUES(4,'EDM','2.5 ft')");
+    try {
+        other.db->restore(v15, other.root);
+        ADD_FAILURE() << "migrated an invalid EDM";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("CHECK constraint failed"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
+    EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
+    EXPECT_EQ(test::folderEntries(other.root).size(), 4u) << "database, its -wal and -shm, media";
+
+    // A media folder that leads elsewhere is refused.
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::rename(other.media, elsewhere);
+    fs::create_directory_symlink(elsewhere, other.media);
+    try {
+        other.db->restore(backup, other.root);
+        ADD_FAILURE() << "restored into a redirected media folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Restore refused: media folder is redirected.");
+    }
+    EXPECT_EQ(test::folderEntries(elsewhere), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
+    EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
+    EXPECT_EQ(test::folderEntries(other.root).size(), 4u);
+}
+
+TEST_F(Restore, OldMediaGoButTheBackupBeingRestoredAndLinksStay) {
+    const fs::path outside = dir / "outside";
+    test::writeFile(outside / "keep.txt", "outside");
+    fs::create_directory_symlink(outside, other.media / "link");
+    test::writeFile(other.media / "old-folder" / "x.bmp", "x");
+    const fs::path inMedia = other.media / "b.veskbackup";
+    fs::copy_file(backup, inMedia);
+    other.db->restore(inMedia, other.root);
+    const std::string first = restoredFolder(other.media).filename().string();
+    EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"b.veskbackup", "link", first}));
+
+    const fs::path nested = other.media / "keep" / "sub" / "b.veskbackup";
+    fs::create_directories(nested.parent_path());
+    fs::copy_file(backup, nested);
+    other.db->restore(nested, other.root);
+    const std::string second = restoredFolder(other.media).filename().string();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"keep", "link", second}));
+    EXPECT_EQ(test::readFile(outside / "keep.txt"), "outside");
+    EXPECT_EQ(test::sqliteShell(nested, "PRAGMA integrity_check"), "ok\n");
+}
+
+TEST_F(Restore, OlderLayoutsMigrateToTheCurrentOne) {
+    // What each layout cannot hold: EDM (16 and older); stored drawing bytes
+    // (the drawing comes back from its file's asset) and the custom slots (15
+    // and older, whose lists the migration writes with ", "); the GPS quality
+    // columns (14).
+    const std::string preFlat =
+        "UPDATE inspections SET EDM=NULL,ext_int_1=NULL,ext_float_2=NULL,ext_text_3=NULL,ext_bool_4=NULL,"
+        "construction_codes=replace(construction_codes,',',', '),inspection_methods=replace(inspection_methods,',',', ');"
+        "UPDATE inspections SET drawing_data=NULL WHERE id=3;";
+    const struct {
+        std::int32_t version;
+        std::string lost;
+    } cases[] = {
+        {16, "UPDATE inspections SET EDM=NULL"},
+        {15, preFlat},
+        {14, preFlat + "UPDATE inspections SET GPSDateTimeUTC=NULL,GPSHorizontalAccuracy=NULL,GPSFixQuality=NULL,"
+                       "GPSSatellitesUsed=NULL,GPSHDOP=NULL,GPSPositionSource=NULL,GPSAccuracyMethod=NULL"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / ("v" + std::to_string(c.version) + ".veskbackup");
+        source.db->backup(file, c.version);
+        other.db->restore(file, other.root);
+        const fs::path expected = dir / "expected.sqlite3";
+        fs::remove(expected);
+        RawConnection(source.file).run("VACUUM INTO '" + expected.string() + "'");
+        RawConnection(expected).run(c.lost);
+        EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(expected, {{2, "BM-two"}}))
+            << c.version;
+        EXPECT_EQ(other.query("PRAGMA user_version"), "17");
+        EXPECT_EQ(other.query("SELECT count(*) FROM sqlite_master WHERE name LIKE 'vesk_backup%' OR name IN "
+                              "('inspection_fields','inspection_photos','gps_readings')"),
+                  "0");
+    }
+}
+
+TEST_F(Restore, PathThatNoRestoredFileReplacesIsDropped) {
+    // Layout 10 still listed media in a table of their own, which the
+    // migration turns into fields; a path the backup carries no file for
+    // would name a file of the old media folder, which the restore removes.
+    const fs::path v15 = dir / "v15.veskbackup";
+    source.db->backup(v15, 15);
+    RawConnection(v15).run(
+        "CREATE TABLE media(id INTEGER PRIMARY KEY,inspection_id INTEGER NOT NULL REFERENCES inspections(id),"
+        "kind TEXT NOT NULL,slot INTEGER NOT NULL,relative_path TEXT NOT NULL);"
+        "INSERT INTO media(inspection_id,kind,slot,relative_path) VALUES(4,'Photo',2,'mine.jpg');"
+        "DROP TABLE invoice_runs; DROP TABLE invoice_designs; DROP TABLE invoice_design_assets;"
+        "DROP TABLE timesheet_hours; DROP TABLE timesheet_defaults; DROP TABLE timesheet_weeks;"
+        "DROP TABLE timesheet_employees; UPDATE vesk_backup_metadata SET schema_version=10; PRAGMA user_version=10;");
+    other.db->restore(v15, other.root);
+    EXPECT_EQ(other.query("SELECT coalesce(photo2,'NULL') FROM inspections WHERE id=4"), "NULL");
+    EXPECT_EQ(restoredNames(),
+              "1 drawing asset-1.bin\n1 photo1 asset-3.bin\n1 photo2 asset-4.bin\n"
+              "2 drawing asset-2.bin\n2 photo1 asset-3.bin\n");
+}
+
+}  // namespace
+}  // namespace pole
