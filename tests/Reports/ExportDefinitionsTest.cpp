@@ -250,4 +250,16 @@ TEST_F(ExportDefinitions, TheActiveSetsCopyWins) {
     prepareDataFolders({}, {});
 }
 
+// The definitions delivered in the assets folder load in their own modes, so
+// that the documents in use can always be kept as a set of their own.
+TEST(ExportDefinitionsDelivered, Load) {
+    prepareDataFolders({}, {});
+    const fs::path assets = test::testDataPath("../assets");
+    const ExportDefinition excel = loadExportDefinition(assets / kExcel, kExcelExport);
+    EXPECT_EQ(excel.name, "Inspections");
+    EXPECT_GT(excel.fields.size(), 20u);
+    const ExportDefinition access = loadExportDefinition(assets / kAccess, kAccessExport);
+    EXPECT_EQ(access.fields.size(), excel.fields.size() + 4);  // the pictures
+}
+
 }  // namespace
