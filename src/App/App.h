@@ -34,6 +34,7 @@ class VirtualKeyboard;
 
 namespace pole {
 
+class DrawingModel;
 class MainWindow;
 struct DataToggle;
 
@@ -104,9 +105,21 @@ public:
     void showPole(bool fromHome);
     void showFiles();
     bool saveInspection();
-    void deleteRecord(std::int64_t id, const std::string& uuid, const std::string& poleNumber,
-                      std::optional<std::int64_t> neighbour);
     void restartWeather();
+
+    // The decay diagram of the current record: stored text and bitmap after
+    // every stroke, cleared on request (asking first when it holds the
+    // calculator's diagram). The drawing stays while its record is current.
+    void saveDrawing(const std::string& strokesText);
+    QCoro::Task<void> clearDrawing();
+    // The comment codes, each appended to the notes box when tapped.
+    QCoro::Task<void> showCommentAbbreviations(QPointer<QWidget> notes);
+
+    // Record maintenance: one record deleted after a confirmation (neighbour is
+    // shown afterwards), or every record with its media.
+    QCoro::Task<void> deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                                   std::optional<std::int64_t> neighbour);
+    QCoro::Task<void> clearAllRecords();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
@@ -169,6 +182,12 @@ public:
     std::string pendingAction;
     // The GPS and cadastral warning a user accepted for a record, by record id.
     std::map<std::int64_t, std::string> acknowledgedWarnings;
+    // The documentation screen's drawing, shared with its canvas; none until
+    // that screen is built for the current record.
+    std::shared_ptr<DrawingModel> drawing;
+    bool drawingSaveFailed = false;
+    // The larger brush, kept while the documentation screen is rebuilt.
+    bool largerBrush = false;
 
 private:
     void initializeAppData();

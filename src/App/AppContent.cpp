@@ -192,6 +192,9 @@ void App::setSectionTitle(const std::string& section) {
 
 void App::leavePage() {
     applyScreenBackground();
+    // The larger brush belongs to the documentation screen: it survives only
+    // that screen being built again.
+    if (screenKey != "documentation") largerBrush = false;
     if (keyboard != nullptr) {
         keyboard->hide();
     }

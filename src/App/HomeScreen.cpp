@@ -425,6 +425,7 @@ void App::editRecord(std::optional<std::int64_t> id) {
     }
     try {
         inspection = database->loadInspection(*id);
+        drawing.reset();
         showPole(false);
     } catch (const std::exception& failure) {
         reportFailure("Cannot open record", failure.what());

@@ -28,10 +28,6 @@ bool App::saveInspection() {
     return false;
 }
 
-void App::deleteRecord(std::int64_t, const std::string&, const std::string&, std::optional<std::int64_t>) {
-    showNotAvailable();
-}
-
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.
 }

@@ -36,8 +36,8 @@ std::string deleteRecordName(const std::string& poleNumber, std::int64_t id) {
     return poleNumber.empty() ? "record #" + std::to_string(id) : poleNumber;
 }
 
-RecordDeletion deleteRecord(Database& database, std::int64_t id, const std::string& uuid, std::int64_t currentId,
-                            std::optional<std::int64_t> showAfter) {
+RecordDeletion deleteInspectionRecord(Database& database, std::int64_t id, const std::string& uuid,
+                                      std::int64_t currentId, std::optional<std::int64_t> showAfter) {
     RecordDeletion result;
     result.deleted = database.deleteInspection(id, uuid);
     if (!result.deleted || id != currentId) return result;
@@ -77,11 +77,11 @@ std::string clearMediaDirectory(Database& database, const fs::path& dataFolder) 
     return clearMediaDirectory([&database] { database.clearAll(); }, dataFolder);
 }
 
-ClearAllOutcome clearAllRecords(Database& database, const fs::path& dataFolder) {
-    return clearAllRecords([&database] { database.clearAll(); }, dataFolder);
+ClearAllOutcome clearAllInspections(Database& database, const fs::path& dataFolder) {
+    return clearAllInspections([&database] { database.clearAll(); }, dataFolder);
 }
 
-ClearAllOutcome clearAllRecords(const std::function<void()>& deleteAllRecords, const fs::path& dataFolder) {
+ClearAllOutcome clearAllInspections(const std::function<void()>& deleteAllRecords, const fs::path& dataFolder) {
     ClearAllOutcome outcome;
     std::string leftOver;
     try {

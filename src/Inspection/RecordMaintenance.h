@@ -36,8 +36,8 @@ struct RecordDeletion {
 };
 
 // Deletes the row whose id and uuid both match. Database failures propagate.
-RecordDeletion deleteRecord(Database& database, std::int64_t id, const std::string& uuid, std::int64_t currentId,
-                            std::optional<std::int64_t> showAfter);
+RecordDeletion deleteInspectionRecord(Database& database, std::int64_t id, const std::string& uuid,
+                                      std::int64_t currentId, std::optional<std::int64_t> showAfter);
 
 // Deletes every record and removes the data folder's "media" folder. Refuses
 // with "Clear refused: media directory is redirected outside its managed
@@ -63,8 +63,8 @@ struct ClearAllOutcome {
 // folder left behind gives "Inspection records cleared. Media cleanup
 // incomplete; retry Clear. " and its reason, reported under "Media cleanup
 // incomplete".
-ClearAllOutcome clearAllRecords(Database& database, const std::filesystem::path& dataFolder);
-ClearAllOutcome clearAllRecords(const std::function<void()>& deleteAllRecords,
+ClearAllOutcome clearAllInspections(Database& database, const std::filesystem::path& dataFolder);
+ClearAllOutcome clearAllInspections(const std::function<void()>& deleteAllRecords,
                                 const std::filesystem::path& dataFolder);
 
 }  // namespace pole

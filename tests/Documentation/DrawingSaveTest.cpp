@@ -25,7 +25,9 @@ protected:
     }
 
     fs::path recordFolder() const { return media() / std::to_string(record.id); }
-    std::string storedPath() { return value(fmt::format("SELECT drawing_path FROM inspections WHERE id={}", record.id)).value_or(""); }
+    std::string storedPath() {
+        return value(fmt::format("SELECT drawing_path FROM inspections WHERE id={}", record.id)).value_or("");
+    }
     std::string storedBytes() {
         return value(fmt::format("SELECT hex(drawing_data) FROM inspections WHERE id={}", record.id)).value_or("");
     }

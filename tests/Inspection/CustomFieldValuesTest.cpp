@@ -51,7 +51,9 @@ TEST(CustomFieldValueText, EachStorageFamilyAsText) {
     record.extBool[1] = false;
     const std::map<std::uint64_t, std::string> expected{{0, "1"},  {1, "Field"}, {2, "South"},
                                                         {3, "note"}, {4, "-3"}, {5, "0"}};
-    for (const auto& [number, text] : expected) EXPECT_EQ(customFieldValueText(field(definitions, number), record), text);
+    for (const auto& [number, text] : expected) {
+        EXPECT_EQ(customFieldValueText(field(definitions, number), record), text);
+    }
 
     const struct {
         double value;

@@ -96,7 +96,7 @@ TEST_F(RecordMaintenance, DeletingTheCurrentRecordPicksTheNextCurrentRecord) {
         const Inspection newerDraft = stored(false);
         const Inspection current = stored(true);
         const Inspection shown = stored(true);
-        const RecordDeletion result = deleteRecord(*db, current.id, current.uuid, current.id, shown.id);
+        const RecordDeletion result = deleteInspectionRecord(*db, current.id, current.uuid, current.id, shown.id);
         EXPECT_TRUE(result.deleted);
         ASSERT_TRUE(result.replacement);
         EXPECT_EQ(result.replacement->id, newerDraft.id);
@@ -107,7 +107,7 @@ TEST_F(RecordMaintenance, DeletingTheCurrentRecordPicksTheNextCurrentRecord) {
     {
         const Inspection current = stored(false);
         const Inspection shown = stored(true);
-        const RecordDeletion result = deleteRecord(*db, current.id, current.uuid, current.id, shown.id);
+        const RecordDeletion result = deleteInspectionRecord(*db, current.id, current.uuid, current.id, shown.id);
         ASSERT_TRUE(result.replacement);
         EXPECT_EQ(result.replacement->id, shown.id);
         EXPECT_EQ(result.replacement->uuid, shown.uuid);
@@ -116,7 +116,7 @@ TEST_F(RecordMaintenance, DeletingTheCurrentRecordPicksTheNextCurrentRecord) {
     // The only record: a fresh unsaved Draft.
     {
         const Inspection current = stored(false);
-        const RecordDeletion result = deleteRecord(*db, current.id, current.uuid, current.id, std::nullopt);
+        const RecordDeletion result = deleteInspectionRecord(*db, current.id, current.uuid, current.id, std::nullopt);
         EXPECT_TRUE(result.deleted);
         ASSERT_TRUE(result.replacement);
         EXPECT_EQ(result.replacement->id, 0);
@@ -128,13 +128,14 @@ TEST_F(RecordMaintenance, DeletingTheCurrentRecordPicksTheNextCurrentRecord) {
 TEST_F(RecordMaintenance, DeletingAnotherRecordLeavesTheCurrentOneAndAStaleUuidDeletesNothing) {
     const Inspection current = stored(false);
     const Inspection other = stored(true);
-    RecordDeletion result = deleteRecord(*db, other.id, "{00000000-0000-0000-0000-000000000000}", current.id, {});
+    RecordDeletion result =
+        deleteInspectionRecord(*db, other.id, "{00000000-0000-0000-0000-000000000000}", current.id, {});
     EXPECT_FALSE(result.deleted);
     EXPECT_FALSE(result.replacement);
     EXPECT_EQ(count(), "2");
 
     fs::create_directories(media() / std::to_string(other.id));
-    result = deleteRecord(*db, other.id, other.uuid, current.id, current.id);
+    result = deleteInspectionRecord(*db, other.id, other.uuid, current.id, current.id);
     EXPECT_TRUE(result.deleted);
     EXPECT_FALSE(result.replacement);
     EXPECT_EQ(count(), "1");
@@ -146,7 +147,7 @@ TEST_F(RecordMaintenance, ClearAllDeletesRecordsAndTheMediaFolder) {
     stored(true);
     test::writeFile(media() / "1" / "drawing-a.bmp", "BM");
     test::writeFile(media() / "2" / "nested" / "photo.jpg", "x");
-    const ClearAllOutcome outcome = clearAllRecords(*db, dataFolder.path());
+    const ClearAllOutcome outcome = clearAllInspections(*db, dataFolder.path());
     EXPECT_TRUE(outcome.cleared);
     EXPECT_EQ(outcome.status, "All inspection records, drawings, and photographs cleared.");
     EXPECT_EQ(outcome.reportTitle, "");
@@ -155,7 +156,7 @@ TEST_F(RecordMaintenance, ClearAllDeletesRecordsAndTheMediaFolder) {
     EXPECT_TRUE(fs::exists(dataFolder / "inspections.sqlite3"));
 
     // Again, with no media folder at all.
-    const ClearAllOutcome again = clearAllRecords(*db, dataFolder.path());
+    const ClearAllOutcome again = clearAllInspections(*db, dataFolder.path());
     EXPECT_TRUE(again.cleared);
     EXPECT_EQ(again.status, "All inspection records, drawings, and photographs cleared.");
 }
@@ -187,7 +188,7 @@ TEST_F(RecordMaintenance, ARedirectedMediaFolderIsRefusedBeforeAnythingIsDeleted
             std::runtime_error);
         EXPECT_FALSE(deleted);
 
-        const ClearAllOutcome outcome = clearAllRecords(*db, dataFolder.path());
+        const ClearAllOutcome outcome = clearAllInspections(*db, dataFolder.path());
         EXPECT_FALSE(outcome.cleared);
         EXPECT_EQ(outcome.status,
                   "Clear failed: Clear refused: media directory is redirected outside its managed location.");
@@ -202,7 +203,7 @@ TEST_F(RecordMaintenance, ARedirectedMediaFolderIsRefusedBeforeAnythingIsDeleted
 TEST_F(RecordMaintenance, ADatabaseFailureIsAClearFailureAndKeepsTheMedia) {
     test::writeFile(media() / "1" / "drawing-a.bmp", "BM");
     const ClearAllOutcome outcome =
-        clearAllRecords([] { throw std::runtime_error("database is locked"); }, dataFolder.path());
+        clearAllInspections([] { throw std::runtime_error("database is locked"); }, dataFolder.path());
     EXPECT_FALSE(outcome.cleared);
     EXPECT_EQ(outcome.status, "Clear failed: database is locked");
     EXPECT_EQ(outcome.reportTitle, "Clear failed");

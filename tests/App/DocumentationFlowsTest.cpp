@@ -1,0 +1,255 @@
+#include "ScreenTestSupport.h"
+
+#include "Core/Files.h"
+#include "Documentation/DrawingModel.h"
+#include "Records/Database.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The drawing, comment-code and record-maintenance flows of a launched App.
+class DocumentationFlowsTest : public ::testing::Test, public test::AppFixture {
+protected:
+    void TearDown() override { test::closeDialogs(app.get()); }
+
+    fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
+    fs::path media() const { return data.path() / "media"; }
+    std::string status() const { return app->statusText->text().toStdString(); }
+    long long count() const { return test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"); }
+
+    // Records 3 and 7 Completed, 12 a Draft (current after the launch).
+    App& seededLaunch() {
+        { Database created(databaseFile(), "Dana Reyes", "Eastern Standard Time", false); }
+        test::executeSql(databaseFile(), R"(
+            INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
+                                    map_number, pole_number)
+            VALUES
+            (3, '{00000000-0000-0000-0000-000000000003}', '2024-05-01 09:00:00', 'Completed', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-3', 'P-3'),
+            (7, '{00000000-0000-0000-0000-000000000007}', '2024-05-01 10:00:00', 'Completed', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-7', ''),
+            (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12'))");
+        App& started = launch();
+        EXPECT_EQ(started.inspection.id, 12);
+        return started;
+    }
+
+    // The documentation screen's wiring of a drawing to the App.
+    void attachDrawing(const std::string& text, CalculatorLayer layer = {}) {
+        App* owner = app.get();
+        app->drawing = std::make_shared<DrawingModel>(
+            text, [owner](const std::string& strokes) { owner->saveDrawing(strokes); }, std::move(layer));
+    }
+
+    // Answers the open dialog with the button of that accessible name or text.
+    void answer(const QString& title, const QString& buttonName) {
+        ui::ContentDialog* dialog = test::waitForDialog(title);
+        ASSERT_NE(dialog, nullptr) << title.toStdString();
+        QAbstractButton* choice = test::button(dialog, buttonName);
+        ASSERT_NE(choice, nullptr) << buttonName.toStdString();
+        const QPointer<ui::ContentDialog> answered(dialog);
+        choice->click();
+        // What follows may open the next dialog at once.
+        ASSERT_TRUE(test::waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
+        QCoreApplication::processEvents();
+    }
+
+    QString dialogText(const QString& title) {
+        ui::ContentDialog* dialog = test::waitForDialog(title);
+        QStringList texts;
+        if (dialog != nullptr) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        }
+        return texts.join(" | ");
+    }
+};
+
+TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheRecordsPath) {
+    App& started = seededLaunch();
+    attachDrawing("");
+    ASSERT_TRUE(started.drawing->press(1, {400, 300}));
+    ASSERT_TRUE(started.drawing->release(1, {400, 300}));
+    EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
+    EXPECT_FALSE(started.drawingSaveFailed);
+    const fs::path first = media() / "12" / "drawing-a.bmp";
+    EXPECT_EQ(inspectionFieldValue(started.inspection, "drawing_path"), pathToUtf8(first));
+    EXPECT_EQ(started.inspection.fields["drawing_strokes"], "35|400,300 ;");
+    const QImage bitmap(QString::fromStdString(first.string()));
+    EXPECT_EQ(bitmap.size(), QSize(1024, 1024));
+    EXPECT_EQ(bitmap.pixel(400, 300), qRgb(0, 0, 0));
+    EXPECT_EQ(bitmap.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(bitmap.pixel(12, 512), qRgb(0, 0, 0));
+
+    // The next stroke goes to the other file, unless that file cannot be written.
+    fs::create_directories(media() / "12" / "drawing-b.bmp" / "in-the-way");
+    ASSERT_TRUE(started.drawing->press(1, {600, 600}));
+    ASSERT_TRUE(started.drawing->release(1, {610, 600}));
+    EXPECT_EQ(status(), "Drawing save failed: Unable to save drawing bitmap");
+    EXPECT_TRUE(started.drawingSaveFailed);
+    EXPECT_EQ(inspectionFieldValue(started.inspection, "drawing_path"), pathToUtf8(first));
+    EXPECT_EQ(started.database->loadInspection(12).status, kStatusDraft);
+
+    fs::remove_all(media() / "12" / "drawing-b.bmp");
+    started.drawing->setBrushWidth(70);
+    EXPECT_EQ(started.drawing->brushWidth(), 70.0f);
+    ASSERT_TRUE(started.drawing->press(1, {500, 500}));
+    ASSERT_TRUE(started.drawing->release(1, {500, 500}));
+    EXPECT_FALSE(started.drawingSaveFailed);
+    EXPECT_EQ(inspectionFieldValue(started.inspection, "drawing_path"), pathToUtf8(media() / "12" / "drawing-b.bmp"));
+    EXPECT_EQ(started.inspection.fields["drawing_strokes"], "35|400,300 ;35|600,600 610,600 ;70|500,500 ;");
+}
+
+TEST_F(DocumentationFlowsTest, WithoutADrawingTheStoredStrokesAreDrawn) {
+    App& started = seededLaunch();
+    ASSERT_EQ(started.drawing, nullptr);
+    started.saveDrawing("35|400,300 ;");
+    EXPECT_FALSE(started.drawingSaveFailed);
+    const QImage bitmap(QString::fromStdString((media() / "12" / "drawing-a.bmp").string()));
+    EXPECT_EQ(bitmap.pixel(400, 300), qRgb(0, 0, 0));
+}
+
+TEST_F(DocumentationFlowsTest, ClearingAsksOnlyForACalculatorLayer) {
+    App& started = seededLaunch();
+    started.inspection.fields["calculator_layer"] = "1";
+    attachDrawing("35|400,300 ;", {{{0, 0}, {0.2, 0}, {0, 0.2}}});
+
+    started.clearDrawing();
+    EXPECT_NE(dialogText("Clear drawing?").indexOf("Eff Circ and disposition will remain unchanged."), -1);
+    answer("Clear drawing?", "Cancel");
+    EXPECT_EQ(started.drawing->text(), "35|400,300 ;");
+    EXPECT_EQ(started.drawing->calculatorLayer().size(), 1u);
+    EXPECT_EQ(started.inspection.fields["calculator_layer"], "1");
+
+    started.clearDrawing();
+    answer("Clear drawing?", "Clear");
+    EXPECT_EQ(started.drawing->text(), "");
+    EXPECT_TRUE(started.drawing->calculatorLayer().empty());
+    EXPECT_EQ(started.inspection.fields["calculator_layer"], "0");
+    EXPECT_EQ(started.inspection.fields["drawing_strokes"], "");
+    EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
+
+    // Anything but exactly "1" clears at once.
+    started.inspection.fields["calculator_layer"] = "yes";
+    ASSERT_TRUE(started.drawing->press(1, {500, 500}));
+    ASSERT_TRUE(started.drawing->release(1, {500, 500}));
+    started.clearDrawing();
+    EXPECT_FALSE(started.dialogOpen);
+    EXPECT_EQ(started.drawing->text(), "");
+    EXPECT_EQ(started.inspection.fields["calculator_layer"], "0");
+}
+
+TEST_F(DocumentationFlowsTest, CommentCodesAreAppendedUnderTheNotesRule) {
+    App& started = seededLaunch();
+    QPlainTextEdit notes;
+    notes.setPlainText(QString(250, 'a'));
+    started.showCommentAbbreviations(&notes);
+    ui::ContentDialog* dialog = test::waitForDialog("ABREVIATIONS");
+    ASSERT_NE(dialog, nullptr);
+    test::screenshotOf(dialog, "comment-abbreviations.png");
+    auto* feedback = dialog->findChild<QLabel*>("feedback");
+    ASSERT_NE(feedback, nullptr);
+
+    test::button(dialog, "WPH Woodpecker holes")->click();
+    EXPECT_EQ(notes.toPlainText(), QString(250, 'a') + " WPH");
+    test::button(dialog, "CHK Checking, open seasoning checks")->click();
+    EXPECT_EQ(feedback->text(), "Notes cannot exceed 255 characters");
+    EXPECT_EQ(notes.toPlainText(), QString(250, 'a') + " WPH");
+    notes.setPlainText("5'6\"");
+    test::button(dialog, "LEAN Pole leaning")->click();
+    EXPECT_EQ(notes.toPlainText(), QString::fromUtf16(u"5\u20326\u2033 LEAN"));
+    EXPECT_EQ(feedback->text(), "");
+    EXPECT_TRUE(dialog->isOpen());
+    answer("ABREVIATIONS", "Dismiss");
+}
+
+TEST_F(DocumentationFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
+    App& started = seededLaunch();
+    attachDrawing("");
+    started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
+    EXPECT_NE(dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."), -1);
+    test::screenshotOf(test::openDialog("Delete record?"), "delete-record.png");
+    answer("Delete record?", "Dismiss without continuing");
+    EXPECT_EQ(count(), 3);
+
+    started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
+    answer("Delete record?", "Confirm delete");
+    EXPECT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(started.inspection.id, 7);  // no Draft left: the neighbour
+    EXPECT_EQ(started.drawing, nullptr);
+    EXPECT_EQ(started.screenKey, "home");
+
+    // Another record: the current one and its drawing stay.
+    attachDrawing("35|512,512 ;");
+    started.deleteRecord(3, "{00000000-0000-0000-0000-000000000003}", "P-3", 7);
+    answer("Delete record?", "Confirm delete");
+    EXPECT_EQ(started.inspection.id, 7);
+    ASSERT_NE(started.drawing, nullptr);
+
+    // A record whose row was replaced, named by its number.
+    started.deleteRecord(7, "{00000000-0000-0000-0000-00000000BEEF}", "", std::nullopt);
+    EXPECT_NE(dialogText("Delete record?").indexOf("remove record #7 from"), -1);
+    answer("Delete record?", "Confirm delete");
+    EXPECT_NE(dialogText("Record unavailable").indexOf("The selected record no longer exists."), -1);
+    answer("Record unavailable", "Dismiss");
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClearsEverything) {
+    App& started = seededLaunch();
+    test::TempDir elsewhere;
+    test::writeFile(elsewhere / "keep.jpg", "keep");
+    fs::create_directory_symlink(elsewhere.path(), media());
+
+    started.clearAllRecords();
+    answer("Clear all inspection records?", "Confirm clearing all inspection records");
+    EXPECT_EQ(status(), "Clear failed: Clear refused: media directory is redirected outside its managed location.");
+    EXPECT_NE(dialogText("Clear failed").indexOf("Clear refused"), -1);
+    answer("Clear failed", "Dismiss");
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(started.inspection.id, 12);
+    EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
+
+    fs::remove(media());
+    test::writeFile(media() / "12" / "drawing-a.bmp", "BM");
+    attachDrawing("");
+    started.clearAllRecords();
+    answer("Clear all inspection records?", "Confirm clearing all inspection records");
+    EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(fs::exists(media()));
+    EXPECT_EQ(started.inspection.id, 0);
+    EXPECT_EQ(started.drawing, nullptr);
+
+    started.busy = true;
+    started.clearAllRecords();
+    EXPECT_NE(dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."), -1);
+    answer("Clear", "Dismiss");
+}
+
+TEST_F(DocumentationFlowsTest, TheLargerBrushSurvivesOnlyItsOwnScreen) {
+    App& started = seededLaunch();
+    started.largerBrush = true;
+    started.screenKey = "documentation";
+    started.leavePage();
+    EXPECT_TRUE(started.largerBrush);
+    started.showHome();
+    EXPECT_FALSE(started.largerBrush);
+}
+
+}  // namespace
+}  // namespace pole
