@@ -23,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < probes; ++i) {
         const DecayReferenceCell& cell = set.cells[i];
         for (const Kind kind : {Kind::ShellRot, Kind::ExteriorPocket, Kind::EnclosedPocket, Kind::HeartRot}) {
-            for (const int dimension : {0, 1}) {
-                const std::vector<int> choices = decayValueChoices(cell.low, kind, dimension, 0, set);
-                FUZZ_CHECK(std::is_sorted(choices.begin(), choices.end()));
-                for (const int choice : choices) {
-                    if (kind == Kind::HeartRot) FUZZ_CHECK(hasDecayReference(cell.low, Area{kind, choice, 0, 4, 'N'}, set));
-                }
+            // Whatever the calculator offers, it can evaluate.
+            const std::vector<int> firsts = decayValueChoices(cell.low, kind, 0, 0, set);
+            FUZZ_CHECK(std::is_sorted(firsts.begin(), firsts.end()));
+            for (const int first : firsts) {
+                if (kind == Kind::HeartRot) FUZZ_CHECK(hasDecayReference(cell.low, Area{kind, first, 0, 4, 'N'}, set));
+                for (const int second : decayValueChoices(cell.low, kind, 1, first, set))
+                    FUZZ_CHECK(hasDecayReference(cell.low, Area{kind, first, second, 4, 'N'}, set));
             }
+            decayValueChoices(cell.low, kind, 1, 0, set);
             hasDecayReference(cell.high, Area{kind, cell.a, cell.b, 4, 'N'}, set);
         }
         lookupDecayReference(set, cell.table, cell.low, cell.a, cell.b);

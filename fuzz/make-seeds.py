@@ -3,12 +3,17 @@
 
 The seeds are the delivered documents of assets/, the small files the test suites build, and a
 few edge cases per reader. The invoice design seeds (seed-written-design-*) are
-the writer's output for two of the designs of tests/Timesheets/InvoiceXmlTest.cpp and are kept as
-files. Run once after changing this script; the fuzzers add what they find
+the writer's output for two of the designs of tests/Timesheets/InvoiceXmlTest.cpp, the JPEG logo
+seed a 2 x 3 picture, and the backup seeds (seed-backup-*) backups written by the records database
+of the sample records of tests/Records (page size 512, vacuumed); those are kept as files. Run once after changing this script; the fuzzers add what they find
 to their own working corpora, never to these folders.
 """
 import hashlib
 import pathlib
+import struct
+import subprocess
+import tempfile
+import zlib
 
 root = pathlib.Path(__file__).resolve().parent.parent
 corpus = root / "fuzz" / "corpus"
@@ -109,3 +114,63 @@ CH = ("species,class,height_ft,six_foot_min_hundredths,top_min_hundredths,ground
 seed("circumference_reference", CH + "SP,2,40,4000,2400,600,3,12,UEP_Bulletin_1728F-700.pdf\n\n"
      "DF,H1,125,12000,3500,1200,9,48,REA-Bulletin-1728F-700_1993.pdf\n")
 seed("circumference_reference", CH.replace("\n", "\r\n") + "WC,10,20,1500,1200,400,5,20,UEP_Bulletin_1728F-700.pdf,\r\n")
+
+# sync.ini
+KEY = "0123456789abcdef" * 4
+seed("sync_ini", "Endpoint=https://sync.example.org/api\nApiKey=" + KEY + "\n")
+seed("sync_ini", "\r\nEndpoint=https://sync.example.org:8443\r\n\nApiKey=" + KEY.upper() + "\r\n")
+seed("sync_ini", "Endpoint=https://user:pw@h/?a=b#f\nApiKey=" + KEY + "\nApiKey=x\n")
+seed("sync_ini", "https://[::1]:65535/a/b")
+
+# Export definitions
+fixture_set = root / "tests" / "Configuration" / "fixtures" / "set"
+for name in ["ExcelExportFields.xml", "AccessExportFields.xml"]:
+    seed("export_definition", (fixture_set / name).read_bytes())
+seed("export_definition", '<?xml version="1.0" encoding="UTF-8"?>\n<!-- c -->\n<Export format="access" '
+     'name="Poles_2024" records="saved" freezeHeader="false" autoFilter="true">\n'
+     '  <Field source="pole_number" name="Pole" width="12.5"/>\n  <Field source="image_1" name="Photo"/>\n'
+     '  <Field source="EDM" name="" enabled="false"/>\n  <Field source="ext_float_5" name="Depth" width="80"/>\n'
+     '</Export>\n')
+
+# Company logos
+def png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + b"\xff\x00\x00" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+seed("company_logo", png(1, 1))
+seed("company_logo", png(3, 2))
+# A header that claims more than the limit.
+seed("company_logo", png(1, 1).replace(struct.pack(">II", 1, 1), struct.pack(">II", 8001, 1), 1))
+
+# Configuration archives: the valid set as files for the archive target, and as
+# archives made by the tests' generator for the ZIP target.
+documents = sorted(p for p in fixture_set.iterdir() if p.is_file())
+def entries(files):
+    return b"".join(b"@@ " + name.encode() + b"\n" + data + b"\n" for name, data in files)
+valid = [(p.name, p.read_bytes()) for p in documents]
+seed("configuration_archive", entries(valid))
+seed("configuration_archive", entries(valid + [
+    ("sync.ini", ("Endpoint=https://sync.example.org/api\nApiKey=" + KEY + "\n").encode()),
+    ("extension-fields.tsv", b"VESK-EXT-1\n0\t3\t0\t1\tCrew note\t\t\t20\n"),
+    ("sync-disabled.txt", b""),
+    ("company-logo.png", png(2, 2)),
+]))
+seed("configuration_archive", entries([(n, d.replace(b"<Enabled>false</Enabled>", b"<Enabled>true</Enabled>")
+                                        .replace(b"<Logo></Logo>", b"<Logo>company-logo.png</Logo>"))
+                                       for n, d in valid] + [("company-logo.png", png(1, 1))]))
+seed("configuration_archive", entries(valid + [("manifest.xml", b'<VeskConfiguration version="1"/>')]))
+generator = root / "tests" / "Configuration" / "fixtures" / "make_archive.py"
+with tempfile.TemporaryDirectory() as folder:
+    folder = pathlib.Path(folder)
+    docs = folder / "docs"
+    docs.mkdir()
+    for name, data in valid:
+        (docs / name).write_bytes(data)
+    for options in [[], ["--manifest-upper"], ["--extra", "Weather.xml"]]:
+        subprocess.run(["python3", str(generator), str(folder / "a.cfg"), str(docs)] + options, check=True)
+        seed("configuration_zip", (folder / "a.cfg").read_bytes())
+    (docs / "sync.ini").write_text("Endpoint=https://sync.example.org/api\nApiKey=" + KEY + "\n")
+    subprocess.run(["python3", str(generator), str(folder / "a.cfg"), str(docs)], check=True)
+    seed("configuration_zip", (folder / "a.cfg").read_bytes())

@@ -35,6 +35,9 @@ dictionary() {
     invoice_design) echo invoice ;;
     invoice_calculation) echo invoice_calculation ;;
     xml_reader | xml_element_tree) echo xml ;;
+    export_definition) echo export ;;
+    sync_ini) echo sync_ini ;;
+    configuration_archive) echo configuration_archive ;;
   esac
 }
 

@@ -151,6 +151,9 @@ std::vector<int> decayValueChoices(int original, Kind kind, int dimension, int o
     std::set<int> choices;
     for (const DecayReferenceCell& cell : set.cells) {
         if (!covers(cell, table, original) || !cell.value) continue;
+        // A heart rot is looked up by its shell alone (b 0); a row with another
+        // b is never found, so its shell would be offered and then refused.
+        if (kind == Kind::HeartRot && cell.b != 0) continue;
         if (withdrawn(cell)) continue;
         if (!validateDecayInput(original, Area{kind, cell.a, cell.b, 4, 'N'}).empty()) continue;
         if (kind != Kind::HeartRot && otherValue != 0 && otherValue != (dimension == 0 ? cell.b : cell.a)) continue;

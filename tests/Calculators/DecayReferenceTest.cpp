@@ -229,5 +229,27 @@ TEST(DecayReference, OffersTheTableValuesThatFitTheOtherDimension) {
     EXPECT_EQ(decayValueChoices(40, Kind::HeartRot, 0, 0, noT3), (std::vector<int>{10, 15}));
 }
 
+TEST(DecayReference, OffersOnlyValuesItCanEvaluate) {
+    // A heart rot row keyed with a b other than 0 is never looked up, so its
+    // shell (2.0 inches here) is not offered either (found by fuzzing).
+    const DecayReferenceSet set = parseDecayReference(
+        "table,low,high,a,b,value\nT3,30,40,02,04,12\nT2,30,40,30,20.5,-\nT3,30,50,25,0,8.5\nT4,20,70,20,10,3\n"
+        "T1D,30,40,10,0,1\nT1E,30,40,10,0,2\n");
+    for (const int original : {30, 40, 50}) {
+        for (const Kind kind : {Kind::ExteriorPocket, Kind::EnclosedPocket, Kind::HeartRot}) {
+            for (const int choice : decayValueChoices(original, kind, 0, 0, set)) {
+                if (kind == Kind::HeartRot) {
+                    EXPECT_TRUE(hasDecayReference(original, {kind, choice, 0, 4, 'N'}, set)) << original << " " << choice;
+                }
+                for (const int second : decayValueChoices(original, kind, 1, choice, set)) {
+                    EXPECT_TRUE(hasDecayReference(original, {kind, choice, second, 4, 'N'}, set))
+                        << original << " kind " << static_cast<int>(kind) << " " << choice << "x" << second;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(decayValueChoices(30, Kind::HeartRot, 0, 0, set), (std::vector<int>{10, 15}));
+}
+
 }  // namespace
 }  // namespace pole::decay

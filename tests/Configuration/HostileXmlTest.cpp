@@ -3,12 +3,12 @@
 #include "Configuration/Customers.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/WeatherChoices.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,14 +65,10 @@ std::string outcome(const Reader& reader, const std::string& bytes) {
     TempDir dir;
     const auto path = dir / reader.file;
     writeFile(path, bytes);
-    try {
-        reader.read(path);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(read)";
+    return test::messageOf([&] { reader.read(path); });
 }
 
+const std::string kRead = "(no exception)";
 const std::string kSettingsUnreadable = "Cannot read settings.xml. Check its XML syntax and file permissions.";
 const std::string kConfigUnreadable = "Invalid or unreadable configuration XML.";
 const std::string kSpecies = "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions.";
@@ -103,7 +99,7 @@ TEST(HostileXml, EveryReaderRefusesWithItsSentence) {
         std::vector<std::string> sentences;
     } cases[] = {
         {"the valid document", [](const Reader& r) { return document(r, "", ""); },
-         {"(read)", "(read)", "(read)", "(read)", "(read)", "(read)", "(read)"}},
+         {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
         {"a DOCTYPE with nested entities", entityBomb,
          {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
         {"10000 levels of elements", deepNesting,
@@ -111,7 +107,7 @@ TEST(HostileXml, EveryReaderRefusesWithItsSentence) {
           "Nested configuration entries are not supported.", kCustomersError, kSpecies, kTreat, kCodes}},
         // Unknown attributes of the root are not looked at; the file's size limit bounds them.
         {"an attribute of 1 MiB", [](const Reader& r) { return hugeAttribute(r, 1 << 20); },
-         {"(read)", "(read)", "(read)", "(read)", "(read)", "(read)", "(read)"}},
+         {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
         {"an overlong UTF-8 form", [](const Reader& r) { return document(r, " note=\"\xC0\xAF\"", ""); },
          {"Invalid text in settings.xml.", "Invalid Unicode in XML.", "Invalid Unicode in XML.", kCustomersError,
           kSpecies, kTreat, kCodes}},
