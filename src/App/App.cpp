@@ -1,6 +1,9 @@
 #include "App/App.h"
 
 #include "App/Application.h"
+#include "App/ComPortNames.h"
+#include "App/ConfigurationInstaller.h"
+#include "App/SettingsPage.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Ui/ContentDialog.h"
@@ -41,10 +44,13 @@ void logUnhandledException(std::exception_ptr error) {
 App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
+    pickConfiguration = pickConfigurationPath;
+    comPortNames = systemComPorts;
 }
 
 App::~App() {
     setUnhandledExceptionHandler({});
+    settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
     keyboard.reset();
     window.reset();

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QMenuBar;
@@ -25,14 +27,15 @@ class QTimer;
 class QWidget;
 
 namespace pole::ui {
-class ContentDialog;
 class Flyout;
+class SettingsPage;
 class VirtualKeyboard;
 }  // namespace pole::ui
 
 namespace pole {
 
 class MainWindow;
+struct DataToggle;
 
 // What the main window's placement measured, in physical pixels.
 struct StartupGeometry {
@@ -71,9 +74,39 @@ public:
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
 
-    // Screens. The home screen's content arrives with its own screen; until then
-    // it shows the empty page under its title.
+    // The line under the page.
+    void setStatus(const std::string& text);
+
+    // Home screen: the record with that id on the card, else the current record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    QWidget* recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour);
+    QWidget* homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
+                         const std::string& label, bool enabled, bool prominent);
+    QWidget* homeIntegrityIndicator();
+    // The inspection tile: the header form while the header fails its check,
+    // else a new Draft when needed, saved, and the pole form.
+    void openInspection();
+    // The edit tile: the shown record becomes the current one, on the pole form.
+    void editRecord(std::optional<std::int64_t> id);
+
+    // Settings screen, its actions and the one way settings are stored.
+    void showSettings(bool flag = false);
+    void settingsAction(const std::string& key);
+    void saveSettings(DeviceSettings settings);
+    void settingsBack();
+    QCoro::Task<void> editHandheldSetting(std::string key);
+    QCoro::Task<void> dataControlsDialog();
+    QWidget* dataToggleButton(const DataToggle& toggle);
+
+    // Screens and services that arrive with later work say so on the status line.
+    void showNotAvailable();
+    void showHeader();
+    void showPole(bool fromHome);
+    void showFiles();
+    bool saveInspection();
+    void deleteRecord(std::int64_t id, const std::string& uuid, const std::string& poleNumber,
+                      std::optional<std::int64_t> neighbour);
+    void restartWeather();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
@@ -117,6 +150,11 @@ public:
 
     bool closing = false;
     std::string integrityText = "Unavailable";
+    std::shared_ptr<ui::SettingsPage> settingsPage;
+    // Where the configuration installer gets its archive and the serial port
+    // editor its ports (tests put their own in).
+    std::function<std::optional<std::filesystem::path>(QWidget* owner)> pickConfiguration;
+    std::function<std::vector<std::string>()> comPortNames;
     std::unique_ptr<Database> database;
     Inspection inspection;
     DeviceSettings settings;

@@ -6,7 +6,11 @@
 #include "Ui/VirtualKeyboard.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pole {
@@ -14,6 +18,24 @@ namespace {
 
 bool isHandheld(const DeviceSettings& settings) {
     return settings.Mode == "Handheld";
+}
+
+// A new window is given at most two thirds of the screen's height, which
+// squeezes the controls of a tall dialog over each other. Once shown, the
+// dialog takes the height its content needs at its width, within the screen.
+void fitToContent(ui::ContentDialog* dialog) {
+    QTimer::singleShot(0, dialog, [dialog] {
+        QLayout* layout = dialog->layout();
+        if (layout == nullptr || !dialog->isVisible()) return;
+        int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
+                                                  : layout->totalSizeHint().height();
+        if (const QScreen* screen = dialog->screen()) {
+            needed = std::min(needed, screen->availableGeometry().height());
+        }
+        if (needed > dialog->height()) {
+            dialog->resize(dialog->width(), needed);
+        }
+    });
 }
 
 }  // namespace
@@ -37,7 +59,16 @@ QCoro::Task<ui::DialogResult> App::showDialog(ui::ContentDialog* dialog) {
             status->setText(line);
         }
     };
+    if (!dialogOpen && dialog != nullptr) {
+        fitToContent(dialog);
+    }
     return ui::showDialogGated(dialog, dialogOpen, std::move(context));
+}
+
+void App::setStatus(const std::string& text) {
+    if (statusText != nullptr) {
+        statusText->setText(QString::fromStdString(text));
+    }
 }
 
 ui::ShowDialog App::dialogPresenter() {
