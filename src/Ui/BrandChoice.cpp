@@ -1,18 +1,21 @@
 #include "Ui/BrandChoice.h"
 
+#include "Ui/Accessibility.h"
+#include "Ui/ContentDialog.h"
 #include "Ui/FormFields.h"
+#include "Ui/GraphicButton.h"
 #include "Ui/Icons.h"
 #include "Ui/Panel.h"
+#include "Ui/SizeChanged.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
-#include <QResizeEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,33 +24,10 @@
 namespace pole::ui {
 namespace {
 
-// Keeps the help button a square as tall as the label's text.
-class SquareToLabel : public QObject {
-public:
-    SquareToLabel(QLabel* label, QToolButton* button) : QObject(button), button_(button) {
-        label->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize && button_ != nullptr) {
-            const int height = static_cast<QResizeEvent*>(event)->size().height();
-            if (height > 0) {
-                fitSquare(button_, height);
-            }
-        }
-        return false;
-    }
-
-public:
-    static void fitSquare(QToolButton* button, int side) {
-        button->setFixedSize(side, side);
-        button->setIconSize(QSize(side, side));
-    }
-
-private:
-    QPointer<QToolButton> button_;
-};
+void fitSquare(QToolButton* button, int side) {
+    button->setFixedSize(side, side);
+    button->setIconSize(QSize(side, side));
+}
 
 QToolButton* helpButton(const QString& label, const std::filesystem::path& icon, int side) {
     auto* button = new QToolButton();
@@ -62,7 +42,7 @@ QToolButton* helpButton(const QString& label, const std::filesystem::path& icon,
     if (auto pixmap = loadIconPixmap(std::filesystem::absolute(icon), QSize(64, 64), 2.0)) {
         button->setIcon(QIcon(*pixmap));
     }
-    SquareToLabel::fitSquare(button, side);
+    fitSquare(button, side);
     return button;
 }
 
@@ -101,7 +81,12 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int side = std::max(1, QFontInfo(label->font()).pixelSize());
     QToolButton* help = helpButton(labelText, helpIcon, side);
-    new SquareToLabel(label, help);
+    // The help button stays a square as tall as the label's text.
+    onSizeChanged(label, [help = QPointer<QToolButton>(help)](QSize size) {
+        if (help != nullptr && size.height() > 0) {
+            fitSquare(help, size.height());
+        }
+    });
     QObject::connect(help, &QToolButton::clicked, help,
                      [labelText, brands, onHelp = std::move(onHelp)] {
                          if (onHelp) {
@@ -157,6 +142,33 @@ QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading) {
     layout->addWidget(codeText, 0, 0, Qt::AlignTop);
     layout->addWidget(makeText(name, true), 0, 1, Qt::AlignTop);
     return row;
+}
+
+QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen,
+                               ContentDialog* dialog) {
+    const QString code = QString::fromStdString(brand.code);
+    const QString name = QString::fromStdString(brand.name);
+    auto* button = new QPushButton();
+    setAccessibleText(button, code + QLatin1Char(' ') + name);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    button->setAutoDefault(false);
+    auto* layout = new QVBoxLayout(button);
+    layout->setContentsMargins(12, 8, 12, 8);
+    QWidget* row = brandHelpGrid(code, name, false);
+    // Clicks on the texts reach the button.
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(row);
+    button->setMinimumHeight(std::max(44, layout->sizeHint().height()));
+    const QPointer<ContentDialog> weak(dialog);
+    onClick(button, [chosen = std::move(chosen), code = brand.code, weak] {
+        if (chosen != nullptr) {
+            *chosen = code;
+        }
+        if (weak != nullptr) {
+            weak->hide();
+        }
+    });
+    return button;
 }
 
 }  // namespace pole::ui

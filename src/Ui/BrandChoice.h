@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QPushButton;
 class QWidget;
 
 namespace pole::ui {
+
+class ContentDialog;
 
 // The species or preservative choice, appended to the panel as one block: the
 // label with a help button ("Additional information") beside it, and under them
@@ -29,5 +33,11 @@ void brandChoice(QWidget* panel, const QString& label, const std::string& curren
 // One row of the brand code list: the code in a column 54 wide and the name,
 // wrapping, 20 to its right; both bold in the heading row.
 QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading);
+
+// A row of the code list that can be chosen: a button at least 44 high, named by
+// the code, a blank and the name, holding the row. A click stores the code in
+// chosen and hides the dialog.
+QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen,
+                               ContentDialog* dialog);
 
 }  // namespace pole::ui

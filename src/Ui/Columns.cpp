@@ -2,10 +2,9 @@
 
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/SizeChanged.h"
 
 #include <QBoxLayout>
-#include <QEvent>
-#include <QResizeEvent>
 
 #include <cmath>
 
@@ -24,26 +23,6 @@ void moveChildren(QWidget* panel, Grid* grid, Place place) {
         grid->append(child, row, column);
     }
 }
-
-// Re-lays a responsive grid whenever its width changes.
-class ResponsiveWatcher : public QObject {
-public:
-    explicit ResponsiveWatcher(Grid* grid) : QObject(grid), grid_(grid) {
-        grid->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == grid_ && event->type() == QEvent::Resize) {
-            const auto* resize = static_cast<QResizeEvent*>(event);
-            arrangeColumns(grid_, responsiveColumnCount(resize->size().width()));
-        }
-        return false;
-    }
-
-private:
-    Grid* grid_;
-};
 
 }  // namespace
 
@@ -78,7 +57,8 @@ Grid* responsive(QWidget* panel) {
     grid->setSpacing(12, 16);
     moveChildren(panel, grid, [](int index) { return std::pair{index, 0}; });
     arrangeColumns(grid, 1);
-    new ResponsiveWatcher(grid);
+    // The handler lives with the grid, so the grid outlives every call.
+    onSizeChanged(grid, [grid](QSize size) { arrangeColumns(grid, responsiveColumnCount(size.width())); });
     return grid;
 }
 

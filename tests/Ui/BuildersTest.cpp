@@ -1,6 +1,7 @@
 #include "Ui/Accessibility.h"
 #include "Ui/BrandChoice.h"
 #include "Ui/Columns.h"
+#include "Ui/ContentDialog.h"
 #include "Ui/FormFields.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -318,6 +320,19 @@ TEST_F(BuildersTest, BrandHelpGridRowsBoldOnlyInTheHeading) {
         EXPECT_TRUE(name->wordWrap());
         delete row;
     }
+}
+
+TEST_F(BuildersTest, ChoosableBrandRowStoresItsCodeAndHidesTheDialog) {
+    ContentDialog dialog;
+    auto chosen = std::make_shared<std::string>();
+    QPushButton* row = choosableBrandRow({"DF", "Douglas Fir"}, chosen, &dialog);
+    dialog.setContent(row);
+    EXPECT_EQ(row->accessibleName(), "DF Douglas Fir");
+    EXPECT_GE(row->minimumHeight(), 44);
+    QTimer::singleShot(0, row, [row] { QTest::mouseClick(row, Qt::LeftButton); });
+    EXPECT_EQ(QCoro::waitFor(dialog.showAsync()), DialogResult::None);
+    EXPECT_EQ(*chosen, "DF");
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // A panel of n labelled children "0", "1", ...
