@@ -133,7 +133,6 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     leavePage();
 
     const fs::path assets = assetsDirectory();
-    const fs::path tiles = assets / "icons" / "handheld" / "homescreen" / "optimized";
 
     // Everything but the logo keeps 14 from the left edge; the logo reaches it.
     auto* content = new QWidget();
@@ -254,9 +253,9 @@ void App::showHome(std::optional<std::int64_t> recordId) {
 
     auto* layout = new QWidget();
     layout->setObjectName(QStringLiteral("homeLayout"));
-    auto* layoutGrid = new QGridLayout(layout);
-    layoutGrid->setContentsMargins(0, 0, 0, 0);
-    layoutGrid->addWidget(column, 0, 0);
+    auto* homeGrid = new QGridLayout(layout);
+    homeGrid->setContentsMargins(0, 0, 0, 0);
+    homeGrid->addWidget(column, 0, 0);
     const int visible = pageScroller != nullptr ? pageScroller->viewport()->height() : 0;
     layout->setMinimumHeight(std::max(visible, 0));
     homeElement = layout;

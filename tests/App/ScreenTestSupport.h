@@ -18,8 +18,8 @@
 
 namespace pole::test {
 
-// Runs the event loop until the condition holds or two seconds (ten under the
-// sanitizers' slow start) have passed; true when it held.
+// Runs the event loop until the condition holds or the time (ten seconds by
+// default: the sanitizers slow everything down) has passed; true when it held.
 inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
     QElapsedTimer clock;
     clock.start();
