@@ -112,7 +112,7 @@ TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
 }
 
 TEST_F(CameraWindowTest, DisconnectionShowsItsSentenceAndFreezesThePreview) {
-    for (const bool captureFirst : {false, true}) {
+    for (const bool captureFirst : {true, false}) {
         SCOPED_TRACE(captureFirst ? "with a captured frame" : "live");
         fakes = FakeCameras{};
         auto window = openWindow();
