@@ -1,6 +1,7 @@
 #include "Inspection/HeaderValidation.h"
 
 #include "Core/Text.h"
+#include "Inspection/HeaderFields.h"
 
 #include <algorithm>
 #include <array>
@@ -23,18 +24,6 @@ bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
 bool isSectionSide(std::string_view side) {
     static constexpr std::array<std::string_view, 8> kSides{"S", "N", "W", "E", "NW", "NE", "SW", "SE"};
     return std::find(kSides.begin(), kSides.end(), side) != kSides.end();
-}
-
-// A number of 1 to 999 followed by one of the two direction letters, in any case.
-bool isNumberWithDirection(std::string_view text, std::string_view letters) {
-    if (text.size() < 2 || text.size() > 4) return false;
-    char last = text.back();
-    if (last >= 'a' && last <= 'z') last = static_cast<char>(last - 'a' + 'A');
-    if (letters.find(last) == std::string_view::npos) return false;
-    const std::string_view number = text.substr(0, text.size() - 1);
-    if (!std::all_of(number.begin(), number.end(), isDigit)) return false;
-    const auto value = parseDigits(number);
-    return value && *value >= 1 && *value <= 999;
 }
 
 }  // namespace
@@ -63,14 +52,13 @@ std::string validateHeader(const Inspection& record, bool requireLocation) {
     std::string problems = validateHeaderRecord(record.header, requireLocation);
     for (const auto& [key, letters] : {std::pair{"header_township", "NS"}, std::pair{"header_range", "EW"}}) {
         const std::string text = trimWhitespace(inspectionFieldValue(record, key));
-        if (!text.empty() && !isNumberWithDirection(text, letters)) {
+        if (!text.empty() && !parseTownshipRange(text, letters)) {
             problems += "Use a number followed by its direction, such as 14N or 35E. ";
         }
     }
     const std::string section = trimWhitespace(inspectionFieldValue(record, "header_section"));
     if (!section.empty()) {
-        const auto value = parseDigits(section);
-        if (!value || *value < 1 || *value > 36) problems += "Section must be a whole number from 1 to 36. ";
+        if (!parseSectionText(section)) problems += "Section must be a whole number from 1 to 36. ";
     }
     return problems;
 }
