@@ -17,7 +17,17 @@ bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
+bool isCodeCharacter(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
+
 }  // namespace
+
+bool isValidJobNumber(std::string_view text) {
+    return !text.empty() && text.size() <= 16 && std::all_of(text.begin(), text.end(), isCodeCharacter);
+}
+
+bool filterHeaderCodeInput(std::string_view proposed) {
+    return proposed.empty() || isValidJobNumber(proposed);
+}
 
 std::optional<std::pair<int, char>> parseTownshipRange(std::string_view text, std::string_view letters) {
     const std::string trimmed = trimWhitespace(text);

@@ -11,6 +11,13 @@
 
 namespace pole {
 
+// A job number: 1 to 16 characters, each a letter A-Z or a-z, a digit or "-".
+bool isValidJobNumber(std::string_view text);
+
+// Whether the Job Number box may take an edit that leaves this text: emptying
+// the box is allowed; otherwise at most 16 letters, digits and hyphens.
+bool filterHeaderCodeInput(std::string_view proposed);
+
 // A township or range as typed: 2 to 4 characters after trimming, a number
 // of 1 to 999 followed by one of the letters in either case ("14n" gives 14
 // and 'N'). Anything else, a blank inside included, gives none.

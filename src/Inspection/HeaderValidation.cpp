@@ -11,14 +11,6 @@ namespace pole {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isJobNumber(std::string_view text) {
-    return !text.empty() && text.size() <= 16 && std::all_of(text.begin(), text.end(), [](char c) {
-        return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-    });
-}
-
 bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
 
 bool isSectionSide(std::string_view side) {
@@ -31,7 +23,7 @@ bool isSectionSide(std::string_view side) {
 std::string validateHeaderRecord(const Header& header, bool requireLocation) {
     std::string problems;
     const bool complete = header.completeLocation();
-    if (!isJobNumber(header.jobNumber)) problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
+    if (!isValidJobNumber(header.jobNumber)) problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
     if (isBlank(header.customer)) problems += "Customer is required. ";
     if (isBlank(header.inspector)) problems += "Configure the assigned inspector in settings.xml. ";
     if (isBlank(header.weather)) problems += "Weather is required. ";
