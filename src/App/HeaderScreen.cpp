@@ -60,7 +60,7 @@ void App::showHeader() {
     try {
         customers = customerNames(readCustomers(assetsDirectory() / "Customers.xml"), settings.Customer);
     } catch (const std::exception& failure) {
-        reportFailure("Customer list unavailable", failure.what());
+        reportFailure(QStringLiteral("Customer list unavailable"), QString::fromUtf8(failure.what()));
     }
 
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";

@@ -17,7 +17,7 @@ bool App::saveInspection() {
         return true;
     } catch (const std::exception& failure) {
         setStatus(std::string("Save failed: ") + failure.what());
-        if (screenKey == "home") reportFailure("Save failed", failure.what());
+        if (screenKey == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
         return false;
     }
 }
@@ -25,7 +25,7 @@ bool App::saveInspection() {
 QCoro::Task<void> App::continueToNotes() {
     const std::string errors = continueErrorText(inspection, [] { return loadCustomFieldLayout(); });
     if (!errors.empty()) {
-        co_await showMessage("Required fields and validation", errors);
+        co_await showMessage(QStringLiteral("Required fields and validation"), QString::fromStdString(errors));
         co_return;
     }
 
@@ -41,7 +41,8 @@ QCoro::Task<void> App::continueToNotes() {
     const std::string warnings = continueWarningText(inspection, percent, groundline);
     const std::string signature = warningSignature(inspection, percent, groundline.message);
     if (warningsNeedAcknowledgement(inspection, warnings, signature)) {
-        co_await showMessage("Inspection warning \xE2\x80\x94 may continue", warnings);
+        co_await showMessage(QString::fromUtf8("Inspection warning \xE2\x80\x94 may continue"),
+                             QString::fromStdString(warnings));
         inspection.fields[kWarningAcknowledgementField] = signature;
     }
 
@@ -52,7 +53,7 @@ QCoro::Task<void> App::continueToNotes() {
         co_return;
     }
     if (const auto dialog = screeningDialog(screening, circumferenceWarning)) {
-        co_await showMessage(dialog->first, dialog->second);
+        co_await showMessage(QString::fromStdString(dialog->first), QString::fromStdString(dialog->second));
     }
 
     if (saveInspection()) showDocumentation();
@@ -65,7 +66,7 @@ QCoro::Task<void> App::completeInspection() {
     }
     const std::string errors = completionErrorText(inspection);
     if (!errors.empty()) {
-        co_await showMessage("Cannot complete inspection", errors);
+        co_await showMessage(QStringLiteral("Cannot complete inspection"), QString::fromStdString(errors));
         co_return;
     }
 
@@ -75,7 +76,8 @@ QCoro::Task<void> App::completeInspection() {
     const auto accepted = acknowledgedWarnings.find(id);
     const std::string acknowledged = accepted != acknowledgedWarnings.end() ? accepted->second : std::string();
     if (cadastral.applicable && cadastral.result.status != 1 && cadastral.signature != acknowledged) {
-        co_await showMessage("GPS/Cadastral warning - may continue", cadastral.result.message);
+        co_await showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
+                             QString::fromStdString(cadastral.result.message));
         acknowledgedWarnings[id] = cadastral.signature;
     }
 
