@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QMenuBar;
 class QScrollArea;
@@ -101,10 +102,9 @@ public:
 
     // Screens and services that arrive with later work say so on the status line.
     void showNotAvailable();
-    void showHeader();
     void showPole(bool fromHome);
+    void showDocumentation();
     void showFiles();
-    bool saveInspection();
     void restartWeather();
 
     // The decay diagram of the current record: stored text and bitmap after
@@ -120,6 +120,28 @@ public:
     QCoro::Task<void> deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                    std::optional<std::int64_t> neighbour);
     QCoro::Task<void> clearAllRecords();
+
+    // The header screen; CONTINUE shows while the header is complete: it passes
+    // its checks, an inspector is configured and the time zone is supported.
+    void showHeader();
+    bool isHeaderComplete() const;
+    void notifyHeaderState();
+
+    // The keypad for one field of a record (the accepted text, or nothing when
+    // dismissed), and the edit of the current record's field through it.
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
+                                                      std::shared_ptr<bool> estimated);
+    QCoro::Task<void> editNumericField(std::string key, QString title, QAbstractButton* valueControl,
+                                       QLabel* validityControl);
+
+    // Stores the current record and says so on the status line; false (and
+    // "Save failed: " with the reason) when it could not be stored.
+    bool saveInspection();
+    // Leaves the pole screen once the record passes its checks, after the
+    // warnings and the circumference screening have been shown.
+    QCoro::Task<void> continueToNotes();
+    // Marks the record Completed after its checks and the cadastral check.
+    QCoro::Task<void> completeInspection();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;

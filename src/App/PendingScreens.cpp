@@ -11,10 +11,6 @@ void App::showNotAvailable() {
     setStatus("Not available in this version.");
 }
 
-void App::showHeader() {
-    showNotAvailable();
-}
-
 void App::showPole(bool) {
     showNotAvailable();
 }
@@ -23,9 +19,9 @@ void App::showFiles() {
     showNotAvailable();
 }
 
-bool App::saveInspection() {
-    showNotAvailable();
-    return false;
+void App::showDocumentation() {
+    // Continuing from the pole screen ends with the record saved and the save's
+    // own line in the status text until the documentation screen exists.
 }
 
 void App::restartWeather() {

@@ -1,6 +1,7 @@
 #include "Inspection/HeaderValidation.h"
 
 #include "Core/Text.h"
+#include "Inspection/HeaderFields.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +11,6 @@ namespace pole {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isJobNumber(std::string_view text) {
-    return !text.empty() && text.size() <= 16 && std::all_of(text.begin(), text.end(), [](char c) {
-        return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-    });
-}
-
 bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
 
 bool isSectionSide(std::string_view side) {
@@ -25,24 +18,12 @@ bool isSectionSide(std::string_view side) {
     return std::find(kSides.begin(), kSides.end(), side) != kSides.end();
 }
 
-// A number of 1 to 999 followed by one of the two direction letters, in any case.
-bool isNumberWithDirection(std::string_view text, std::string_view letters) {
-    if (text.size() < 2 || text.size() > 4) return false;
-    char last = text.back();
-    if (last >= 'a' && last <= 'z') last = static_cast<char>(last - 'a' + 'A');
-    if (letters.find(last) == std::string_view::npos) return false;
-    const std::string_view number = text.substr(0, text.size() - 1);
-    if (!std::all_of(number.begin(), number.end(), isDigit)) return false;
-    const auto value = parseDigits(number);
-    return value && *value >= 1 && *value <= 999;
-}
-
 }  // namespace
 
 std::string validateHeaderRecord(const Header& header, bool requireLocation) {
     std::string problems;
     const bool complete = header.completeLocation();
-    if (!isJobNumber(header.jobNumber)) problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
+    if (!isValidJobNumber(header.jobNumber)) problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
     if (isBlank(header.customer)) problems += "Customer is required. ";
     if (isBlank(header.inspector)) problems += "Configure the assigned inspector in settings.xml. ";
     if (isBlank(header.weather)) problems += "Weather is required. ";
@@ -63,14 +44,13 @@ std::string validateHeader(const Inspection& record, bool requireLocation) {
     std::string problems = validateHeaderRecord(record.header, requireLocation);
     for (const auto& [key, letters] : {std::pair{"header_township", "NS"}, std::pair{"header_range", "EW"}}) {
         const std::string text = trimWhitespace(inspectionFieldValue(record, key));
-        if (!text.empty() && !isNumberWithDirection(text, letters)) {
+        if (!text.empty() && !parseTownshipRange(text, letters)) {
             problems += "Use a number followed by its direction, such as 14N or 35E. ";
         }
     }
     const std::string section = trimWhitespace(inspectionFieldValue(record, "header_section"));
     if (!section.empty()) {
-        const auto value = parseDigits(section);
-        if (!value || *value < 1 || *value > 36) problems += "Section must be a whole number from 1 to 36. ";
+        if (!parseSectionText(section)) problems += "Section must be a whole number from 1 to 36. ";
     }
     return problems;
 }

@@ -114,9 +114,8 @@ TEST_F(HomeScreenTest, HeaderTileAndInspectionTileFollowTheHeaderCheck) {
     EXPECT_EQ(iconOf("Header information"), "header required_001.png");
     EXPECT_EQ(test::button(page(), "Continue inspection"), nullptr);  // collapsed
 
-    // Every tile whose screen comes later says so.
     click("Header information");
-    EXPECT_EQ(started.statusText->text(), "Not available in this version.");
+    EXPECT_EQ(started.screenKey, "header");
 }
 
 TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {

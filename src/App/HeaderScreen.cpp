@@ -1,0 +1,106 @@
+#include "App/App.h"
+
+#include "App/HeaderForm.h"
+#include "Configuration/Customers.h"
+#include "Configuration/TimeZones.h"
+#include "Core/Text.h"
+#include "Inspection/HeaderValidation.h"
+#include "Platform/AppFolders.h"
+#include "Ui/Columns.h"
+#include "Ui/GraphicButton.h"
+#include "Ui/Grid.h"
+#include "Ui/Panel.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace pole {
+namespace {
+
+// The customers offered: the configured one, then those of Customers.xml with
+// the configured one after them when the file lacks it.
+std::vector<std::string> customerNames(const std::vector<CustomerInfo>& customers, const std::string& configured) {
+    std::vector<std::string> names;
+    for (const CustomerInfo& customer : customers) names.push_back(customer.name);
+    if (names.empty()) return {configured};
+    if (std::find(names.begin(), names.end(), configured) == names.end()) names.push_back(configured);
+    return names;
+}
+
+}  // namespace
+
+void App::showHeader() {
+    screenKey = "header";
+    setSectionTitle("Header Info");
+
+    if (inspection.id == 0) {
+        try {
+            Inspection created = database->createInspection(std::nullopt);
+            inspection = std::move(created);
+            inspection.header.customer = settings.Customer;
+            database->savePole(inspection);
+        } catch (const std::exception& failure) {
+            setStatus(failure.what());
+            return;
+        }
+    }
+    if (inspection.status == kStatusDraft && trimWhitespace(inspection.header.inspector).empty() &&
+        !trimWhitespace(settings.Inspector).empty()) {
+        inspection.header.inspector = settings.Inspector;
+        if (!saveInspection()) return;
+    }
+
+    leavePage();
+
+    std::vector<std::string> customers{settings.Customer};
+    try {
+        customers = customerNames(readCustomers(assetsDirectory() / "Customers.xml"), settings.Customer);
+    } catch (const std::exception& failure) {
+        reportFailure(QStringLiteral("Customer list unavailable"), QString::fromUtf8(failure.what()));
+    }
+
+    const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
+    ui::GraphicButton* next =
+        ui::graphicButton(icons / "simple-continue.png", QStringLiteral("Continue to Pole Info"), 80);
+    ui::onClick(next, [this] {
+        if (isHeaderComplete() && saveInspection()) showPole(false);
+    });
+
+    // The weather line of advanced weather arrives with the weather service;
+    // until then the form offers the Weather choice.
+    ui::headerForm(
+        pagePanel, inspection,
+        [this] {
+            saveInspection();
+            notifyHeaderState();
+        },
+        [this](const std::string& text) { setStatus(text); }, customers, nullptr);
+
+    ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
+    ui::onClick(back, [this] { showHome(); });
+
+    QWidget* continuePanel = ui::iconCaptionPanel(next, QStringLiteral("CONTINUE"), false);
+    headerStatus = continuePanel;
+    auto* row = new QWidget();
+    ui::appendToPanel(row, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
+    ui::appendToPanel(row, continuePanel);
+    ui::appendToPanel(pagePanel, ui::stack(row, {1, 1}, 8));
+    delete row;
+
+    notifyHeaderState();
+}
+
+bool App::isHeaderComplete() const {
+    return validateHeader(inspection, false).empty() && !trimWhitespace(settings.Inspector).empty() &&
+           isSupportedTimeZone(settings.TimeZone);
+}
+
+void App::notifyHeaderState() {
+    if (headerStatus != nullptr) headerStatus->setVisible(isHeaderComplete());
+}
+
+}  // namespace pole

@@ -1,0 +1,101 @@
+#include "App/App.h"
+
+#include "Configuration/CustomFieldLayout.h"
+#include "Devices/CadastralCheck.h"
+#include "Inspection/ContinueChecks.h"
+#include "Inspection/SaveStatus.h"
+
+#include <exception>
+#include <string>
+
+namespace pole {
+
+bool App::saveInspection() {
+    try {
+        database->savePole(inspection);
+        setStatus(saveStatusText(inspection));
+        return true;
+    } catch (const std::exception& failure) {
+        setStatus(std::string("Save failed: ") + failure.what());
+        if (screenKey == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
+        return false;
+    }
+}
+
+QCoro::Task<void> App::continueToNotes() {
+    const std::string errors = continueErrorText(inspection, [] { return loadCustomFieldLayout(); });
+    if (!errors.empty()) {
+        co_await showMessage(QStringLiteral("Required fields and validation"), QString::fromStdString(errors));
+        co_return;
+    }
+
+    ReferenceCheck groundline;
+    ReferenceCheck screening;
+    try {
+        groundline = database->groundlineDimensionCheck(inspection);
+    } catch (const std::exception& failure) {
+        setStatus(failure.what());
+        co_return;
+    }
+    const std::int32_t percent = settings.EffectiveCircumferenceWarningPercent;
+    const std::string warnings = continueWarningText(inspection, percent, groundline);
+    const std::string signature = warningSignature(inspection, percent, groundline.message);
+    if (warningsNeedAcknowledgement(inspection, warnings, signature)) {
+        co_await showMessage(QString::fromUtf8("Inspection warning \xE2\x80\x94 may continue"),
+                             QString::fromStdString(warnings));
+        inspection.fields[kWarningAcknowledgementField] = signature;
+    }
+
+    try {
+        screening = database->circumferenceReference(inspection);
+    } catch (const std::exception& failure) {
+        setStatus(failure.what());
+        co_return;
+    }
+    if (const auto dialog = screeningDialog(screening, circumferenceWarning)) {
+        co_await showMessage(QString::fromStdString(dialog->first), QString::fromStdString(dialog->second));
+    }
+
+    if (saveInspection()) showDocumentation();
+}
+
+QCoro::Task<void> App::completeInspection() {
+    if (busy) {
+        setStatus("Wait for GPS or camera operation to finish.");
+        co_return;
+    }
+    const std::string errors = completionErrorText(inspection);
+    if (!errors.empty()) {
+        co_await showMessage(QStringLiteral("Cannot complete inspection"), QString::fromStdString(errors));
+        co_return;
+    }
+
+    const CadastralCheckOutcome cadastral =
+        checkCadastralLocation(*database, inspection, settings.CheckGpsCadastral, settings.GpsToleranceMeters);
+    const std::int64_t id = inspection.id;
+    const auto accepted = acknowledgedWarnings.find(id);
+    const std::string acknowledged = accepted != acknowledgedWarnings.end() ? accepted->second : std::string();
+    if (cadastral.applicable && cadastral.result.status != 1 && cadastral.signature != acknowledged) {
+        co_await showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
+                             QString::fromStdString(cadastral.result.message));
+        acknowledgedWarnings[id] = cadastral.signature;
+    }
+
+    // The weather refresh and the drawing save join this flow with the weather
+    // service and the documentation screen.
+
+    try {
+        database->completeInspection(inspection);
+    } catch (const std::exception& failure) {
+        setStatus(failure.what());
+        co_return;
+    }
+    inspection.status = kStatusCompleted;
+    // The database drops the location texts as typed; the record in memory
+    // follows, so that a later save does not bring them back.
+    for (const char* key : {"header_township", "header_range", "header_section"}) inspection.fields.erase(key);
+    showHome();
+    setStatus("Inspection saved.");
+}
+
+}  // namespace pole
