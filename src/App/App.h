@@ -1,18 +1,24 @@
 #pragma once
 
 #include "Configuration/DeviceSettings.h"
+#include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
+#include "Ui/ContentDialog.h"
 #include "Ui/WindowGeometry.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QMenuBar;
 class QScrollArea;
@@ -21,7 +27,6 @@ class QTimer;
 class QWidget;
 
 namespace pole::ui {
-class ContentDialog;
 class Flyout;
 class VirtualKeyboard;
 }  // namespace pole::ui
@@ -70,6 +75,30 @@ public:
     // Screens. The home screen's content arrives with its own screen; until then
     // it shows the empty page under its title.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+
+    // Pole screen: the record's location, COPY PREV and BACK, the pole form,
+    // CUSTOM FIELDS when the deployment has such fields, and NEXT. Every call
+    // rebuilds it from the record; the flag changes nothing.
+    void showPole(bool fromHome);
+    // Appends a wrapping line of text to the page.
+    void addLabel(const QString& text);
+    // The code list of a brand choice; in the "Species" and "Orig Treat" lists a
+    // tapped code goes into the record, which is saved and shown again.
+    QCoro::Task<void> showBrandHelp(QString title, std::vector<Brand> brands);
+    // Tools of the pole screen that arrive with later work.
+    void editCalculator();
+    void editConstruction();
+    void copyPreviousRecord();
+    void showExtensionFields();
+
+    // Shared with the home and header screens.
+    void setStatus(const std::string& text);
+    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
+    void reportFailure(const std::string& title, const std::string& text);
+    bool saveInspection();
+    QCoro::Task<void> editNumericField(std::string key, QString title, QAbstractButton* valueControl,
+                                       QLabel* validityControl);
+    QCoro::Task<void> continueToNotes();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
