@@ -4,7 +4,7 @@
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
-#include "Ui/ContentDialog.h"
+#include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
 #include <QCoroTask>
@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,8 +94,6 @@ public:
 
     // Shared with the home and header screens.
     void setStatus(const std::string& text);
-    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
-    void reportFailure(const std::string& title, const std::string& text);
     bool saveInspection();
     QCoro::Task<void> editNumericField(std::string key, QString title, QAbstractButton* valueControl,
                                        QLabel* validityControl);
@@ -102,6 +101,25 @@ public:
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
+
+    // Dialogs, one at a time: while one is open (dialogOpen) a further one is not
+    // shown and yields None at once. A dialog holding a text box gets a keyboard
+    // of its own when the on-screen keyboard is on. A dialog that cannot be shown
+    // yields None and leaves "Dialog unavailable: " and the reason in the status
+    // line.
+    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
+    // showDialog in the form the dialog builders take.
+    ui::ShowDialog dialogPresenter();
+    // A message closed by "Dismiss"; completes when it has closed.
+    QCoro::Task<void> showMessage(QString title, QString message);
+    // The same without waiting, for catch handlers; lost while another dialog is open.
+    void reportFailure(QString title, QString message);
+    // The picture confirmation and the picture dismiss of a prepared dialog.
+    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog* dialog, QWidget* panel,
+                                                const std::filesystem::path& continueIcon,
+                                                const QString& continueCaption,
+                                                const std::filesystem::path& dismissIcon = {});
+    void graphicalDismiss(ui::ContentDialog* dialog);
 
     // The window and its content.
     std::unique_ptr<MainWindow> window;

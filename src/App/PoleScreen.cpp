@@ -69,7 +69,7 @@ void App::showPole(bool) {
                 try {
                     showExtensionFields();
                 } catch (const std::exception& failure) {
-                    reportFailure("Custom fields", failure.what());
+                    reportFailure(QStringLiteral("Custom fields"), QString::fromUtf8(failure.what()));
                 }
             });
             auto* cell = new QWidget();

@@ -40,23 +40,6 @@ void App::setStatus(const std::string& text) {
     if (statusText != nullptr) statusText->setText(QString::fromStdString(text));
 }
 
-QCoro::Task<ui::DialogResult> App::showDialog(ui::ContentDialog* dialog) {
-    ui::DialogGateContext context;
-    context.windowKeyboard = keyboard.get();
-    context.dialogKeyboard = settings.Mode == "Handheld" && settings.VirtualKeyboardEnabled;
-    context.windowContentHeight = layoutGrid != nullptr ? layoutGrid->height() : 0;
-    context.keyboardDismissIcon = assetsDirectory() / "keyboard-dismiss.svg";
-    context.showStatus = [this](const QString& text) { setStatus(text.toStdString()); };
-    QCoro::Task<ui::DialogResult> shown = ui::showDialogGated(dialog, dialogOpen, std::move(context));
-    const ui::DialogResult result = co_await shown;
-    co_return result;
-}
-
-void App::reportFailure(const std::string& title, const std::string& text) {
-    ui::reportFailure(window.get(), QString::fromStdString(title), QString::fromStdString(text),
-                      settings.Mode == "Handheld", [this](ui::ContentDialog* dialog) { return showDialog(dialog); });
-}
-
 bool App::saveInspection() {
     try {
         database->savePole(inspection);

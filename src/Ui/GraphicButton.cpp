@@ -38,8 +38,8 @@ QString transparentButtonSheet() {
 GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QString& caption,
                              double size, QWidget* parent)
     : QPushButton(parent), iconFile_(iconFile), size_(std::max(1, static_cast<int>(std::lround(size)))) {
-    setMinimumWidth(0);
-    setMinimumHeight(kMinimumHeight);
+    // No explicit minimum height: it would let layouts squeeze the button below
+    // its picture. The size hints keep it at least 44 high.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFlat(true);
     setAutoDefault(false);

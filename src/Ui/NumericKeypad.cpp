@@ -78,6 +78,11 @@ Flyout* outOfRangeWarning(ContentDialog* dialog, const std::shared_ptr<NumericKe
     layout->setSpacing(12);
     auto* text = new QLabel(QStringLiteral("Value out of range"));
     text->setAccessibleName(text->text());
+    QFont font = text->font();
+    font.setPixelSize(kKeyFontPixels);
+    font.setBold(true);
+    text->setFont(font);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(colour::errorRed)));
     layout->addWidget(text);
     QPushButton* dismiss = keypadButton(QStringLiteral("Dismiss"));
     layout->addWidget(dismiss);

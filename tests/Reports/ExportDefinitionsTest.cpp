@@ -4,21 +4,14 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 const char* kExcel = "ExcelExportFields.xml";
 const char* kAccess = "AccessExportFields.xml";

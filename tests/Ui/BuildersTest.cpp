@@ -5,11 +5,13 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/Style.h"
 #include "Ui/Validity.h"
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -72,6 +74,35 @@ TEST_F(BuildersTest, MarkValiditySwitchesColourAndWeight) {
     markValidity(&label, false);
     expectInvalidMark(&label);
     markValidity(nullptr, true);  // no label, no harm
+}
+
+// The program runs with an application style sheet, which must not undo the mark.
+TEST_F(BuildersTest, MarkValidityShowsUnderTheApplicationStyleSheet) {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(applicationStyleSheet());
+    QLabel label("Pole number");
+    markValidity(&label, false);
+    label.show();
+    const QImage invalid = label.grab().toImage();
+    markValidity(&label, true);
+    const QImage valid = label.grab().toImage();
+    qApp->setStyleSheet(before);
+
+    auto count = [](const QImage& image, auto predicate) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                n += predicate(image.pixelColor(x, y)) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    auto reddish = [](const QColor& c) { return c.red() > 120 && c.green() < 60 && c.blue() < 60; };
+    auto dark = [](const QColor& c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+    EXPECT_GT(count(invalid, reddish), 10);
+    EXPECT_EQ(count(valid, reddish), 0);
+    EXPECT_GT(count(valid, dark), 10);
+    EXPECT_GT(count(invalid, reddish), count(valid, dark)) << "bold covers more pixels";
 }
 
 TEST_F(BuildersTest, ChoiceSelectsTheCurrentValueAndReportsSelections) {
@@ -376,7 +407,10 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     EXPECT_EQ(button->accessibleName(), "Delete record");
     EXPECT_EQ(button->toolTip(), "Delete record");
     EXPECT_TRUE(button->text().isEmpty()) << "the caption is not drawn";
-    EXPECT_GE(button->minimumHeight(), 44);
+    EXPECT_GE(button->minimumSizeHint().height(), 44);
+    EXPECT_EQ(button->sizeHint().height(), 80);
+    std::unique_ptr<GraphicButton> small(graphicButton(asset("trash_icon.svg"), "Trash", 30));
+    EXPECT_EQ(small->sizeHint().height(), 44) << "a touch target even for a small picture";
 
     button->show();
     struct Case {

@@ -308,6 +308,12 @@ TEST_F(KeypadTest, Screenshot) {
     const QImage image = test::screenshot(dialog, "numeric-keypad");
     EXPECT_FALSE(image.isNull());
     EXPECT_GE(image.height(), 300);
+
+    press(&dialog, {"Clear", "1", "0", "0"});
+    ASSERT_TRUE(keypad->warning->isOpen());
+    const QImage warning = test::screenshot(*keypad->warning, "numeric-keypad-warning",
+                                            keypad->warning->width());
+    EXPECT_FALSE(warning.isNull());
 }
 
 }  // namespace
