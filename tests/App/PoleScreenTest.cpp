@@ -177,6 +177,23 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
     }
 }
 
+TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
+    app->inspection.fields["species"] = "SP";
+    show();
+    ASSERT_TRUE(app->database->deleteInspection(app->inspection.id, app->inspection.uuid));
+    QPointer<QComboBox> species = combo(QStringLiteral("Species"));
+    QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
+    ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* row = ui::findByAccessibleName<QPushButton>(dialog, QStringLiteral("DF Douglas Fir"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app->inspection.fields["species"], "SP");
+    EXPECT_FALSE(species.isNull()) << "the screen stays as it was";
+    EXPECT_TRUE(app->statusText->text().startsWith(QStringLiteral("Save failed: ")));
+}
+
 TEST_F(PoleScreenTest, OtherListsOnlyInformAndCloseChangesNothing) {
     show();
     const Inspection before = stored();
@@ -422,6 +439,13 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
 }
 
 TEST_F(PoleScreenTest, RowsFromTheRecord) {
+    app->brandWarning = "Invalid brand catalog.";
+    show();
+    auto* warning = qobject_cast<QLabel*>(ui::panelChildren(app->pagePanel).at(1));
+    ASSERT_NE(warning, nullptr) << "the warning stands between the top bar and the form";
+    EXPECT_EQ(warning->text(),
+              QStringLiteral("Brand assets unavailable; retained reference data is shown. Invalid brand catalog."));
+    app->brandWarning.clear();
     show();
     EXPECT_EQ(ui::findByAccessibleName<QLabel>(app->pagePanel, QStringLiteral("Last Pole #: ")), nullptr);
     bool lastShown = false;
