@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Configuration/DeviceSettings.h"
+#include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
 #include "Ui/DialogGate.h"
@@ -102,7 +103,6 @@ public:
 
     // Screens and services that arrive with later work say so on the status line.
     void showNotAvailable();
-    void showPole(bool fromHome);
     void showDocumentation();
     void showFiles();
     void restartWeather();
@@ -142,6 +142,21 @@ public:
     QCoro::Task<void> continueToNotes();
     // Marks the record Completed after its checks and the cadastral check.
     QCoro::Task<void> completeInspection();
+
+    // Pole screen: the record's location, COPY PREV and BACK, the pole form,
+    // CUSTOM FIELDS when the deployment has such fields, and NEXT. Every call
+    // rebuilds it from the record; the flag changes nothing.
+    void showPole(bool fromHome);
+    // Appends a wrapping line of text to the page.
+    void addLabel(const QString& text);
+    // The code list of a brand choice; in the "Species" and "Orig Treat" lists a
+    // tapped code goes into the record, which is saved and shown again.
+    QCoro::Task<void> showBrandHelp(QString title, std::vector<Brand> brands);
+    // Tools of the pole screen that arrive with later work.
+    void editCalculator();
+    void editConstruction();
+    void copyPreviousRecord();
+    void showExtensionFields();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;

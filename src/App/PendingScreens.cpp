@@ -11,7 +11,19 @@ void App::showNotAvailable() {
     setStatus("Not available in this version.");
 }
 
-void App::showPole(bool) {
+void App::editCalculator() {
+    showNotAvailable();
+}
+
+void App::editConstruction() {
+    showNotAvailable();
+}
+
+void App::copyPreviousRecord() {
+    showNotAvailable();
+}
+
+void App::showExtensionFields() {
     showNotAvailable();
 }
 

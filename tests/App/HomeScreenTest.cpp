@@ -135,7 +135,7 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
 
     click("Edit record");
     EXPECT_EQ(started.inspection.id, 7);
-    EXPECT_EQ(started.statusText->text(), "Not available in this version.");  // the pole form comes later
+    EXPECT_EQ(started.screenKey, "pole");
 
     // A Completed current record with a sound header: a new Draft from it.
     started.showHome();
