@@ -73,17 +73,30 @@ double secondsOf(const std::function<void()>& action) {
 }
 
 // Runs the measure and its peer alternately, so that a change in the load of
-// the machine falls on both alike.
+// the machine falls on both alike. With blocks set, each side runs that many
+// times in a row after one untimed run: SQLite leaves out the flush of the
+// first commit a connection makes after another connection wrote to the same
+// file, which would give a writing peer commits that wait on no disk.
 void measure(const Options& options, const std::string& name, int runs, const std::function<void()>& own,
              const std::string& peerName = {}, const std::function<void()>& peer = {},
-             std::optional<double> goal = std::nullopt) {
+             std::optional<double> goal = std::nullopt, int blocks = 1) {
     if (!options.only.empty() && name.find(options.only) == std::string::npos) return;
     std::cerr << "measuring " << name << " ..." << std::endl;
     std::vector<double> ownTimes;
     std::vector<double> peerTimes;
-    for (int run = 0; run < runs; ++run) {
-        ownTimes.push_back(secondsOf(own));
-        if (peer) peerTimes.push_back(secondsOf(peer));
+    if (blocks > 1) {
+        for (int round = 0; round * blocks < runs; ++round) {
+            own();
+            for (int run = 0; run < blocks; ++run) ownTimes.push_back(secondsOf(own));
+            if (!peer) continue;
+            peer();
+            for (int run = 0; run < blocks; ++run) peerTimes.push_back(secondsOf(peer));
+        }
+    } else {
+        for (int run = 0; run < runs; ++run) {
+            ownTimes.push_back(secondsOf(own));
+            if (peer) peerTimes.push_back(secondsOf(peer));
+        }
     }
     Line line{name, median(ownTimes), std::nullopt, peerName, goal};
     if (peer) line.peer = median(peerTimes);
@@ -203,7 +216,7 @@ void measureRecordPaths(const Options& options, const Runs& runs, const Generate
                 database.savePole(record);
             },
             "one bare UPDATE of the same row, synchronous FULL",
-            [&] { bare.run(id, notes + (++peer % 2 == 0 ? " (a)" : " (b)")); }, 1.5);
+            [&] { bare.run(id, notes + (++peer % 2 == 0 ? " (a)" : " (b)")); }, 1.5, 5);
     }
 
     const std::string poleNumber = samplePoleNumber(folder.records / 2);

@@ -3,6 +3,7 @@
 #include "App/Application.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
+#include "Records/IntegrityCheck.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Flyout.h"
 #include "Ui/VirtualKeyboard.h"
@@ -45,6 +46,7 @@ App::App() {
 
 App::~App() {
     setUnhandledExceptionHandler({});
+    if (runningIntegrityCheck) runningIntegrityCheck->cancel();
     // The keyboard's keys live in the window; both go before the database.
     keyboard.reset();
     window.reset();

@@ -28,6 +28,7 @@ class VirtualKeyboard;
 
 namespace pole {
 
+class IntegrityCheck;
 class MainWindow;
 
 // What the main window's placement measured, in physical pixels.
@@ -112,6 +113,11 @@ public:
 private:
     void initializeAppData();
     void startWeather();
+    // Runs the database's integrity check on the thread pool once the event
+    // loop runs (the window is shown by then); integrityText keeps
+    // "Unavailable" until the result, or the failure's text, arrives.
+    void startIntegrityCheck();
+    std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
     void onLayoutResized(int width, int height);
     void onScrollerResized(int width, int height);
 };

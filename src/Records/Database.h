@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 struct sqlite3;
 
 namespace pole {
+
+class StatementCache;
 
 // The open records database at schema version 17. Opening a file of an
 // earlier version migrates it inside one savepoint, so it is either fully
@@ -154,6 +157,8 @@ private:
     friend std::string databaseDigest(const Database& database);
 
     sqlite3* connection_ = nullptr;
+    // The record paths' statements, prepared once; finalized before the connection closes.
+    std::unique_ptr<StatementCache> statements_;
     std::string inspector_;  // inspector of new records
     std::string timeZone_;   // Windows zone id in which new records are dated
 };

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,12 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     EXPECT_EQ(started.circumferenceWarning.empty(), tableDelivered);
 
     EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
+    // The integrity check runs on the thread pool once the event loop runs.
+    EXPECT_EQ(started.integrityText, "Unavailable");
+    for (int wait = 0; wait < 1000 && started.integrityText == "Unavailable"; ++wait) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     EXPECT_EQ(started.integrityText, "ok");
     EXPECT_TRUE(fs::exists(settingsFile()));
 

@@ -1,0 +1,75 @@
+#include "Records/IntegrityCheck.h"
+
+#include "Records/Database.h"
+
+#include "SqliteTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string failureOf(IntegrityCheck& check) {
+    try {
+        return "no failure: " + check.run();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+// Zeroes one page of the file (pages counted from 1).
+void zeroPage(const fs::path& file, long page, long pageSize) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp((page - 1) * pageSize);
+    const std::string zeros(static_cast<std::size_t>(pageSize), '\0');
+    stream.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+TEST(IntegrityCheck, GivesTheTextOfTheProgramsOwnCheckFromAConnectionOfItsOwn) {
+    test::TempDir dir;
+    const fs::path file = dir / "inspections.sqlite3";
+    Database database(file, "Inspector", "", false);
+    database.createInspection(std::nullopt);
+    IntegrityCheck check(file);
+    EXPECT_EQ(check.run(), "ok");
+    EXPECT_EQ(database.integrityCheck(), "ok");
+
+    // A damaged index: both checks report the same damage, not "ok".
+    const fs::path damaged = dir / "damaged.sqlite3";
+    {
+        test::RawConnection raw(damaged);
+        raw.run("PRAGMA journal_mode=DELETE; CREATE TABLE t(a TEXT); CREATE INDEX ta ON t(a);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+                "INSERT INTO t SELECT printf('row %d', i) FROM n;");
+        const long root = std::stol(raw.query("SELECT rootpage FROM sqlite_master WHERE name='ta'"));
+        const long pageSize = std::stol(raw.query("PRAGMA page_size"));
+        zeroPage(damaged, root, pageSize);
+    }
+    IntegrityCheck damagedCheck(damaged);
+    const std::string text = damagedCheck.run();
+    EXPECT_NE(text, "ok");
+    EXPECT_EQ(text, test::sqliteShell(damaged, "PRAGMA integrity_check").substr(0, text.size()));
+}
+
+TEST(IntegrityCheck, FailuresAndCancellationAreThrown) {
+    test::TempDir dir;
+    IntegrityCheck missing(dir / "missing.sqlite3");
+    EXPECT_EQ(failureOf(missing), "unable to open database file");
+    EXPECT_FALSE(fs::exists(dir / "missing.sqlite3")) << "the check creates nothing";
+
+    const fs::path file = dir / "inspections.sqlite3";
+    { Database database(file, "Inspector", "", false); }
+    IntegrityCheck cancelled(file);
+    cancelled.cancel();
+    EXPECT_EQ(failureOf(cancelled), "Integrity check cancelled.");
+}
+
+}  // namespace
+}  // namespace pole
