@@ -10,3 +10,5 @@ cmake --build "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$jobs"
+# Every fuzz target for a few seconds on its corpus (a separate clang build).
+"$root/scripts/fuzz-smoke.sh"

@@ -1,6 +1,9 @@
 #include "App/App.h"
 
 #include "App/Application.h"
+#include "App/ComPortNames.h"
+#include "App/ConfigurationInstaller.h"
+#include "App/SettingsPage.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
@@ -42,11 +45,14 @@ void logUnhandledException(std::exception_ptr error) {
 App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
+    pickConfiguration = pickConfigurationPath;
+    comPortNames = systemComPorts;
 }
 
 App::~App() {
     setUnhandledExceptionHandler({});
     if (runningIntegrityCheck) runningIntegrityCheck->cancel();
+    settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
     keyboard.reset();
     window.reset();

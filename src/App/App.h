@@ -3,15 +3,21 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
+#include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QMenuBar;
@@ -21,8 +27,8 @@ class QTimer;
 class QWidget;
 
 namespace pole::ui {
-class ContentDialog;
 class Flyout;
+class SettingsPage;
 class VirtualKeyboard;
 }  // namespace pole::ui
 
@@ -30,6 +36,7 @@ namespace pole {
 
 class IntegrityCheck;
 class MainWindow;
+struct DataToggle;
 
 // What the main window's placement measured, in physical pixels.
 struct StartupGeometry {
@@ -68,12 +75,61 @@ public:
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
 
-    // Screens. The home screen's content arrives with its own screen; until then
-    // it shows the empty page under its title.
+    // The line under the page.
+    void setStatus(const std::string& text);
+
+    // Home screen: the record with that id on the card, else the current record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    QWidget* recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour);
+    QWidget* homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
+                         const std::string& label, bool enabled, bool prominent);
+    QWidget* homeIntegrityIndicator();
+    // The inspection tile: the header form while the header fails its check,
+    // else a new Draft when needed, saved, and the pole form.
+    void openInspection();
+    // The edit tile: the shown record becomes the current one, on the pole form.
+    void editRecord(std::optional<std::int64_t> id);
+
+    // Settings screen, its actions and the one way settings are stored.
+    void showSettings(bool flag = false);
+    void settingsAction(const std::string& key);
+    void saveSettings(DeviceSettings settings);
+    void settingsBack();
+    QCoro::Task<void> editHandheldSetting(std::string key);
+    QCoro::Task<void> dataControlsDialog();
+    QWidget* dataToggleButton(const DataToggle& toggle);
+
+    // Screens and services that arrive with later work say so on the status line.
+    void showNotAvailable();
+    void showHeader();
+    void showPole(bool fromHome);
+    void showFiles();
+    bool saveInspection();
+    void deleteRecord(std::int64_t id, const std::string& uuid, const std::string& poleNumber,
+                      std::optional<std::int64_t> neighbour);
+    void restartWeather();
 
     // The window's close rule: refused while a sync runs.
     bool mayClose() const;
+
+    // Dialogs, one at a time: while one is open (dialogOpen) a further one is not
+    // shown and yields None at once. A dialog holding a text box gets a keyboard
+    // of its own when the on-screen keyboard is on. A dialog that cannot be shown
+    // yields None and leaves "Dialog unavailable: " and the reason in the status
+    // line.
+    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
+    // showDialog in the form the dialog builders take.
+    ui::ShowDialog dialogPresenter();
+    // A message closed by "Dismiss"; completes when it has closed.
+    QCoro::Task<void> showMessage(QString title, QString message);
+    // The same without waiting, for catch handlers; lost while another dialog is open.
+    void reportFailure(QString title, QString message);
+    // The picture confirmation and the picture dismiss of a prepared dialog.
+    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog* dialog, QWidget* panel,
+                                                const std::filesystem::path& continueIcon,
+                                                const QString& continueCaption,
+                                                const std::filesystem::path& dismissIcon = {});
+    void graphicalDismiss(ui::ContentDialog* dialog);
 
     // The window and its content.
     std::unique_ptr<MainWindow> window;
@@ -95,6 +151,11 @@ public:
 
     bool closing = false;
     std::string integrityText = "Unavailable";
+    std::shared_ptr<ui::SettingsPage> settingsPage;
+    // Where the configuration installer gets its archive and the serial port
+    // editor its ports (tests put their own in).
+    std::function<std::optional<std::filesystem::path>(QWidget* owner)> pickConfiguration;
+    std::function<std::vector<std::string>()> comPortNames;
     std::unique_ptr<Database> database;
     Inspection inspection;
     DeviceSettings settings;

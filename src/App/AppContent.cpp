@@ -233,13 +233,4 @@ void App::ribbonCommand(const std::string&) {
     // The menu bar stays hidden on handheld devices; its commands do nothing.
 }
 
-void App::showHome(std::optional<std::int64_t>) {
-    applyStartupGeometry();
-    if (settings.Mode != "Tablet") {
-        screenKey = "home";
-        setSectionTitle("HOME");
-    }
-    leavePage();
-}
-
 }  // namespace pole

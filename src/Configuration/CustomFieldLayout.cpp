@@ -36,6 +36,11 @@ bool holdsLineBreakOrTab(std::string_view text) {
     return text.find_first_of("\r\n\t") != std::string_view::npos;
 }
 
+// Every message about a field begins with its label, and a message is C text:
+// a NUL byte in the label would cut it short, down to nothing when it comes
+// first.
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 bool isValidOption(std::string_view option) {
     return !option.empty() && option.size() <= kMaxFieldText && !holdsLineBreakOrTab(option);
 }
@@ -80,7 +85,7 @@ void checkDefinition(const CustomFieldDefinition& definition, const std::string&
     }
 
     const std::string& label = definition.label;
-    if (label.empty() || label.size() > kMaxFieldText || holdsLineBreakOrTab(label) ||
+    if (label.empty() || label.size() > kMaxFieldText || holdsLineBreakOrTab(label) || holdsNul(label) ||
         trimWhitespace(label).empty()) {
         throw std::runtime_error("Enter a field label.");
     }

@@ -1,5 +1,7 @@
 #include "Core/DrawingStrokes.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -62,6 +64,21 @@ std::vector<DrawingStroke> parseDrawingStrokes(const std::string& text) {
         if (!stroke.points.empty()) strokes.push_back(std::move(stroke));
     }
     return strokes;
+}
+
+std::string formatDrawingStrokes(const std::vector<DrawingStroke>& strokes) {
+    // {fmt} ignores the process locale, which a running Qt application sets
+    // from the environment; the stored text must always use ".".
+    std::string text;
+    for (const DrawingStroke& stroke : strokes) {
+        if (stroke.points.empty()) continue;
+        text += fmt::format("{:g}|", static_cast<double>(stroke.width));
+        for (const DrawingPoint& point : stroke.points) {
+            text += fmt::format("{:g},{:g} ", static_cast<double>(point.x), static_cast<double>(point.y));
+        }
+        text += ';';
+    }
+    return text;
 }
 
 }  // namespace pole

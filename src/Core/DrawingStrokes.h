@@ -31,4 +31,10 @@ DrawingPoint clampToPoleCircle(DrawingPoint point);
 // bad content. Every returned stroke has at least one point.
 std::vector<DrawingStroke> parseDrawingStrokes(const std::string& text);
 
+// Writes the drawing strokes text that parseDrawingStrokes reads: per stroke
+// with points its width, "|", each point as "x,y " and a closing ";". Numbers
+// have six significant digits ("%g", always "." as decimal point). Strokes
+// without points are left out; no strokes give "".
+std::string formatDrawingStrokes(const std::vector<DrawingStroke>& strokes);
+
 }  // namespace pole

@@ -17,21 +17,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 const std::string kKey(64, 'a');
 const std::string kDeviceSync = "Endpoint=https://device.example.org/api\nApiKey=" + kKey + "\n";

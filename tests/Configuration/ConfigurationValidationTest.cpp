@@ -10,21 +10,14 @@
 
 #include <functional>
 #include <optional>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 const std::string kKey(64, 'b');
 

@@ -6,21 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 constexpr std::size_t kEntryLimit = 12'582'912;
 

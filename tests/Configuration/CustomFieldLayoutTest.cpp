@@ -12,6 +12,8 @@
 namespace pole {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kHeader = "VESK-EXT-1\n";
 
 // One definition line from its fields.
@@ -96,6 +98,11 @@ TEST(CustomFieldLayout, RefusesEveryFaultWithItsSentence) {
         {"empty label", kHeader + "1\t3\t0\t0\t\t\t\t\n", "Enter a field label."},
         {"label with CR", kHeader + "1\t3\t0\t0\tA\r\t\t\t\n", "Enter a field label."},
         {"label of 257 bytes", kHeader + "1\t3\t0\t0\t" + longLabel + "\t\t\t\n", "Enter a field label."},
+        // Its range message would be empty: what() ends at the first NUL (found by fuzzing).
+        {"label beginning with NUL, inverted range",
+         "VESK-EXT-1\n1\t6\t0\t0\t\0D\x01\0\0\0\0\0\0\x19" "epth\t.5\t0e3\t\n2\t1\t0\t1\tSide\t\tVES"s,
+         "Enter a field label."},
+        {"NUL inside the label", kHeader + "1\t3\t0\t0\tA\0B\t\t\t\n"s, "Enter a field label."},
         {"radio with four options", kHeader + "1\t1\t0\t0\tA\t\t\t" + options(4) + "\n",
          "Enter two or three distinct radio options."},
         {"radio with one option", kHeader + "1\t1\t0\t0\tA\t\t\t" + options(1) + "\n",

@@ -11,21 +11,14 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 std::string wrap(std::string_view keys) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>" + std::string(keys) + "</Settings>\n";

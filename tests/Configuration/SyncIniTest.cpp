@@ -3,21 +3,14 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 const std::string kKey = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdef0123";
 const std::string kEndpoint = "https://sync.example.org/api";

@@ -86,4 +86,23 @@ TEST(ClampToPoleCircle, MovesOnlyPointsOutsideTheCircle) {
     }
 }
 
+TEST(FormatDrawingStrokes, WritesSixSignificantDigitsAndReadsBack) {
+    const struct {
+        std::vector<DrawingStroke> strokes;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{{{}, 35.0f}}, ""},
+        {{{{{400, 300}}, 35.0f}}, "35|400,300 ;"},
+        {{{{{512, 512}, {600.25f, 480.5f}}, 35.0f}, {{{300, 700}}, 70.0f}},
+         "35|512,512 600.25,480.5 ;70|300,700 ;"},
+        {{{{{123.4567f, 1011.996f}}, 4.5f}}, "4.5|123.457,1012 ;"},
+        {{{{}, 70.0f}, {{{kClamped, kClamped}}, 35.0f}}, "35|158.447,158.447 ;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatDrawingStrokes(c.strokes), c.text);
+
+    const auto back = parseDrawingStrokes("35|512,512 600.25,480.5 ;70|300,700 ;");
+    EXPECT_EQ(formatDrawingStrokes(back), "35|512,512 600.25,480.5 ;70|300,700 ;");
+}
+
 }  // namespace

@@ -9,21 +9,14 @@
 
 #include <regex>
 #include <stdexcept>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 TEST(Guid, IsBracedUpperCase) {
     const std::string guid = newGuidText();

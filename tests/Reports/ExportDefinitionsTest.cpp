@@ -4,21 +4,14 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using pole::test::messageOf;
 
 const char* kExcel = "ExcelExportFields.xml";
 const char* kAccess = "AccessExportFields.xml";
@@ -255,6 +248,18 @@ TEST_F(ExportDefinitions, TheActiveSetsCopyWins) {
     EXPECT_EQ(messageOf([&] { loadExportDefinition(assets / kExcel, kExcelExport); }),
               "Cannot read export XML. Check file permissions and XML syntax.");
     prepareDataFolders({}, {});
+}
+
+// The definitions delivered in the assets folder load in their own modes, so
+// that the documents in use can always be kept as a set of their own.
+TEST(ExportDefinitionsDelivered, Load) {
+    prepareDataFolders({}, {});
+    const fs::path assets = test::testDataPath("../assets");
+    const ExportDefinition excel = loadExportDefinition(assets / kExcel, kExcelExport);
+    EXPECT_EQ(excel.name, "Inspections");
+    EXPECT_GT(excel.fields.size(), 20u);
+    const ExportDefinition access = loadExportDefinition(assets / kAccess, kAccessExport);
+    EXPECT_EQ(access.fields.size(), excel.fields.size() + 4);  // the pictures
 }
 
 }  // namespace

@@ -345,6 +345,24 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
         {"other encoding", swap("utf-8", "utf-16"), "Cannot read invoice design XML."},
         {"nul byte", swap("New Invoice", std::string("New\0Invoice", 11)), "Cannot read invoice design XML."},
         {"not UTF-8", swap("New Invoice", "New \xFF"), "Invalid UTF-8 invoice text."},
+        // Hostile documents
+        {"entities that would expand to ten million bytes",
+         [](const std::string& x) {
+             std::string declarations = "<!ENTITY a0 \"aaaaaaaaaa\">";
+             for (int level = 1; level <= 6; ++level) {
+                 declarations += "<!ENTITY a" + std::to_string(level) + " \"" +
+                                 repeat("&a" + std::to_string(level - 1) + ";", 10) + "\">";
+             }
+             return replaced(replaced(x, "?>", "?><!DOCTYPE VeskInvoice [" + declarations + "]>"), "New Invoice",
+                             "&a6;");
+         },
+         "Cannot read invoice design XML."},
+        {"10000 levels of elements", swap("</Layout>", "</Layout>" + repeat("<n>", 10'000) + repeat("</n>", 10'000)),
+         "Invoice XML is too complex."},
+        {"an attribute of 1 MiB", swap(" to=\"\"", " to=\"\" note=\"" + std::string(1 << 20, 'x') + "\""),
+         "Unsupported invoice attribute: note"},
+        {"an overlong UTF-8 form", swap("New Invoice", "New \xC0\xAF"), "Invalid UTF-8 invoice text."},
+        {"an encoded surrogate", swap("New Invoice", "New \xED\xA0\x80"), "Invalid UTF-8 invoice text."},
         {"second root", [](const std::string& x) { return x + "<VeskInvoice/>"; }, "Multiple invoice XML roots."},
         {"same local name twice",
          swap(" id=\"design-1\"", " xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" a:id=\"design-1\" b:id=\"x\""),

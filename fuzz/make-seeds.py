@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seed inputs of the fuzz targets into fuzz/corpus/<target>/.
+
+The seeds are the delivered documents of assets/, the small files the test suites build, and a
+few edge cases per reader. The invoice design seeds (seed-written-design-*) are
+the writer's output for two of the designs of tests/Timesheets/InvoiceXmlTest.cpp and are kept as
+files. Run once after changing this script; the fuzzers add what they find
+to their own working corpora, never to these folders.
+"""
+import hashlib
+import pathlib
+
+root = pathlib.Path(__file__).resolve().parent.parent
+corpus = root / "fuzz" / "corpus"
+
+
+def seed(target, data):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / ("seed-" + hashlib.sha1(data).hexdigest()[:16])).write_bytes(data)
+
+
+def asset(name):
+    return (root / "assets" / name).read_bytes()
+
+
+DECL = '<?xml version="1.0" encoding="utf-8"?>\n'
+
+# settings.xml
+seed("settings", asset("settings.xml"))
+seed("settings", DECL + "<Settings><Inspector>A &amp; B</Inspector><GpsToleranceMeters>0.5</GpsToleranceMeters>"
+     "<GpsUereMeters>1e1</GpsUereMeters><GpsRedFromMeters>20</GpsRedFromMeters>"
+     "<TimeZone>Pacific Standard Time</TimeZone><GpsBaudRate>115200</GpsBaudRate><GpsComPort>COM12</GpsComPort>"
+     "</Settings>\n")
+seed("settings", "<Settings/>")
+seed("settings", "<Settings><Customer><![CDATA[x]]></Customer><!-- c --><?pi x?></Settings>")
+seed("settings", '<!DOCTYPE Settings [<!ENTITY e "x">]><Settings><Inspector>&e;</Inspector></Settings>')
+
+# Configuration documents
+branding = asset("CompanyBranding.xml")
+seed("company_branding", branding)
+seed("company_branding", '<CompanyBranding version="1"><Enabled>true</Enabled><Name>Haldrin</Name>'
+     "<Logo>company-logo.png</Logo></CompanyBranding>")
+seed("weather_choices", asset("Weather.xml"))
+seed("weather_choices", '<Weather version="1"><Condition name="Fog"/><Condition name="Fog &amp; Mist"/></Weather>')
+seed("customers", asset("Customers.xml"))
+seed("customers", '<Customers version="1"><Customer name="A" addressLine1="1 Road" addressLine2="" city="C" '
+     'state="KS" zipCode="1"/><Customer name="B"/></Customers>')
+seed("brand_catalog", asset("SpeciesBrands.xml"))
+seed("brand_catalog", asset("TreatBrands.xml"))
+seed("inspection_codes", asset("comment-abbrv.xml"))
+seed("inspection_codes", "<PoleInspectionCodes><Code id=\"A-1\"> one </Code><Code id=\"A-1\">one</Code>"
+     "<Code id=\"B\"><![CDATA[two]]></Code></PoleInspectionCodes>")
+for name in ["CompanyBranding.xml", "Weather.xml", "Customers.xml", "settings.xml", "comment-abbrv.xml"]:
+    seed("config_xml", asset(name))
+seed("config_xml", "\xEF\xBB\xBF<?xml version='1.0'?><Root a='1' b=\"2\">text<Child x='&#9;'/></Root>")
+
+# Every XML document also seeds the XML reader and the element tree.
+xml_seeds = [asset(n) for n in ["settings.xml", "Weather.xml", "CompanyBranding.xml", "Customers.xml",
+                                "SpeciesBrands.xml", "comment-abbrv.xml"]]
+xml_seeds += [
+    b"<a/>",
+    b"<a><b x='1' y=\"&lt;&amp;&gt;&quot;&apos;\">t&#x20AC;<![CDATA[c]]></b><!-- c --><?p d?></a>",
+    b'<p:a xmlns:p="urn:x" xmlns="urn:y" p:k="v"><b/></p:a>',
+    b"<a><b><c><d><e><f><g><h><i><j><k><l><m/></l></k></j></i></h></g></f></e></d></c></b></a>",
+    b"<a/><b/>",
+    b"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+    b"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+]
+for data in xml_seeds:
+    seed("xml_reader", data)
+    seed("xml_element_tree", data)
+
+# extension-fields.tsv
+H = "VESK-EXT-1\n"
+seed("custom_field_layout", H)
+seed("custom_field_layout", H + "3\t4\t0\t0\tPole count\t-5\t10\t\n0\t3\t0\t1\tCrew note\t\t\t20\n"
+     "7\t2\t1\t0\tRoad side\t\t\t\tNorth\tSouth\tNone\n")
+seed("custom_field_layout", H + "1\t6\t0\t0\tDepth\t0.5\t1e3\t\n2\t1\t0\t1\tSide\t\t\t\tLeft\tRight\n"
+     "4\t0\t0\t0\tGuarded\t\t\t\n5\t5\t1\t0\tSigned\t\t\t\n")
+
+# Invoice calculations
+for text in ["a + sum(boron_count) + max(b, c) + MIN(Height) + count", "avg(x) * round(y)",
+             "-(1.5 + +2) / 3.000001", "round(height / 10, 2) - abs(floor(-1)) * ceil(0.5)",
+             "1000000000", "((((((((((1))))))))))", "count()", "min(a, b, c)"]:
+    seed("invoice_calculation", text)
+
+# Drawing strokes
+for text in ["35|512,512 600.25,480.5 ;70|300,700 ;", "510,520 530,540", " 12.5 |512,512",
+             "3.5e1|512,512", "4|510,520 2000,30 540,550", "10,20 30,40", "nan|1,1;inf,1 1,-0"]:
+    seed("drawing_strokes", text)
+
+# Stored weather texts
+for text in ["Light Rain 12mph-NW 41F", "Sunny 0.01mph", "Fog CALM -3F", "Clear VRB", "Snow 12F", " 5mph",
+             "Rain 12mph-", "Haze\n12mph"]:
+    seed("weather_condition", text)
+
+# decay-v1.csv
+DH = "table,low,high,a,b,value\n"
+seed("decay_reference", DH + "T2,30,40,30,20,12\nT2,30,40,30,20.5,-\nT3,30,50,25,0,8.5\nT4,20,60,20,10,3\n"
+     "T1D,30,40,10,0,1\nT1E,30,40,10,0,2\n")
+seed("decay_reference", "# c\r\n\r\n" + "table,low,high,a,b,value\r\n# mid\r\nT2,30,40,30,20,12,\r\n# end")
+
+# circumference-v1.csv
+CH = ("species,class,height_ft,six_foot_min_hundredths,top_min_hundredths,groundline_depth_hundredths_ft,"
+      "table,pdf_page,source\n")
+seed("circumference_reference", CH + "SP,2,40,4000,2400,600,3,12,UEP_Bulletin_1728F-700.pdf\n\n"
+     "DF,H1,125,12000,3500,1200,9,48,REA-Bulletin-1728F-700_1993.pdf\n")
+seed("circumference_reference", CH.replace("\n", "\r\n") + "WC,10,20,1500,1200,400,5,20,UEP_Bulletin_1728F-700.pdf,\r\n")

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <filesystem>
+#include <optional>
+
+class QWidget;
+
+namespace pole {
+
+class App;
+
+// The system's file picker for a VESK.cfg archive, modal over the owner; no
+// path when the user cancels.
+std::optional<std::filesystem::path> pickConfigurationPath(QWidget* owner);
+
+// Puts a VESK.cfg archive chosen by the user on the device as the new active
+// configuration set, after a full check and the user's confirmation, and
+// brings the running application up to date with it. Started without being
+// awaited; it shows every failure itself under "Configuration not installed"
+// and leaves the active configuration as it was when the commit did not
+// happen.
+QCoro::Task<void> installConfiguration(App& app);
+
+}  // namespace pole

@@ -1,0 +1,137 @@
+#include "Ui/FormFields.h"
+
+#include "Ui/Accessibility.h"
+#include "Ui/Panel.h"
+#include "Ui/Validity.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace pole::ui {
+namespace {
+
+constexpr int kTouchHeight = 48;
+
+QLabel* makeLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A label above its control, appended to the panel as one field.
+void appendField(QWidget* panel, QLabel* label, QWidget* control) {
+    auto* field = new QWidget();
+    auto* layout = new QVBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(label);
+    layout->addWidget(control);
+    appendToPanel(panel, field);
+}
+
+}  // namespace
+
+namespace detail {
+
+ChoiceParts makeChoice(const QString& labelText, const std::string& current,
+                       const std::vector<std::string>& items,
+                       std::function<void(const std::string&)> onChange, bool marking) {
+    QLabel* label = makeLabel(labelText);
+    if (marking) {
+        markValidity(label, !current.empty());
+    }
+    auto* box = new QComboBox();
+    setAccessibleText(box, labelText);
+    setHeaderLabel(label, box);
+    box->setMinimumHeight(kTouchHeight);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    int selected = -1;
+    for (const std::string& item : items) {
+        if (item == current) {
+            selected = box->count();
+        }
+        box->addItem(QString::fromStdString(item));
+    }
+    box->setCurrentIndex(selected);
+
+    QObject::connect(box, &QComboBox::currentIndexChanged, box,
+                     [box, label = QPointer<QLabel>(label), marking,
+                      onChange = std::move(onChange)](int index) {
+                         const std::string value =
+                             index >= 0 ? box->itemText(index).toStdString() : std::string();
+                         if (marking) {
+                             markValidity(label, !value.empty());
+                         }
+                         if (index >= 0 && onChange) {
+                             onChange(value);
+                         }
+                     });
+    return ChoiceParts{label, box};
+}
+
+}  // namespace detail
+
+QComboBox* choice(QWidget* panel, const QString& label, const std::string& current,
+                  const std::vector<std::string>& items,
+                  std::function<void(const std::string&)> onChange, bool marking) {
+    const detail::ChoiceParts parts =
+        detail::makeChoice(label, current, items, std::move(onChange), marking);
+    appendField(panel, parts.label, parts.box);
+    return parts.box;
+}
+
+QCheckBox* check(QWidget* panel, const QString& label, bool value,
+                 std::function<void(bool)> onChange) {
+    auto* box = new QCheckBox(label);
+    setAccessibleText(box, label);
+    box->setMinimumHeight(kTouchHeight);
+    box->setTristate(false);
+    box->setChecked(value);
+    QObject::connect(box, &QCheckBox::clicked, box, [onChange = std::move(onChange)](bool checked) {
+        if (onChange) {
+            onChange(checked);
+        }
+    });
+    appendToPanel(panel, box);
+    return box;
+}
+
+QLineEdit* text(QWidget* panel, const QString& labelText, const std::string& value, int maxLength,
+                std::function<void(const std::string&)> onChange, bool numeric,
+                std::function<bool(const std::string&)> validator) {
+    QLabel* label = makeLabel(labelText);
+    if (validator) {
+        markValidity(label, validator(value));
+    }
+    auto* box = new QLineEdit();
+    setAccessibleText(box, labelText);
+    setHeaderLabel(label, box);
+    box->setMinimumHeight(kTouchHeight);
+    if (maxLength > 0) {
+        box->setMaxLength(maxLength);
+    }
+    box->setText(QString::fromStdString(value));
+    if (numeric) {
+        box->setInputMethodHints(Qt::ImhPreferNumbers);
+    }
+    QObject::connect(box, &QLineEdit::textChanged, box,
+                     [label = QPointer<QLabel>(label), onChange = std::move(onChange),
+                      validator = std::move(validator)](const QString& changed) {
+                         const std::string current = changed.toStdString();
+                         if (validator) {
+                             markValidity(label, validator(current));
+                         }
+                         if (onChange) {
+                             onChange(current);
+                         }
+                     });
+    appendField(panel, label, box);
+    return box;
+}
+
+}  // namespace pole::ui

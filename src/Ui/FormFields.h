@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace pole::ui {
+
+// A labelled drop-down list appended to the panel. The item equal to the current
+// value is selected (the last one when several are); none when no item is. Every
+// change of the selection to an item calls onChange with its text; clearing the
+// selection does not. With marking set, the label shows whether a value is
+// chosen (markValidity), at once and after every change.
+QComboBox* choice(QWidget* panel, const QString& label, const std::string& current,
+                  const std::vector<std::string>& items,
+                  std::function<void(const std::string&)> onChange, bool marking);
+
+// A labelled check box appended to the panel; every click reports the new state.
+QCheckBox* check(QWidget* panel, const QString& label, bool value,
+                 std::function<void(bool)> onChange);
+
+// A labelled text box appended to the panel. Every edit reaches onChange, valid
+// or not; with a validator the label is marked by its verdict, at once and after
+// every edit. A maximum length of 0 sets none; numeric asks touch keyboards for
+// digits.
+QLineEdit* text(QWidget* panel, const QString& label, const std::string& value, int maxLength,
+                std::function<void(const std::string&)> onChange, bool numeric,
+                std::function<bool(const std::string&)> validator);
+
+namespace detail {
+
+struct ChoiceParts {
+    QLabel* label = nullptr;
+    QComboBox* box = nullptr;
+};
+
+// The label and drop-down of a choice, not yet placed anywhere.
+ChoiceParts makeChoice(const QString& label, const std::string& current,
+                       const std::vector<std::string>& items,
+                       std::function<void(const std::string&)> onChange, bool marking);
+
+}  // namespace detail
+
+}  // namespace pole::ui

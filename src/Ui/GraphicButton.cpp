@@ -1,0 +1,173 @@
+#include "Ui/GraphicButton.h"
+
+#include "Ui/Accessibility.h"
+#include "Ui/Background.h"
+#include "Ui/Icons.h"
+#include "Ui/Validity.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pole::ui {
+namespace {
+
+constexpr int kMinimumHeight = 44;
+constexpr int kSmallestPicture = 24;
+// Pictures are drawn this much larger than asked, so that they stay sharp on
+// scaled displays.
+constexpr qreal kPictureScale = 3.0;
+
+QString transparentButtonSheet() {
+    return QStringLiteral(
+        "QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
+        " { background-color: transparent; border: none; padding: 0px; margin: 0px; }");
+}
+
+}  // namespace
+
+GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QString& caption,
+                             double size, QWidget* parent)
+    : QPushButton(parent), iconFile_(iconFile), size_(std::max(1, static_cast<int>(std::lround(size)))) {
+    // No explicit minimum height: it would let layouts squeeze the button below
+    // its picture. The size hints keep it at least 44 high.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFlat(true);
+    setAutoDefault(false);
+    setStyleSheet(transparentButtonSheet());
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleText(this, caption);
+
+    if (!iconFile.empty()) {
+        if (auto pixmap = loadIconPixmap(iconFile, QSize(size_, size_), kPictureScale)) {
+            const QSizeF shown = pixmap->deviceIndependentSize();
+            aspect_ = shown.height() > 0 ? shown.width() / shown.height() : 1.0;
+            setIcon(QIcon(*pixmap));
+            hasPicture_ = true;
+        }
+    }
+    fitPicture(size_);
+}
+
+QSize GraphicButton::sizeHint() const {
+    return QSize(static_cast<int>(std::lround(size_ * aspect_)), std::max(size_, kMinimumHeight));
+}
+
+QSize GraphicButton::minimumSizeHint() const {
+    return QSize(0, kMinimumHeight);
+}
+
+void GraphicButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    fitPicture(event->size().width());
+}
+
+void GraphicButton::fitPicture(int width) {
+    const int height = std::max(kSmallestPicture, std::min(width, size_));
+    setIconSize(QSize(static_cast<int>(std::lround(height * aspect_)), height));
+}
+
+GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption,
+                             double size) {
+    return new GraphicButton(iconFile, caption, size);
+}
+
+QWidget* iconCaptionPanel(QWidget* icon, const QString& caption, bool emphasis) {
+    auto* panel = new QWidget();
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (icon != nullptr) {
+        layout->addWidget(icon);
+    }
+    if (!caption.isEmpty()) {
+        auto* text = new QLabel(caption);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        text->setAccessibleName(caption);
+        setLabelEmphasis(text, emphasis);
+        layout->addWidget(text);
+    }
+    return panel;
+}
+
+void setAutomationName(QAbstractButton* button, const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // not a mnemonic marker
+    button->setText(shown);
+    button->setAccessibleName(text);
+}
+
+void onClick(QAbstractButton* button, std::function<void()> action) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
+        if (action) {
+            action();
+        }
+    });
+}
+
+namespace {
+
+// Decoding runs on the pool: QImage, unlike QPixmap, may be made off the UI thread.
+QImage readPicture(const std::filesystem::path& file) {
+    const QString name = QString::fromStdString(file.string());
+    if (file.extension() == ".svg") {
+        QSvgRenderer renderer(name);
+        if (!renderer.isValid()) {
+            return {};
+        }
+        QSize size = renderer.defaultSize();
+        if (size.isEmpty()) {
+            size = QSize(256, 256);
+        }
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        return image;
+    }
+    QImageReader reader(name);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback,
+                           std::filesystem::path file) {
+    QImage picture;
+    try {
+        // Named values only: see runInBackground.
+        auto read = [file] { return readPicture(file); };
+        QCoro::Task<QImage> reading = runInBackground(std::move(read));
+        picture = co_await reading;
+    } catch (...) {
+        co_return;  // nothing to show; the fallback stays
+    }
+    if (picture.isNull() || image == nullptr) {
+        co_return;
+    }
+    image->setPixmap(QPixmap::fromImage(picture).scaled(
+        image->size().isEmpty() ? picture.size() : image->size(), Qt::KeepAspectRatio,
+        Qt::SmoothTransformation));
+    if (fallback != nullptr) {
+        fallback->setVisible(false);
+    }
+}
+
+}  // namespace
+
+void loadImageFile(QLabel* image, QWidget* fallback, const std::filesystem::path& file) {
+    loadInto(QPointer<QLabel>(image), QPointer<QWidget>(fallback), file);
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace pole::ui {
+
+// A picture button: the picture alone, with no plate, border or hover or pressed
+// effect. Its caption is not drawn; it is the accessible name and the tooltip.
+// The picture is as tall as the requested size, or as the button is wide when
+// that is less, but never under 24. A picture that cannot be read leaves the
+// button working without it.
+class GraphicButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    GraphicButton(const std::filesystem::path& iconFile, const QString& caption, double size,
+                  QWidget* parent = nullptr);
+
+    const std::filesystem::path& iconFile() const { return iconFile_; }
+    bool hasPicture() const { return hasPicture_; }
+    int pictureHeight() const { return iconSize().height(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitPicture(int width);
+
+    std::filesystem::path iconFile_;
+    int size_;
+    double aspect_ = 1.0;
+    bool hasPicture_ = false;
+};
+
+GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption,
+                             double size);
+
+// An icon with a wrapped, centred caption under it (none when the caption is
+// empty), dark red and bold when emphasised, black otherwise.
+QWidget* iconCaptionPanel(QWidget* icon, const QString& caption, bool emphasis);
+
+// Puts a caption on a button and makes it the button's accessible name.
+void setAutomationName(QAbstractButton* button, const QString& text);
+
+// The one click handler of tiles and buttons: runs the action and nothing else.
+void onClick(QAbstractButton* button, std::function<void()> action);
+
+// Loads a picture file into the label without holding up the caller; once it
+// has arrived, the fallback is hidden. A file that cannot be read leaves the
+// label empty and the fallback shown, and reports nothing.
+void loadImageFile(QLabel* image, QWidget* fallback, const std::filesystem::path& file);
+
+}  // namespace pole::ui

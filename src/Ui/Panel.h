@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace pole::ui {
+
+// A panel is a widget whose children are laid out one after the other by a box
+// layout (a vertical one is made for a panel that has no layout yet). Builders
+// append what they make to it; the order of the layout is the order of the
+// children.
+QBoxLayout* panelLayout(QWidget* panel);
+void appendToPanel(QWidget* panel, QWidget* child);
+// The panel's child widgets in layout order.
+QList<QWidget*> panelChildren(QWidget* panel);
+
+// The label that heads a field control (its text is the field's label), or null.
+QLabel* headerLabel(const QWidget* control);
+// Records label as the heading of control, for headerLabel.
+void setHeaderLabel(QLabel* label, const QWidget* control);
+
+}  // namespace pole::ui

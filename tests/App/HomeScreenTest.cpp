@@ -1,0 +1,189 @@
+#include "ScreenTestSupport.h"
+
+#include "App/MainWindow.h"
+#include "Records/Database.h"
+#include "Ui/Flyout.h"
+#include "Ui/Style.h"
+#include "Ui/TextBlock.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HomeScreenTest : public ::testing::Test, public test::AppFixture {
+protected:
+    void TearDown() override { test::closeDialogs(app.get()); }
+
+    fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
+
+    // Records 3, 7 and 12: the first two Completed, the last a rejected Draft.
+    void seed() {
+        { Database created(databaseFile(), "Dana Reyes", "Eastern Standard Time", false); }
+        test::executeSql(databaseFile(), R"(
+            INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
+                                    map_number, pole_number, vintage, species, preservative, class, height,
+                                    original, effective, disposition, inspection_methods, notes)
+            VALUES
+            (3, '{00000000-0000-0000-0000-000000000003}', '2024-05-01 09:00:00', 'Completed', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-3', 'P-3', '1971', 'SP', 'CCA', '4', '40', '38', '36', '', 'S', ''),
+            (7, '{00000000-0000-0000-0000-000000000007}', '2024-05-01 10:00:00', 'Completed', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-7', 'P-7', '1980', 'DF', 'P', '3', '45', '41', '40', '', 'S', ''),
+            (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
+             'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12', '1965', 'SP', 'CCA', '5', '35', '33', '18', 'REJECT',
+             'Bore,Sound', 'Heart rot at' || char(10) || 'groundline' || char(9) || 'shell thin'))");
+    }
+
+    QWidget* page() const { return app->pagePanel; }
+
+    QString countText() const {
+        auto* label = page()->findChild<QLabel*>(QStringLiteral("recordCount"));
+        return label != nullptr ? label->text() : QString();
+    }
+
+    ui::TextBlock* detail() const { return page()->findChild<ui::TextBlock*>(QStringLiteral("recordDetail")); }
+
+    QString iconOf(const QString& caption) const {
+        QAbstractButton* tile = test::button(page(), caption);
+        return tile != nullptr ? tile->property("iconFile").toString() : QString();
+    }
+
+    // Clicks a tile and lets the rebuilt page settle.
+    void click(const QString& caption) {
+        QAbstractButton* tile = test::button(page(), caption);
+        ASSERT_NE(tile, nullptr) << caption.toStdString();
+        ASSERT_TRUE(tile->isEnabled()) << caption.toStdString();
+        tile->click();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
+    seed();
+    App& started = launch();
+    ASSERT_EQ(started.screenKey, "home");
+    ASSERT_EQ(started.inspection.id, 12);  // the newest Draft
+
+    EXPECT_EQ(countText(), "Records:  2");
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_TRUE(detail()->text().startsWith("P-12  | 1965 | SPCCA | 5\\35 |  | 33-18 | Bore, Sound"))
+        << detail()->text().toStdString();
+    EXPECT_TRUE(detail()->text().endsWith(" Heart rot at groundline shell thin"));
+    // The methods of a rejected pole in red, the rest in black.
+    ASSERT_GE(detail()->runs().size(), 2u);
+    EXPECT_EQ(detail()->runs()[1].text, "Bore, Sound");
+    EXPECT_EQ(detail()->runs()[1].colour, ui::colour::errorRed);
+    EXPECT_EQ(detail()->runs()[0].colour, QColor(0, 0, 0));
+    EXPECT_EQ(iconOf("Continue inspection"), "new.png");
+    EXPECT_EQ(iconOf("Next record"), "next inactive.png");
+    EXPECT_FALSE(test::button(page(), "Next record")->isEnabled());
+    EXPECT_EQ(iconOf("Header information"), "header_001.png");
+    EXPECT_TRUE(screenshot("home-seeded.png"));
+
+    click("Previous record");
+    EXPECT_TRUE(detail()->text().startsWith("P-7 ")) << detail()->text().toStdString();
+    EXPECT_EQ(detail()->runs()[1].colour, QColor(0, 0, 0));
+    EXPECT_TRUE(test::button(page(), "Next record")->isEnabled());
+    EXPECT_EQ(started.inspection.id, 12);  // moving does not change the current record
+
+    click("Previous record");
+    EXPECT_TRUE(detail()->text().startsWith("P-3 "));
+    EXPECT_FALSE(test::button(page(), "Previous record")->isEnabled());
+    EXPECT_EQ(iconOf("Previous record"), "previous inactive.png");
+
+    click("Next record");
+    EXPECT_TRUE(detail()->text().startsWith("P-7 "));
+    click("Next record");
+    EXPECT_TRUE(detail()->text().startsWith("P-12 "));
+    EXPECT_FALSE(test::button(page(), "Next record")->isEnabled());
+}
+
+TEST_F(HomeScreenTest, HeaderTileAndInspectionTileFollowTheHeaderCheck) {
+    seed();
+    App& started = launch();
+    EXPECT_EQ(iconOf("Header information"), "header_001.png");
+    EXPECT_NE(test::button(page(), "Continue inspection"), nullptr);
+
+    started.inspection.header.weather = "";
+    started.showHome();
+    EXPECT_EQ(iconOf("Header information"), "header required_001.png");
+    EXPECT_EQ(test::button(page(), "Continue inspection"), nullptr);  // collapsed
+
+    // Every tile whose screen comes later says so.
+    click("Header information");
+    EXPECT_EQ(started.statusText->text(), "Not available in this version.");
+}
+
+TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
+    seed();
+    App& started = launch();
+    click("Previous record");  // the card shows record 7
+
+    // Refused while a long operation runs; the current record stays.
+    started.busy = true;
+    click("Edit record");
+    ui::ContentDialog* wait = test::waitForDialog("Please wait");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(started.inspection.id, 12);
+    wait->hide();
+    ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+    started.busy = false;
+
+    click("Edit record");
+    EXPECT_EQ(started.inspection.id, 7);
+    EXPECT_EQ(started.statusText->text(), "Not available in this version.");  // the pole form comes later
+
+    // A Completed current record with a sound header: a new Draft from it.
+    started.showHome();
+    ASSERT_NE(test::button(page(), "New inspection"), nullptr);
+    click("New inspection");
+    EXPECT_GT(started.inspection.id, 12);
+    EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(started.inspection.header.jobNumber, "J-1");
+    EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 4);
+}
+
+TEST_F(HomeScreenTest, EmptyDatabase) {
+    App& started = launch();
+    EXPECT_EQ(countText(), "Records:  0");
+    const QList<QLabel*> labels = page()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* label) { return label->text() == "No inspection records."; }));
+    EXPECT_EQ(detail(), nullptr);
+    EXPECT_EQ(test::button(page(), "Edit record"), nullptr);  // collapsed
+    EXPECT_FALSE(test::button(page(), "Previous record")->isEnabled());
+    EXPECT_FALSE(test::button(page(), "Next record")->isEnabled());
+    EXPECT_EQ(iconOf("Previous record"), "previous inactive.png");
+    // A fresh, unsaved record: no inspection tile; the header form is the way in.
+    EXPECT_EQ(test::button(page(), "New inspection"), nullptr);
+    EXPECT_EQ(iconOf("Settings"), started.settings.Inspector.empty() ? "settings focus.png" : "settings.png");
+    EXPECT_TRUE(screenshot("home-empty.png"));
+}
+
+TEST_F(HomeScreenTest, IntegrityIndicator) {
+    App& started = launch();
+    QAbstractButton* dot = test::button(page(), "Database integrity: ok");
+    ASSERT_NE(dot, nullptr);
+    ASSERT_NE(started.integrityTimer, nullptr);
+    EXPECT_EQ(started.integrityTimer->interval(), 7000);
+    EXPECT_FALSE(started.integrityTimer->isActive());
+    dot->click();
+    EXPECT_TRUE(started.integrityFlyout->isOpen());
+    EXPECT_TRUE(started.integrityTimer->isActive());
+    // The tick closes the flyout and stops the timer.
+    QMetaObject::invokeMethod(started.integrityTimer.data(), "timeout");
+    EXPECT_FALSE(started.integrityFlyout->isOpen());
+    EXPECT_FALSE(started.integrityTimer->isActive());
+
+    started.integrityText = "Unavailable";
+    started.showHome();
+    EXPECT_NE(test::button(page(), "Database integrity: Unavailable"), nullptr);
+}
+
+}  // namespace
+}  // namespace pole

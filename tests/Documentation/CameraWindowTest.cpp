@@ -1,0 +1,280 @@
+#include "Documentation/CameraWindow.h"
+
+#include "Documentation/PhotoImport.h"
+#include "FakeCamera.h"
+#include "Records/Database.h"
+#include "Ui/UiTestApplication.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pole::camera {
+namespace {
+
+using test::FakeCameras;
+
+const QString kOpening = "Opening camera...";
+const QString kLive = "Live camera preview. CAPTURE to take a photo.";
+const QString kCaptured = "Photo captured. ACCEPT to save, or RETAKE.";
+const QString kDisconnected = "Camera disconnected or stopped.";
+
+QImage decode(const ImageData& image) {
+    return QImage::fromData(image.bytes.data(), static_cast<int>(image.bytes.size()));
+}
+
+class CameraWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { pole::test::uiApplication(); }
+
+    // The window, shown, with its first camera opened.
+    std::unique_ptr<CameraWindow> openWindow() {
+        auto window = std::make_unique<CameraWindow>(cameras, fakes.factory());
+        window->show();
+        QCoreApplication::processEvents();
+        return window;
+    }
+    std::shared_ptr<const Frame> latest() const { return readStream(*fakes.camera().state()).frame; }
+    QString status(const CameraWindow& window) const { return window.statusLine()->text(); }
+
+    std::vector<CameraDevice> cameras{{"Front camera", "cam-front"}, {"Rear camera", "cam-rear"}};
+    FakeCameras fakes;
+};
+
+TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
+    for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{640, 480}, {4000, 3000}}) {
+        SCOPED_TRACE(width);
+        fakes = FakeCameras{};
+        auto window = openWindow();
+        ASSERT_EQ(fakes.log->opened, std::vector<std::string>{"cam-front"});
+
+        // Opening: nothing to take yet; a press that still reaches CAPTURE takes nothing.
+        window->refresh();
+        EXPECT_FALSE(window->captureButton()->isEnabled());
+        EXPECT_FALSE(window->acceptButton()->isEnabled());
+        EXPECT_EQ(status(*window), kOpening);
+        emit window->captureButton()->clicked();
+        EXPECT_FALSE(window->acceptButton()->isEnabled());
+
+        // Live after the first frame.
+        ASSERT_TRUE(fakes.camera().deliver(width, height, 1000));
+        window->refresh();
+        EXPECT_TRUE(window->captureButton()->isEnabled());
+        EXPECT_EQ(status(*window), kLive);
+        EXPECT_EQ(window->shownFrame(), latest());
+
+        // Captured: the frame stays shown while newer ones arrive.
+        window->captureButton()->click();
+        EXPECT_EQ(window->captureButton()->text(), "RETAKE");
+        EXPECT_TRUE(window->acceptButton()->isEnabled());
+        EXPECT_EQ(status(*window), kCaptured);
+        const auto first = window->shownFrame();
+        ASSERT_TRUE(fakes.camera().deliver(width, height, 1100));
+        window->refresh();
+        EXPECT_EQ(window->shownFrame(), first);
+        EXPECT_NE(latest(), first);
+
+        // RETAKE goes back to the live picture; CAPTURE takes the newest frame.
+        window->captureButton()->click();
+        EXPECT_EQ(window->captureButton()->text(), "CAPTURE");
+        EXPECT_FALSE(window->acceptButton()->isEnabled());
+        EXPECT_EQ(status(*window), kLive);
+        EXPECT_EQ(window->shownFrame(), latest());
+        window->captureButton()->click();
+        EXPECT_EQ(window->shownFrame(), latest());
+
+        window->acceptButton()->click();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->QDialog::result(), QDialog::Accepted);
+        EXPECT_EQ(fakes.log->stopped, 1);
+        ASSERT_TRUE(window->photo().has_value());
+        EXPECT_EQ(window->photo()->mimeType, "image/jpeg");
+
+        pole::test::TempDir data;
+        Database database(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        Inspection record = database.createInspection(std::nullopt);
+        record.fields["photo1"] = "/elsewhere/old.jpg";
+        const Inspection stored = storePhoto(database, record, 1, *window->photo());
+        EXPECT_EQ(stored.fields.count("photo1"), 0u);
+        const auto photo = database.photo(record.id, 1);
+        ASSERT_TRUE(photo.has_value());
+        EXPECT_EQ(decode(*photo).size(), QSize(static_cast<int>(width), static_cast<int>(height)));
+    }
+}
+
+TEST_F(CameraWindowTest, DisconnectionShowsItsSentenceAndFreezesThePreview) {
+    for (const bool captureFirst : {false, true}) {
+        SCOPED_TRACE(captureFirst ? "with a captured frame" : "live");
+        fakes = FakeCameras{};
+        auto window = openWindow();
+        ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
+        window->refresh();
+        if (captureFirst) window->captureButton()->click();
+        const auto shown = window->shownFrame();
+
+        fakes.camera().disconnect();
+        EXPECT_FALSE(fakes.camera().deliver(640, 480, 2000));
+        window->refresh();
+        EXPECT_EQ(status(*window), kDisconnected);
+        EXPECT_EQ(window->shownFrame(), shown);
+        EXPECT_EQ(window->captureButton()->isEnabled(), captureFirst);
+
+        // A frame captured before the camera went away can still be accepted.
+        window->acceptButton()->click();
+        EXPECT_EQ(window->photo().has_value(), captureFirst);
+    }
+}
+
+TEST_F(CameraWindowTest, ACameraThatFailsToOpenLeavesTheOthersToChoose) {
+    fakes.log->failingIds = {"cam-front"};
+    fakes.log->failure = cameraFailureMessage("Open camera");
+    auto window = openWindow();
+    EXPECT_EQ(status(*window), QString::fromStdString(cameraFailureMessage("Open camera")));
+    EXPECT_EQ(window->cameraSource(), nullptr);
+    window->refresh();
+    EXPECT_FALSE(window->captureButton()->isEnabled());
+    EXPECT_EQ(status(*window), QString::fromStdString(cameraFailureMessage("Open camera")));
+
+    window->cameraList()->setCurrentIndex(1);
+    EXPECT_EQ(fakes.log->opened, (std::vector<std::string>{"cam-front", "cam-rear"}));
+    EXPECT_EQ(status(*window), kOpening);
+    ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
+    window->refresh();
+    EXPECT_EQ(status(*window), kLive);
+    EXPECT_TRUE(window->captureButton()->isEnabled());
+}
+
+// A failed ACCEPT used to be overwritten by the next preview tick; it now stays
+// until the user's next CAPTURE, RETAKE or camera choice, or a new camera failure.
+TEST_F(CameraWindowTest, AFailedAcceptStaysShownUntilTheUserActs) {
+    struct Case {
+        const char* name;
+        std::function<void(CameraWindow&, FakeCameras&)> act;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"RETAKE", [](CameraWindow& w, FakeCameras&) { w.captureButton()->click(); }, kLive},
+        {"another camera", [](CameraWindow& w, FakeCameras&) { w.cameraList()->setCurrentIndex(1); }, kOpening},
+        {"the camera fails", [](CameraWindow&, FakeCameras& f) { f.camera().disconnect(); }, kDisconnected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes = FakeCameras{};
+        auto window = openWindow();
+        fakes.camera().publish(Frame{10, 10, std::vector<std::uint8_t>(3)});  // cannot be encoded
+        window->refresh();
+        window->captureButton()->click();
+        window->acceptButton()->click();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->photo().has_value());
+        EXPECT_EQ(status(*window), "Invalid camera frame.");
+
+        for (std::uint64_t now = 1000; now < 1200; now += 40) {
+            fakes.camera().deliver(64, 48, now);
+            window->refresh();
+        }
+        EXPECT_EQ(status(*window), "Invalid camera frame.");
+        EXPECT_EQ(window->captureButton()->text(), "RETAKE");
+
+        c.act(*window, fakes);
+        window->refresh();
+        EXPECT_EQ(status(*window), c.expected);
+    }
+}
+
+TEST_F(CameraWindowTest, CancelCloseAndEscapeGiveNoPhotograph) {
+    struct Case {
+        const char* name;
+        std::function<void(CameraWindow&)> act;
+    };
+    const Case cases[] = {
+        {"CANCEL", [](CameraWindow& w) { w.cancelButton()->click(); }},
+        {"close box", [](CameraWindow& w) { w.close(); }},
+        {"Escape in the camera list",
+         [](CameraWindow& w) {
+             w.cameraList()->setFocus();
+             QTest::keyClick(w.cameraList(), Qt::Key_Escape);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes = FakeCameras{};
+        auto window = openWindow();
+        ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
+        window->refresh();
+        window->captureButton()->click();
+        c.act(*window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->QDialog::result(), QDialog::Rejected);
+        EXPECT_FALSE(window->photo().has_value());
+        EXPECT_EQ(fakes.log->stopped, 1);
+        EXPECT_FALSE(window->previewTimer()->isActive());
+    }
+}
+
+TEST_F(CameraWindowTest, CaptureCameraPhotoRunsTheWindowToItsEnd) {
+    try {
+        auto task = captureCameraPhoto(nullptr, {}, fakes.factory());
+        ADD_FAILURE() << "ran without a camera";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No camera is available.");
+    }
+    EXPECT_TRUE(fakes.log->opened.empty());
+
+    // The user waits for the picture, captures and accepts.
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<CameraWindow*>(QApplication::activeModalWidget());
+        if (window == nullptr || *fakes.newest == nullptr) return;
+        fakes.camera().deliver(320, 240, 1000);
+        window->refresh();
+        if (!window->captureButton()->isEnabled()) return;
+        window->captureButton()->click();
+        window->acceptButton()->click();
+        driver.stop();
+    });
+    driver.start();
+    const auto photo = QCoro::waitFor(captureCameraPhoto(nullptr, cameras, fakes.factory()));
+    ASSERT_TRUE(photo.has_value());
+    EXPECT_EQ(decode(*photo).size(), QSize(320, 240));
+    EXPECT_EQ(fakes.log->stopped, 1);
+}
+
+TEST_F(CameraWindowTest, PreviewShowsTheWholeFrameBetweenBlackBars) {
+    auto window = openWindow();
+    EXPECT_EQ(window->windowTitle(), "ZUNO VESK - CAMERA");
+    EXPECT_EQ(window->previewTimer()->interval(), 33);
+    EXPECT_TRUE(window->previewTimer()->isActive());
+    window->resize(800, 760);
+    ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
+    window->refresh();
+
+    const QImage shot = window->grab().toImage();
+    if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
+        shot.save(QString::fromLocal8Bit(folder) + "/camera-window.png");
+    }
+    // The 768 by 568 preview at (16, 112) shows 640 by 480 scaled to about
+    // 757 by 568, with a black bar of about 5 pixels on either side.
+    const QRect preview = window->preview()->geometry();
+    ASSERT_EQ(preview, QRect(16, 112, 768, 568));
+    const int middle = preview.center().y();
+    EXPECT_EQ(shot.pixel(preview.left() + 1, middle), qRgb(0, 0, 0));
+    EXPECT_EQ(shot.pixel(preview.right() - 1, middle), qRgb(0, 0, 0));
+    const QRgb left = shot.pixel(preview.left() + preview.width() / 4, middle);
+    const QRgb right = shot.pixel(preview.left() + preview.width() * 3 / 4, middle);
+    EXPECT_EQ(QColor(left), QColor(200, 0, 0));
+    EXPECT_EQ(QColor(right), QColor(0, 0, 200));
+}
+
+}  // namespace
+}  // namespace pole::camera

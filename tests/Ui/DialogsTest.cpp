@@ -1,0 +1,428 @@
+#include "Screenshots.h"
+#include "Ui/Accessibility.h"
+#include "Ui/DialogGate.h"
+#include "Ui/GraphicButton.h"
+#include "Ui/Grid.h"
+#include "Ui/MessageDialogs.h"
+#include "Ui/MultiLineBox.h"
+#include "Ui/Panel.h"
+#include "Ui/Style.h"
+#include "Ui/VirtualKeyboard.h"
+#include "UiTestApplication.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pole::ui {
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::uiApplication(); }
+};
+
+std::filesystem::path asset(const char* name) {
+    return std::filesystem::path(ORLANTIC_ASSETS_DIR) / name;
+}
+
+// Every content dialog on screen.
+std::vector<ContentDialog*> shownDialogs() {
+    std::vector<ContentDialog*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<ContentDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            shown.push_back(dialog);
+        }
+    }
+    return shown;
+}
+
+// Runs the dialog through the gate; act runs once it is open.
+template <typename Act>
+DialogResult throughGate(ContentDialog& dialog, bool& showing, DialogGateContext context, Act act) {
+    QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
+    return QCoro::waitFor(showDialogGated(&dialog, showing, std::move(context)));
+}
+
+TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
+    bool showing = false;
+    ContentDialog first;
+    first.setTitle("First");
+    first.setCloseButtonText("Dismiss");
+    ContentDialog second;
+    second.setTitle("Second");
+    second.setCloseButtonText("Dismiss");
+
+    std::optional<DialogResult> refused;
+    const DialogResult result = throughGate(first, showing, {}, [&](ContentDialog& open) {
+        EXPECT_TRUE(showing);
+        refused = QCoro::waitFor(showDialogGated(&second, showing, {}));
+        EXPECT_FALSE(second.isVisible());
+        EXPECT_TRUE(open.isVisible()) << "the open dialog is not disturbed";
+        EXPECT_TRUE(showing);
+        QTest::mouseClick(open.closeButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, DialogResult::None);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, DialogResult::None);
+    EXPECT_FALSE(showing);
+
+    bool secondShown = false;
+    throughGate(second, showing, {}, [&secondShown](ContentDialog& open) {
+        secondShown = open.isVisible();
+        open.hide();
+    });
+    EXPECT_TRUE(secondShown) << "after the first closed, the next one shows";
+}
+
+TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
+    bool showing = false;
+    ShowDialog gate = [&showing](ContentDialog* dialog) {
+        return showDialogGated(dialog, showing, {});
+    };
+    ContentDialog open;
+    open.setCloseButtonText("Dismiss");
+    throughGate(open, showing, {}, [&gate](ContentDialog& d) {
+        reportFailure(nullptr, "Cannot open record", "The record is gone.", true, gate);
+        QTest::qWait(50);
+        EXPECT_EQ(shownDialogs(), std::vector<ContentDialog*>{&d});
+        d.hide();
+    });
+    QTest::qWait(50);
+    EXPECT_TRUE(shownDialogs().empty()) << "the lost report does not come back later";
+
+    // With no dialog open the same report is shown, closed by "Dismiss".
+    reportFailure(nullptr, "Cannot open record", "The record is gone.", true, gate);
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownDialogs().size() == 1; }, 5000));
+    ContentDialog* report = shownDialogs().front();
+    EXPECT_EQ(report->title(), "Cannot open record");
+    EXPECT_NE(findByAccessibleName<QLabel>(report, "The record is gone."), nullptr);
+    QTest::mouseClick(report->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&showing] { return !showing && shownDialogs().empty(); }, 5000));
+}
+
+TEST_F(DialogsTest, ShowMessageWaitsForTheDialogAndPassesOnFailures) {
+    bool showing = false;
+    bool closedBeforeReturn = false;
+    ShowDialog gate = [&showing](ContentDialog* dialog) {
+        QTimer::singleShot(0, dialog, [dialog] {
+            EXPECT_EQ(dialog->closeButton()->text(), "Dismiss");
+            dialog->closeButton()->click();
+        });
+        return showDialogGated(dialog, showing, {});
+    };
+    QCoro::waitFor(showMessage(nullptr, "Settings were not saved", "Disk full", false, gate));
+    closedBeforeReturn = shownDialogs().empty();
+    EXPECT_TRUE(closedBeforeReturn);
+
+    ShowDialog failing = [](ContentDialog*) -> QCoro::Task<DialogResult> {
+        throw std::runtime_error("No window.");
+        co_return DialogResult::None;
+    };
+    // waitFor cannot carry an exception out, so a coroutine catches it.
+    auto failure = [](ShowDialog show) -> QCoro::Task<std::string> {
+        try {
+            QCoro::Task<void> shown = showMessage(nullptr, "Title", "Text", false, std::move(show));
+            co_await shown;
+        } catch (const std::runtime_error& error) {
+            co_return error.what();
+        }
+        co_return "no failure";
+    };
+    EXPECT_EQ(QCoro::waitFor(failure(failing)), "No window.");
+}
+
+TEST_F(DialogsTest, MessageDialogUsesAPictureDismissOnlyForAFailedSyncOnAHandheld) {
+    struct Case {
+        const char* title;
+        bool handheld;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"Sync did not finish", true, true},
+        {"Sync did not finish", false, false},
+        {"sync did not finish", true, false},
+        {"Sync Did Not Finish", true, false},
+        {"Cannot open record", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.handheld ? " handheld" : " desktop"));
+        std::unique_ptr<ContentDialog> dialog(
+            makeMessageDialog(nullptr, c.title, "Line one\nLine two", c.handheld));
+        EXPECT_EQ(dialog->title(), c.title);
+        auto* picture = findByAccessibleName<GraphicButton>(dialog.get(), "Dismiss");
+        EXPECT_EQ(picture != nullptr, c.picture);
+        EXPECT_EQ(dialog->closeButton()->isVisibleTo(dialog.get()), !c.picture);
+        EXPECT_FALSE(dialog->primaryButton()->isVisibleTo(dialog.get()));
+        EXPECT_FALSE(dialog->secondaryButton()->isVisibleTo(dialog.get()));
+        auto* text = findByAccessibleName<QLabel>(dialog.get(), "Line one\nLine two");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->wordWrap());
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        if (c.picture) {
+            // Below the text, and it closes the dialog.
+            dialog->show();
+            EXPECT_GT(picture->mapTo(dialog.get(), QPoint()).y(), text->mapTo(dialog.get(), QPoint()).y());
+            EXPECT_EQ(picture->iconFile(), defaultDismissIcon());
+            QTimer::singleShot(0, picture, [picture] { QTest::mouseClick(picture, Qt::LeftButton); });
+            EXPECT_EQ(QCoro::waitFor(dialog->showAsync()), DialogResult::None);
+            EXPECT_FALSE(dialog->isVisible());
+        }
+    }
+    std::unique_ptr<ContentDialog> empty(makeMessageDialog(nullptr, "Notice", "", true));
+    EXPECT_EQ(empty->title(), "Notice");
+    auto* text = qobject_cast<QLabel*>(empty->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().isEmpty());
+}
+
+struct Confirmation {
+    std::unique_ptr<ContentDialog> dialog;
+    QWidget* panel = nullptr;
+    std::shared_ptr<bool> confirmed;
+};
+
+Confirmation deleteConfirmation(const std::filesystem::path& dismissIcon) {
+    Confirmation c;
+    c.dialog = std::make_unique<ContentDialog>();
+    c.dialog->setTitle("Delete record?");
+    c.dialog->setPrimaryButtonText("Delete");
+    c.dialog->setCloseButtonText("Cancel");
+    c.panel = new QWidget();
+    auto* text = new QLabel("Pole 1234 (inspected 2024-05-02) will be deleted with its photos "
+                            "and drawing. This cannot be undone.");
+    text->setWordWrap(true);
+    appendToPanel(c.panel, text);
+    c.confirmed = graphicalConfirmation(c.dialog.get(), c.panel,
+                                        asset("icons/handheld/optimized/delete record.png"),
+                                        "Confirm delete", dismissIcon);
+    return c;
+}
+
+TEST_F(DialogsTest, ConfirmationFlagIsTrueOnlyAfterContinue) {
+    struct Case {
+        const char* name;
+        std::function<void(ContentDialog&)> act;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"continue",
+         [](ContentDialog& d) {
+             QTest::mouseClick(findByAccessibleName<GraphicButton>(&d, "Confirm delete"), Qt::LeftButton);
+         },
+         true},
+        {"dismiss",
+         [](ContentDialog& d) {
+             QTest::mouseClick(findByAccessibleName<GraphicButton>(&d, "Dismiss without continuing"),
+                               Qt::LeftButton);
+         },
+         false},
+        {"escape", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+        {"hidden from outside", [](ContentDialog& d) { d.hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Confirmation confirmation = deleteConfirmation({});
+        EXPECT_FALSE(*confirmation.confirmed);
+        bool showing = false;
+        throughGate(*confirmation.dialog, showing, {}, c.act);
+        EXPECT_FALSE(confirmation.dialog->isVisible());
+        EXPECT_EQ(*confirmation.confirmed, c.confirmed);
+    }
+}
+
+TEST_F(DialogsTest, ConfirmationReplacesTheButtonsWithTwoPictures) {
+    Confirmation standard = deleteConfirmation({});
+    ContentDialog& dialog = *standard.dialog;
+    EXPECT_FALSE(dialog.primaryButton()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.closeButton()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.content(), standard.panel);
+    const QList<QWidget*> children = panelChildren(standard.panel);
+    ASSERT_EQ(children.size(), 2);
+    auto* row = qobject_cast<Grid*>(children.back());
+    ASSERT_NE(row, nullptr) << "the pictures come last";
+    auto* proceed = findByAccessibleName<GraphicButton>(&dialog, "Confirm delete");
+    auto* dismiss = findByAccessibleName<GraphicButton>(&dialog, "Dismiss without continuing");
+    ASSERT_NE(proceed, nullptr);
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(row->cellOf(proceed), (Grid::Cell{0, 0}));
+    EXPECT_EQ(row->cellOf(dismiss), (Grid::Cell{0, 1}));
+    EXPECT_EQ(row->columnWeights(), (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(row->columnSpacing(), 8);
+    EXPECT_EQ(dismiss->iconFile(), defaultDismissIcon());
+    EXPECT_TRUE(dismiss->hasPicture()) << "dismiss.png beside the program";
+    EXPECT_TRUE(proceed->hasPicture());
+
+    Confirmation own = deleteConfirmation(asset("icons/handheld/optimized/cancel button.png"));
+    EXPECT_EQ(findByAccessibleName<GraphicButton>(own.dialog.get(), "Dismiss without continuing")->iconFile(),
+              asset("icons/handheld/optimized/cancel button.png"));
+}
+
+TEST_F(DialogsTest, ConfirmationScreenshot) {
+    Confirmation confirmation = deleteConfirmation({});
+    ContentDialog& dialog = *confirmation.dialog;
+    dialog.setStyleSheet(applicationStyleSheet());
+    dialog.resize(390, 10);
+    dialog.show();
+    const QImage image = test::screenshot(dialog, "confirmation-dialog");
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GE(image.height(), 150);
+}
+
+TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
+    EXPECT_EQ(dialogKeyboardHeight(844), 540);
+    EXPECT_EQ(dialogKeyboardHeight(700), 460);
+    EXPECT_EQ(dialogKeyboardHeight(400), 240);
+
+    // The main window's keyboard, shown for a box of the page.
+    VirtualKeyboard windowKeyboard(asset("keyboard-dismiss.svg"));
+    QLineEdit pageBox;
+    windowKeyboard.activate(&pageBox, true);
+    ASSERT_TRUE(windowKeyboard.isShown());
+
+    ContentDialog dialog;
+    dialog.setTitle("Inspector");
+    dialog.setPrimaryButtonText("Save");
+    auto* content = new QWidget();
+    auto* frame = new QFrame(content);
+    (new QVBoxLayout(content))->addWidget(frame);
+    auto* name = new QLineEdit(frame);
+    name->setAccessibleName("Inspector name");
+    (new QVBoxLayout(frame))->addWidget(name);
+    dialog.setContent(content);
+
+    bool showing = false;
+    DialogGateContext context;
+    context.windowKeyboard = &windowKeyboard;
+    context.dialogKeyboard = true;
+    context.windowContentHeight = 700;
+    context.keyboardDismissIcon = asset("keyboard-dismiss.svg");
+    QPointer<QWidget> dialogKeyboard;
+    throughGate(dialog, showing, context, [&](ContentDialog& d) {
+        EXPECT_FALSE(windowKeyboard.isShown());
+        QWidget* host = d.content();
+        ASSERT_NE(host, content);
+        EXPECT_EQ(host->height(), 460);
+        auto* scroller = host->findChild<QScrollArea*>();
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->widget(), content);
+        EXPECT_EQ(scroller->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        dialogKeyboard = findByAccessibleName<QFrame>(host, "On-screen keyboard");
+        ASSERT_NE(dialogKeyboard, nullptr);
+        EXPECT_TRUE(dialogKeyboard->isHidden());
+        // Tapping the box brings the dialog's keyboard, which types into it.
+        QTest::mouseClick(name, Qt::LeftButton);
+        EXPECT_FALSE(dialogKeyboard->isHidden());
+        EXPECT_GT(dialogKeyboard->mapTo(host, QPoint()).y(), scroller->mapTo(host, QPoint()).y());
+        QTest::mouseClick(findByAccessibleName<QPushButton>(dialogKeyboard, "Q"), Qt::LeftButton);
+        EXPECT_EQ(name->text(), "Q");
+        d.hide();
+    });
+    EXPECT_EQ(dialogKeyboard, nullptr) << "the dialog's keyboard goes with the call";
+    EXPECT_FALSE(windowKeyboard.isShown()) << "not brought back";
+    EXPECT_EQ(qobject_cast<QScrollArea*>(dialog.content()->findChild<QScrollArea*>())->widget(), content)
+        << "the rebuilt content stays rebuilt";
+}
+
+TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {
+    struct Case {
+        const char* name;
+        bool keyboardOn;
+        bool textBox;
+    };
+    for (const Case c : {Case{"keyboard off", false, true}, Case{"no text box", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ContentDialog dialog;
+        QWidget* content = c.textBox ? static_cast<QWidget*>(new QLineEdit())
+                                     : static_cast<QWidget*>(new QLabel("Saved."));
+        dialog.setContent(content);
+        bool showing = false;
+        DialogGateContext context;
+        context.dialogKeyboard = c.keyboardOn;
+        context.windowContentHeight = 844;
+        throughGate(dialog, showing, context, [content](ContentDialog& d) {
+            EXPECT_EQ(d.content(), content);
+            EXPECT_EQ(findByAccessibleName<QFrame>(&d, "On-screen keyboard"), nullptr);
+            d.hide();
+        });
+    }
+}
+
+TEST_F(DialogsTest, RefusedDialogIsReportedInTheStatusLine) {
+    ContentDialog shownElsewhere;
+    shownElsewhere.setCloseButtonText("Dismiss");
+    QCoro::Task<DialogResult> elsewhere = shownElsewhere.showAsync();
+    ASSERT_TRUE(shownElsewhere.isOpen());
+
+    bool showing = false;
+    std::vector<QString> status;
+    DialogGateContext context;
+    context.showStatus = [&status](const QString& line) { status.push_back(line); };
+    EXPECT_EQ(QCoro::waitFor(showDialogGated(&shownElsewhere, showing, context)), DialogResult::None);
+    EXPECT_FALSE(showing);
+    EXPECT_EQ(status, std::vector<QString>{"Dialog unavailable: The dialog is already open."});
+    shownElsewhere.hide();
+    QCoro::waitFor(elsewhere);
+
+    ContentDialog next;
+    bool nextShown = false;
+    throughGate(next, showing, context, [&nextShown](ContentDialog& d) {
+        nextShown = d.isVisible();
+        d.hide();
+    });
+    EXPECT_TRUE(nextShown);
+}
+
+TEST_F(DialogsTest, CommentCodesJoinTheNotesWhileTheyStayValid) {
+    for (const bool multiLine : {true, false}) {
+        SCOPED_TRACE(multiLine ? "multi-line notes" : "single-line notes");
+        std::unique_ptr<QWidget> notes;
+        if (multiLine) {
+            notes = std::make_unique<MultiLineBox>();
+        } else {
+            notes = std::make_unique<QLineEdit>();
+        }
+        auto textOf = [&notes] {
+            if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
+                return line->text();
+            }
+            return static_cast<MultiLineBox*>(notes.get())->text();
+        };
+        QLabel status;
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), "WP") << "no leading blank";
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), "WP WP");
+
+        const QString full = QString(250, QLatin1Char('x'));
+        if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
+            line->setText(full);
+        } else {
+            static_cast<MultiLineBox*>(notes.get())->setText(full);
+        }
+        chooseCommentCode(notes.get(), &status, "SHELL");
+        EXPECT_EQ(textOf(), full) << "256 characters refused";
+        EXPECT_EQ(status.text(), "Notes cannot exceed 255 characters");
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), full + " WP");
+        EXPECT_TRUE(status.text().isEmpty()) << "a success clears the status line";
+    }
+}
+
+}  // namespace
+}  // namespace pole::ui
