@@ -5,11 +5,18 @@
 #include "Process.h"
 #include "StartupProbe.h"
 
+#include "App/App.h"
+#include "App/Application.h"
+#include "App/MainWindow.h"
 #include "Core/Files.h"
+#include "Diagnostics/DiagnosticLog.h"
+#include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Records/RecordDigest.h"
+#include "Ui/Accessibility.h"
 
-#include <QGuiApplication>
+#include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -48,6 +55,7 @@ struct Runs {
     int heavy = 5;     // seconds each
     int restore = 3;
     int startup = 9;
+    bool restoreWarmUp = true;
 };
 
 struct Line {
@@ -270,7 +278,8 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
     fs::remove_all(target);
     {
         Database live(target / "inspections.sqlite3", "Jordan Ellery", "", false);
-        live.restore(kept, target);  // the first one fills the empty file; the timed ones replace like for like
+        // The first one fills the empty file; the timed ones replace like for like.
+        if (runs.restoreWarmUp) live.restore(kept, target);
         measure(options, "restore", runs.restore, [&] { live.restore(kept, target); });
     }
     fs::remove_all(target);
@@ -292,8 +301,69 @@ void measureStartup(const Options& options, const Runs& runs, const GeneratedFol
         largeTimes.push_back(launch(large.root));
         smallTimes.push_back(launch(small.root));
     }
-    results.push_back({fmt::format("start-up to the page frame, {} records", large.records), median(largeTimes),
+    results.push_back({fmt::format("start-up to the home screen, {} records", large.records), median(largeTimes),
                        median(smallTimes), fmt::format("the same at {} records", small.records), 2.0});
+}
+
+// The program's App on a data folder, launched as at start-up, kept open for
+// the home screen measures.
+class HomeSession {
+public:
+    explicit HomeSession(const fs::path& folder) {
+        setDataDirectoryOverride(folder);
+        configureLogging(folder, "Orlantic");
+        app_ = std::make_unique<App>();
+        app_->onLaunched();
+        QCoreApplication::processEvents();
+        if (app_->screenKey != "home") throw std::runtime_error("The home screen did not open on " + folder.string());
+    }
+
+    App& app() { return *app_; }
+
+    // Builds the home screen for the record and lets it lay out and paint.
+    void show(std::optional<std::int64_t> id) {
+        app_->showHome(id);
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks a tile of the home screen as a user does.
+    void click(const char* caption) {
+        auto* button = ui::findByAccessibleName<QAbstractButton>(app_->window.get(), QString::fromUtf8(caption));
+        if (button == nullptr || !button->isEnabled()) throw std::runtime_error(std::string("No tile ") + caption);
+        button->click();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::unique_ptr<App> app_;
+};
+
+void measureHome(const Options& options, const Runs& runs, const GeneratedFolder& large,
+                 const GeneratedFolder& small) {
+    const std::string count = fmt::format("{} records", large.records);
+    const std::string buildName = "home screen build, " + count;
+    const std::string stepName = "PREV/NEXT on the home screen, " + count;
+    if (!options.only.empty() && buildName.find(options.only) == std::string::npos &&
+        stepName.find(options.only) == std::string::npos) {
+        return;
+    }
+    HomeSession largeHome(large.root);
+    HomeSession smallHome(small.root);
+    const std::string peer = fmt::format("the same at {} records", small.records);
+    measure(
+        options, buildName, runs.light, [&] { largeHome.show(std::nullopt); }, peer,
+        [&] { smallHome.show(std::nullopt); }, 2.0);
+
+    // Stepping from a record in the middle: NEXT, then PREV back, and so on.
+    largeHome.show(static_cast<std::int64_t>(large.records / 2));
+    smallHome.show(static_cast<std::int64_t>(small.records / 2));
+    int largeStep = 0;
+    int smallStep = 0;
+    measure(
+        options, stepName, runs.light,
+        [&] { largeHome.click(++largeStep % 2 == 1 ? "Next record" : "Previous record"); }, peer,
+        [&] { smallHome.click(++smallStep % 2 == 1 ? "Next record" : "Previous record"); }, 2.0);
+    setDataDirectoryOverride({});
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -325,19 +395,20 @@ Options parseOptions(int argc, char** argv) {
 int run(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     Runs runs;
-    if (options.quick) runs = Runs{11, 3, 2, 5};
+    if (options.quick) runs = Runs{7, 3, 1, 3, false};
     fs::create_directories(options.work);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     char name[] = "orlantic_bench";
     char* qtArgv[] = {name, nullptr};
-    QGuiApplication application(qtArgc, qtArgv);
+    Application application(qtArgc, qtArgv);
 
     const double total = secondsOf([&] {
         checkStoredForm(options.work / "stored-form-check");
         const GeneratedFolder large = dataFolder(options.work, options.records);
         const GeneratedFolder small = dataFolder(options.work, 100);
         measureStartup(options, runs, large, small);
+        measureHome(options, runs, large, small);
         measureRecordPaths(options, runs, large);
         measureBackupAndRestore(options, runs, large);
 

@@ -29,6 +29,7 @@ class QWidget;
 namespace pole::ui {
 class Flyout;
 class SettingsPage;
+class TextBlock;
 class VirtualKeyboard;
 }  // namespace pole::ui
 
@@ -84,6 +85,9 @@ public:
     QWidget* homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
                          const std::string& label, bool enabled, bool prominent);
     QWidget* homeIntegrityIndicator();
+    // Brings the indicator on screen up to integrityText (the dot's colour, its
+    // automation text and the flyout's text); nothing when none is shown.
+    void showIntegrityText();
     // The inspection tile: the header form while the header fails its check,
     // else a new Draft when needed, saved, and the pole form.
     void openInspection();
@@ -148,6 +152,10 @@ public:
     QPointer<QWidget> headerStatus;
     QPointer<ui::Flyout> integrityFlyout;
     QPointer<QTimer> integrityTimer;
+    // The parts of the shown integrity indicator that follow integrityText.
+    QPointer<QWidget> integrityIndicator;
+    QPointer<QWidget> integrityDot;
+    QPointer<ui::TextBlock> integrityMessage;
 
     bool closing = false;
     std::string integrityText = "Unavailable";

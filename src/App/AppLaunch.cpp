@@ -110,6 +110,7 @@ void App::startIntegrityCheck() {
         if (runningIntegrityCheck != check) return;
         runningIntegrityCheck.reset();
         integrityText = watcher->result();
+        showIntegrityText();
     });
     // Started from the event loop, so that the first frame is drawn before the
     // check competes with it for the disk.

@@ -454,6 +454,26 @@ std::optional<Inspection> Database::previousInspection(std::int64_t id) const {
     return queryRecord(*statements_, sql, id);
 }
 
+RecordPlace Database::recordPlace(std::int64_t wantedId) const {
+    static const std::string wanted = recordQuery("WHERE id=?");
+    static const std::string oldest = recordQuery("ORDER BY id LIMIT 1");
+    RecordPlace place;
+    // One read transaction, so that the four answers describe one state of the table.
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    place.record = queryRecord(*statements_, wanted, wantedId);
+    if (!place.record) place.record = queryRecord(*statements_, oldest);
+    if (place.record) {
+        place.previousId =
+            queryId(*statements_, "SELECT id FROM inspections WHERE id<? ORDER BY id DESC LIMIT 1", place.record->id);
+        place.nextId = queryId(*statements_, "SELECT id FROM inspections WHERE id>? ORDER BY id LIMIT 1", place.record->id);
+    }
+    place.completed = static_cast<std::size_t>(
+        queryId(*statements_, "SELECT count(*) FROM inspections WHERE status='Completed'").value_or(0));
+    savepoint.commit();
+    return place;
+}
+
 void Database::setLocation(std::int64_t id, const GpsReading& fix) {
     if (!gpsEnabled) throw std::runtime_error("GPS is disabled; coordinates were not changed.");
     if (!std::isfinite(fix.latitude) || !std::isfinite(fix.longitude) || fix.latitude < -90 || fix.latitude > 90 ||

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -66,10 +65,7 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
     EXPECT_EQ(started.integrityText, "Unavailable");
-    for (int wait = 0; wait < 1000 && started.integrityText == "Unavailable"; ++wait) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
+    test::waitForIntegrityCheck(started);
     EXPECT_EQ(started.integrityText, "ok");
     EXPECT_TRUE(fs::exists(settingsFile()));
 
