@@ -6,6 +6,7 @@
 #include "App/SettingsPage.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
+#include "Records/IntegrityCheck.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Flyout.h"
 #include "Ui/VirtualKeyboard.h"
@@ -50,6 +51,7 @@ App::App() {
 
 App::~App() {
     setUnhandledExceptionHandler({});
+    if (runningIntegrityCheck) runningIntegrityCheck->cancel();
     settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
     keyboard.reset();

@@ -31,12 +31,14 @@ class QWidget;
 namespace pole::ui {
 class Flyout;
 class SettingsPage;
+class TextBlock;
 class VirtualKeyboard;
 }  // namespace pole::ui
 
 namespace pole {
 
 class DrawingModel;
+class IntegrityCheck;
 class MainWindow;
 struct DataToggle;
 
@@ -86,6 +88,9 @@ public:
     QWidget* homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
                          const std::string& label, bool enabled, bool prominent);
     QWidget* homeIntegrityIndicator();
+    // Brings the indicator on screen up to integrityText (the dot's colour, its
+    // automation text and the flyout's text); nothing when none is shown.
+    void showIntegrityText();
     // The inspection tile: the header form while the header fails its check,
     // else a new Draft when needed, saved, and the pole form.
     void openInspection();
@@ -197,6 +202,10 @@ public:
     QPointer<QWidget> headerStatus;
     QPointer<ui::Flyout> integrityFlyout;
     QPointer<QTimer> integrityTimer;
+    // The parts of the shown integrity indicator that follow integrityText.
+    QPointer<QWidget> integrityIndicator;
+    QPointer<QWidget> integrityDot;
+    QPointer<ui::TextBlock> integrityMessage;
 
     bool closing = false;
     std::string integrityText = "Unavailable";
@@ -229,6 +238,11 @@ public:
 private:
     void initializeAppData();
     void startWeather();
+    // Runs the database's integrity check on the thread pool once the event
+    // loop runs (the window is shown by then); integrityText keeps
+    // "Unavailable" until the result, or the failure's text, arrives.
+    void startIntegrityCheck();
+    std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
     void onLayoutResized(int width, int height);
     void onScrollerResized(int width, int height);
 };

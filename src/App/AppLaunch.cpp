@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "App/MainWindow.h"
 #include "App/Startup.h"
 #include "Configuration/BrandCatalogs.h"
 #include "Core/CircumferenceReference.h"
@@ -8,9 +9,17 @@
 #include "Platform/AppFolders.h"
 #include "Ui/VirtualKeyboard.h"
 
-#include <QLabel>
+#include "Records/IntegrityCheck.h"
 
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdint>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace pole {
@@ -60,10 +69,12 @@ void App::initializeAppData() {
 
         database->gpsEnabled = settings.GpsEnabled;
 
+        // The newest Draft, else the newest record: one record is read, not all of them.
         if (std::optional<Inspection> draft = database->latestDraft()) {
             inspection = std::move(*draft);
-        } else if (std::vector<Inspection> all = database->searchInspections(""); !all.empty()) {
-            inspection = std::move(all.front());
+        } else if (std::optional<Inspection> newest =
+                       database->previousInspection(std::numeric_limits<std::int64_t>::max())) {
+            inspection = std::move(*newest);
         } else {
             inspection = Inspection{};
             inspection.header.customer = settings.Customer;
@@ -76,15 +87,42 @@ void App::initializeAppData() {
             database->savePole(inspection);
         }
 
-        integrityText = database->integrityCheck();
         startWeather();
         showHome();
+        startIntegrityCheck();
     } catch (const std::exception& failure) {
         const std::string reason = failure.what();
         logDiagnostic("Local records initialization failed: " + reason);
         setSectionTitle("Quorvane");
         statusText->setText(QString::fromStdString("Unable to open local records: " + reason));
     }
+}
+
+void App::startIntegrityCheck() {
+    if (runningIntegrityCheck) runningIntegrityCheck->cancel();
+    auto check = std::make_shared<IntegrityCheck>(database->path());
+    runningIntegrityCheck = check;
+    // The watcher lives with the window: a result arriving after the window
+    // has gone is dropped, and so is one of a check that was superseded.
+    auto* watcher = new QFutureWatcher<std::string>(window.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, check] {
+        watcher->deleteLater();
+        if (runningIntegrityCheck != check) return;
+        runningIntegrityCheck.reset();
+        integrityText = watcher->result();
+        showIntegrityText();
+    });
+    // Started from the event loop, so that the first frame is drawn before the
+    // check competes with it for the disk.
+    QTimer::singleShot(0, watcher, [watcher, check] {
+        watcher->setFuture(QtConcurrent::run([check]() -> std::string {
+            try {
+                return check->run();
+            } catch (const std::exception& failure) {
+                return failure.what();
+            }
+        }));
+    });
 }
 
 void App::startWeather() {

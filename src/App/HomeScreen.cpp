@@ -187,9 +187,12 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     subtitleLayout->addWidget(subtitleBox, 1000);
     subtitleLayout->addStretch(1);
 
-    // Without an open database (the frame alone) the list is empty.
-    const RecordCursor cursor(database != nullptr ? database->searchInspections("") : std::vector<Inspection>{},
-                              recordId.value_or(inspection.id));
+    // Without an open database (the frame alone) there are no records. The
+    // cursor holds the shown record and the ids beside it, never every record
+    // with its photographs.
+    const RecordCursor cursor = database != nullptr
+                                    ? RecordCursor(database->recordPlace(recordId.value_or(inspection.id)))
+                                    : RecordCursor({}, 0);
     const HomeScreenModel model = homeScreenModel(inspection, cursor, settings);
 
     QWidget* inspectionTile = homeGraphic("new.png", model.inspectionCaption, [this] { openInspection(); }, "",
@@ -300,18 +303,18 @@ QWidget* App::homeIntegrityIndicator() {
     dot->setFixedSize(10, 10);
     dot->setAttribute(Qt::WA_TransparentForMouseEvents);
     dot->setObjectName(QStringLiteral("integrityDot"));
-    dot->setStyleSheet(QStringLiteral("#integrityDot { background-color: %1; border-top-left-radius: 5px; }")
-                           .arg(ui::cssColour(integrityIsSound(integrityText) ? kSoundGreen : kFaultRed)));
     layout->addWidget(dot, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    const QString text = QString::fromStdString("Database integrity: " + integrityText);
-    ui::setAccessibleText(button, text);
 
-    auto* message = new ui::TextBlock(text);
+    auto* message = new ui::TextBlock(QString());
     message->setWrapping(true);
     message->setMaximumWidth(260);
     auto* flyout = new ui::Flyout(button);  // a popup window of its own, gone with the button
     flyout->setContent(message);
     integrityFlyout = flyout;
+    integrityIndicator = button;
+    integrityDot = dot;
+    integrityMessage = message;
+    showIntegrityText();
 
     auto* timer = new QTimer(button);
     timer->setInterval(7000);
@@ -326,6 +329,15 @@ QWidget* App::homeIntegrityIndicator() {
         if (integrityTimer != nullptr) integrityTimer->start();
     });
     return button;
+}
+
+void App::showIntegrityText() {
+    if (integrityIndicator == nullptr || integrityDot == nullptr || integrityMessage == nullptr) return;
+    integrityDot->setStyleSheet(QStringLiteral("#integrityDot { background-color: %1; border-top-left-radius: 5px; }")
+                                    .arg(ui::cssColour(integrityIsSound(integrityText) ? kSoundGreen : kFaultRed)));
+    const QString text = QString::fromStdString("Database integrity: " + integrityText);
+    ui::setAccessibleText(integrityIndicator, text);
+    integrityMessage->setText(text);
 }
 
 QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour) {

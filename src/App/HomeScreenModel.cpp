@@ -24,7 +24,7 @@ HomeScreenModel homeScreenModel(const Inspection& current, const RecordCursor& c
 
     model.headerIcon = headerPasses ? "header_001.png" : "header required_001.png";
     model.settingsIcon = trimWhitespace(settings.Inspector).empty() ? "settings focus.png" : "settings.png";
-    model.countText = "Records:  " + std::to_string(countCompletedInspections(cursor.records()));
+    model.countText = "Records:  " + std::to_string(cursor.completed());
     model.neighbour = cursor.next() ? cursor.next() : cursor.previous();
     return model;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Records/Database.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +18,22 @@ public:
     // Sorts the records by id and shows the one with the wanted id, or the
     // oldest when none has it.
     RecordCursor(std::vector<Inspection> records, std::int64_t wantedId);
+    // The same cursor from the database's answer for the wanted id
+    // (Database::recordPlace), which holds one record instead of all of them.
+    explicit RecordCursor(RecordPlace place);
 
     // The shown record; null when there are no records.
     const Inspection* current() const;
     std::optional<std::int64_t> next() const;
     std::optional<std::int64_t> previous() const;
-
-    const std::vector<Inspection>& records() const { return records_; }
-    std::size_t index() const { return index_; }
+    // The number of Completed records among all of them.
+    std::size_t completed() const { return completed_; }
 
 private:
-    std::vector<Inspection> records_;
-    std::size_t index_ = 0;
+    std::optional<Inspection> current_;
+    std::optional<std::int64_t> previous_;
+    std::optional<std::int64_t> next_;
+    std::size_t completed_ = 0;
 };
 
 // The number of Completed records; Drafts do not count.

@@ -263,6 +263,10 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
         {
             createPrivateFile(temporary);
             ConnectionGuard copy = openBackupFile(temporary, false);
+            // The temporary file is flushed once, whole, before it replaces the
+            // target; until then a crash leaves only a temporary file behind,
+            // so its own commits need not wait for the disk.
+            exec(copy.get(), "PRAGMA synchronous=OFF");
             copyDatabase(copy.get(), connection_);
             exec(copy.get(), "PRAGMA journal_mode=DELETE");
             exec(copy.get(), "SAVEPOINT pole_transaction");

@@ -96,6 +96,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
         migrateDatabase(connection_, version);
         exec(connection_, "PRAGMA user_version=" + std::to_string(schema::kCurrentVersion));
         savepoint.commit();
+        statements_ = std::make_unique<StatementCache>(connection_);
     } catch (...) {
         sqlite3_close(connection_);
         connection_ = nullptr;
@@ -104,6 +105,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 }
 
 Database::~Database() {
+    statements_.reset();
     if (connection_ != nullptr) sqlite3_close(connection_);
 }
 

@@ -8,8 +8,10 @@
 #include "Records/TimesheetTables.h"
 
 #include <filesystem>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,16 @@
 struct sqlite3;
 
 namespace pole {
+
+class StatementCache;
+
+// The home screen's place among the records (see Database::recordPlace).
+struct RecordPlace {
+    std::optional<Inspection> record;          // the record shown; none without records
+    std::optional<std::int64_t> previousId;    // the record before it, by id
+    std::optional<std::int64_t> nextId;        // the record after it, by id
+    std::size_t completed = 0;                 // Completed records; Drafts do not count
+};
 
 // The open records database at schema version 17. Opening a file of an
 // earlier version migrates it inside one savepoint, so it is either fully
@@ -85,6 +97,11 @@ public:
     std::optional<Inspection> latestDraft() const;
     // The record with the highest id below the given one, whatever its status.
     std::optional<Inspection> previousInspection(std::int64_t id) const;
+    // The record with the wanted id, or the oldest one when none has it, the
+    // ids of the records just before and after it, and the number of Completed
+    // records: what the home screen shows of the records. One record is read,
+    // and the others' photographs and drawings are never touched.
+    RecordPlace recordPlace(std::int64_t wantedId) const;
     // Stores a fix on the record at once.
     void setLocation(std::int64_t id, const GpsReading& fix);
     // Inspector and Windows zone id of later new records.
@@ -154,6 +171,8 @@ private:
     friend std::string databaseDigest(const Database& database);
 
     sqlite3* connection_ = nullptr;
+    // The record paths' statements, prepared once; finalized before the connection closes.
+    std::unique_ptr<StatementCache> statements_;
     std::string inspector_;  // inspector of new records
     std::string timeZone_;   // Windows zone id in which new records are dated
 };

@@ -10,12 +10,14 @@
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Inspection/HeaderValidation.h"
+#include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
 #include "Weather/WeatherCondition.h"
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
@@ -26,9 +28,27 @@ namespace pole {
 namespace {
 
 constexpr int kFieldCount = static_cast<int>(kInspectionFieldNames.size());
-constexpr int kListParameter = kFieldCount + 1;        // construction_codes; inspection_methods follows
-constexpr int kCustomParameter = kFieldCount + 3;      // first of the twenty custom slots
-constexpr int kIdParameter = kCustomParameter + 20;    // 64
+constexpr int kCustomCount = 20;
+
+// Columns of a loaded record, in this order: identity and header, the 41
+// fields, the two lists, the GPS fix and the custom slots. The image and
+// drawing columns are not among them: a record is loaded without its bytes.
+constexpr int kIdentityColumns = 18;
+constexpr int kFirstField = kIdentityColumns;
+constexpr int kFirstList = kFirstField + kFieldCount;
+constexpr int kFirstGps = kFirstList + 2;
+constexpr int kFirstCustom = kFirstGps + static_cast<int>(schema::kGpsColumns.size());
+static_assert(kFirstCustom + kCustomCount == kRecordColumnCount);
+
+// Parameters of the one UPDATE of savePole.
+constexpr int kIdParameter = 1;
+constexpr int kHeaderParameter = 2;                         // twelve header columns
+constexpr int kPoleParameter = kHeaderParameter + 12;       // pole_number, notes, the failed flag
+constexpr int kFieldParameter = kPoleParameter + 3;         // the 41 fields
+constexpr int kListParameter = kFieldParameter + kFieldCount;  // construction_codes, inspection_methods
+constexpr int kCustomParameter = kListParameter + 2;        // the twenty custom slots
+constexpr int kDrawingParameter = kCustomParameter + kCustomCount;
+constexpr int kGpsParameter = kDrawingParameter + 1;        // the nine GPS columns
 
 // The twenty custom columns in slot order: integers, decimals, texts, yes/no.
 const std::vector<std::string>& customColumns() {
@@ -91,82 +111,9 @@ bool isStorableField(const Inspection& record, const std::string& key, bool draf
     return true;
 }
 
-void writeFieldColumns(sqlite3* connection, const Inspection& record, bool draft) {
-    std::string sql = "UPDATE inspections SET ";
-    for (const char* key : kInspectionFieldNames) sql += fmt::format("{}=?,", key);
-    sql += "construction_codes=?,inspection_methods=?";
-    for (const auto& column : customColumns()) sql += fmt::format(",{}=?", column);
-    sql += " WHERE id=?";
-
-    Statement statement(connection, sql);
-    for (int i = 0; i < kFieldCount; ++i) {
-        const std::string key = kInspectionFieldNames[static_cast<std::size_t>(i)];
-        const auto found = record.fields.find(key);
-        if (found != record.fields.end() && isStorableField(record, key, draft)) {
-            statement.bindText(i + 1, found->second);
-        }
-    }
-    statement.bindText(kListParameter, joinCommaList(record.constructionCodes));
-    statement.bindText(kListParameter + 1, joinCommaList(record.inspectionMethods));
-    for (int slot = 0; slot < 5; ++slot) {
-        const auto s = static_cast<std::size_t>(slot);
-        if (record.extInt[s]) statement.bindInt64(kCustomParameter + slot, *record.extInt[s]);
-        if (record.extFloat[s]) statement.bindDouble(kCustomParameter + 5 + slot, *record.extFloat[s]);
-        if (record.extText[s]) statement.bindText(kCustomParameter + 10 + slot, *record.extText[s]);
-        if (record.extBool[s]) statement.bindInt64(kCustomParameter + 15 + slot, *record.extBool[s] ? 1 : 0);
-    }
-    statement.bindInt64(kIdParameter, record.id);
-    statement.stepDone();
-}
-
-void writeDrawingData(sqlite3* connection, std::int64_t id, const std::vector<std::uint8_t>* bytes) {
-    Statement statement(connection, "UPDATE inspections SET drawing_data=? WHERE id=?");
-    if (bytes) statement.bindBlob(1, bytes->data(), bytes->size());
-    statement.bindInt64(2, id);
-    statement.stepDone();
-}
-
-// Keeps the bytes of the record's drawing file in the row, so that a backup
-// carries the drawing even when the file is gone. Only a file inside the media
-// folder is read; any other path counts as a missing file.
-void storeDrawingData(sqlite3* connection, const Inspection& record, const std::filesystem::path& mediaFolder) {
-    const std::string& path = inspectionFieldValue(record, "drawing_path");
-    if (path.empty()) {
-        writeDrawingData(connection, record.id, nullptr);
-        return;
-    }
-    {
-        Statement current(connection,
-                          "SELECT 1 FROM inspections WHERE id=? AND drawing_path=? AND drawing_data IS NOT NULL");
-        current.bindInt64(1, record.id);
-        current.bindText(2, path);
-        if (current.step()) return;
-    }
-    const auto file = resolveMediaPath(mediaFolder, path);
-    if (!file) {
-        writeDrawingData(connection, record.id, nullptr);
-        return;
-    }
-    const std::vector<std::uint8_t> bytes = readImageFile(*file);
-    writeDrawingData(connection, record.id, &bytes);
-}
-
-void writeGpsColumns(sqlite3* connection, std::int64_t id, const GpsReading& fix) {
-    Statement statement(connection,
-                        "UPDATE inspections SET latitude=?,longitude=?,GPSDateTimeUTC=?,GPSHorizontalAccuracy=?,"
-                        "GPSFixQuality=?,GPSSatellitesUsed=?,GPSHDOP=?,GPSPositionSource=?,GPSAccuracyMethod=? "
-                        "WHERE id=?");
-    statement.bindDouble(1, fix.latitude);
-    statement.bindDouble(2, fix.longitude);
-    if (!fix.utcTime.empty()) statement.bindText(3, fix.utcTime);
-    bindOptionalDouble(statement, 4, fix.horizontalAccuracy);
-    bindOptionalInt(statement, 5, fix.fixQuality);
-    bindOptionalInt(statement, 6, fix.satellitesUsed);
-    bindOptionalDouble(statement, 7, fix.hdop);
-    if (fix.positionSource != 0) statement.bindInt64(8, fix.positionSource);
-    bindOptionalInt(statement, 9, fix.accuracyMethod);
-    statement.bindInt64(10, id);
-    statement.stepDone();
+// "SELECT <the columns of a loaded record> FROM inspections " + the rest.
+std::string recordQuery(std::string_view rest) {
+    return "SELECT " + recordColumnList() + " FROM inspections " + std::string(rest);
 }
 
 GpsReading readGpsColumns(const Statement& statement, int first) {
@@ -183,45 +130,108 @@ GpsReading readGpsColumns(const Statement& statement, int first) {
     return fix;
 }
 
-void readInspectionColumns(sqlite3* connection, Inspection& record) {
-    std::string sql = "SELECT ";
-    for (const char* key : kInspectionFieldNames) sql += fmt::format("{},", key);
-    sql += "construction_codes,inspection_methods";
-    for (const char* column : schema::kGpsColumns) sql += fmt::format(",{}", column);
-    for (const auto& column : customColumns()) sql += fmt::format(",{}", column);
-    sql += " FROM inspections WHERE id=?";
+// The first record a recordQuery answers with, if any.
+std::optional<Inspection> queryRecord(StatementCache& statements, const std::string& sql,
+                                      std::optional<std::int64_t> parameter = std::nullopt) {
+    auto statement = statements.lease(sql);
+    if (parameter) statement->bindInt64(1, *parameter);
+    if (!statement->step()) return std::nullopt;
+    return readRecord(*statement);
+}
 
-    Statement statement(connection, sql);
-    statement.bindInt64(1, record.id);
-    if (!statement.step()) throw std::runtime_error("Inspection not found");
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (!statement.columnIsNull(i)) {
-            record.fields[kInspectionFieldNames[static_cast<std::size_t>(i)]] = statement.columnText(i);
+// The one UPDATE of savePole: header, pole number, notes, status, fields,
+// lists and custom slots, with the drawing bytes and the GPS fix when given.
+const std::string& savePoleStatement(bool withDrawing, bool withGps) {
+    static const std::array<std::string, 4> texts = [] {
+        std::array<std::string, 4> result;
+        for (int variant = 0; variant < 4; ++variant) {
+            std::string sql = fmt::format(
+                "UPDATE inspections SET customer=?{},inspector=?{},weather=?{},map_number=?{},location=?{},"
+                "township=?{},township_direction=?{},range_number=?{},range_direction=?{},section=?{},side=?{},"
+                "job_number=?{},pole_number=?{},notes=?{},status=CASE WHEN ?{} THEN 'Draft' ELSE status END",
+                kHeaderParameter, kHeaderParameter + 1, kHeaderParameter + 2, kHeaderParameter + 3,
+                kHeaderParameter + 4, kHeaderParameter + 5, kHeaderParameter + 6, kHeaderParameter + 7,
+                kHeaderParameter + 8, kHeaderParameter + 9, kHeaderParameter + 10, kHeaderParameter + 11,
+                kPoleParameter, kPoleParameter + 1, kPoleParameter + 2);
+            for (int i = 0; i < kFieldCount; ++i) {
+                sql += fmt::format(",{}=?{}", kInspectionFieldNames[static_cast<std::size_t>(i)], kFieldParameter + i);
+            }
+            sql += fmt::format(",construction_codes=?{},inspection_methods=?{}", kListParameter, kListParameter + 1);
+            for (int i = 0; i < kCustomCount; ++i) {
+                sql += fmt::format(",{}=?{}", customColumns()[static_cast<std::size_t>(i)], kCustomParameter + i);
+            }
+            if ((variant & 1) != 0) sql += fmt::format(",drawing_data=?{}", kDrawingParameter);
+            if ((variant & 2) != 0) {
+                for (std::size_t i = 0; i < schema::kGpsColumns.size(); ++i) {
+                    sql += fmt::format(",{}=?{}", schema::kGpsColumns[i], kGpsParameter + static_cast<int>(i));
+                }
+            }
+            sql += fmt::format(" WHERE id=?{}", kIdParameter);
+            result[static_cast<std::size_t>(variant)] = std::move(sql);
         }
+        return result;
+    }();
+    return texts[(withDrawing ? 1U : 0U) + (withGps ? 2U : 0U)];
+}
+
+void bindHeader(Statement& statement, int first, const Header& header) {
+    statement.bindText(first, header.customer);
+    statement.bindText(first + 1, header.inspector);
+    statement.bindText(first + 2, header.weather);
+    statement.bindText(first + 3, header.mapNumber);
+    statement.bindText(first + 4, header.location);
+    bindOptionalInt(statement, first + 5, header.township);
+    statement.bindText(first + 6, header.townshipDirection);
+    bindOptionalInt(statement, first + 7, header.rangeNumber);
+    statement.bindText(first + 8, header.rangeDirection);
+    bindOptionalInt(statement, first + 9, header.section);
+    statement.bindText(first + 10, header.side);
+    statement.bindText(first + 11, header.jobNumber);
+}
+
+void bindGps(Statement& statement, int first, const GpsReading& fix) {
+    statement.bindDouble(first, fix.latitude);
+    statement.bindDouble(first + 1, fix.longitude);
+    if (!fix.utcTime.empty()) statement.bindText(first + 2, fix.utcTime);
+    bindOptionalDouble(statement, first + 3, fix.horizontalAccuracy);
+    bindOptionalInt(statement, first + 4, fix.fixQuality);
+    bindOptionalInt(statement, first + 5, fix.satellitesUsed);
+    bindOptionalDouble(statement, first + 6, fix.hdop);
+    if (fix.positionSource != 0) statement.bindInt64(first + 7, fix.positionSource);
+    bindOptionalInt(statement, first + 8, fix.accuracyMethod);
+}
+
+// The drawing bytes savePole stores, or nothing when the row already holds
+// the bytes of the same path (the stored path is the one of the previous
+// save). The bytes of the record's drawing file are kept in the row so that a
+// backup carries the drawing even when the file is gone; only a file inside
+// the media folder is read, any other path counts as a missing file (NULL).
+// Throws "Record no longer exists" for an unknown id.
+std::optional<std::optional<std::vector<std::uint8_t>>> drawingToStore(StatementCache& statements,
+                                                                       const Inspection& record,
+                                                                       const std::filesystem::path& mediaFolder) {
+    const std::string& path = inspectionFieldValue(record, "drawing_path");
+    {
+        // IS NOT NULL reads only the column's type, never the bytes themselves.
+        auto current = statements.lease("SELECT drawing_path=? AND drawing_data IS NOT NULL FROM inspections WHERE id=?");
+        current->bindText(1, path);
+        current->bindInt64(2, record.id);
+        if (!current->step()) throw std::runtime_error("Record no longer exists");
+        if (!path.empty() && current->columnInt64(0) != 0) return std::nullopt;
     }
-    record.constructionCodes = splitCommaList(statement.columnText(kFieldCount));
-    record.inspectionMethods = splitCommaList(statement.columnText(kFieldCount + 1));
-    const int gps = kFieldCount + 2;
-    if (!statement.columnIsNull(gps) && !statement.columnIsNull(gps + 1)) {
-        record.gps = readGpsColumns(statement, gps);
-    }
-    const int custom = gps + static_cast<int>(schema::kGpsColumns.size());
-    for (int slot = 0; slot < 5; ++slot) {
-        const auto s = static_cast<std::size_t>(slot);
-        if (!statement.columnIsNull(custom + slot)) record.extInt[s] = statement.columnInt64(custom + slot);
-        if (!statement.columnIsNull(custom + 5 + slot)) record.extFloat[s] = statement.columnDouble(custom + 5 + slot);
-        if (!statement.columnIsNull(custom + 10 + slot)) record.extText[s] = statement.columnText(custom + 10 + slot);
-        if (!statement.columnIsNull(custom + 15 + slot)) record.extBool[s] = statement.columnInt64(custom + 15 + slot) != 0;
-    }
+    if (path.empty()) return std::optional<std::vector<std::uint8_t>>();
+    const auto file = resolveMediaPath(mediaFolder, path);
+    if (!file) return std::optional<std::vector<std::uint8_t>>();
+    return std::optional<std::vector<std::uint8_t>>(readImageFile(*file));
 }
 
 // The first id a query answers with, if any.
-std::optional<std::int64_t> queryId(sqlite3* connection, const std::string& sql,
+std::optional<std::int64_t> queryId(StatementCache& statements, const std::string& sql,
                                     std::optional<std::int64_t> parameter = std::nullopt) {
-    Statement statement(connection, sql);
-    if (parameter) statement.bindInt64(1, *parameter);
-    if (!statement.step()) return std::nullopt;
-    return statement.columnInt64(0);
+    auto statement = statements.lease(sql);
+    if (parameter) statement->bindInt64(1, *parameter);
+    if (!statement->step()) return std::nullopt;
+    return statement->columnInt64(0);
 }
 
 // The current time in the zone, from the UTC reading plus the zone's whole
@@ -240,42 +250,21 @@ std::string localCreationTime(const std::string& timeZone) {
 
 }  // namespace
 
-std::filesystem::path Database::mediaFolder() const { return path().parent_path() / "media"; }
-
-Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
-    Inspection record;
-    if (!templateId) templateId = queryId(connection_, "SELECT id FROM inspections ORDER BY id DESC LIMIT 1");
-    if (templateId) record.header = loadInspection(*templateId).header;
-
-    record.header.inspector = inspector_;
-    record.header.weather = weatherCondition(record.header.weather);
-    if (weatherText) record.header.weather = weatherText(record.header);
-    record.header.location.clear();
-
-    try {
-        record.uuid = newGuidText();
-    } catch (const std::exception&) {
-        throw std::runtime_error("Cannot create record UUID");
-    }
-    record.createdLocal = localCreationTime(timeZone_);
-
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
-    execWithText(connection_, "INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)",
-                 {record.uuid, record.createdLocal, record.header.customer});
-    record.id = sqlite3_last_insert_rowid(connection_);
-    saveHeader(record);
-    savepoint.commit();
-    return record;
+const std::string& recordColumnList() {
+    static const std::string list = [] {
+        std::string text =
+            "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
+            "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+        for (const char* key : kInspectionFieldNames) text += fmt::format(",{}", key);
+        text += ",construction_codes,inspection_methods";
+        for (const char* column : schema::kGpsColumns) text += fmt::format(",{}", column);
+        for (const auto& column : customColumns()) text += fmt::format(",{}", column);
+        return text;
+    }();
+    return list;
 }
 
-Inspection Database::loadInspection(std::int64_t id) const {
-    Statement statement(connection_,
-                        "SELECT id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
-                        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number "
-                        "FROM inspections WHERE id=?");
-    statement.bindInt64(1, id);
-    if (!statement.step()) throw std::runtime_error("Inspection not found");
+Inspection readRecord(const Statement& statement) {
     Inspection record;
     record.id = statement.columnInt64(0);
     record.uuid = statement.columnText(1);
@@ -296,51 +285,116 @@ Inspection Database::loadInspection(std::int64_t id) const {
     record.poleNumber = statement.columnText(15);
     record.notes = statement.columnText(16);
     header.jobNumber = statement.columnText(17);
-    readInspectionColumns(connection_, record);
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!statement.columnIsNull(kFirstField + i)) {
+            record.fields[kInspectionFieldNames[static_cast<std::size_t>(i)]] = statement.columnText(kFirstField + i);
+        }
+    }
+    record.constructionCodes = splitCommaList(statement.columnText(kFirstList));
+    record.inspectionMethods = splitCommaList(statement.columnText(kFirstList + 1));
+    if (!statement.columnIsNull(kFirstGps) && !statement.columnIsNull(kFirstGps + 1)) {
+        record.gps = readGpsColumns(statement, kFirstGps);
+    }
+    for (int slot = 0; slot < 5; ++slot) {
+        const auto s = static_cast<std::size_t>(slot);
+        const int c = kFirstCustom + slot;
+        if (!statement.columnIsNull(c)) record.extInt[s] = statement.columnInt64(c);
+        if (!statement.columnIsNull(c + 5)) record.extFloat[s] = statement.columnDouble(c + 5);
+        if (!statement.columnIsNull(c + 10)) record.extText[s] = statement.columnText(c + 10);
+        if (!statement.columnIsNull(c + 15)) record.extBool[s] = statement.columnInt64(c + 15) != 0;
+    }
     return record;
 }
 
+
+std::filesystem::path Database::mediaFolder() const { return path().parent_path() / "media"; }
+
+Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
+    Inspection record;
+    if (!templateId) templateId = queryId(*statements_, "SELECT id FROM inspections ORDER BY id DESC LIMIT 1");
+    if (templateId) record.header = loadInspection(*templateId).header;
+
+    record.header.inspector = inspector_;
+    record.header.weather = weatherCondition(record.header.weather);
+    if (weatherText) record.header.weather = weatherText(record.header);
+    record.header.location.clear();
+
+    try {
+        record.uuid = newGuidText();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot create record UUID");
+    }
+    record.createdLocal = localCreationTime(timeZone_);
+
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    {
+        auto insert = statements_->lease("INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)");
+        insert->bindText(1, record.uuid);
+        insert->bindText(2, record.createdLocal);
+        insert->bindText(3, record.header.customer);
+        insert->stepDone();
+    }
+    record.id = sqlite3_last_insert_rowid(connection_);
+    saveHeader(record);
+    savepoint.commit();
+    return record;
+}
+
+Inspection Database::loadInspection(std::int64_t id) const {
+    static const std::string sql = recordQuery("WHERE id=?");
+    std::optional<Inspection> record = queryRecord(*statements_, sql, id);
+    if (!record) throw std::runtime_error("Inspection not found");
+    return std::move(*record);
+}
+
 void Database::saveHeader(const Inspection& record) {
-    const Header& header = record.header;
-    Statement statement(connection_,
-                        "UPDATE inspections SET customer=?, inspector=?, weather=?, map_number=?, location=?, "
-                        "township=?, township_direction=?, range_number=?, range_direction=?, section=?, side=?, "
-                        "job_number=? WHERE id=?");
-    statement.bindText(1, header.customer);
-    statement.bindText(2, header.inspector);
-    statement.bindText(3, header.weather);
-    statement.bindText(4, header.mapNumber);
-    statement.bindText(5, header.location);
-    bindOptionalInt(statement, 6, header.township);
-    statement.bindText(7, header.townshipDirection);
-    bindOptionalInt(statement, 8, header.rangeNumber);
-    statement.bindText(9, header.rangeDirection);
-    bindOptionalInt(statement, 10, header.section);
-    statement.bindText(11, header.side);
-    statement.bindText(12, header.jobNumber);
-    statement.bindInt64(13, record.id);
-    statement.stepDone();
+    auto statement = statements_->lease(
+        "UPDATE inspections SET customer=?, inspector=?, weather=?, map_number=?, location=?, "
+        "township=?, township_direction=?, range_number=?, range_direction=?, section=?, side=?, "
+        "job_number=? WHERE id=?");
+    bindHeader(*statement, 1, record.header);
+    statement->bindInt64(13, record.id);
+    statement->stepDone();
     if (sqlite3_changes(connection_) != 1) throw std::runtime_error("Record no longer exists");
 }
 
 void Database::savePole(const Inspection& record) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
-    saveHeader(record);
     const bool failed = !validateHeader(record, true).empty() || !validateInspection(record).empty();
-    {
-        Statement statement(connection_,
-                            "UPDATE inspections SET pole_number=?,notes=?,"
-                            "status=CASE WHEN ? THEN 'Draft' ELSE status END WHERE id=?");
-        statement.bindText(1, record.poleNumber);
-        statement.bindText(2, record.notes);
-        statement.bindInt64(3, failed ? 1 : 0);
-        statement.bindInt64(4, record.id);
-        statement.stepDone();
+    const bool draft = record.status == kStatusDraft || failed;
+    // A row with photographs and a drawing is megabytes long, and every
+    // UPDATE of it reads and rewrites the whole row: one UPDATE writes it all.
+    const auto drawing = drawingToStore(*statements_, record, mediaFolder());
+    const bool withGps = gpsEnabled && record.gps.has_value();
+    auto statement = statements_->lease(savePoleStatement(drawing.has_value(), withGps));
+    statement->bindInt64(kIdParameter, record.id);
+    bindHeader(*statement, kHeaderParameter, record.header);
+    statement->bindText(kPoleParameter, record.poleNumber);
+    statement->bindText(kPoleParameter + 1, record.notes);
+    statement->bindInt64(kPoleParameter + 2, failed ? 1 : 0);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const std::string key = kInspectionFieldNames[static_cast<std::size_t>(i)];
+        const auto found = record.fields.find(key);
+        if (found != record.fields.end() && isStorableField(record, key, draft)) {
+            statement->bindText(kFieldParameter + i, found->second);
+        }
     }
-    storeDrawingData(connection_, record, mediaFolder());
-    writeFieldColumns(connection_, record, record.status == kStatusDraft || failed);
-    if (gpsEnabled && record.gps) writeGpsColumns(connection_, record.id, *record.gps);
+    statement->bindText(kListParameter, joinCommaList(record.constructionCodes));
+    statement->bindText(kListParameter + 1, joinCommaList(record.inspectionMethods));
+    for (int slot = 0; slot < 5; ++slot) {
+        const auto s = static_cast<std::size_t>(slot);
+        const int c = kCustomParameter + slot;
+        if (record.extInt[s]) statement->bindInt64(c, *record.extInt[s]);
+        if (record.extFloat[s]) statement->bindDouble(c + 5, *record.extFloat[s]);
+        if (record.extText[s]) statement->bindText(c + 10, *record.extText[s]);
+        if (record.extBool[s]) statement->bindInt64(c + 15, *record.extBool[s] ? 1 : 0);
+    }
+    if (drawing && *drawing) statement->bindBlob(kDrawingParameter, (*drawing)->data(), (*drawing)->size());
+    if (withGps) bindGps(*statement, kGpsParameter, *record.gps);
+    statement->stepDone();
+    if (sqlite3_changes(connection_) != 1) throw std::runtime_error("Record no longer exists");
     savepoint.commit();
 }
 
@@ -352,11 +406,13 @@ void Database::completeInspection(const Inspection& record) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     savePole(record);
-    const std::string id = std::to_string(record.id);
-    execWithText(connection_, "UPDATE inspections SET status='Completed' WHERE id=?", {id});
-    execWithText(connection_,
-                 "UPDATE inspections SET header_township=NULL,header_range=NULL,header_section=NULL WHERE id=?",
-                 {id});
+    {
+        auto complete = statements_->lease(
+            "UPDATE inspections SET status='Completed',header_township=NULL,header_range=NULL,header_section=NULL "
+            "WHERE id=?");
+        complete->bindInt64(1, record.id);
+        complete->stepDone();
+    }
     savepoint.commit();
 }
 
@@ -364,43 +420,58 @@ bool Database::deleteInspection(std::int64_t id, const std::string& uuid) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     {
-        Statement match(connection_, "SELECT 1 FROM inspections WHERE id=? AND uuid=?");
-        match.bindInt64(1, id);
-        match.bindText(2, uuid);
-        if (!match.step()) return false;
+        auto match = statements_->lease("SELECT 1 FROM inspections WHERE id=? AND uuid=?");
+        match->bindInt64(1, id);
+        match->bindText(2, uuid);
+        if (!match->step()) return false;
     }
-    Statement remove(connection_, "DELETE FROM inspections WHERE id=?");
-    remove.bindInt64(1, id);
-    remove.stepDone();
+    {
+        auto remove = statements_->lease("DELETE FROM inspections WHERE id=?");
+        remove->bindInt64(1, id);
+        remove->stepDone();
+    }
     savepoint.commit();
     return true;
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
-    std::vector<std::int64_t> ids;
-    {
-        Statement statement(connection_,
-                            "SELECT id FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
-                            "ORDER BY id DESC");
-        for (int i = 1; i <= 3; ++i) statement.bindText(i, text);
-        while (statement.step()) ids.push_back(statement.columnInt64(0));
-    }
+    static const std::string sql =
+        recordQuery("WHERE ?1='' OR instr(pole_number,?1)>0 OR CAST(id AS TEXT)=?1 ORDER BY id DESC");
+    auto statement = statements_->lease(sql);
+    statement->bindText(1, text);
     std::vector<Inspection> records;
-    records.reserve(ids.size());
-    for (const auto id : ids) records.push_back(loadInspection(id));
+    while (statement->step()) records.push_back(readRecord(*statement));
     return records;
 }
 
 std::optional<Inspection> Database::latestDraft() const {
-    const auto id = queryId(connection_, "SELECT id FROM inspections WHERE status='Draft' ORDER BY id DESC LIMIT 1");
-    if (!id) return std::nullopt;
-    return loadInspection(*id);
+    static const std::string sql = recordQuery("WHERE status='Draft' ORDER BY id DESC LIMIT 1");
+    return queryRecord(*statements_, sql);
 }
 
 std::optional<Inspection> Database::previousInspection(std::int64_t id) const {
-    const auto previous = queryId(connection_, "SELECT id FROM inspections WHERE id<? ORDER BY id DESC LIMIT 1", id);
-    if (!previous) return std::nullopt;
-    return loadInspection(*previous);
+    static const std::string sql = recordQuery("WHERE id<? ORDER BY id DESC LIMIT 1");
+    return queryRecord(*statements_, sql, id);
+}
+
+RecordPlace Database::recordPlace(std::int64_t wantedId) const {
+    static const std::string wanted = recordQuery("WHERE id=?");
+    static const std::string oldest = recordQuery("ORDER BY id LIMIT 1");
+    RecordPlace place;
+    // One read transaction, so that the four answers describe one state of the table.
+    exec(connection_, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection_);
+    place.record = queryRecord(*statements_, wanted, wantedId);
+    if (!place.record) place.record = queryRecord(*statements_, oldest);
+    if (place.record) {
+        place.previousId =
+            queryId(*statements_, "SELECT id FROM inspections WHERE id<? ORDER BY id DESC LIMIT 1", place.record->id);
+        place.nextId = queryId(*statements_, "SELECT id FROM inspections WHERE id>? ORDER BY id LIMIT 1", place.record->id);
+    }
+    place.completed = static_cast<std::size_t>(
+        queryId(*statements_, "SELECT count(*) FROM inspections WHERE status='Completed'").value_or(0));
+    savepoint.commit();
+    return place;
 }
 
 void Database::setLocation(std::int64_t id, const GpsReading& fix) {
@@ -411,10 +482,17 @@ void Database::setLocation(std::int64_t id, const GpsReading& fix) {
     }
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
-    if (!queryId(connection_, "SELECT 1 FROM inspections WHERE id=?", id)) {
+    if (!queryId(*statements_, "SELECT 1 FROM inspections WHERE id=?", id)) {
         throw std::runtime_error("Record no longer exists.");
     }
-    writeGpsColumns(connection_, id, fix);
+    {
+        auto statement = statements_->lease(
+            "UPDATE inspections SET latitude=?,longitude=?,GPSDateTimeUTC=?,GPSHorizontalAccuracy=?,"
+            "GPSFixQuality=?,GPSSatellitesUsed=?,GPSHDOP=?,GPSPositionSource=?,GPSAccuracyMethod=? WHERE id=?");
+        bindGps(*statement, 1, fix);
+        statement->bindInt64(10, id);
+        statement->stepDone();
+    }
     savepoint.commit();
 }
 

@@ -9,7 +9,10 @@
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
+#include "Records/RecordRows.h"
 #include "Records/Sql.h"
+
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -46,15 +49,19 @@ std::string optionalText(const std::optional<T>& value, const char* format) {
     return value ? fmt::format(fmt::runtime(format), *value) : std::string("null");
 }
 
-std::optional<std::vector<std::uint8_t>> storedDrawing(sqlite3* connection, std::int64_t id) {
-    Statement statement(connection, "SELECT drawing_data FROM inspections WHERE id=?");
-    statement.bindInt64(1, id);
-    if (!statement.step() || statement.columnIsNull(0)) return std::nullopt;
-    return statement.columnBytes(0);
+std::string_view blobOf(const Statement& statement, int column) {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement.handle(), column));
+    const int size = sqlite3_column_bytes(statement.handle(), column);
+    if (data == nullptr || size <= 0) return {};
+    return {data, static_cast<std::size_t>(size)};
 }
 
-void addRecord(Sha256Hasher& hash, const Database& database, sqlite3* connection, const Inspection& record,
-               const fs::path& media) {
+// The stored bytes after a record's columns: the drawing, then the MIME type
+// and bytes of photographs 1 to 3.
+constexpr int kDrawingColumn = kRecordColumnCount;
+constexpr int kFirstImageColumn = kDrawingColumn + 1;
+
+void addRecord(Sha256Hasher& hash, const Statement& row, const Inspection& record, const fs::path& media) {
     const Header& h = record.header;
     hash.addField(std::to_string(record.id));
     hash.addField(record.uuid);
@@ -73,10 +80,10 @@ void addRecord(Sha256Hasher& hash, const Database& database, sqlite3* connection
         if (isPhotoField(key) && !value.empty()) hash.addField(mediaFileHash(media, value));
     }
 
-    const std::optional<std::vector<std::uint8_t>> drawing = storedDrawing(connection, record.id);
-    if (drawing) {
-        hash.addField(std::to_string(drawing->size()));
-        hash.add(std::string_view(reinterpret_cast<const char*>(drawing->data()), drawing->size()));
+    if (!row.columnIsNull(kDrawingColumn)) {
+        const std::string_view drawing = blobOf(row, kDrawingColumn);
+        hash.addField(std::to_string(drawing.size()));
+        hash.add(drawing);
     } else {
         const auto path = record.fields.find("drawing_path");
         if (path != record.fields.end() && !path->second.empty()) hash.addField(mediaFileHash(media, path->second));
@@ -106,25 +113,32 @@ void addRecord(Sha256Hasher& hash, const Database& database, sqlite3* connection
         hash.addField("no-gps");
     }
 
-    for (std::int32_t slot = 1; slot <= 3; ++slot) {
+    for (int slot = 1; slot <= 3; ++slot) {
         hash.addField(std::to_string(slot));
-        const std::optional<ImageData> image = database.photo(record.id, slot);
-        if (!image) {
+        const int mime = kFirstImageColumn + 2 * (slot - 1);
+        if (row.columnIsNull(mime + 1)) {
             hash.addField("no-photo");
             continue;
         }
-        hash.addField(image->mimeType);
-        hash.addField(std::to_string(image->bytes.size()));
-        hash.add(std::string_view(reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()));
+        const std::string_view bytes = blobOf(row, mime + 1);
+        hash.addField(row.columnText(mime));
+        hash.addField(std::to_string(bytes.size()));
+        hash.add(bytes);
     }
 }
 
 }  // namespace
 
 std::string databaseDigest(const Database& database) {
+    // One pass over the table, newest first, each row read once with its
+    // stored bytes, which are hashed where SQLite holds them.
+    static const std::string sql = "SELECT " + recordColumnList() +
+                                   ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
+                                   "image_3_data FROM inspections ORDER BY id DESC";
     Sha256Hasher hash;
     const fs::path media = database.mediaFolder();
-    for (const Inspection& record : database.searchInspections("")) addRecord(hash, database, database.connection_, record, media);
+    auto rows = database.statements_->lease(sql);
+    while (rows->step()) addRecord(hash, *rows, readRecord(*rows), media);
     return hash.finishHex();
 }
 

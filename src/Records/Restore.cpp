@@ -150,6 +150,12 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
     try {
         Database staged(staging, inspector_, timeZone_, false);
         sqlite3* db = staged.connection_;
+        // The staged copy is thrown away on every road but the last copy onto
+        // the live file: it needs neither a write-ahead log (which would write
+        // every change twice) nor flushes. Rollback-journal mode is also what
+        // the page size change below needs.
+        exec(db, "PRAGMA journal_mode=DELETE");
+        exec(db, "PRAGMA synchronous=OFF");
         {
             exec(db, "SAVEPOINT pole_transaction");
             Savepoint savepoint(db);
@@ -160,8 +166,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
         }
         // The copy over the live file needs the live page size while the live
         // file is in write-ahead-log mode; a backup written with another page
-        // size is rebuilt at the live one, which needs rollback-journal mode.
-        exec(db, "PRAGMA journal_mode=DELETE");
+        // size is rebuilt at the live one (in rollback-journal mode, set above).
         exec(db, "PRAGMA page_size=" + queryText(connection_, "PRAGMA page_size"));
         exec(db, "VACUUM");
         {

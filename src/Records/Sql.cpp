@@ -114,6 +114,47 @@ bool Statement::columnIsNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+StatementCache::Lease::Lease(StatementCache* cache, Statement* statement, bool* inUse,
+                             std::unique_ptr<Statement> own) noexcept
+    : cache_(cache), statement_(statement), inUse_(inUse), own_(std::move(own)) {}
+
+StatementCache::Lease::Lease(Lease&& other) noexcept
+    : cache_(other.cache_), statement_(other.statement_), inUse_(other.inUse_), own_(std::move(other.own_)) {
+    other.cache_ = nullptr;
+    other.statement_ = nullptr;
+    other.inUse_ = nullptr;
+}
+
+StatementCache::Lease::~Lease() {
+    if (statement_ == nullptr || own_ != nullptr) return;
+    sqlite3_reset(statement_->handle());
+    sqlite3_clear_bindings(statement_->handle());
+    const std::lock_guard lock(cache_->mutex_);
+    *inUse_ = false;
+}
+
+StatementCache::Lease StatementCache::lease(const std::string& sql) {
+    {
+        const std::lock_guard lock(mutex_);
+        Entry& entry = entries_[sql];
+        if (!entry.inUse) {
+            if (entry.statement == nullptr) {
+                try {
+                    entry.statement = std::make_unique<Statement>(connection_, sql);
+                } catch (...) {
+                    entries_.erase(sql);
+                    throw;
+                }
+            }
+            entry.inUse = true;
+            return Lease(this, entry.statement.get(), &entry.inUse, nullptr);
+        }
+    }
+    auto own = std::make_unique<Statement>(connection_, sql);
+    Statement* statement = own.get();
+    return Lease(this, statement, nullptr, std::move(own));
+}
+
 void exec(sqlite3* connection, const std::string& sql) {
     Statement statement(connection, sql);
     while (statement.step()) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +53,52 @@ private:
 
     sqlite3* connection_;
     sqlite3_stmt* statement_ = nullptr;
+};
+
+// Statements of one connection kept prepared for the life of the connection,
+// so that a path run again and again compiles its SQL once. A lease hands out
+// the statement of a text, reset and with no parameters bound, and resets it
+// again when it ends, so that no finished query keeps a read transaction
+// open. A text that is leased already (used again while in use, or from
+// another thread) gets a statement of its own for that lease.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* connection) noexcept : connection_(connection) {}
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    class Lease {
+    public:
+        Lease(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+
+        Statement& operator*() const noexcept { return *statement_; }
+        Statement* operator->() const noexcept { return statement_; }
+
+    private:
+        friend class StatementCache;
+        Lease(StatementCache* cache, Statement* statement, bool* inUse, std::unique_ptr<Statement> own) noexcept;
+
+        StatementCache* cache_;
+        Statement* statement_;
+        bool* inUse_;                      // the cached entry's flag, or null for an own statement
+        std::unique_ptr<Statement> own_;  // a statement prepared for this lease only
+    };
+
+    Lease lease(const std::string& sql);
+
+private:
+    struct Entry {
+        std::unique_ptr<Statement> statement;
+        bool inUse = false;
+    };
+
+    sqlite3* connection_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
 };
 
 // Runs one statement to its end, discarding any rows it answers with (so a

@@ -63,6 +63,9 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     EXPECT_EQ(started.circumferenceWarning.empty(), tableDelivered);
 
     EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
+    // The integrity check runs on the thread pool once the event loop runs.
+    EXPECT_EQ(started.integrityText, "Unavailable");
+    test::waitForIntegrityCheck(started);
     EXPECT_EQ(started.integrityText, "ok");
     EXPECT_TRUE(fs::exists(settingsFile()));
 

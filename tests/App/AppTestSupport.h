@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -29,6 +30,15 @@ inline Application& appApplication() {
     static char* argv[] = {name, nullptr};
     static Application* application = new Application(argc, argv);
     return *application;
+}
+
+// Lets the event loop run until the integrity check that the launch started
+// on the thread pool has answered (at most about five seconds).
+inline void waitForIntegrityCheck(const App& app) {
+    for (int wait = 0; wait < 1000 && app.integrityText == "Unavailable"; ++wait) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
 }
 
 // A data folder of its own, with the log written into it.

@@ -166,7 +166,13 @@ TEST_F(HomeScreenTest, EmptyDatabase) {
 
 TEST_F(HomeScreenTest, IntegrityIndicator) {
     App& started = launch();
+    // "Unavailable" until the check on the thread pool answers; then the
+    // indicator on screen follows without the screen being built again.
+    QAbstractButton* waiting = test::button(page(), "Database integrity: Unavailable");
+    ASSERT_NE(waiting, nullptr);
+    test::waitForIntegrityCheck(started);
     QAbstractButton* dot = test::button(page(), "Database integrity: ok");
+    EXPECT_EQ(dot, waiting);
     ASSERT_NE(dot, nullptr);
     ASSERT_NE(started.integrityTimer, nullptr);
     EXPECT_EQ(started.integrityTimer->interval(), 7000);

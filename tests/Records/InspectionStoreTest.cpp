@@ -336,6 +336,40 @@ TEST_F(Records, SearchLatestDraftAndPrevious) {
     EXPECT_FALSE(db->latestDraft());
 }
 
+TEST_F(Records, TheHomeScreensPlaceGivesTheRecordItsNeighboursAndTheCompletedCount) {
+    const RecordPlace none = db->recordPlace(1);
+    EXPECT_FALSE(none.record);
+    EXPECT_FALSE(none.previousId);
+    EXPECT_FALSE(none.nextId);
+    EXPECT_EQ(none.completed, 0u);
+
+    // Ids 1 to 6 with 2 and 5 deleted; 3 and 4 Completed.
+    run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<6) "
+        "INSERT INTO inspections(uuid,created_local,customer,pole_number) "
+        "SELECT 'u' || i,'2024-01-01T00:00:00.000','C','P-' || i FROM n");
+    run("DELETE FROM inspections WHERE id IN (2,5)");
+    run("UPDATE inspections SET status='Completed' WHERE id IN (3,4)");
+    const struct {
+        std::int64_t wanted;
+        std::int64_t shown;
+        std::optional<std::int64_t> previous;
+        std::optional<std::int64_t> next;
+    } cases[] = {
+        {1, 1, std::nullopt, 3}, {3, 3, 1, 4}, {4, 4, 3, 6}, {6, 6, 4, std::nullopt},
+        {2, 1, std::nullopt, 3},  // a deleted id, an unsaved record (0) or an unknown one: the oldest
+        {0, 1, std::nullopt, 3},  {99, 1, std::nullopt, 3},
+    };
+    for (const auto& c : cases) {
+        const RecordPlace place = db->recordPlace(c.wanted);
+        ASSERT_TRUE(place.record) << c.wanted;
+        EXPECT_EQ(place.record->id, c.shown) << c.wanted;
+        EXPECT_EQ(place.record->poleNumber, "P-" + std::to_string(c.shown)) << c.wanted;
+        EXPECT_EQ(place.previousId, c.previous) << c.wanted;
+        EXPECT_EQ(place.nextId, c.next) << c.wanted;
+        EXPECT_EQ(place.completed, 2u) << c.wanted;
+    }
+}
+
 TEST_F(Records, LocationsAreCheckedBeforeTheyAreStored) {
     const Inspection record = db->createInspection(std::nullopt);
     GpsReading fix;
