@@ -9,6 +9,11 @@ namespace pole {
 
 void App::showNotAvailable() {
     setStatus("Not available in this version.");
+    // Home, settings and the other screens without a status line would
+    // otherwise answer the tap with nothing.
+    if (statusText != nullptr && statusText->isHidden()) {
+        reportFailure(QStringLiteral("Not available"), QStringLiteral("Not available in this version."));
+    }
 }
 
 void App::editCalculator() {

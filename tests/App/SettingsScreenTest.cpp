@@ -70,11 +70,17 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
         started.setStatus("");
         click(tile);
         EXPECT_EQ(started.statusText->text(), "Not available in this version.") << tile;
+        // The settings screen hides its status line: the sentence comes as a message too.
+        ui::ContentDialog* message = test::waitForDialog("Not available");
+        ASSERT_NE(message, nullptr) << tile;
+        message->hide();
+        ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
     }
     // Actions that the page never sends, and unknown keys.
     started.setStatus("");
     started.settingsAction("layout");
     EXPECT_EQ(started.statusText->text(), "Not available in this version.");
+    test::closeDialogs(&started);
     started.setStatus("");
     started.settingsAction("unknown");
     EXPECT_EQ(started.statusText->text(), "");
