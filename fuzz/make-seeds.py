@@ -174,3 +174,30 @@ with tempfile.TemporaryDirectory() as folder:
     (docs / "sync.ini").write_text("Endpoint=https://sync.example.org/api\nApiKey=" + KEY + "\n")
     subprocess.run(["python3", str(generator), str(folder / "a.cfg"), str(docs)], check=True)
     seed("configuration_zip", (folder / "a.cfg").read_bytes())
+
+# Header texts: township/range, section, job number, weather and notes as the
+# header fuzz target splits them (first lines, then the rest).
+seed("header_fields", "14n\nNW\n7\n35E")
+seed("header_fields", " 999S \nFog, wind 5 mph\n36\nnotes 5'6\" high\r\nx")
+seed("header_fields", "AB-12\n0\n\n")
+seed("header_fields", "Clear, 72 F\nRain\n00\n1W")
+
+# Record fields: a key selector byte, then the value, one per line; the first
+# eight bytes are also a double.
+def fields(pairs):
+    return "\n".join(chr(index) + value for index, value in pairs)
+seed("record_fields", fields([(7, "1975"), (13, "40"), (14, "32"), (15, "3"), (22, "12.5"), (23, "99.00")]))
+seed("record_fields", fields([(41, "24.25"), (42, "1000000.99"), (43, "15999"), (44, "2026"), (14, "")]))
+seed("record_fields", b"\x00\x00\x00\x00\x00\x00\xf0\x3f\n\x0d14".decode("latin-1"))
+
+# Photo import: the logo pictures and heads of other image types.
+seed("photo_import", png(2, 2))
+seed("photo_import", (corpus / "company_logo" / "seed-logo-2x3.jpg").read_bytes())
+seed("photo_import", b"GIF89a\x01\x00\x01\x00\x00\x00\x00;")
+seed("photo_import", b"BM" + bytes(60))
+seed("photo_import", b"\xff\xd8\xff\xd9")
+
+# Media paths as records store them.
+for path in ["a.jpg", "sub/b.png", "out.jpg", "up/secret.jpg", "down/b.png", "../media/a.jpg", "/etc/passwd",
+             "./sub/../a.jpg", "sub/", "missing.jpg", "sub/b.png/x"]:
+    seed("media_path", path)
