@@ -143,6 +143,12 @@ void validateBackup(sqlite3* connection) {
             refuse("Backup database integrity check failed.");
         }
     }
+    // The program's own files hold tables and indexes only. A trigger or view
+    // would be copied into the live database by a restore and run there (a
+    // trigger on every later save), so a file holding one is no backup of ours.
+    if (hasRow(connection, "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') LIMIT 1")) {
+        refuse("This is not a supported ZUNO VESK backup.");
+    }
     if (hasRow(connection, "PRAGMA foreign_key_check")) refuse("Backup record relationships are damaged.");
     requireTables(connection,
                   {"inspections", "reference_sets", "pole_dimensions", "cadastral_features", "cadastral_vertices",

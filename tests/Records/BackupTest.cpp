@@ -209,6 +209,9 @@ TEST_F(DamagedBackup, EachProblemIsRefusedWithItsSentence) {
         {"DELETE FROM vesk_backup_assets WHERE path LIKE '%shared.jpg'", missing},
         {"DELETE FROM vesk_backup_assets WHERE path LIKE '%rec2/drawing-a.bmp'", missing},
         {"UPDATE inspections SET photo3='elsewhere.jpg' WHERE id=4", missing},
+        // A restore would copy these into the live file, where a trigger runs on every save.
+        {"CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END", unsupported},
+        {"CREATE VIEW recent AS SELECT id FROM inspections", unsupported},
         {"ALTER TABLE inspections DROP COLUMN EDM", "no such column: EDM"},
         {"ALTER TABLE inspections DROP COLUMN ext_text_5", "no such column: ext_text_5"},
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <regex>
 #include <sstream>
 
@@ -207,6 +209,43 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     EXPECT_EQ(test::folderEntries(elsewhere), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u);
+}
+
+TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
+    // Paths that point outside the media folder are the test above: they end
+    // inside the restored folder. These files are refused whole.
+    const std::string unsupported = "This is not a supported ZUNO VESK backup.";
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> damage;
+        std::string message;
+    } cases[] = {
+        // Copied into the live file, it would empty the records at the next save.
+        {"a trigger",
+         [](const fs::path& f) {
+             RawConnection(f).run("CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END");
+         },
+         unsupported},
+        {"a view", [](const fs::path& f) { RawConnection(f).run("CREATE VIEW recent AS SELECT id FROM inspections"); },
+         unsupported},
+        {"a newer schema",
+         [](const fs::path& f) {
+             RawConnection(f).run("UPDATE vesk_backup_metadata SET schema_version=18; PRAGMA user_version=18");
+         },
+         unsupported},
+        {"a file cut in half",
+         [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
+         "database disk image is malformed"},
+        {"a file cut to its first page", [](const fs::path& f) { fs::resize_file(f, 512); },
+         "database disk image is malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path hostile = dir / "hostile.veskbackup";
+        fs::copy_file(backup, hostile, fs::copy_options::overwrite_existing);
+        c.damage(hostile);
+        expectRestoreFails(hostile, c.message);
+    }
 }
 
 TEST_F(Restore, OldMediaGoButTheBackupBeingRestoredAndLinksStay) {
