@@ -158,6 +158,24 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
              z.put(z.endRecord() + 16, 4, static_cast<std::uint32_t>(directory + 3));
          },
          "Unexpected archive data."},
+        {"two entries share one local header", none, {},
+         [](test::ZipBytes& z) {
+             // The second central record points at the first entry's bytes.
+             const std::size_t first = z.directoryOffset();
+             const std::size_t second = first + 46 + z.get(first + 28, 2);
+             z.put(second + 42, 4, z.get(first + 42, 4));
+         },
+         "ZIP directory does not match file entries."},
+        {"entry bomb: 20 MiB deflated to a few KiB",
+         [](const fs::path& s) { test::writeFile(s / "Customers.xml", std::string(20 << 20, ' ')); },
+         {"--deflate", "Customers.xml"}, keep, "Unsupported ZIP entry."},
+        {"sizes that claim 4 GiB", none, {},
+         [](test::ZipBytes& z) {
+             const std::size_t c = z.centralRecord("Weather.xml");
+             const std::size_t l = z.localHeader("Weather.xml");
+             for (const std::size_t at : {c + 20, c + 24, l + 18, l + 22}) z.put(at, 4, 0xFFFFFFFFu);
+         },
+         "Invalid configuration entry size."},
         {"entry runs into the directory", none, {},
          [](test::ZipBytes& z) {
              // The last entry claims one byte more, in both of its records.
