@@ -31,6 +31,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -44,7 +45,8 @@ const std::string kGuid = R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[
 struct Reported {
     std::map<std::string, std::string> photos;  // pole number -> photograph bytes
     std::string inspector = "Inspector start";
-    std::optional<std::string> inspectorInFlight;
+    // Saves begun since the last one reported: any of them may have landed.
+    std::set<std::string> inspectorsInFlight;
     std::string activeSet;  // "" until a commit was reported
     bool commitInFlight = false;
     int operations = 0;
@@ -59,10 +61,10 @@ struct Reported {
             in >> pole;
             photos[pole] = std::string("\xFF\xD8\xFFphoto") + pole;
         } else if (word == "settings-begin") {
-            inspectorInFlight = line.substr(word.size() + 1);
+            inspectorsInFlight.insert(line.substr(word.size() + 1));
         } else if (word == "settings") {
             inspector = line.substr(word.size() + 1);
-            inspectorInFlight.reset();
+            inspectorsInFlight.clear();
         } else if (word == "config-begin") {
             commitInFlight = true;
         } else if (word == "config") {
@@ -186,7 +188,7 @@ void checkAfterKill(const fs::path& data, const Reported& reported) {
     ASSERT_TRUE(fs::exists(settings)) << settings;
     try {
         const std::string inspector = loadSettings(settings).Inspector;
-        EXPECT_TRUE(inspector == reported.inspector || inspector == reported.inspectorInFlight)
+        EXPECT_TRUE(inspector == reported.inspector || reported.inspectorsInFlight.count(inspector) != 0)
             << inspector << " instead of " << reported.inspector;
     } catch (const std::exception& error) {
         ADD_FAILURE() << "settings.xml: " << error.what();
