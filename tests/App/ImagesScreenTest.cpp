@@ -256,6 +256,33 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     EXPECT_FALSE(started.database->hasPhotoData(12, 1));
 }
 
+TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing) {
+    App& started = seededLaunch();
+    test::writeFile(ownMedia() / "pole.jpg", "picture");
+    setPhotoPath(1, ownMedia() / "pole.jpg");
+    started.showImages();
+    ASSERT_EQ(shownSlots(), std::vector<int>{1});
+    test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
+                                     "BEGIN SELECT RAISE(ABORT, 'photo slots locked'); END;");
+
+    // Deleting: reported, the file stays.
+    test::button(started.pagePanel, "Delete image 1")->click();
+    answer("Are you sure you want to delete this image?", "Yes");
+    EXPECT_NE(dialogText("Image deletion failed").indexOf("photo slots locked"), -1);
+    answer("Image deletion failed", "Dismiss");
+    EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+
+    // Opening: only the spacing and the way back.
+    started.showImages();
+    EXPECT_NE(dialogText("Cannot organize images").indexOf("photo slots locked"), -1);
+    answer("Cannot organize images", "Dismiss");
+    EXPECT_EQ(shownSlots(), std::vector<int>{});
+    EXPECT_EQ(addCommand(), 0);
+    EXPECT_NE(test::button(started.pagePanel, "Back to Notes"), nullptr);
+    EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+}
+
 TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillBeDeleted) {
     App& started = seededLaunch();
     setPhotoPath(1, ownMedia() / "removed-outside.jpg");
