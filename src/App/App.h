@@ -3,6 +3,8 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
+#include "Documentation/CameraSource.h"
+#include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
@@ -30,6 +32,7 @@ class QWidget;
 
 namespace pole::ui {
 class Flyout;
+class PictureView;
 class SettingsPage;
 class TextBlock;
 class VirtualKeyboard;
@@ -125,6 +128,23 @@ public:
     QCoro::Task<void> deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                    std::optional<std::int64_t> neighbour);
     QCoro::Task<void> clearAllRecords();
+
+    // Photographs of the current record. The images screen compacts the slots,
+    // shows each photograph with its delete button and offers the first free
+    // slot; a photograph comes from the camera or a JPEG or PNG file and is
+    // stored in the database. A file photograph's file goes with it only from
+    // the record's own media folder.
+    void showImages();
+    bool hasPhoto(int slot) const;
+    QCoro::Task<void> loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidget> frame, std::int64_t id, int slot,
+                                std::string path);
+    QCoro::Task<void> deleteImage(int slot);
+    QCoro::Task<void> chooseImage(int slot);
+    // Where photographs come from; empty: the platform's cameras and file dialog
+    // (tests put their own in).
+    std::function<std::vector<camera::CameraDevice>()> listCameraDevices;
+    camera::CameraSourceFactory cameraSources;
+    PhotoPicker pickPhoto;
 
     // The header screen; CONTINUE shows while the header is complete: it passes
     // its checks, an inspector is configured and the time zone is supported.
