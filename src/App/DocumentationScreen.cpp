@@ -4,6 +4,7 @@
 #include "Documentation/DrawingModel.h"
 #include "Inspection/Notes.h"
 #include "Platform/AppFolders.h"
+#include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/DrawingCanvas.h"
 #include "Ui/FormFields.h"
@@ -83,6 +84,7 @@ void App::showDocumentation() {
     QWidget* backPanel = ui::iconCaptionPanel(back, QStringLiteral("BACK"), false);
     auto* backRow = new ui::Grid();
     backRow->append(backPanel, 0, 0);
+    backRow->layout()->setAlignment(backPanel, Qt::AlignLeft);
     const QPointer<QWidget> content = layoutGrid;
     const auto backWidth = [content](int available) {
         const int third = content != nullptr ? static_cast<int>(0.33 * content->width()) : available;
@@ -123,7 +125,11 @@ void App::showDocumentation() {
     auto* diagram = verticalStack({title, canvas}, 4, false);
     static_cast<QVBoxLayout*>(diagram->layout())->setAlignment(canvas, Qt::AlignLeft);
 
-    auto* brush = new ui::ToggleSwitch(QStringLiteral("Larger Brush"));
+    // The switch's header stands above it: the column is too narrow for both in a line.
+    auto* brush = new ui::ToggleSwitch(QString());
+    ui::setAccessibleText(brush, QStringLiteral("Larger Brush"));
+    auto* brushHeader = new QLabel(QStringLiteral("Larger Brush"));
+    brushHeader->setTextFormat(Qt::PlainText);
     brush->setChecked(largerBrush);
     QObject::connect(brush, &QAbstractButton::toggled, brush, [this](bool on) {
         largerBrush = on;
@@ -131,7 +137,7 @@ void App::showDocumentation() {
     });
     ui::GraphicButton* clear = ui::graphicButton(icons / "clear drawing.png", QStringLiteral("Clear drawing"), 80);
     ui::onClick(clear, [this] { clearDrawing(); });
-    QWidget* tools = verticalStack({brush, ui::iconCaptionPanel(clear, QStringLiteral("CLEAR"), false)}, 12, true);
+    QWidget* tools = verticalStack({verticalStack({brushHeader, brush}, 4, false), ui::iconCaptionPanel(clear, QStringLiteral("CLEAR"), false)}, 12, true);
     ui::appendToPanel(pagePanel, row({diagram, tools}, {2, 1}, 8));
 
     // The comments are stored under the notes rule; the box keeps them as typed.
