@@ -122,6 +122,12 @@ public:
     QCoro::Task<void> clearDrawing();
     // The comment codes, each appended to the notes box when tapped.
     QCoro::Task<void> showCommentAbbreviations(QPointer<QWidget> notes);
+    // The documentation screen's neighbours: the GPS capture and the
+    // photographs of the current record (below).
+    void showGpsScreen();
+    // Grounding, clearance or EDM is switched on: the custom fields screen
+    // shows its standard measurements.
+    bool hasStandardCustomFields() const;
 
     // Record maintenance: one record deleted after a confirmation (neighbour is
     // shown afterwards), or every record with its media.
@@ -180,7 +186,10 @@ public:
     // Tools of the pole screen that arrive with later work.
     void editCalculator();
     void editConstruction();
-    void copyPreviousRecord();
+    // The previous record's identification and characteristics copied into
+    // the current one (asking first when that would overwrite any).
+    QCoro::Task<void> copyPreviousRecord();
+    // The custom fields screen; throws when the custom field layout cannot be read.
     void showExtensionFields();
 
     // The window's close rule: refused while a sync runs.

@@ -81,8 +81,13 @@ QCoro::Task<void> App::completeInspection() {
         acknowledgedWarnings[id] = cadastral.signature;
     }
 
-    // The weather refresh and the drawing save join this flow with the weather
-    // service and the documentation screen.
+    // The weather refresh joins this flow with the weather service.
+
+    // The bitmap is written once more from the drawing as it stands; without
+    // one (the documentation screen was not built for this record) from the
+    // stored strokes. A drawing that cannot be written keeps the record a Draft.
+    saveDrawing(inspectionFieldValue(inspection, "drawing_strokes"));
+    if (drawingSaveFailed) co_return;
 
     try {
         database->completeInspection(inspection);
@@ -91,6 +96,7 @@ QCoro::Task<void> App::completeInspection() {
         co_return;
     }
     inspection.status = kStatusCompleted;
+    drawing.reset();
     // The database drops the location texts as typed; the record in memory
     // follows, so that a later save does not bring them back.
     for (const char* key : {"header_township", "header_range", "header_section"}) inspection.fields.erase(key);

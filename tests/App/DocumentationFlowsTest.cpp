@@ -241,6 +241,69 @@ TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwise
     answer("Clear", "Dismiss");
 }
 
+TEST_F(DocumentationFlowsTest, CopyPreviousAsksOnlyBeforeOverwritingIdentification) {
+    App& started = seededLaunch();
+    Inspection three = started.database->loadInspection(3);
+    three.header.location = "Ridge road";
+    three.fields["class"] = "4";
+    three.fields["height"] = "45";
+    started.database->savePole(three);
+    Inspection seven = started.database->loadInspection(7);
+    seven.fields["species"] = "DF";
+    started.database->savePole(seven);
+
+    // Record 12 has a pole number: the question comes first, Cancel keeps it.
+    started.inspection.fields["class"] = "2";
+    started.copyPreviousRecord();
+    EXPECT_NE(dialogText("Overwrite pole identification and characteristics?")
+                  .indexOf("Only location, pole number, vintage, preservative, original circumference, species, "
+                           "class, and height will be copied."),
+              -1);
+    answer("Overwrite pole identification and characteristics?", "Cancel");
+    EXPECT_EQ(started.inspection.poleNumber, "P-12");
+    EXPECT_EQ(started.inspection.fields["class"], "2");
+
+    started.copyPreviousRecord();
+    answer("Overwrite pole identification and characteristics?", "Copy");
+    EXPECT_EQ(started.screenKey, "pole");
+    EXPECT_EQ(started.inspection.poleNumber, "");
+    EXPECT_EQ(started.inspection.fields["species"], "DF");
+    EXPECT_EQ(started.inspection.fields["class"], "") << "record 7 has no class";
+    EXPECT_EQ(started.inspection.header.mapNumber, "M-12") << "the rest of the record stays";
+    EXPECT_EQ(started.database->loadInspection(12).fields["species"], "DF");
+
+    // Only the location filled still asks; nothing filled copies at once.
+    started.inspection = started.database->loadInspection(7);
+    started.inspection.fields.clear();
+    started.inspection.header.location = "Mile 3";
+    started.copyPreviousRecord();
+    answer("Overwrite pole identification and characteristics?", "Copy");
+    EXPECT_EQ(started.inspection.header.location, "Ridge road");
+    started.inspection.header.location.clear();
+    started.inspection.poleNumber.clear();
+    started.inspection.fields.clear();
+    started.copyPreviousRecord();
+    EXPECT_FALSE(started.dialogOpen);
+    EXPECT_EQ(started.inspection.poleNumber, "P-3");
+    EXPECT_EQ(started.inspection.fields["height"], "45");
+    EXPECT_EQ(status().rfind("Saved locally.", 0), 0u) << status();
+
+    // The first record has none before it.
+    started.inspection = started.database->loadInspection(3);
+    started.copyPreviousRecord();
+    EXPECT_NE(dialogText("Copy previous").indexOf("No previous record exists."), -1);
+    answer("Copy previous", "Dismiss");
+    EXPECT_EQ(started.inspection.poleNumber, "P-3");
+
+    // A save that fails puts the record back as it was.
+    started.inspection = Inspection{};
+    started.inspection.id = 99;  // no such row: the one before it is record 12
+    started.copyPreviousRecord();
+    EXPECT_EQ(status(), "Save failed: Record no longer exists");
+    EXPECT_EQ(started.inspection.poleNumber, "");
+    EXPECT_TRUE(started.inspection.fields.empty());
+}
+
 TEST_F(DocumentationFlowsTest, TheLargerBrushSurvivesOnlyItsOwnScreen) {
     App& started = seededLaunch();
     started.largerBrush = true;

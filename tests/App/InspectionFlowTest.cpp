@@ -181,11 +181,13 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
     EXPECT_EQ(storedStatus(), "Draft");
     EXPECT_EQ(started.screenKey, "header");
 
-    // The database refuses: its text on the status line, the record still a Draft.
+    // The database refuses the record: the drawing's save, which comes first,
+    // says so on the status line, and the record stays a Draft.
     started.inspection.fields["vintage"] = "1975";
     test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(started.inspection.id)).c_str());
     QCoro::waitFor(started.completeInspection());
-    EXPECT_EQ(status(), "Record no longer exists");
+    EXPECT_EQ(status(), "Drawing save failed: Record no longer exists");
+    EXPECT_TRUE(started.drawingSaveFailed);
     EXPECT_EQ(started.inspection.status, kStatusDraft);
     EXPECT_EQ(started.screenKey, "header");
 }

@@ -477,7 +477,7 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
 
 TEST_F(PoleScreenTest, ToolsOfLaterWorkSaySo) {
     show();
-    const char* buttons[] = {"Copy Previous Record", "Construction ", "Eff Circ calculator"};
+    const char* buttons[] = {"Construction ", "Eff Circ calculator"};
     for (const char* name : buttons) {
         app->statusText->clear();
         auto* button = find<QAbstractButton>(QString::fromUtf8(name));
