@@ -81,8 +81,10 @@ QCoro::Task<void> App::completeInspection() {
         acknowledgedWarnings[id] = cadastral.signature;
     }
 
-    // The weather refresh and the drawing save join this flow with the weather
-    // service and the documentation screen.
+    // The weather refresh joins this flow with the weather service.
+
+    saveDrawing(inspectionFieldValue(inspection, "drawing_strokes"));
+    if (drawingSaveFailed) co_return;
 
     try {
         database->completeInspection(inspection);
@@ -91,6 +93,7 @@ QCoro::Task<void> App::completeInspection() {
         co_return;
     }
     inspection.status = kStatusCompleted;
+    drawing.reset();
     // The database drops the location texts as typed; the record in memory
     // follows, so that a later save does not bring them back.
     for (const char* key : {"header_township", "header_range", "header_section"}) inspection.fields.erase(key);

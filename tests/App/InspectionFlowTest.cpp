@@ -183,11 +183,37 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
 
     // The database refuses: its text on the status line, the record still a Draft.
     started.inspection.fields["vintage"] = "1975";
-    test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(started.inspection.id)).c_str());
+    test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
+                                     "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QCoro::waitFor(started.completeInspection());
-    EXPECT_EQ(status(), "Record no longer exists");
+    EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();
     EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(storedStatus(), "Draft");
     EXPECT_EQ(started.screenKey, "header");
+}
+
+TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
+    App& started = startWithValidRecord();
+    const std::filesystem::path folder = data.path() / "media" / std::to_string(started.inspection.id);
+
+    // A file where the record's media folder belongs: the drawing cannot be written.
+    std::filesystem::create_directories(folder.parent_path());
+    test::writeFile(folder, "not a folder");
+    QCoro::waitFor(started.completeInspection());
+    EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
+    EXPECT_EQ(started.screenKey, "header") << "the screen stays";
+    EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(storedStatus(), "Draft");
+
+    std::filesystem::remove(folder);
+    QCoro::waitFor(started.completeInspection());
+    EXPECT_EQ(storedStatus(), "Completed");
+    EXPECT_EQ(started.screenKey, "home");
+    EXPECT_EQ(status(), "Inspection saved.");
+    const Inspection stored = started.database->loadInspection(started.inspection.id);
+    EXPECT_EQ(std::filesystem::path(inspectionFieldValue(stored, "drawing_path")), folder / "drawing-a.bmp");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "drawing-a.bmp"));
+    EXPECT_EQ(started.drawing, nullptr);
 }
 
 TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
