@@ -180,6 +180,29 @@ TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
     started.notifyHeaderState();
 }
 
+TEST_F(HeaderScreenTest, TheConfiguredCustomerFollowsTheFilesNames) {
+    App& started = launchWithInspector();
+    started.settings.Customer = "Westfork Power";
+    started.showHeader();
+    EXPECT_EQ(started.inspection.header.customer, "Westfork Power") << "a new record takes the configured customer";
+    struct Case {
+        const char* recordCustomer;
+        std::vector<std::string> offered;
+    };
+    for (const Case& c : {Case{"Westfork Power", {"Delvaro Valley Electric Cooperative", "Westfork Power"}},
+                          Case{"Plains Rural Electric",
+                               {"Delvaro Valley Electric Cooperative", "Westfork Power", "Plains Rural Electric"}}}) {
+        started.inspection.header.customer = c.recordCustomer;
+        started.showHeader();
+        QComboBox* customer = field<QComboBox>("Customer");
+        ASSERT_NE(customer, nullptr);
+        std::vector<std::string> items;
+        for (int i = 0; i < customer->count(); ++i) items.push_back(customer->itemText(i).toStdString());
+        EXPECT_EQ(items, c.offered) << c.recordCustomer;
+        EXPECT_EQ(customer->currentText().toStdString(), c.recordCustomer);
+    }
+}
+
 TEST_F(HeaderScreenTest, TheInspectorOfTheSettingsFillsAnEmptyHeader) {
     App& started = launchWithInspector("Lee Park");
     started.showHeader();
