@@ -59,7 +59,8 @@ TEST_F(HeaderScreenTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_TRUE(continueShown());
     choose("Side", "NW");
     EXPECT_TRUE(status().starts_with("Saved locally.")) << status();
-    test::screenshotOf(started.window.get(), "header-filled.png");
+    started.window->resize(390, 844);  // the launch size on a handheld
+    QCoreApplication::processEvents();
     EXPECT_TRUE(screenshot("header-filled.png"));
 
     const Inspection stored = started.database->loadInspection(id);
