@@ -166,6 +166,42 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     EXPECT_EQ(started.database->loadInspection(started.inspection.id).fields.at("effective"), "31");
 }
 
+TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {
+    App& started = startWithValidRecord();
+    const Inspection first = started.inspection;
+    started.settings.CheckGpsCadastral = true;
+    started.inspection.header.mapNumber = "";
+    started.inspection.header.township = 12;
+    started.inspection.header.townshipDirection = "N";
+    started.inspection.header.rangeNumber = 5;
+    started.inspection.header.rangeDirection = "W";
+    started.inspection.header.section = 7;
+    started.inspection.fields["effective"] = "30";
+    ASSERT_TRUE(started.saveInspection());
+    const Inspection second = started.database->createInspection(std::nullopt);
+
+    struct Case {
+        const char* flow;
+        QString title;
+    };
+    for (const Case& c : {Case{"continue", kWarningTitle}, Case{"complete", kCadastralTitle}}) {
+        SCOPED_TRACE(c.flow);
+        started.inspection = started.database->loadInspection(first.id);
+        started.setStatus("before");
+        QCoro::Task<void> flow =
+            std::string(c.flow) == "continue" ? started.continueToNotes() : started.completeInspection();
+        ui::ContentDialog* dialog = test::waitForDialog(c.title);
+        ASSERT_NE(dialog, nullptr);
+        started.inspection = second;  // another record became current meanwhile
+        dialog->hide();
+        ASSERT_TRUE(test::waitFor([&] { return flow.isReady(); }, 3000)) << "no further dialog";
+        EXPECT_EQ(status(), "before") << "nothing saved, nothing completed";
+        EXPECT_EQ(inspectionFieldValue(started.inspection, "warning_ack"), "");
+        EXPECT_EQ(started.database->loadInspection(first.id).status, kStatusDraft);
+        EXPECT_EQ(started.database->loadInspection(second.id).status, kStatusDraft);
+    }
+}
+
 TEST_F(InspectionFlowTest, CompletionRefusals) {
     App& started = startWithValidRecord();
     started.busy = true;
