@@ -125,31 +125,12 @@ protected:
         return false;
     }
 
-    void answer(const QString& title, const QString& buttonName) {
-        ui::ContentDialog* dialog = test::waitForDialog(title);
-        ASSERT_NE(dialog, nullptr) << title.toStdString();
-        QAbstractButton* choice = test::button(dialog, buttonName);
-        ASSERT_NE(choice, nullptr) << buttonName.toStdString();
-        ASSERT_TRUE(choice->isEnabled()) << buttonName.toStdString();
-        const QPointer<ui::ContentDialog> answered(dialog);
-        choice->click();
-        ASSERT_TRUE(test::waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
-        QCoreApplication::processEvents();
-    }
-    QString dialogText(const QString& title) {
-        ui::ContentDialog* dialog = test::waitForDialog(title);
-        QStringList texts;
-        if (dialog != nullptr) {
-            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-        }
-        return texts.join(" | ");
-    }
     // The add command of the slot, then a choice of the "IMAGE" dialog.
     void addFrom(int slot, const QString& choice) {
         QAbstractButton* add = test::button(app->pagePanel, QStringLiteral("Image %1").arg(slot));
         ASSERT_NE(add, nullptr);
         add->click();
-        answer("IMAGE", choice);
+        test::answerDialog("IMAGE", choice);
     }
 
     std::vector<camera::CameraDevice> cameras{{"Front camera", "cam-front"}};
@@ -232,13 +213,13 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
 
     // Declined: nothing changes.
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Cancel");
+    test::answerDialog("Are you sure you want to delete this image?", "Cancel");
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
 
     // The file in media/12 goes with its photograph; the others move up.
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Yes");
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
     ASSERT_TRUE(waitForPictures());
     EXPECT_FALSE(fs::exists(ownMedia() / "pole.jpg"));
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
@@ -247,10 +228,10 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
 
     // A file anywhere else stays; a stored photograph has no file.
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Yes");
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_TRUE(fs::exists(data.path() / "elsewhere" / "pole.jpg"));
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Yes");
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
     EXPECT_FALSE(started.database->hasPhotoData(12, 1));
@@ -267,16 +248,16 @@ TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing
 
     // Deleting: reported, the file stays.
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Yes");
-    EXPECT_NE(dialogText("Image deletion failed").indexOf("photo slots locked"), -1);
-    answer("Image deletion failed", "Dismiss");
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
+    EXPECT_NE(test::dialogText("Image deletion failed").indexOf("photo slots locked"), -1);
+    test::answerDialog("Image deletion failed", "Dismiss");
     EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
     EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
 
     // Opening: only the spacing and the way back.
     started.showImages();
-    EXPECT_NE(dialogText("Cannot organize images").indexOf("photo slots locked"), -1);
-    answer("Cannot organize images", "Dismiss");
+    EXPECT_NE(test::dialogText("Cannot organize images").indexOf("photo slots locked"), -1);
+    test::answerDialog("Cannot organize images", "Dismiss");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 0);
     EXPECT_NE(test::button(started.pagePanel, "Back to Notes"), nullptr);
@@ -293,7 +274,7 @@ TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillB
     EXPECT_FALSE(picture(1)->hasPicture());
 
     test::button(started.pagePanel, "Delete image 1")->click();
-    answer("Are you sure you want to delete this image?", "Yes");
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
     EXPECT_EQ(inspectionFieldValue(started.database->loadInspection(12), "photo1"), "");
@@ -330,8 +311,8 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
         picked = c.file;
         addFrom(1, "Image from file");
         if (c.report != nullptr) {
-            EXPECT_NE(dialogText("Image unavailable").indexOf(c.report), -1) << dialogText("Image unavailable").toStdString();
-            answer("Image unavailable", "Dismiss");
+            EXPECT_NE(test::dialogText("Image unavailable").indexOf(c.report), -1) << test::dialogText("Image unavailable").toStdString();
+            test::answerDialog("Image unavailable", "Dismiss");
         }
         EXPECT_TRUE(test::waitFor([&] { return !started.busy; }));
         EXPECT_FALSE(started.database->hasPhotoData(12, 1));
@@ -425,7 +406,7 @@ TEST_F(ImagesScreenTest, PhotoCommandsWaitForOtherOperationsAndDialogs) {
     test::screenshotOf(choice, "image-choice.png");
     // A second press while the choice is open does nothing.
     test::button(started.pagePanel, "Image 1")->click();
-    answer("IMAGE", "Dismiss");
+    test::answerDialog("IMAGE", "Dismiss");
     EXPECT_FALSE(started.busy);
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
 
