@@ -10,6 +10,7 @@
 #include "Ui/WindowGeometry.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 
@@ -272,6 +273,9 @@ private:
     // "Unavailable" until the result, or the failure's text, arrives.
     void startIntegrityCheck();
     std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
+    // The running check's answer; the App does not end before it has.
+    QFuture<std::string> integrityFuture;
+    void stopIntegrityCheck();
     void onLayoutResized(int width, int height);
     void onScrollerResized(int width, int height);
 };
