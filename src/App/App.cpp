@@ -51,7 +51,7 @@ App::App() {
 
 App::~App() {
     setUnhandledExceptionHandler({});
-    if (runningIntegrityCheck) runningIntegrityCheck->cancel();
+    stopIntegrityCheck();
     settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
     keyboard.reset();

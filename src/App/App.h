@@ -3,11 +3,14 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
+#include "Documentation/CameraSource.h"
+#include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 
@@ -30,6 +33,7 @@ class QWidget;
 
 namespace pole::ui {
 class Flyout;
+class PictureView;
 class SettingsPage;
 class TextBlock;
 class VirtualKeyboard;
@@ -119,12 +123,35 @@ public:
     QCoro::Task<void> clearDrawing();
     // The comment codes, each appended to the notes box when tapped.
     QCoro::Task<void> showCommentAbbreviations(QPointer<QWidget> notes);
+    // The documentation screen's neighbours: the GPS capture and the
+    // photographs of the current record (below).
+    void showGpsScreen();
+    // Grounding, clearance or EDM is switched on: the custom fields screen
+    // shows its standard measurements.
+    bool hasStandardCustomFields() const;
 
     // Record maintenance: one record deleted after a confirmation (neighbour is
     // shown afterwards), or every record with its media.
     QCoro::Task<void> deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                    std::optional<std::int64_t> neighbour);
     QCoro::Task<void> clearAllRecords();
+
+    // Photographs of the current record. The images screen compacts the slots,
+    // shows each photograph with its delete button and offers the first free
+    // slot; a photograph comes from the camera or a JPEG or PNG file and is
+    // stored in the database. A file photograph's file goes with it only from
+    // the record's own media folder.
+    void showImages();
+    bool hasPhoto(int slot) const;
+    QCoro::Task<void> loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidget> frame, std::int64_t id, int slot,
+                                std::string path);
+    QCoro::Task<void> deleteImage(int slot);
+    QCoro::Task<void> chooseImage(int slot);
+    // Where photographs come from; empty: the platform's cameras and file dialog
+    // (tests put their own in).
+    std::function<std::vector<camera::CameraDevice>()> listCameraDevices;
+    camera::CameraSourceFactory cameraSources;
+    PhotoPicker pickPhoto;
 
     // The header screen; CONTINUE shows while the header is complete: it passes
     // its checks, an inspector is configured and the time zone is supported.
@@ -160,7 +187,10 @@ public:
     // Tools of the pole screen that arrive with later work.
     void editCalculator();
     void editConstruction();
-    void copyPreviousRecord();
+    // The previous record's identification and characteristics copied into
+    // the current one (asking first when that would overwrite any).
+    QCoro::Task<void> copyPreviousRecord();
+    // The custom fields screen; throws when the custom field layout cannot be read.
     void showExtensionFields();
 
     // The window's close rule: refused while a sync runs.
@@ -243,6 +273,9 @@ private:
     // "Unavailable" until the result, or the failure's text, arrives.
     void startIntegrityCheck();
     std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
+    // The running check's answer; the App does not end before it has.
+    QFuture<std::string> integrityFuture;
+    void stopIntegrityCheck();
     void onLayoutResized(int width, int height);
     void onScrollerResized(int width, int height);
 };

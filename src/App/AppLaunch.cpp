@@ -16,11 +16,13 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace pole {
 
@@ -99,7 +101,7 @@ void App::initializeAppData() {
 }
 
 void App::startIntegrityCheck() {
-    if (runningIntegrityCheck) runningIntegrityCheck->cancel();
+    stopIntegrityCheck();
     auto check = std::make_shared<IntegrityCheck>(database->path());
     runningIntegrityCheck = check;
     // The watcher lives with the window: a result arriving after the window
@@ -114,15 +116,31 @@ void App::startIntegrityCheck() {
     });
     // Started from the event loop, so that the first frame is drawn before the
     // check competes with it for the disk.
-    QTimer::singleShot(0, watcher, [watcher, check] {
-        watcher->setFuture(QtConcurrent::run([check]() -> std::string {
+    QTimer::singleShot(0, watcher, [this, watcher, check] {
+        if (runningIntegrityCheck != check) return;
+        integrityFuture = QtConcurrent::run([check]() -> std::string {
             try {
                 return check->run();
             } catch (const std::exception& failure) {
                 return failure.what();
             }
-        }));
+        });
+        watcher->setFuture(integrityFuture);
     });
+}
+
+void App::stopIntegrityCheck() {
+    if (runningIntegrityCheck == nullptr) return;
+    // An interrupt that arrives while the check's statement is starting is
+    // cleared by SQLite, so the cancel is repeated until the check has ended.
+    // A check that has not started yet ends at once; one never started leaves
+    // an empty future, which counts as finished.
+    runningIntegrityCheck->cancel();
+    while (!integrityFuture.isFinished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        runningIntegrityCheck->cancel();
+    }
+    runningIntegrityCheck.reset();
 }
 
 void App::startWeather() {

@@ -44,6 +44,7 @@ public:
 
 QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
     const std::optional<std::string> fieldKey = brandHelpFieldKey(title.toStdString());
+    const std::int64_t id = inspection.id;
     auto chosen = std::make_shared<std::string>();
     QPointer<ui::ContentDialog> dialog;
     try {
@@ -88,7 +89,8 @@ QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
         co_await shown;
         if (dialog != nullptr) dialog->deleteLater();
 
-        if (fieldKey && !chosen->empty()) {
+        // A choice made for a record that is no longer current is dropped.
+        if (fieldKey && !chosen->empty() && inspection.id == id) {
             const Inspection before = inspection;
             inspection.fields[*fieldKey] = *chosen;
             if (saveInspection()) {

@@ -153,6 +153,7 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
     state->side = choice(
         third, QStringLiteral("Side"), header.side, kSides,
         [state](const std::string& chosen) {
+            if (state->side == nullptr || state->side->currentIndex() < 0) return;  // nothing selected
             state->record.header.side = state->record.header.completeLocation() ? chosen : std::string();
             state->changed();
         },

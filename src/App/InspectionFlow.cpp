@@ -23,6 +23,8 @@ bool App::saveInspection() {
 }
 
 QCoro::Task<void> App::continueToNotes() {
+    // The dialogs below suspend the flow; it goes on only for the record it began with.
+    const std::int64_t id = inspection.id;
     const std::string errors = continueErrorText(inspection, [] { return loadCustomFieldLayout(); });
     if (!errors.empty()) {
         co_await showMessage(QStringLiteral("Required fields and validation"), QString::fromStdString(errors));
@@ -43,6 +45,7 @@ QCoro::Task<void> App::continueToNotes() {
     if (warningsNeedAcknowledgement(inspection, warnings, signature)) {
         co_await showMessage(QString::fromUtf8("Inspection warning \xE2\x80\x94 may continue"),
                              QString::fromStdString(warnings));
+        if (inspection.id != id) co_return;
         inspection.fields[kWarningAcknowledgementField] = signature;
     }
 
@@ -54,6 +57,7 @@ QCoro::Task<void> App::continueToNotes() {
     }
     if (const auto dialog = screeningDialog(screening, circumferenceWarning)) {
         co_await showMessage(QString::fromStdString(dialog->first), QString::fromStdString(dialog->second));
+        if (inspection.id != id) co_return;
     }
 
     if (saveInspection()) showDocumentation();
@@ -79,10 +83,16 @@ QCoro::Task<void> App::completeInspection() {
         co_await showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
                              QString::fromStdString(cadastral.result.message));
         acknowledgedWarnings[id] = cadastral.signature;
+        if (inspection.id != id) co_return;
     }
 
-    // The weather refresh and the drawing save join this flow with the weather
-    // service and the documentation screen.
+    // The weather refresh joins this flow with the weather service.
+
+    // The bitmap is written once more from the drawing as it stands; without
+    // one (the documentation screen was not built for this record) from the
+    // stored strokes. A drawing that cannot be written keeps the record a Draft.
+    saveDrawing(inspectionFieldValue(inspection, "drawing_strokes"));
+    if (drawingSaveFailed) co_return;
 
     try {
         database->completeInspection(inspection);
@@ -91,6 +101,7 @@ QCoro::Task<void> App::completeInspection() {
         co_return;
     }
     inspection.status = kStatusCompleted;
+    drawing.reset();
     // The database drops the location texts as typed; the record in memory
     // follows, so that a later save does not bring them back.
     for (const char* key : {"header_township", "header_range", "header_section"}) inspection.fields.erase(key);

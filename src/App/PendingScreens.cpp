@@ -24,21 +24,12 @@ void App::editConstruction() {
     showNotAvailable();
 }
 
-void App::copyPreviousRecord() {
-    showNotAvailable();
-}
-
-void App::showExtensionFields() {
+void App::showGpsScreen() {
     showNotAvailable();
 }
 
 void App::showFiles() {
     showNotAvailable();
-}
-
-void App::showDocumentation() {
-    // Continuing from the pole screen ends with the record saved and the save's
-    // own line in the status text until the documentation screen exists.
 }
 
 void App::restartWeather() {

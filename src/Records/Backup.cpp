@@ -13,7 +13,9 @@
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -75,17 +77,46 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder) {
                    "UNION ALL SELECT photo3,NULL FROM inspections WHERE photo3<>''");
     Statement insert(copy, "INSERT OR IGNORE INTO vesk_backup_assets(path,data) VALUES(?,?)");
     std::set<std::string> done;
+    static const unsigned char kEmpty = 0;
     while (rows.step()) {
         const std::string path = rows.columnText(0);
         // The first row of a path wins; the file is not read a second time.
         if (!done.insert(path).second) continue;
-        const std::vector<std::uint8_t> data =
-            rows.columnIsNull(1) ? readMediaFile(mediaFolder, path) : rows.columnBytes(1);
+        // A drawing stored in the row goes from SQLite's copy of the column
+        // straight into the insert, which copies it into the file: megabytes
+        // per drawing are not copied twice more on the way.
+        std::vector<std::uint8_t> file;
+        const void* data = nullptr;
+        std::size_t size = 0;
+        if (rows.columnIsNull(1)) {
+            file = readMediaFile(mediaFolder, path);
+            data = file.data();
+            size = file.size();
+        } else {
+            data = sqlite3_column_blob(rows.handle(), 1);
+            size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
+        }
         sqlite3_reset(insert.handle());
         insert.bindText(1, path);
-        insert.bindBlob(2, data.data(), data.size());
+        // The bytes stay put until the insert has run (SQLITE_STATIC).
+        if (sqlite3_bind_blob64(insert.handle(), 2, data != nullptr ? data : &kEmpty, size, SQLITE_STATIC) !=
+            SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(copy));
+        }
         insert.stepDone();
+        sqlite3_clear_bindings(insert.handle());
     }
+}
+
+// Asks the system to start writing the file's pages to the disk now, without
+// waiting, so that the disk works while the backup is being filled and
+// validated and the flush before the move finds little left to write. The
+// flush stays what makes the file durable; a failure here changes nothing.
+void startWriteback(const fs::path& file) noexcept {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(descriptor);
 }
 
 }  // namespace
@@ -186,7 +217,9 @@ void validateBackup(sqlite3* connection) {
         refuse("Backup contains an oversized image/drawing.");
     }
     if (hasRow(connection,
-               "SELECT 1 FROM inspections WHERE (drawing_path<>'' AND drawing_data IS NULL AND drawing_path NOT "
+               // typeof() reads the column's type from the row's header; "IS NULL"
+               // would read each stored drawing to the end first.
+               "SELECT 1 FROM inspections WHERE (drawing_path<>'' AND typeof(drawing_data)='null' AND drawing_path NOT "
                "IN(SELECT path FROM vesk_backup_assets)) OR (photo1<>'' AND photo1 NOT IN(SELECT path FROM "
                "vesk_backup_assets)) OR (photo2<>'' AND photo2 NOT IN(SELECT path FROM vesk_backup_assets)) OR "
                "(photo3<>'' AND photo3 NOT IN(SELECT path FROM vesk_backup_assets)) LIMIT 1")) {
@@ -274,6 +307,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
             // so its own commits need not wait for the disk.
             exec(copy.get(), "PRAGMA synchronous=OFF");
             copyDatabase(copy.get(), connection_);
+            startWriteback(temporary);
             exec(copy.get(), "PRAGMA journal_mode=DELETE");
             exec(copy.get(), "SAVEPOINT pole_transaction");
             Savepoint savepoint(copy.get());
@@ -285,6 +319,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
             writeAssets(copy.get(), mediaFolder());
             if (schemaVersion != schema::kCurrentVersion) migrateArchive(copy.get(), schemaVersion);
             savepoint.commit();
+            startWriteback(temporary);
             validateBackup(copy.get());
         }
         flushFile(temporary);

@@ -212,8 +212,10 @@ std::optional<std::optional<std::vector<std::uint8_t>>> drawingToStore(Statement
                                                                        const std::filesystem::path& mediaFolder) {
     const std::string& path = inspectionFieldValue(record, "drawing_path");
     {
-        // IS NOT NULL reads only the column's type, never the bytes themselves.
-        auto current = statements.lease("SELECT drawing_path=? AND drawing_data IS NOT NULL FROM inspections WHERE id=?");
+        // typeof() reads only the column's type from the row's header; "IS NOT
+        // NULL" would read the stored drawing to its end first.
+        auto current =
+            statements.lease("SELECT drawing_path=? AND typeof(drawing_data)<>'null' FROM inspections WHERE id=?");
         current->bindText(1, path);
         current->bindInt64(2, record.id);
         if (!current->step()) throw std::runtime_error("Record no longer exists");

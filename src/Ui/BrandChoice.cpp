@@ -4,7 +4,7 @@
 #include "Ui/ContentDialog.h"
 #include "Ui/FormFields.h"
 #include "Ui/GraphicButton.h"
-#include "Ui/Icons.h"
+#include "Ui/InfoButton.h"
 #include "Ui/Panel.h"
 #include "Ui/SizeChanged.h"
 
@@ -12,7 +12,6 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -27,23 +26,6 @@ namespace {
 void fitSquare(QToolButton* button, int side) {
     button->setFixedSize(side, side);
     button->setIconSize(QSize(side, side));
-}
-
-QToolButton* helpButton(const QString& label, const std::filesystem::path& icon, int side) {
-    auto* button = new QToolButton();
-    button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton, QToolButton:hover, QToolButton:pressed"
-        " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(QStringLiteral("Additional information"));
-    button->setAccessibleName(label + QStringLiteral(" additional information"));
-    // Drawn large once; the button scales it to the label's height.
-    if (auto pixmap = loadIconPixmap(std::filesystem::absolute(icon), QSize(64, 64), 2.0)) {
-        button->setIcon(QIcon(*pixmap));
-    }
-    fitSquare(button, side);
-    return button;
 }
 
 }  // namespace
@@ -80,7 +62,7 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
     label->setWordWrap(false);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int side = std::max(1, QFontInfo(label->font()).pixelSize());
-    QToolButton* help = helpButton(labelText, helpIcon, side);
+    QToolButton* help = infoButton(labelText + QStringLiteral(" additional information"), helpIcon, side);
     // The help button stays a square as tall as the label's text.
     onSizeChanged(label, [help = QPointer<QToolButton>(help)](QSize size) {
         if (help != nullptr && size.height() > 0) {

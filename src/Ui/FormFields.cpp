@@ -1,6 +1,7 @@
 #include "Ui/FormFields.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
 #include "Ui/Validity.h"
 
@@ -130,6 +131,25 @@ QLineEdit* text(QWidget* panel, const QString& labelText, const std::string& val
                              onChange(current);
                          }
                      });
+    appendField(panel, label, box);
+    return box;
+}
+
+MultiLineBox* multiLineText(QWidget* panel, const QString& labelText, const std::string& value, int maxLength,
+                            int minimumHeight, std::function<void(const std::string&)> onChange) {
+    QLabel* label = makeLabel(labelText);
+    auto* box = new MultiLineBox();
+    setAccessibleText(box, labelText);
+    setHeaderLabel(label, box);
+    box->setMinimumHeight(minimumHeight);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setMaxLength(maxLength);
+    box->setText(QString::fromStdString(value));
+    QObject::connect(box, &MultiLineBox::textAccepted, box, [onChange = std::move(onChange)](const QString& changed) {
+        if (onChange) {
+            onChange(changed.toStdString());
+        }
+    });
     appendField(panel, label, box);
     return box;
 }

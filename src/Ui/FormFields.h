@@ -14,6 +14,8 @@ class QWidget;
 
 namespace pole::ui {
 
+class MultiLineBox;
+
 // A labelled drop-down list appended to the panel. The item equal to the current
 // value is selected (the last one when several are); none when no item is. Every
 // change of the selection to an item calls onChange with its text; clearing the
@@ -34,6 +36,12 @@ QCheckBox* check(QWidget* panel, const QString& label, bool value,
 QLineEdit* text(QWidget* panel, const QString& label, const std::string& value, int maxLength,
                 std::function<void(const std::string&)> onChange, bool numeric,
                 std::function<bool(const std::string&)> validator);
+
+// A labelled box for several lines appended to the panel: Return starts a new
+// line and long lines wrap. The maximum length counts UTF-16 code units (0 sets
+// none). Every accepted edit reaches onChange.
+MultiLineBox* multiLineText(QWidget* panel, const QString& label, const std::string& value, int maxLength,
+                            int minimumHeight, std::function<void(const std::string&)> onChange);
 
 namespace detail {
 

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,26 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
 
     EXPECT_TRUE(screenshot("frame.png"));
+}
+
+TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
+    // A file of some size, so that the check still runs when the App goes.
+    { Database database(databaseFile(), "Inspector", "", false); }
+    test::executeSql(databaseFile(),
+                     "CREATE TABLE bulk(b BLOB);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
+                     "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
+    launch();
+    EXPECT_EQ(app->integrityText, "Unavailable");
+    QCoreApplication::processEvents();  // the check starts on the thread pool
+    app.reset();
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the check outlived the App";
+
+    // A check whose start is still queued when the App goes never starts.
+    launch();
+    app.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {

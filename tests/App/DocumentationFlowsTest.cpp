@@ -55,27 +55,7 @@ protected:
             text, [owner](const std::string& strokes) { owner->saveDrawing(strokes); }, std::move(layer));
     }
 
-    // Answers the open dialog with the button of that accessible name or text.
-    void answer(const QString& title, const QString& buttonName) {
-        ui::ContentDialog* dialog = test::waitForDialog(title);
-        ASSERT_NE(dialog, nullptr) << title.toStdString();
-        QAbstractButton* choice = test::button(dialog, buttonName);
-        ASSERT_NE(choice, nullptr) << buttonName.toStdString();
-        const QPointer<ui::ContentDialog> answered(dialog);
-        choice->click();
-        // What follows may open the next dialog at once.
-        ASSERT_TRUE(test::waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
-        QCoreApplication::processEvents();
-    }
 
-    QString dialogText(const QString& title) {
-        ui::ContentDialog* dialog = test::waitForDialog(title);
-        QStringList texts;
-        if (dialog != nullptr) {
-            for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-        }
-        return texts.join(" | ");
-    }
 };
 
 TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheRecordsPath) {
@@ -128,14 +108,14 @@ TEST_F(DocumentationFlowsTest, ClearingAsksOnlyForACalculatorLayer) {
     attachDrawing("35|400,300 ;", {{{0, 0}, {0.2, 0}, {0, 0.2}}});
 
     started.clearDrawing();
-    EXPECT_NE(dialogText("Clear drawing?").indexOf("Eff Circ and disposition will remain unchanged."), -1);
-    answer("Clear drawing?", "Cancel");
+    EXPECT_NE(test::dialogText("Clear drawing?").indexOf("Eff Circ and disposition will remain unchanged."), -1);
+    test::answerDialog("Clear drawing?", "Cancel");
     EXPECT_EQ(started.drawing->text(), "35|400,300 ;");
     EXPECT_EQ(started.drawing->calculatorLayer().size(), 1u);
     EXPECT_EQ(started.inspection.fields["calculator_layer"], "1");
 
     started.clearDrawing();
-    answer("Clear drawing?", "Clear");
+    test::answerDialog("Clear drawing?", "Clear");
     EXPECT_EQ(started.drawing->text(), "");
     EXPECT_TRUE(started.drawing->calculatorLayer().empty());
     EXPECT_EQ(started.inspection.fields["calculator_layer"], "0");
@@ -173,20 +153,20 @@ TEST_F(DocumentationFlowsTest, CommentCodesAreAppendedUnderTheNotesRule) {
     EXPECT_EQ(notes.toPlainText(), QString::fromUtf16(u"5\u20326\u2033 LEAN"));
     EXPECT_EQ(feedback->text(), "");
     EXPECT_TRUE(dialog->isOpen());
-    answer("ABREVIATIONS", "Dismiss");
+    test::answerDialog("ABREVIATIONS", "Dismiss");
 }
 
 TEST_F(DocumentationFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     App& started = seededLaunch();
     attachDrawing("");
     started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
-    EXPECT_NE(dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."), -1);
+    EXPECT_NE(test::dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."), -1);
     test::screenshotOf(test::openDialog("Delete record?"), "delete-record.png");
-    answer("Delete record?", "Dismiss without continuing");
+    test::answerDialog("Delete record?", "Dismiss without continuing");
     EXPECT_EQ(count(), 3);
 
     started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
-    answer("Delete record?", "Confirm delete");
+    test::answerDialog("Delete record?", "Confirm delete");
     EXPECT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(started.inspection.id, 7);  // no Draft left: the neighbour
@@ -196,16 +176,16 @@ TEST_F(DocumentationFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     // Another record: the current one and its drawing stay.
     attachDrawing("35|512,512 ;");
     started.deleteRecord(3, "{00000000-0000-0000-0000-000000000003}", "P-3", 7);
-    answer("Delete record?", "Confirm delete");
+    test::answerDialog("Delete record?", "Confirm delete");
     EXPECT_EQ(started.inspection.id, 7);
     ASSERT_NE(started.drawing, nullptr);
 
     // A record whose row was replaced, named by its number.
     started.deleteRecord(7, "{00000000-0000-0000-0000-00000000BEEF}", "", std::nullopt);
-    EXPECT_NE(dialogText("Delete record?").indexOf("remove record #7 from"), -1);
-    answer("Delete record?", "Confirm delete");
-    EXPECT_NE(dialogText("Record unavailable").indexOf("The selected record no longer exists."), -1);
-    answer("Record unavailable", "Dismiss");
+    EXPECT_NE(test::dialogText("Delete record?").indexOf("remove record #7 from"), -1);
+    test::answerDialog("Delete record?", "Confirm delete");
+    EXPECT_NE(test::dialogText("Record unavailable").indexOf("The selected record no longer exists."), -1);
+    test::answerDialog("Record unavailable", "Dismiss");
     EXPECT_EQ(count(), 1);
 }
 
@@ -216,10 +196,10 @@ TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwise
     fs::create_directory_symlink(elsewhere.path(), media());
 
     started.clearAllRecords();
-    answer("Clear all inspection records?", "Confirm clearing all inspection records");
+    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
     EXPECT_EQ(status(), "Clear failed: Clear refused: media directory is redirected outside its managed location.");
-    EXPECT_NE(dialogText("Clear failed").indexOf("Clear refused"), -1);
-    answer("Clear failed", "Dismiss");
+    EXPECT_NE(test::dialogText("Clear failed").indexOf("Clear refused"), -1);
+    test::answerDialog("Clear failed", "Dismiss");
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(started.inspection.id, 12);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
@@ -228,7 +208,7 @@ TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwise
     test::writeFile(media() / "12" / "drawing-a.bmp", "BM");
     attachDrawing("");
     started.clearAllRecords();
-    answer("Clear all inspection records?", "Confirm clearing all inspection records");
+    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
     EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(fs::exists(media()));
@@ -237,8 +217,71 @@ TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwise
 
     started.busy = true;
     started.clearAllRecords();
-    EXPECT_NE(dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."), -1);
-    answer("Clear", "Dismiss");
+    EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."), -1);
+    test::answerDialog("Clear", "Dismiss");
+}
+
+TEST_F(DocumentationFlowsTest, CopyPreviousAsksOnlyBeforeOverwritingIdentification) {
+    App& started = seededLaunch();
+    Inspection three = started.database->loadInspection(3);
+    three.header.location = "Ridge road";
+    three.fields["class"] = "4";
+    three.fields["height"] = "45";
+    started.database->savePole(three);
+    Inspection seven = started.database->loadInspection(7);
+    seven.fields["species"] = "DF";
+    started.database->savePole(seven);
+
+    // Record 12 has a pole number: the question comes first, Cancel keeps it.
+    started.inspection.fields["class"] = "2";
+    started.copyPreviousRecord();
+    EXPECT_NE(test::dialogText("Overwrite pole identification and characteristics?")
+                  .indexOf("Only location, pole number, vintage, preservative, original circumference, species, "
+                           "class, and height will be copied."),
+              -1);
+    test::answerDialog("Overwrite pole identification and characteristics?", "Cancel");
+    EXPECT_EQ(started.inspection.poleNumber, "P-12");
+    EXPECT_EQ(started.inspection.fields["class"], "2");
+
+    started.copyPreviousRecord();
+    test::answerDialog("Overwrite pole identification and characteristics?", "Copy");
+    EXPECT_EQ(started.screenKey, "pole");
+    EXPECT_EQ(started.inspection.poleNumber, "");
+    EXPECT_EQ(started.inspection.fields["species"], "DF");
+    EXPECT_EQ(started.inspection.fields["class"], "") << "record 7 has no class";
+    EXPECT_EQ(started.inspection.header.mapNumber, "M-12") << "the rest of the record stays";
+    EXPECT_EQ(started.database->loadInspection(12).fields["species"], "DF");
+
+    // Only the location filled still asks; nothing filled copies at once.
+    started.inspection = started.database->loadInspection(7);
+    started.inspection.fields.clear();
+    started.inspection.header.location = "Mile 3";
+    started.copyPreviousRecord();
+    test::answerDialog("Overwrite pole identification and characteristics?", "Copy");
+    EXPECT_EQ(started.inspection.header.location, "Ridge road");
+    started.inspection.header.location.clear();
+    started.inspection.poleNumber.clear();
+    started.inspection.fields.clear();
+    started.copyPreviousRecord();
+    EXPECT_FALSE(started.dialogOpen);
+    EXPECT_EQ(started.inspection.poleNumber, "P-3");
+    EXPECT_EQ(started.inspection.fields["height"], "45");
+    EXPECT_EQ(status().rfind("Saved locally.", 0), 0u) << status();
+
+    // The first record has none before it.
+    started.inspection = started.database->loadInspection(3);
+    started.copyPreviousRecord();
+    EXPECT_NE(test::dialogText("Copy previous").indexOf("No previous record exists."), -1);
+    test::answerDialog("Copy previous", "Dismiss");
+    EXPECT_EQ(started.inspection.poleNumber, "P-3");
+
+    // A save that fails puts the record back as it was.
+    started.inspection = Inspection{};
+    started.inspection.id = 99;  // no such row: the one before it is record 12
+    started.copyPreviousRecord();
+    EXPECT_EQ(status(), "Save failed: Record no longer exists");
+    EXPECT_EQ(started.inspection.poleNumber, "");
+    EXPECT_TRUE(started.inspection.fields.empty());
 }
 
 TEST_F(DocumentationFlowsTest, TheLargerBrushSurvivesOnlyItsOwnScreen) {

@@ -1,10 +1,14 @@
 #include "InspectionScreensSupport.h"
 
+#include "Inspection/ContinueChecks.h"
 #include "Inspection/HeaderValidation.h"
 #include "Records/Database.h"
 
 #include <QCoroTask>
+#include <QMenu>
 #include <QPushButton>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +59,8 @@ TEST_F(HeaderScreenTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_TRUE(continueShown());
     choose("Side", "NW");
     EXPECT_TRUE(status().starts_with("Saved locally.")) << status();
-    test::screenshotOf(started.window.get(), "header-filled.png");
+    started.window->resize(390, 844);  // the launch size on a handheld
+    QCoreApplication::processEvents();
     EXPECT_TRUE(screenshot("header-filled.png"));
 
     const Inspection stored = started.database->loadInspection(id);
@@ -68,32 +73,52 @@ TEST_F(HeaderScreenTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_EQ(stored.header.side, "NW");
     EXPECT_EQ(inspectionFieldValue(stored, "header_township"), "14n");
 
-    // The pole values, the original circumference through the keypad.
-    QPushButton value(QStringLiteral("-"));
-    QLabel label(QStringLiteral("Original"));
-    QCoro::Task<void> edit = started.editNumericField("original", QStringLiteral("Original circumference"), &value,
-                                                      &label);
-    ui::ContentDialog* keypad = test::waitForDialog(QStringLiteral("Original circumference"));
+    // CONTINUE leads to the pole screen, whose controls take the pole values.
+    QAbstractButton* next = test::button(page(), "Continue to Pole Info");
+    ASSERT_NE(next, nullptr);
+    next->click();
+    ASSERT_EQ(started.screenKey, "pole");
+    type("Pole #", "P-100");
+    choose("Species", "SP");
+    choose("Orig Treat", "C");
+    for (const char* name : {"Class", "Height"}) {
+        QComboBox* sizes = field<QComboBox>(name);
+        ASSERT_NE(sizes, nullptr) << name;
+        ASSERT_GT(sizes->count(), 0) << name;
+        choose(name, sizes->itemText(0).toUtf8().constData());
+    }
+    auto* methods = field<QPushButton>("Inspection method");
+    ASSERT_NE(methods, nullptr);
+    methods->menu()->actions().front()->trigger();
+
+    // The original circumference through the keypad of its value button.
+    QAbstractButton* original = test::button(page(), "Circumference ");
+    ASSERT_NE(original, nullptr);
+    original->click();
+    ui::ContentDialog* keypad = test::waitForDialog(QStringLiteral("Circumference"));
     ASSERT_NE(keypad, nullptr);
     for (const char* key : {"4", "0", "Accept"}) {
         QAbstractButton* pressed = test::button(keypad, QString::fromUtf8(key));
         ASSERT_NE(pressed, nullptr) << key;
         QTest::mouseClick(pressed, Qt::LeftButton);
     }
-    QCoro::waitFor(edit);
-    EXPECT_EQ(value.text(), "40");
-    EXPECT_EQ(value.accessibleName(), "Original circumference 40");
+    ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "Circumference 40") != nullptr; }));
     EXPECT_EQ(status(), "Saved locally. Expected effective circumference: 40 inches.");
 
-    started.inspection.poleNumber = "P-100";
-    started.inspection.inspectionMethods = {"Sound"};
-    for (const auto& [key, text] : {std::pair{"vintage", "1975"}, std::pair{"species", "SP"},
-                                    std::pair{"preservative", "CR"}, std::pair{"class", "3"},
-                                    std::pair{"height", "40"}, std::pair{"effective", "38"},
+    const Inspection onPole = started.database->loadInspection(id);
+    EXPECT_EQ(onPole.poleNumber, "P-100");
+    EXPECT_EQ(inspectionFieldValue(onPole, "species"), "SP");
+    EXPECT_EQ(inspectionFieldValue(onPole, "preservative"), "C");
+    EXPECT_EQ(onPole.inspectionMethods, std::set<std::string>{"Visual"});
+    EXPECT_EQ(inspectionFieldValue(onPole, "original"), "40");
+
+    // The values the keypad would take one by one, then completion.
+    for (const auto& [key, text] : {std::pair{"vintage", "1975"}, std::pair{"effective", "38"},
                                     std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
         started.inspection.fields[key] = text;
     }
     ASSERT_TRUE(started.saveInspection());
+    ASSERT_EQ(completionErrorText(started.inspection), "");
 
     QCoro::waitFor(started.completeInspection());
     EXPECT_EQ(started.screenKey, "home");
@@ -154,6 +179,29 @@ TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
     EXPECT_EQ(started.screenKey, "home");
     EXPECT_EQ(started.headerStatus, nullptr);
     started.notifyHeaderState();
+}
+
+TEST_F(HeaderScreenTest, TheConfiguredCustomerFollowsTheFilesNames) {
+    App& started = launchWithInspector();
+    started.settings.Customer = "Westfork Power";
+    started.showHeader();
+    EXPECT_EQ(started.inspection.header.customer, "Westfork Power") << "a new record takes the configured customer";
+    struct Case {
+        const char* recordCustomer;
+        std::vector<std::string> offered;
+    };
+    for (const Case& c : {Case{"Westfork Power", {"Delvaro Valley Electric Cooperative", "Westfork Power"}},
+                          Case{"Plains Rural Electric",
+                               {"Delvaro Valley Electric Cooperative", "Westfork Power", "Plains Rural Electric"}}}) {
+        started.inspection.header.customer = c.recordCustomer;
+        started.showHeader();
+        QComboBox* customer = field<QComboBox>("Customer");
+        ASSERT_NE(customer, nullptr);
+        std::vector<std::string> items;
+        for (int i = 0; i < customer->count(); ++i) items.push_back(customer->itemText(i).toStdString());
+        EXPECT_EQ(items, c.offered) << c.recordCustomer;
+        EXPECT_EQ(customer->currentText().toStdString(), c.recordCustomer);
+    }
 }
 
 TEST_F(HeaderScreenTest, TheInspectorOfTheSettingsFillsAnEmptyHeader) {

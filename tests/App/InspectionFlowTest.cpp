@@ -166,6 +166,42 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     EXPECT_EQ(started.database->loadInspection(started.inspection.id).fields.at("effective"), "31");
 }
 
+TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {
+    App& started = startWithValidRecord();
+    const Inspection first = started.inspection;
+    started.settings.CheckGpsCadastral = true;
+    started.inspection.header.mapNumber = "";
+    started.inspection.header.township = 12;
+    started.inspection.header.townshipDirection = "N";
+    started.inspection.header.rangeNumber = 5;
+    started.inspection.header.rangeDirection = "W";
+    started.inspection.header.section = 7;
+    started.inspection.fields["effective"] = "30";
+    ASSERT_TRUE(started.saveInspection());
+    const Inspection second = started.database->createInspection(std::nullopt);
+
+    struct Case {
+        const char* flow;
+        QString title;
+    };
+    for (const Case& c : {Case{"continue", kWarningTitle}, Case{"complete", kCadastralTitle}}) {
+        SCOPED_TRACE(c.flow);
+        started.inspection = started.database->loadInspection(first.id);
+        started.setStatus("before");
+        QCoro::Task<void> flow =
+            std::string(c.flow) == "continue" ? started.continueToNotes() : started.completeInspection();
+        ui::ContentDialog* dialog = test::waitForDialog(c.title);
+        ASSERT_NE(dialog, nullptr);
+        started.inspection = second;  // another record became current meanwhile
+        dialog->hide();
+        ASSERT_TRUE(test::waitFor([&] { return flow.isReady(); }, 3000)) << "no further dialog";
+        EXPECT_EQ(status(), "before") << "nothing saved, nothing completed";
+        EXPECT_EQ(inspectionFieldValue(started.inspection, "warning_ack"), "");
+        EXPECT_EQ(started.database->loadInspection(first.id).status, kStatusDraft);
+        EXPECT_EQ(started.database->loadInspection(second.id).status, kStatusDraft);
+    }
+}
+
 TEST_F(InspectionFlowTest, CompletionRefusals) {
     App& started = startWithValidRecord();
     started.busy = true;
@@ -181,13 +217,40 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
     EXPECT_EQ(storedStatus(), "Draft");
     EXPECT_EQ(started.screenKey, "header");
 
-    // The database refuses: its text on the status line, the record still a Draft.
+    // The database refuses the completion: its text on the status line, the
+    // record still a Draft.
     started.inspection.fields["vintage"] = "1975";
-    test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(started.inspection.id)).c_str());
+    test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
+                                     "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QCoro::waitFor(started.completeInspection());
-    EXPECT_EQ(status(), "Record no longer exists");
+    EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();
     EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(storedStatus(), "Draft");
     EXPECT_EQ(started.screenKey, "header");
+}
+
+TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
+    App& started = startWithValidRecord();
+    const std::filesystem::path folder = data.path() / "media" / std::to_string(started.inspection.id);
+
+    // A file where the record's media folder belongs: the drawing cannot be written.
+    std::filesystem::create_directories(folder.parent_path());
+    test::writeFile(folder, "not a folder");
+    QCoro::waitFor(started.completeInspection());
+    EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
+    EXPECT_EQ(started.screenKey, "header") << "the screen stays";
+    EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(storedStatus(), "Draft");
+
+    std::filesystem::remove(folder);
+    QCoro::waitFor(started.completeInspection());
+    EXPECT_EQ(storedStatus(), "Completed");
+    EXPECT_EQ(started.screenKey, "home");
+    EXPECT_EQ(status(), "Inspection saved.");
+    const Inspection stored = started.database->loadInspection(started.inspection.id);
+    EXPECT_EQ(std::filesystem::path(inspectionFieldValue(stored, "drawing_path")), folder / "drawing-a.bmp");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "drawing-a.bmp"));
+    EXPECT_EQ(started.drawing, nullptr);
 }
 
 TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {

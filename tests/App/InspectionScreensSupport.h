@@ -58,6 +58,7 @@ protected:
         const int index = combo->findText(QString::fromUtf8(item));
         ASSERT_GE(index, 0) << item;
         combo->setFocus();
+        if (combo->currentIndex() < 0) QTest::keyClick(combo, Qt::Key_Home);
         while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
         while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
     }

@@ -194,6 +194,23 @@ TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
     EXPECT_TRUE(app->statusText->text().startsWith(QStringLiteral("Save failed: ")));
 }
 
+TEST_F(PoleScreenTest, AChoiceForARecordNoLongerCurrentIsDropped) {
+    app->inspection.fields["species"] = "SP";
+    app->database->savePole(app->inspection);
+    show();
+    const std::int64_t first = app->inspection.id;
+    QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
+    ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    app->inspection = app->database->createInspection(std::nullopt);
+    auto* row = ui::findByAccessibleName<QPushButton>(dialog, QStringLiteral("DF Douglas Fir"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(inspectionFieldValue(app->inspection, "species"), "");
+    EXPECT_EQ(inspectionFieldValue(app->database->loadInspection(first), "species"), "SP");
+}
+
 TEST_F(PoleScreenTest, OtherListsOnlyInformAndCloseChangesNothing) {
     show();
     const Inspection before = stored();
@@ -477,7 +494,7 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
 
 TEST_F(PoleScreenTest, ToolsOfLaterWorkSaySo) {
     show();
-    const char* buttons[] = {"Copy Previous Record", "Construction ", "Eff Circ calculator"};
+    const char* buttons[] = {"Construction ", "Eff Circ calculator"};
     for (const char* name : buttons) {
         app->statusText->clear();
         auto* button = find<QAbstractButton>(QString::fromUtf8(name));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QThread>
 
 #include <functional>
@@ -76,6 +77,30 @@ inline void screenshotOf(QWidget* widget, const std::string& name) {
     if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR"); folder != nullptr && widget != nullptr) {
         widget->grab().save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
     }
+}
+
+// Answers the open dialog of that title with the button of that accessible
+// name, and waits for it to close; what follows may open the next dialog at once.
+inline void answerDialog(const QString& title, const QString& buttonName) {
+    ui::ContentDialog* dialog = waitForDialog(title);
+    ASSERT_NE(dialog, nullptr) << title.toStdString();
+    QAbstractButton* choice = button(dialog, buttonName);
+    ASSERT_NE(choice, nullptr) << buttonName.toStdString();
+    ASSERT_TRUE(choice->isEnabled()) << buttonName.toStdString();
+    const QPointer<ui::ContentDialog> answered(dialog);
+    choice->click();
+    ASSERT_TRUE(waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
+    QCoreApplication::processEvents();
+}
+
+// The texts of the dialog of that title, joined with " | "; "" when it does not come.
+inline QString dialogText(const QString& title) {
+    ui::ContentDialog* dialog = waitForDialog(title);
+    QStringList texts;
+    if (dialog != nullptr) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    }
+    return texts.join(" | ");
 }
 
 // Closes whatever dialog a failed test left open and lets the coroutines that
