@@ -8,6 +8,7 @@
 #include "Core/Guid.h"
 #include "Inspection/HeaderValidation.h"
 #include "Records/Database.h"
+#include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
 
@@ -43,37 +44,6 @@ std::string creationTime(std::size_t index) {
                        minute % 60, (index * 7) % 60, (index * 131) % 1000);
 }
 
-// What savePole writes for a field: the storable-field rule of the records code.
-bool isStorableField(const Inspection& record, const std::string& key, bool draft) {
-    if (!isInspectionFieldName(key)) return false;
-    if (key == "header_township" || key == "header_range" || key == "header_section") return draft;
-    if (key == "boron" || key == "superfume") {
-        const auto flag = record.fields.find(key);
-        return flag != record.fields.end() && flag->second == "1" &&
-               inspectionFieldValue(record, key + "_count").empty();
-    }
-    return true;
-}
-
-std::string joinCommaList(const std::set<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty()) text += ',';
-        text += item;
-    }
-    return text;
-}
-
-std::vector<std::string> customColumns() {
-    std::vector<std::string> names;
-    for (std::uint64_t family = 0; family < 4; ++family) {
-        for (std::uint64_t slot = 0; slot < kCustomSlotsPerFamily; ++slot) {
-            names.push_back(extensionColumnName(family, slot));
-        }
-    }
-    return names;
-}
-
 // One INSERT with every column that createInspection, savePole, setPhoto and
 // completeInspection write; the parameters follow this column order.
 std::string insertStatement() {
@@ -105,14 +75,6 @@ struct Media {
     std::vector<std::uint8_t> drawing;
 };
 
-void bindOptional(Statement& statement, int index, const std::optional<std::int32_t>& value) {
-    if (value) statement.bindInt64(index, *value);
-}
-
-void bindOptional(Statement& statement, int index, const std::optional<double>& value) {
-    if (value) statement.bindDouble(index, *value);
-}
-
 // Binds one record as the program stores it and steps the INSERT.
 std::int64_t insertRecord(sqlite3* connection, Statement& insert, const Inspection& record, const Media* media) {
     sqlite3_reset(insert.handle());
@@ -120,23 +82,12 @@ std::int64_t insertRecord(sqlite3* connection, Statement& insert, const Inspecti
     const bool failed = !validateHeader(record, true).empty() || !validateInspection(record).empty();
     const bool completed = record.status == kStatusCompleted && !failed;
     const bool draft = !completed;
-    const Header& h = record.header;
     int n = 1;
     insert.bindText(n++, record.uuid);
     insert.bindText(n++, record.createdLocal);
     insert.bindText(n++, completed ? "Completed" : "Draft");
-    insert.bindText(n++, h.customer);
-    insert.bindText(n++, h.inspector);
-    insert.bindText(n++, h.weather);
-    insert.bindText(n++, h.mapNumber);
-    insert.bindText(n++, h.location);
-    bindOptional(insert, n++, h.township);
-    insert.bindText(n++, h.townshipDirection);
-    bindOptional(insert, n++, h.rangeNumber);
-    insert.bindText(n++, h.rangeDirection);
-    bindOptional(insert, n++, h.section);
-    insert.bindText(n++, h.side);
-    insert.bindText(n++, h.jobNumber);
+    bindHeader(insert, n, record.header);
+    n += 12;
     insert.bindText(n++, record.poleNumber);
     insert.bindText(n++, record.notes);
     for (const char* key : kInspectionFieldNames) {
@@ -146,18 +97,7 @@ std::int64_t insertRecord(sqlite3* connection, Statement& insert, const Inspecti
     }
     insert.bindText(n++, joinCommaList(record.constructionCodes));
     insert.bindText(n++, joinCommaList(record.inspectionMethods));
-    if (record.gps) {
-        const GpsReading& fix = *record.gps;
-        insert.bindDouble(n, fix.latitude);
-        insert.bindDouble(n + 1, fix.longitude);
-        if (!fix.utcTime.empty()) insert.bindText(n + 2, fix.utcTime);
-        bindOptional(insert, n + 3, fix.horizontalAccuracy);
-        bindOptional(insert, n + 4, fix.fixQuality);
-        bindOptional(insert, n + 5, fix.satellitesUsed);
-        bindOptional(insert, n + 6, fix.hdop);
-        if (fix.positionSource != 0) insert.bindInt64(n + 7, fix.positionSource);
-        bindOptional(insert, n + 8, fix.accuracyMethod);
-    }
+    if (record.gps) bindGps(insert, n, *record.gps);
     n += static_cast<int>(schema::kGpsColumns.size());
     if (media != nullptr && !inspectionFieldValue(record, "drawing_path").empty()) {
         insert.bindBlob(n, media->drawing.data(), media->drawing.size());

@@ -50,27 +50,6 @@ constexpr int kCustomParameter = kListParameter + 2;        // the twenty custom
 constexpr int kDrawingParameter = kCustomParameter + kCustomCount;
 constexpr int kGpsParameter = kDrawingParameter + 1;        // the nine GPS columns
 
-// The twenty custom columns in slot order: integers, decimals, texts, yes/no.
-const std::vector<std::string>& customColumns() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> result;
-        for (std::uint64_t family = 0; family < 4; ++family) {
-            for (std::uint64_t slot = 0; slot < 5; ++slot) result.push_back(extensionColumnName(family, slot));
-        }
-        return result;
-    }();
-    return names;
-}
-
-std::string joinCommaList(const std::set<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty()) text += ',';
-        text += item;
-    }
-    return text;
-}
-
 // Splits a stored list at ",", trims each piece and keeps the non-empty ones as a set.
 std::set<std::string> splitCommaList(std::string_view text) {
     std::set<std::string> items;
@@ -97,18 +76,6 @@ std::optional<std::int32_t> columnOptionalInt(const Statement& statement, int co
 std::optional<double> columnOptionalDouble(const Statement& statement, int column) {
     if (statement.columnIsNull(column)) return std::nullopt;
     return statement.columnDouble(column);
-}
-
-// Whether the map's value of a key is written to its column.
-bool isStorableField(const Inspection& record, const std::string& key, bool draft) {
-    if (!isInspectionFieldName(key)) return false;
-    if (key == "header_township" || key == "header_range" || key == "header_section") return draft;
-    if (key == "boron" || key == "superfume") {
-        const auto flag = record.fields.find(key);
-        return flag != record.fields.end() && flag->second == "1" &&
-               inspectionFieldValue(record, key + "_count").empty();
-    }
-    return true;
 }
 
 // "SELECT <the columns of a loaded record> FROM inspections " + the rest.
@@ -174,33 +141,6 @@ const std::string& savePoleStatement(bool withDrawing, bool withGps) {
     return texts[(withDrawing ? 1U : 0U) + (withGps ? 2U : 0U)];
 }
 
-void bindHeader(Statement& statement, int first, const Header& header) {
-    statement.bindText(first, header.customer);
-    statement.bindText(first + 1, header.inspector);
-    statement.bindText(first + 2, header.weather);
-    statement.bindText(first + 3, header.mapNumber);
-    statement.bindText(first + 4, header.location);
-    bindOptionalInt(statement, first + 5, header.township);
-    statement.bindText(first + 6, header.townshipDirection);
-    bindOptionalInt(statement, first + 7, header.rangeNumber);
-    statement.bindText(first + 8, header.rangeDirection);
-    bindOptionalInt(statement, first + 9, header.section);
-    statement.bindText(first + 10, header.side);
-    statement.bindText(first + 11, header.jobNumber);
-}
-
-void bindGps(Statement& statement, int first, const GpsReading& fix) {
-    statement.bindDouble(first, fix.latitude);
-    statement.bindDouble(first + 1, fix.longitude);
-    if (!fix.utcTime.empty()) statement.bindText(first + 2, fix.utcTime);
-    bindOptionalDouble(statement, first + 3, fix.horizontalAccuracy);
-    bindOptionalInt(statement, first + 4, fix.fixQuality);
-    bindOptionalInt(statement, first + 5, fix.satellitesUsed);
-    bindOptionalDouble(statement, first + 6, fix.hdop);
-    if (fix.positionSource != 0) statement.bindInt64(first + 7, fix.positionSource);
-    bindOptionalInt(statement, first + 8, fix.accuracyMethod);
-}
-
 // The drawing bytes savePole stores, or nothing when the row already holds
 // the bytes of the same path (the stored path is the one of the previous
 // save). The bytes of the record's drawing file are kept in the row so that a
@@ -251,6 +191,64 @@ std::string localCreationTime(const std::string& timeZone) {
 }
 
 }  // namespace
+
+void bindHeader(Statement& statement, int first, const Header& header) {
+    statement.bindText(first, header.customer);
+    statement.bindText(first + 1, header.inspector);
+    statement.bindText(first + 2, header.weather);
+    statement.bindText(first + 3, header.mapNumber);
+    statement.bindText(first + 4, header.location);
+    bindOptionalInt(statement, first + 5, header.township);
+    statement.bindText(first + 6, header.townshipDirection);
+    bindOptionalInt(statement, first + 7, header.rangeNumber);
+    statement.bindText(first + 8, header.rangeDirection);
+    bindOptionalInt(statement, first + 9, header.section);
+    statement.bindText(first + 10, header.side);
+    statement.bindText(first + 11, header.jobNumber);
+}
+
+void bindGps(Statement& statement, int first, const GpsReading& fix) {
+    statement.bindDouble(first, fix.latitude);
+    statement.bindDouble(first + 1, fix.longitude);
+    if (!fix.utcTime.empty()) statement.bindText(first + 2, fix.utcTime);
+    bindOptionalDouble(statement, first + 3, fix.horizontalAccuracy);
+    bindOptionalInt(statement, first + 4, fix.fixQuality);
+    bindOptionalInt(statement, first + 5, fix.satellitesUsed);
+    bindOptionalDouble(statement, first + 6, fix.hdop);
+    if (fix.positionSource != 0) statement.bindInt64(first + 7, fix.positionSource);
+    bindOptionalInt(statement, first + 8, fix.accuracyMethod);
+}
+
+const std::vector<std::string>& customColumns() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> result;
+        for (std::uint64_t family = 0; family < 4; ++family) {
+            for (std::uint64_t slot = 0; slot < 5; ++slot) result.push_back(extensionColumnName(family, slot));
+        }
+        return result;
+    }();
+    return names;
+}
+
+std::string joinCommaList(const std::set<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty()) text += ',';
+        text += item;
+    }
+    return text;
+}
+
+bool isStorableField(const Inspection& record, const std::string& key, bool draft) {
+    if (!isInspectionFieldName(key)) return false;
+    if (key == "header_township" || key == "header_range" || key == "header_section") return draft;
+    if (key == "boron" || key == "superfume") {
+        const auto flag = record.fields.find(key);
+        return flag != record.fields.end() && flag->second == "1" &&
+               inspectionFieldValue(record, key + "_count").empty();
+    }
+    return true;
+}
 
 const std::string& recordColumnList() {
     static const std::string list = [] {

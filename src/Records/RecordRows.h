@@ -2,7 +2,9 @@
 
 #include "Core/Inspection.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace pole {
 
@@ -15,6 +17,22 @@ const std::string& recordColumnList();
 
 // How many columns recordColumnList names.
 inline constexpr int kRecordColumnCount = 18 + 41 + 2 + 9 + 20;
+
+// The twenty custom columns in slot order: integers, decimals, texts, yes/no.
+const std::vector<std::string>& customColumns();
+
+// A stored list: its items joined with ",".
+std::string joinCommaList(const std::set<std::string>& items);
+
+// Whether the record's value of a field is written to its column: only known
+// fields; the location texts as typed only while the record is a Draft; the
+// older applied flag of boron and fumigant only as "1" without a count.
+bool isStorableField(const Inspection& record, const std::string& key, bool draft);
+
+// Binds the twelve header columns, customer to job_number, from the
+// parameter first on; binds the nine GPS columns the same way.
+void bindHeader(Statement& statement, int first, const Header& header);
+void bindGps(Statement& statement, int first, const GpsReading& fix);
 
 // The record in the current row of a query whose first columns are
 // recordColumnList.
