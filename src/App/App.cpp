@@ -4,6 +4,7 @@
 #include "App/ComPortNames.h"
 #include "App/ConfigurationInstaller.h"
 #include "App/SettingsPage.h"
+#include "Screens/HomeScreen.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
@@ -47,6 +48,27 @@ App::App() {
     setUnhandledExceptionHandler(logUnhandledException);
     pickConfiguration = pickConfigurationPath;
     comPortNames = systemComPorts;
+
+    screens::Navigation& go = context.navigation;
+    go.home = [this](std::optional<std::int64_t> id) { showHome(id); };
+    go.header = [this] { showHeader(); };
+    go.pole = [this] { showPole(false); };
+    go.documentation = [this] { showDocumentation(); };
+    go.images = [this] { showImages(); };
+    go.extensionFields = [this] { showExtensionFields(); };
+    go.settings = [this] { showSettings(false); };
+    go.files = [this] { showFiles(); };
+    go.gpsScreen = [this] { showGpsScreen(); };
+    go.calculator = [this] { editCalculator(); };
+    go.construction = [this] { editConstruction(); };
+    go.restartWeather = [this] { restartWeather(); };
+    context.onLeavePage([this](const std::string& nextKey) {
+        // The larger brush belongs to the documentation screen: it survives only
+        // that screen being built again.
+        if (nextKey != "documentation") largerBrush = false;
+        headerStatus = nullptr;
+    });
+    home = std::make_unique<screens::HomeScreen>(context);
 }
 
 App::~App() {
@@ -54,8 +76,26 @@ App::~App() {
     stopIntegrityCheck();
     settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
-    keyboard.reset();
+    keyboard = nullptr;
+    context.frame.reset();
     window.reset();
+}
+
+void App::showHome(std::optional<std::int64_t> recordId) {
+    applyStartupGeometry();
+    home->show(recordId);
+}
+
+void App::showIntegrityText() {
+    home->showIntegrityText();
+}
+
+void App::openInspection() {
+    home->openInspection();
+}
+
+void App::editRecord(std::optional<std::int64_t> id) {
+    home->editRecord(id);
 }
 
 bool App::mayClose() const {

@@ -6,6 +6,8 @@
 #include "Documentation/CameraSource.h"
 #include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
+#include "Screens/HomeScreen.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -88,12 +90,8 @@ public:
 
     // Home screen: the record with that id on the card, else the current record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
-    QWidget* recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour);
-    QWidget* homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
-                         const std::string& label, bool enabled, bool prominent);
-    QWidget* homeIntegrityIndicator();
-    // Brings the indicator on screen up to integrityText (the dot's colour, its
-    // automation text and the flyout's text); nothing when none is shown.
+    // Brings the indicator on screen up to the integrity check's answer; nothing
+    // when none is shown.
     void showIntegrityText();
     // The inspection tile: the header form while the header fails its check,
     // else a new Draft when needed, saved, and the pole form.
@@ -217,51 +215,48 @@ public:
 
     // The window and its content.
     std::unique_ptr<MainWindow> window;
+    // What the screens are built on: the records, the current record, the
+    // settings, the frame, the dialogs and the status line.
+    screens::ScreenContext context;
+    // Parts of the frame, and the state the context keeps, under the names the
+    // screens not yet moved out of the App use.
     QPointer<QWidget> layoutGrid;
     QPointer<QWidget> pagePanel;
     QPointer<QScrollArea> pageScroller;
     QPointer<QWidget> pageHost;
     QPointer<QWidget> contentColumn;
     QPointer<QMenuBar> ribbon;
-    std::unique_ptr<ui::VirtualKeyboard> keyboard;
-    std::string appliedMode;
+    ui::VirtualKeyboard* keyboard = nullptr;
     QPointer<QLabel> statusText;
+    std::string& screenKey = context.screenKey;
+    std::unique_ptr<Database>& database = context.database;
+    Inspection& inspection = context.inspection;
+    DeviceSettings& settings = context.settings;
+    bool& busy = context.busy;
+    bool& dialogOpen = context.dialogOpen;
+    std::shared_ptr<DrawingModel>& drawing = context.drawing;
+    bool& drawingSaveFailed = context.drawingSaveFailed;
+    std::map<std::int64_t, std::string>& acknowledgedWarnings = context.acknowledgedWarnings;
+    std::string& brandWarning = context.brandWarning;
+    std::string& circumferenceWarning = context.circumferenceWarning;
+    QPointer<ui::ContentDialog>& openDialog = context.openDialog;
+    QPointer<QWidget>& openWindow = context.openWindow;
+    std::string& pendingAction = context.pendingAction;
 
-    // Left by the home and header screens; reset on every page change.
-    QPointer<QWidget> homeElement;
+    // The screens, each built on the context.
+    std::unique_ptr<screens::HomeScreen> home;
+
+    std::string appliedMode;
+    // Left by the header screen; reset on every page change.
     QPointer<QWidget> headerStatus;
-    QPointer<ui::Flyout> integrityFlyout;
-    QPointer<QTimer> integrityTimer;
-    // The parts of the shown integrity indicator that follow integrityText.
-    QPointer<QWidget> integrityIndicator;
-    QPointer<QWidget> integrityDot;
-    QPointer<ui::TextBlock> integrityMessage;
 
     bool closing = false;
-    std::string integrityText = "Unavailable";
     std::shared_ptr<ui::SettingsPage> settingsPage;
     // Where the configuration installer gets its archive and the serial port
     // editor its ports (tests put their own in).
     std::function<std::optional<std::filesystem::path>(QWidget* owner)> pickConfiguration;
     std::function<std::vector<std::string>()> comPortNames;
-    std::unique_ptr<Database> database;
-    Inspection inspection;
-    DeviceSettings settings;
-    std::string screenKey;
-    std::string brandWarning;
-    std::string circumferenceWarning;
-    bool busy = false;
     bool syncBusy = false;
-    bool dialogOpen = false;
-    QPointer<ui::ContentDialog> openDialog;
-    QPointer<QWidget> openWindow;
-    std::string pendingAction;
-    // The GPS and cadastral warning a user accepted for a record, by record id.
-    std::map<std::int64_t, std::string> acknowledgedWarnings;
-    // The documentation screen's drawing, shared with its canvas; none until
-    // that screen is built for the current record.
-    std::shared_ptr<DrawingModel> drawing;
-    bool drawingSaveFailed = false;
     // The larger brush, kept while the documentation screen is rebuilt.
     bool largerBrush = false;
 
@@ -269,15 +264,13 @@ private:
     void initializeAppData();
     void startWeather();
     // Runs the database's integrity check on the thread pool once the event
-    // loop runs (the window is shown by then); integrityText keeps
+    // loop runs (the window is shown by then); the home screen's integrityText keeps
     // "Unavailable" until the result, or the failure's text, arrives.
     void startIntegrityCheck();
     std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
     // The running check's answer; the App does not end before it has.
     QFuture<std::string> integrityFuture;
     void stopIntegrityCheck();
-    void onLayoutResized(int width, int height);
-    void onScrollerResized(int width, int height);
 };
 
 // The screen nearest the active window, else the one under the cursor, else the

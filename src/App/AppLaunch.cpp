@@ -111,7 +111,7 @@ void App::startIntegrityCheck() {
         watcher->deleteLater();
         if (runningIntegrityCheck != check) return;
         runningIntegrityCheck.reset();
-        integrityText = watcher->result();
+        home->integrityText = watcher->result();
         showIntegrityText();
     });
     // Started from the event loop, so that the first frame is drawn before the

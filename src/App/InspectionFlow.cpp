@@ -3,7 +3,6 @@
 #include "Configuration/CustomFieldLayout.h"
 #include "Devices/CadastralCheck.h"
 #include "Inspection/ContinueChecks.h"
-#include "Inspection/SaveStatus.h"
 
 #include <exception>
 #include <string>
@@ -11,15 +10,7 @@
 namespace pole {
 
 bool App::saveInspection() {
-    try {
-        database->savePole(inspection);
-        setStatus(saveStatusText(inspection));
-        return true;
-    } catch (const std::exception& failure) {
-        setStatus(std::string("Save failed: ") + failure.what());
-        if (screenKey == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
-        return false;
-    }
+    return context.saveInspection();
 }
 
 QCoro::Task<void> App::continueToNotes() {

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "ScreenTestSupport.h"
 
 #include "App/MainWindow.h"
 #include "Configuration/DeviceSettings.h"
@@ -65,9 +65,11 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
 
     EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
-    EXPECT_EQ(started.integrityText, "Unavailable");
+    EXPECT_EQ(started.home->integrityText, "Unavailable");
     test::waitForIntegrityCheck(started);
-    EXPECT_EQ(started.integrityText, "ok");
+    EXPECT_EQ(started.home->integrityText, "ok");
+    // The home screen's indicator follows the answer.
+    EXPECT_NE(test::button(started.pagePanel, "Database integrity: ok"), nullptr);
     EXPECT_TRUE(fs::exists(settingsFile()));
 
     ASSERT_NE(started.window, nullptr);
@@ -93,7 +95,7 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
                      "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
     launch();
-    EXPECT_EQ(app->integrityText, "Unavailable");
+    EXPECT_EQ(app->home->integrityText, "Unavailable");
     QCoreApplication::processEvents();  // the check starts on the thread pool
     app.reset();
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the check outlived the App";

@@ -23,12 +23,11 @@ namespace fs = std::filesystem;
 // The drawing, comment-code and record-maintenance flows of a launched App.
 class DocumentationFlowsTest : public ::testing::Test, public test::AppFixture {
 protected:
-    void TearDown() override { test::closeDialogs(app.get()); }
+    void TearDown() override { test::closeDialogs(); }
 
     fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
     fs::path media() const { return data.path() / "media"; }
     std::string status() const { return app->statusText->text().toStdString(); }
-    long long count() const { return test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"); }
 
     // Records 3 and 7 Completed, 12 a Draft (current after the launch).
     App& seededLaunch() {
@@ -154,71 +153,6 @@ TEST_F(DocumentationFlowsTest, CommentCodesAreAppendedUnderTheNotesRule) {
     EXPECT_EQ(feedback->text(), "");
     EXPECT_TRUE(dialog->isOpen());
     test::answerDialog("ABREVIATIONS", "Dismiss");
-}
-
-TEST_F(DocumentationFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
-    App& started = seededLaunch();
-    attachDrawing("");
-    started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
-    EXPECT_NE(test::dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."), -1);
-    test::screenshotOf(test::openDialog("Delete record?"), "delete-record.png");
-    test::answerDialog("Delete record?", "Dismiss without continuing");
-    EXPECT_EQ(count(), 3);
-
-    started.deleteRecord(12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
-    test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
-    EXPECT_EQ(count(), 2);
-    EXPECT_EQ(started.inspection.id, 7);  // no Draft left: the neighbour
-    EXPECT_EQ(started.drawing, nullptr);
-    EXPECT_EQ(started.screenKey, "home");
-
-    // Another record: the current one and its drawing stay.
-    attachDrawing("35|512,512 ;");
-    started.deleteRecord(3, "{00000000-0000-0000-0000-000000000003}", "P-3", 7);
-    test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_EQ(started.inspection.id, 7);
-    ASSERT_NE(started.drawing, nullptr);
-
-    // A record whose row was replaced, named by its number.
-    started.deleteRecord(7, "{00000000-0000-0000-0000-00000000BEEF}", "", std::nullopt);
-    EXPECT_NE(test::dialogText("Delete record?").indexOf("remove record #7 from"), -1);
-    test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_NE(test::dialogText("Record unavailable").indexOf("The selected record no longer exists."), -1);
-    test::answerDialog("Record unavailable", "Dismiss");
-    EXPECT_EQ(count(), 1);
-}
-
-TEST_F(DocumentationFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClearsEverything) {
-    App& started = seededLaunch();
-    test::TempDir elsewhere;
-    test::writeFile(elsewhere / "keep.jpg", "keep");
-    fs::create_directory_symlink(elsewhere.path(), media());
-
-    started.clearAllRecords();
-    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
-    EXPECT_EQ(status(), "Clear failed: Clear refused: media directory is redirected outside its managed location.");
-    EXPECT_NE(test::dialogText("Clear failed").indexOf("Clear refused"), -1);
-    test::answerDialog("Clear failed", "Dismiss");
-    EXPECT_EQ(count(), 3);
-    EXPECT_EQ(started.inspection.id, 12);
-    EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
-
-    fs::remove(media());
-    test::writeFile(media() / "12" / "drawing-a.bmp", "BM");
-    attachDrawing("");
-    started.clearAllRecords();
-    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
-    EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
-    EXPECT_EQ(count(), 0);
-    EXPECT_FALSE(fs::exists(media()));
-    EXPECT_EQ(started.inspection.id, 0);
-    EXPECT_EQ(started.drawing, nullptr);
-
-    started.busy = true;
-    started.clearAllRecords();
-    EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."), -1);
-    test::answerDialog("Clear", "Dismiss");
 }
 
 TEST_F(DocumentationFlowsTest, CopyPreviousAsksOnlyBeforeOverwritingIdentification) {

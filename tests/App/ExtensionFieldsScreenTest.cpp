@@ -58,7 +58,7 @@ protected:
         back();
         ui::ContentDialog* dialog = test::waitForDialog("Custom fields");
         ASSERT_NE(dialog, nullptr) << message;
-        EXPECT_EQ(messageOf(dialog), message);
+        EXPECT_EQ(test::dialogMessage(dialog), message);
         dialog->hide();
         ASSERT_TRUE(test::waitFor([this] { return !app->dialogOpen; }));
         EXPECT_EQ(app->screenKey, "extensions");
@@ -210,7 +210,7 @@ TEST_F(ExtensionFieldsScreenTest, ALayoutThatCannotBeReadKeepsThePoleScreen) {
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);
     ui::ContentDialog* dialog = test::waitForDialog("Custom fields");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(messageOf(dialog), "Invalid custom field layout version.");
+    EXPECT_EQ(test::dialogMessage(dialog), "Invalid custom field layout version.");
     dialog->hide();
     EXPECT_EQ(shown.screenKey, "pole");
 }

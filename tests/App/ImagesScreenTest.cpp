@@ -54,7 +54,7 @@ protected:
                 camera->reject();
             }
         }
-        test::closeDialogs(app.get());
+        test::closeDialogs();
     }
 
     fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }

@@ -50,7 +50,7 @@ protected:
     void dismiss(const QString& title, const std::string& message) {
         ui::ContentDialog* dialog = test::waitForDialog(title);
         ASSERT_NE(dialog, nullptr) << title.toStdString();
-        EXPECT_EQ(messageOf(dialog), message);
+        EXPECT_EQ(test::dialogMessage(dialog), message);
         QPointer<ui::ContentDialog> closing = dialog;
         dialog->hide();
         ASSERT_TRUE(test::waitFor([closing] { return closing == nullptr || !closing->isOpen(); }));

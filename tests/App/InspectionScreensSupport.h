@@ -19,7 +19,7 @@ namespace pole::test {
 // header, pole and completion paths of one record.
 class InspectionAppFixture : public ::testing::Test, public AppFixture {
 protected:
-    void TearDown() override { closeDialogs(app.get()); }
+    void TearDown() override { closeDialogs(); }
 
     std::filesystem::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
 
@@ -70,15 +70,6 @@ protected:
     }
 
     std::string status() const { return app->statusText->text().toStdString(); }
-
-    // The message of an open message dialog: its labels' texts but the title.
-    static std::string messageOf(ui::ContentDialog* dialog) {
-        QStringList texts;
-        for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->text() != dialog->title() && !label->text().isEmpty()) texts << label->text();
-        }
-        return texts.join("|").toStdString();
-    }
 };
 
 }  // namespace pole::test

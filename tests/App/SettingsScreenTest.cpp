@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 class SettingsScreenTest : public ::testing::Test, public test::AppFixture {
 protected:
-    void TearDown() override { test::closeDialogs(app.get()); }
+    void TearDown() override { test::closeDialogs(); }
 
     fs::path settingsFile() const { return data.path() / "settings.xml"; }
     QWidget* page() const { return app->pagePanel; }
@@ -80,7 +80,7 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
     started.setStatus("");
     started.settingsAction("layout");
     EXPECT_EQ(started.statusText->text(), "Not available in this version.");
-    test::closeDialogs(&started);
+    test::closeDialogs();
     started.setStatus("");
     started.settingsAction("unknown");
     EXPECT_EQ(started.statusText->text(), "");

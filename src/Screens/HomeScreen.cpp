@@ -1,13 +1,14 @@
-#include "App/App.h"
+#include "Screens/HomeScreen.h"
 
 #include "App/HomeScreenModel.h"
-#include "App/MainWindow.h"
 #include "App/RecordCursor.h"
 #include "App/RecordDescription.h"
 #include "Configuration/CompanyBranding.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Inspection/HeaderValidation.h"
 #include "Platform/AppFolders.h"
+#include "Screens/RecordMaintenance.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/Flyout.h"
@@ -36,7 +37,7 @@
 #include <exception>
 #include <string>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,13 +125,28 @@ Branding homeBranding(const fs::path& assets) {
 
 }  // namespace
 
-void App::showHome(std::optional<std::int64_t> recordId) {
-    applyStartupGeometry();
-    if (settings.Mode != "Tablet") {
-        screenKey = "home";
-        setSectionTitle("HOME");
+HomeScreen::HomeScreen(ScreenContext& context) : context_(context) {
+    context_.onLeavePage([this](const std::string&) { pageLeft(); });
+}
+
+void HomeScreen::pageLeft() {
+    if (integrityTimer != nullptr) {
+        integrityTimer->stop();
     }
-    leavePage();
+    if (integrityFlyout != nullptr) {
+        integrityFlyout->hideFlyout();
+    }
+    integrityTimer = nullptr;
+    integrityFlyout = nullptr;
+}
+
+void HomeScreen::show(std::optional<std::int64_t> recordId) {
+    const DeviceSettings& settings = context_.settings;
+    if (settings.Mode != "Tablet") {
+        context_.setScreen("home", "HOME");
+    }
+    context_.leavePage();
+    ScreenFrame& frame = *context_.frame;
 
     const fs::path assets = assetsDirectory();
 
@@ -164,7 +180,7 @@ void App::showHome(std::optional<std::int64_t> recordId) {
         logo->setPixmap(shown);
         logo->setFixedSize(size);
     };
-    fitLogo(pageHost != nullptr ? pageHost->width() : 0);
+    fitLogo(frame.pageHost != nullptr ? frame.pageHost->width() : 0);
     headerLayout->addWidget(logo, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     headerLayout->addWidget(homeIntegrityIndicator(), 0, 0, Qt::AlignLeft | Qt::AlignTop);
     ui::onSizeChanged(header, [fitLogo](QSize size) { fitLogo(size.width()); });
@@ -190,10 +206,11 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     // Without an open database (the frame alone) there are no records. The
     // cursor holds the shown record and the ids beside it, never every record
     // with its photographs.
-    const RecordCursor cursor = database != nullptr
-                                    ? RecordCursor(database->recordPlace(recordId.value_or(inspection.id)))
+    const Inspection& current = context_.inspection;
+    const RecordCursor cursor = context_.database != nullptr
+                                    ? RecordCursor(context_.database->recordPlace(recordId.value_or(current.id)))
                                     : RecordCursor({}, 0);
-    const HomeScreenModel model = homeScreenModel(inspection, cursor, settings);
+    const HomeScreenModel model = homeScreenModel(current, cursor, settings);
 
     QWidget* inspectionTile = homeGraphic("new.png", model.inspectionCaption, [this] { openInspection(); }, "",
                                           true, true);
@@ -212,10 +229,11 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     const std::optional<std::int64_t> nextId = cursor.next();
     const std::optional<std::int64_t> shownId =
         cursor.current() != nullptr ? std::optional<std::int64_t>(cursor.current()->id) : std::nullopt;
+    Navigation& go = context_.navigation;
     QWidget* previous = homeGraphic(
         model.previousIcon, "Previous record",
-        [this, previousId] {
-            if (previousId) showHome(previousId);
+        [&go, previousId] {
+            if (previousId) go.home(previousId);
         },
         "PREV", model.previousEnabled, false);
     QWidget* edit = homeGraphic(
@@ -223,21 +241,21 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     edit->setVisible(model.editEnabled);
     QWidget* next = homeGraphic(
         model.nextIcon, "Next record",
-        [this, nextId] {
-            if (nextId) showHome(nextId);
+        [&go, nextId] {
+            if (nextId) go.home(nextId);
         },
         "NEXT", model.nextEnabled, false);
     QWidget* navigation = tileRow({previous, edit, next});
     navigation->setObjectName(QStringLiteral("recordNavigation"));
 
     QWidget* screens = tileRow({
-        homeGraphic(model.headerIcon, "Header information", [this] { showHeader(); }, "HEADER", true, false),
-        homeGraphic("file.png", "File", [this] { showFiles(); }, "FILE", true, false),
-        homeGraphic(model.settingsIcon, "Settings", [this] { showSettings(false); }, "SETTINGS", true, false),
+        homeGraphic(model.headerIcon, "Header information", [&go] { go.header(); }, "HEADER", true, false),
+        homeGraphic("file.png", "File", [&go] { go.files(); }, "FILE", true, false),
+        homeGraphic(model.settingsIcon, "Settings", [&go] { go.settings(); }, "SETTINGS", true, false),
     });
 
     QWidget* exit = homeGraphic("exit.png", "Exit", [this] {
-        if (window != nullptr) window->close();
+        if (QWidget* window = context_.window()) window->close();
     }, "", true, true);
 
     for (QWidget* element : {static_cast<QWidget*>(subtitleRow), inspectionTile, static_cast<QWidget*>(count), cardSpace,
@@ -259,14 +277,14 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     auto* homeGrid = new QGridLayout(layout);
     homeGrid->setContentsMargins(0, 0, 0, 0);
     homeGrid->addWidget(column, 0, 0);
-    const int visible = pageScroller != nullptr ? pageScroller->viewport()->height() : 0;
+    const int visible = frame.pageScroller != nullptr ? frame.pageScroller->viewport()->height() : 0;
     layout->setMinimumHeight(std::max(visible, 0));
-    homeElement = layout;
-    ui::appendToPanel(pagePanel, layout);
+    frame.fullHeightElement = layout;
+    ui::appendToPanel(frame.pagePanel, layout);
 }
 
-QWidget* App::homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
-                          const std::string& label, bool enabled, bool prominent) {
+QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
+                                 const std::string& label, bool enabled, bool prominent) {
     auto* tile = new QWidget();
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -275,9 +293,10 @@ QWidget* App::homeGraphic(const std::string& icon, const std::string& caption, s
                                       prominent);
     button->setProperty("iconFile", QString::fromStdString(icon));
     button->setEnabled(enabled);
-    ui::setAccessibleText(button, QString::fromStdString(caption));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
-        if (action) action();
+    const QString title = QString::fromStdString(caption);
+    ui::setAccessibleText(button, title);
+    QObject::connect(button, &QPushButton::clicked, button, [this, title, action = std::move(action)] {
+        if (action) context_.start(title, action);
     });
     layout->addWidget(button);
     if (!label.empty()) {
@@ -288,7 +307,7 @@ QWidget* App::homeGraphic(const std::string& icon, const std::string& caption, s
     return tile;
 }
 
-QWidget* App::homeIntegrityIndicator() {
+QWidget* HomeScreen::homeIntegrityIndicator() {
     auto* button = new QPushButton();
     button->setMinimumSize(32, 32);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -311,9 +330,9 @@ QWidget* App::homeIntegrityIndicator() {
     auto* flyout = new ui::Flyout(button);  // a popup window of its own, gone with the button
     flyout->setContent(message);
     integrityFlyout = flyout;
-    integrityIndicator = button;
-    integrityDot = dot;
-    integrityMessage = message;
+    integrityIndicator_ = button;
+    integrityDot_ = dot;
+    integrityMessage_ = message;
     showIntegrityText();
 
     auto* timer = new QTimer(button);
@@ -331,16 +350,16 @@ QWidget* App::homeIntegrityIndicator() {
     return button;
 }
 
-void App::showIntegrityText() {
-    if (integrityIndicator == nullptr || integrityDot == nullptr || integrityMessage == nullptr) return;
-    integrityDot->setStyleSheet(QStringLiteral("#integrityDot { background-color: %1; border-top-left-radius: 5px; }")
-                                    .arg(ui::cssColour(integrityIsSound(integrityText) ? kSoundGreen : kFaultRed)));
+void HomeScreen::showIntegrityText() {
+    if (integrityIndicator_ == nullptr || integrityDot_ == nullptr || integrityMessage_ == nullptr) return;
+    integrityDot_->setStyleSheet(QStringLiteral("#integrityDot { background-color: %1; border-top-left-radius: 5px; }")
+                                     .arg(ui::cssColour(integrityIsSound(integrityText) ? kSoundGreen : kFaultRed)));
     const QString text = QString::fromStdString("Database integrity: " + integrityText);
-    ui::setAccessibleText(integrityIndicator, text);
-    integrityMessage->setText(text);
+    ui::setAccessibleText(integrityIndicator_, text);
+    integrityMessage_->setText(text);
 }
 
-QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour) {
+QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour) {
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("recordSummary"));
     card->setAccessibleName(QStringLiteral("Record summary"));
@@ -360,12 +379,16 @@ QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t
     topLayout->setContentsMargins(0, 0, 0, 0);
     QLabel* map = blackText(QString::fromStdString(description.mapLine), true);
     topLayout->addWidget(map, 1, Qt::AlignVCenter);
-    ui::GraphicButton* remove = ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
+    ui::GraphicButton* remove =
+        ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
     remove->setFixedSize(44, 44);
     const std::int64_t id = record->id;
     const std::string uuid = record->uuid;
     const std::string poleNumber = record->poleNumber;
-    ui::onClick(remove, [this, id, uuid, poleNumber, neighbour] { deleteRecord(id, uuid, poleNumber, neighbour); });
+    ui::onClick(remove, [this, id, uuid, poleNumber, neighbour] {
+        context_.start(QStringLiteral("Delete record"),
+                       [this, id, uuid, poleNumber, neighbour] { return deleteRecord(context_, id, uuid, poleNumber, neighbour); });
+    });
     topLayout->addWidget(remove, 0);
     outer->addWidget(top);
 
@@ -408,39 +431,40 @@ QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t
     return card;
 }
 
-void App::openInspection() {
-    if (!validateHeader(inspection, false).empty()) {
-        showHeader();
+void HomeScreen::openInspection() {
+    Inspection& current = context_.inspection;
+    if (!validateHeader(current, false).empty()) {
+        context_.navigation.header();
         return;
     }
     try {
-        if (inspection.id == 0 || inspection.status == kStatusCompleted) {
+        if (current.id == 0 || current.status == kStatusCompleted) {
             const std::optional<std::int64_t> templateId =
-                inspection.id != 0 ? std::optional<std::int64_t>(inspection.id) : std::nullopt;
-            inspection = database->createInspection(templateId);
+                current.id != 0 ? std::optional<std::int64_t>(current.id) : std::nullopt;
+            current = context_.database->createInspection(templateId);
         }
-        if (saveInspection()) {
-            showPole(true);
+        if (context_.saveInspection()) {
+            context_.navigation.pole();
         }
     } catch (const std::exception& failure) {
         // A failed creation leaves the current record as it was.
-        reportFailure("Cannot create inspection", failure.what());
+        context_.reportFailure("Cannot create inspection", failure.what());
     }
 }
 
-void App::editRecord(std::optional<std::int64_t> id) {
+void HomeScreen::editRecord(std::optional<std::int64_t> id) {
     if (!id) return;
-    if (busy) {
-        reportFailure("Please wait", "Wait for the current GPS or camera operation to finish.");
+    if (context_.busy) {
+        context_.reportFailure("Please wait", "Wait for the current GPS or camera operation to finish.");
         return;
     }
     try {
-        inspection = database->loadInspection(*id);
-        drawing.reset();
-        showPole(false);
+        context_.inspection = context_.database->loadInspection(*id);
+        context_.drawing.reset();
+        context_.navigation.pole();
     } catch (const std::exception& failure) {
-        reportFailure("Cannot open record", failure.what());
+        context_.reportFailure("Cannot open record", failure.what());
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,11 +1,13 @@
-#include "ScreenTestSupport.h"
+#include "Screens/HomeScreen.h"
 
-#include "App/MainWindow.h"
-#include "Records/Database.h"
+#include "Documentation/DrawingModel.h"
+#include "support/ScreenFixture.h"
+#include "Ui/ContentDialog.h"
 #include "Ui/Flyout.h"
 #include "Ui/Style.h"
 #include "Ui/TextBlock.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTimer>
 
@@ -14,17 +16,18 @@
 namespace pole {
 namespace {
 
-namespace fs = std::filesystem;
-
-class HomeScreenTest : public ::testing::Test, public test::AppFixture {
+class HomeScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    void TearDown() override { test::closeDialogs(app.get()); }
+    HomeScreenTest() {
+        context.navigation.home = [this](std::optional<std::int64_t> id) {
+            visited.push_back("home");
+            home.show(id);
+        };
+    }
 
-    fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
-
-    // Records 3, 7 and 12: the first two Completed, the last a rejected Draft.
+    // Records 3, 7 and 12: the first two Completed, the last a rejected Draft
+    // and the current record.
     void seed() {
-        { Database created(databaseFile(), "Dana Reyes", "Eastern Standard Time", false); }
         test::executeSql(databaseFile(), R"(
             INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                     map_number, pole_number, vintage, species, preservative, class, height,
@@ -37,9 +40,8 @@ protected:
             (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
              'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12', '1965', 'SP', 'CCA', '5', '35', '33', '18', 'REJECT',
              'Bore,Sound', 'Heart rot at' || char(10) || 'groundline' || char(9) || 'shell thin'))");
+        makeCurrent(12);
     }
-
-    QWidget* page() const { return app->pagePanel; }
 
     QString countText() const {
         auto* label = page()->findChild<QLabel*>(QStringLiteral("recordCount"));
@@ -61,13 +63,16 @@ protected:
         tile->click();
         QCoreApplication::processEvents();
     }
+
+    screens::HomeScreen home{context};
 };
 
 TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
     seed();
-    App& started = launch();
-    ASSERT_EQ(started.screenKey, "home");
-    ASSERT_EQ(started.inspection.id, 12);  // the newest Draft
+    home.show(std::nullopt);
+    EXPECT_EQ(context.screenKey, "home");
+    EXPECT_EQ(window.windowTitle(), "Orlantic - HOME");
+    EXPECT_FALSE(context.frame->statusText->isVisible());
 
     EXPECT_EQ(countText(), "Records:  2");
     ASSERT_NE(detail(), nullptr);
@@ -89,7 +94,7 @@ TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
     EXPECT_TRUE(detail()->text().startsWith("P-7 ")) << detail()->text().toStdString();
     EXPECT_EQ(detail()->runs()[1].colour, QColor(0, 0, 0));
     EXPECT_TRUE(test::button(page(), "Next record")->isEnabled());
-    EXPECT_EQ(started.inspection.id, 12);  // moving does not change the current record
+    EXPECT_EQ(context.inspection.id, 12);  // moving does not change the current record
 
     click("Previous record");
     EXPECT_TRUE(detail()->text().startsWith("P-3 "));
@@ -105,50 +110,56 @@ TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
 
 TEST_F(HomeScreenTest, HeaderTileAndInspectionTileFollowTheHeaderCheck) {
     seed();
-    App& started = launch();
+    home.show(std::nullopt);
     EXPECT_EQ(iconOf("Header information"), "header_001.png");
     EXPECT_NE(test::button(page(), "Continue inspection"), nullptr);
 
-    started.inspection.header.weather = "";
-    started.showHome();
+    context.inspection.header.weather = "";
+    home.show(std::nullopt);
     EXPECT_EQ(iconOf("Header information"), "header required_001.png");
     EXPECT_EQ(test::button(page(), "Continue inspection"), nullptr);  // collapsed
 
     click("Header information");
-    EXPECT_EQ(started.screenKey, "header");
+    EXPECT_EQ(lastVisit(), "header");
+    // The inspection tile leads there too while the header fails its check.
+    home.openInspection();
+    EXPECT_EQ(visited, (std::vector<std::string>{"header", "header"}));
 }
 
 TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     seed();
-    App& started = launch();
+    home.show(std::nullopt);
     click("Previous record");  // the card shows record 7
 
     // Refused while a long operation runs; the current record stays.
-    started.busy = true;
+    context.busy = true;
     click("Edit record");
     ui::ContentDialog* wait = test::waitForDialog("Please wait");
     ASSERT_NE(wait, nullptr);
-    EXPECT_EQ(started.inspection.id, 12);
+    EXPECT_EQ(context.inspection.id, 12);
     wait->hide();
-    ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
-    started.busy = false;
+    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    context.busy = false;
 
+    context.drawing = std::make_shared<DrawingModel>("", [](const std::string&) {}, CalculatorLayer{});
     click("Edit record");
-    EXPECT_EQ(started.inspection.id, 7);
-    EXPECT_EQ(started.screenKey, "pole");
+    EXPECT_EQ(context.inspection.id, 7);
+    EXPECT_EQ(context.drawing, nullptr) << "the drawing belonged to the record before";
+    EXPECT_EQ(lastVisit(), "pole");
 
     // A Completed current record with a sound header: a new Draft from it.
-    started.showHome();
+    home.show(std::nullopt);
     ASSERT_NE(test::button(page(), "New inspection"), nullptr);
     click("New inspection");
-    EXPECT_GT(started.inspection.id, 12);
-    EXPECT_EQ(started.inspection.status, kStatusDraft);
-    EXPECT_EQ(started.inspection.header.jobNumber, "J-1");
+    EXPECT_GT(context.inspection.id, 12);
+    EXPECT_EQ(context.inspection.status, kStatusDraft);
+    EXPECT_EQ(context.inspection.header.jobNumber, "J-1");
     EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 4);
+    EXPECT_EQ(lastVisit(), "pole");
 }
 
 TEST_F(HomeScreenTest, EmptyDatabase) {
-    App& started = launch();
+    home.show(std::nullopt);
     EXPECT_EQ(countText(), "Records:  0");
     const QList<QLabel*> labels = page()->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
@@ -160,34 +171,58 @@ TEST_F(HomeScreenTest, EmptyDatabase) {
     EXPECT_EQ(iconOf("Previous record"), "previous inactive.png");
     // A fresh, unsaved record: no inspection tile; the header form is the way in.
     EXPECT_EQ(test::button(page(), "New inspection"), nullptr);
-    EXPECT_EQ(iconOf("Settings"), started.settings.Inspector.empty() ? "settings focus.png" : "settings.png");
+    EXPECT_EQ(iconOf("Settings"), "settings focus.png") << "no inspector is configured";
+    context.settings.Inspector = "Dana Reyes";
+    home.show(std::nullopt);
+    EXPECT_EQ(iconOf("Settings"), "settings.png");
     EXPECT_TRUE(screenshot("home-empty.png"));
+
+    for (const auto& [tile, place] : {std::pair{"File", "files"}, std::pair{"Settings", "settings"}}) {
+        click(tile);
+        EXPECT_EQ(lastVisit(), place);
+    }
+    click("Exit");
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(HomeScreenTest, IntegrityIndicator) {
-    App& started = launch();
-    // "Unavailable" until the check on the thread pool answers; then the
-    // indicator on screen follows without the screen being built again.
+    home.show(std::nullopt);
+    // "Unavailable" until the check answers; then the indicator on screen
+    // follows without the screen being built again.
     QAbstractButton* waiting = test::button(page(), "Database integrity: Unavailable");
     ASSERT_NE(waiting, nullptr);
-    test::waitForIntegrityCheck(started);
+    home.integrityText = "ok";
+    home.showIntegrityText();
     QAbstractButton* dot = test::button(page(), "Database integrity: ok");
     EXPECT_EQ(dot, waiting);
     ASSERT_NE(dot, nullptr);
-    ASSERT_NE(started.integrityTimer, nullptr);
-    EXPECT_EQ(started.integrityTimer->interval(), 7000);
-    EXPECT_FALSE(started.integrityTimer->isActive());
+    ASSERT_NE(home.integrityTimer, nullptr);
+    EXPECT_EQ(home.integrityTimer->interval(), 7000);
+    EXPECT_FALSE(home.integrityTimer->isActive());
     dot->click();
-    EXPECT_TRUE(started.integrityFlyout->isOpen());
-    EXPECT_TRUE(started.integrityTimer->isActive());
+    EXPECT_TRUE(home.integrityFlyout->isOpen());
+    EXPECT_TRUE(home.integrityTimer->isActive());
     // The tick closes the flyout and stops the timer.
-    QMetaObject::invokeMethod(started.integrityTimer.data(), "timeout");
-    EXPECT_FALSE(started.integrityFlyout->isOpen());
-    EXPECT_FALSE(started.integrityTimer->isActive());
+    QMetaObject::invokeMethod(home.integrityTimer.data(), "timeout");
+    EXPECT_FALSE(home.integrityFlyout->isOpen());
+    EXPECT_FALSE(home.integrityTimer->isActive());
 
-    started.integrityText = "Unavailable";
-    started.showHome();
+    home.integrityText = "Unavailable";
+    home.show(std::nullopt);
     EXPECT_NE(test::button(page(), "Database integrity: Unavailable"), nullptr);
+
+    // Leaving the page closes the flyout and stops its timer.
+    dot = test::button(page(), "Database integrity: Unavailable");
+    dot->click();
+    const QPointer<ui::Flyout> flyout = home.integrityFlyout;
+    const QPointer<QTimer> timer = home.integrityTimer;
+    ASSERT_TRUE(flyout->isOpen());
+    context.leavePage();
+    EXPECT_FALSE(flyout != nullptr && flyout->isOpen());
+    EXPECT_FALSE(timer != nullptr && timer->isActive());
+    EXPECT_EQ(home.integrityFlyout, nullptr);
+    EXPECT_EQ(home.integrityTimer, nullptr);
+    EXPECT_EQ(context.frame->fullHeightElement, nullptr);
 }
 
 }  // namespace

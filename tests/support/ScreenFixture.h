@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Screens/ScreenContext.h"
+#include "support/ScreenTesting.h"
+#include "support/TempDir.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pole::test {
+
+// One screen's surroundings without the application: a data folder of its own
+// (with the log), the delivered default settings in it, a records database, a
+// 390 x 844 window holding the frame, and a context on them whose navigation
+// only notes where it was asked to go. A test puts in the entry points its
+// screen must really reach.
+class ScreenFixture {
+public:
+    explicit ScreenFixture(const std::string& inspector = "");
+    ~ScreenFixture();
+    ScreenFixture(const ScreenFixture&) = delete;
+    ScreenFixture& operator=(const ScreenFixture&) = delete;
+
+    std::filesystem::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
+    std::filesystem::path settingsFile() const { return data.path() / "settings.xml"; }
+    // Loads the delivered species and treatment catalogues, as the launch does.
+    void importBrands();
+    // The current record becomes that stored one.
+    void makeCurrent(std::int64_t id);
+
+    QWidget* page() const { return context.page(); }
+    std::string status() const;
+    // The last place navigation was asked for ("home", "home 7", "pole", ...), "" for none.
+    std::string lastVisit() const { return visited.empty() ? std::string() : visited.back(); }
+
+    // Saves a picture of the window into the data folder, and into
+    // $ORLANTIC_SCREENSHOT_DIR when that is set, for people to look at.
+    bool screenshot(const std::string& name);
+
+    ApplicationFirst application;
+    TempDir data;
+    QWidget window;
+    screens::ScreenContext context;
+    std::vector<std::string> visited;
+};
+
+// The entries of the data folder's log file, without their headers.
+std::vector<std::string> logEntries(const std::filesystem::path& dataFolder);
+
+// How many entries begin with the prefix.
+int countEntries(const std::vector<std::string>& entries, const std::string& prefix);
+
+// One integer from a query on a database file; -1 when there is none.
+long long queryNumber(const std::filesystem::path& file, const char* sql);
+// Runs SQL on a database file through a connection of the test's own.
+void executeSql(const std::filesystem::path& file, const char* sql);
+
+}  // namespace pole::test

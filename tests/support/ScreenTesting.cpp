@@ -1,0 +1,130 @@
+#include "support/ScreenTesting.h"
+
+#include "Ui/ContentDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace pole::test {
+
+void ensureApplication() {
+    if (QApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "orlantic-screen-tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+ui::ContentDialog* openDialog(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<ui::ContentDialog*>(widget);
+        if (dialog != nullptr && dialog->isOpen() && dialog->title() == title) return dialog;
+    }
+    return nullptr;
+}
+
+ui::ContentDialog* waitForDialog(const QString& title) {
+    ui::ContentDialog* found = nullptr;
+    waitFor([&] { return (found = openDialog(title)) != nullptr; });
+    if (found == nullptr) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* other = qobject_cast<ui::ContentDialog*>(widget);
+            if (other == nullptr || !other->isOpen()) continue;
+            QStringList texts;
+            for (QLabel* label : other->findChildren<QLabel*>()) texts << label->text();
+            ADD_FAILURE() << "open instead: " << other->title().toStdString() << ": "
+                          << texts.join(" | ").toStdString();
+        }
+    }
+    return found;
+}
+
+QAbstractButton* button(QWidget* root, const QString& name) {
+    QCoreApplication::processEvents();
+    if (root == nullptr) return nullptr;
+    for (QAbstractButton* candidate : root->findChildren<QAbstractButton*>()) {
+        if (candidate->accessibleName() == name && candidate->isVisibleTo(root)) return candidate;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void answer(const QString& title, const QString& buttonName) {
+    ui::ContentDialog* dialog = waitForDialog(title);
+    ASSERT_NE(dialog, nullptr) << title.toStdString();
+    QAbstractButton* choice = button(dialog, buttonName);
+    ASSERT_NE(choice, nullptr) << buttonName.toStdString();
+    ASSERT_TRUE(choice->isEnabled()) << buttonName.toStdString();
+    const QPointer<ui::ContentDialog> answered(dialog);
+    choice->click();
+    ASSERT_TRUE(waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void answerDialog(const QString& title, const QString& buttonName) {
+    answer(title, buttonName);
+}
+
+QString dialogText(const QString& title) {
+    ui::ContentDialog* dialog = waitForDialog(title);
+    QStringList texts;
+    if (dialog != nullptr) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    }
+    return texts.join(" | ");
+}
+
+std::string dialogMessage(ui::ContentDialog* dialog) {
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text() != dialog->title() && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts.join("|").toStdString();
+}
+
+void closeDialogs() {
+    const auto anyOpen = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<ui::ContentDialog*>(widget); dialog != nullptr && dialog->isOpen()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // A flow may open the next dialog as soon as one closes.
+    for (int round = 0; round < 5 && anyOpen(); ++round) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<ui::ContentDialog*>(widget); dialog != nullptr && dialog->isOpen()) {
+                dialog->hide();
+            }
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+void screenshotOf(QWidget* widget, const std::string& name) {
+    QCoreApplication::processEvents();
+    if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR"); folder != nullptr && widget != nullptr) {
+        widget->grab().save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+    }
+}
+
+}  // namespace pole::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Ui/ContentDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace pole::test {
+
+// The process's one Qt application (offscreen in tests), created on first use.
+void ensureApplication();
+
+// A member that comes before a test's widgets, so that the application exists first.
+struct ApplicationFirst {
+    ApplicationFirst() { ensureApplication(); }
+};
+
+// Runs the event loop until the condition holds or the time (ten seconds by
+// default: the sanitizers slow everything down) has passed; true when it held.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
+
+// The dialog on screen with that title, or null.
+ui::ContentDialog* openDialog(const QString& title);
+
+// Waits for the dialog; when another one comes instead, its title and texts
+// go into the test's output.
+ui::ContentDialog* waitForDialog(const QString& title);
+
+// The visible button with that accessible name below root, or null. Pending
+// events run first: new controls are shown, and left pages deleted, from there.
+QAbstractButton* button(QWidget* root, const QString& name);
+
+// Answers the open dialog of that title with the button of that accessible
+// name, and waits for it to close; what follows may open the next dialog at once.
+void answerDialog(const QString& title, const QString& buttonName);
+
+// The texts of the dialog of that title, joined with " | "; "" when it does not come.
+QString dialogText(const QString& title);
+
+// The message of an open message dialog: its labels' texts but the title, joined with "|".
+std::string dialogMessage(ui::ContentDialog* dialog);
+
+// Closes whatever dialog is open until none is, and lets the coroutines that
+// wait on them finish, so that none outlives what it works on.
+void closeDialogs();
+
+// A picture of a widget (a dialog is a window of its own) in
+// $ORLANTIC_SCREENSHOT_DIR, for people to look at; nothing when that is unset.
+void screenshotOf(QWidget* widget, const std::string& name);
+
+}  // namespace pole::test
