@@ -2,9 +2,9 @@
 
 #include "App/Application.h"
 #include "App/ComPortNames.h"
-#include "App/ConfigurationInstaller.h"
-#include "App/SettingsPage.h"
+#include "App/Startup.h"
 #include "Screens/HomeScreen.h"
+#include "Screens/SettingsSave.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
@@ -46,8 +46,6 @@ void logUnhandledException(std::exception_ptr error) {
 App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
-    pickConfiguration = pickConfigurationPath;
-    comPortNames = systemComPorts;
 
     screens::Navigation& go = context.navigation;
     go.home = [this](std::optional<std::int64_t> id) { showHome(id); };
@@ -68,13 +66,15 @@ App::App() {
         if (nextKey != "documentation") largerBrush = false;
         headerStatus = nullptr;
     });
+    context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
+    settingsScreen = std::make_unique<screens::SettingsScreen>(context);
+    settingsScreen->comPortNames = systemComPorts;
 }
 
 App::~App() {
     setUnhandledExceptionHandler({});
     stopIntegrityCheck();
-    settingsPage.reset();
     // The keyboard's keys live in the window; both go before the database.
     keyboard = nullptr;
     context.frame.reset();
@@ -96,6 +96,30 @@ void App::openInspection() {
 
 void App::editRecord(std::optional<std::int64_t> id) {
     home->editRecord(id);
+}
+
+void App::showSettings(bool) {
+    settingsScreen->show();
+}
+
+void App::settingsBack() {
+    settingsScreen->settingsBack();
+}
+
+void App::settingsAction(const std::string& key) {
+    settingsScreen->settingsAction(key);
+}
+
+void App::saveSettings(DeviceSettings saved) {
+    screens::saveSettings(context, std::move(saved));
+}
+
+QCoro::Task<void> App::editHandheldSetting(std::string key) {
+    return settingsScreen->editHandheldSetting(std::move(key));
+}
+
+QCoro::Task<void> App::dataControlsDialog() {
+    return settingsScreen->dataControlsDialog();
 }
 
 bool App::mayClose() const {

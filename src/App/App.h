@@ -7,6 +7,7 @@
 #include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
 #include "Screens/HomeScreen.h"
+#include "Screens/SettingsScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
@@ -36,7 +37,6 @@ class QWidget;
 namespace pole::ui {
 class Flyout;
 class PictureView;
-class SettingsPage;
 class TextBlock;
 class VirtualKeyboard;
 }  // namespace pole::ui
@@ -46,7 +46,6 @@ namespace pole {
 class DrawingModel;
 class IntegrityCheck;
 class MainWindow;
-struct DataToggle;
 
 // What the main window's placement measured, in physical pixels.
 struct StartupGeometry {
@@ -106,7 +105,6 @@ public:
     void settingsBack();
     QCoro::Task<void> editHandheldSetting(std::string key);
     QCoro::Task<void> dataControlsDialog();
-    QWidget* dataToggleButton(const DataToggle& toggle);
 
     // Screens and services that arrive with later work say so on the status line.
     void showNotAvailable();
@@ -245,17 +243,13 @@ public:
 
     // The screens, each built on the context.
     std::unique_ptr<screens::HomeScreen> home;
+    std::unique_ptr<screens::SettingsScreen> settingsScreen;
 
     std::string appliedMode;
     // Left by the header screen; reset on every page change.
     QPointer<QWidget> headerStatus;
 
     bool closing = false;
-    std::shared_ptr<ui::SettingsPage> settingsPage;
-    // Where the configuration installer gets its archive and the serial port
-    // editor its ports (tests put their own in).
-    std::function<std::optional<std::filesystem::path>(QWidget* owner)> pickConfiguration;
-    std::function<std::vector<std::string>()> comPortNames;
     bool syncBusy = false;
     // The larger brush, kept while the documentation screen is rebuilt.
     bool largerBrush = false;

@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "Configuration/ActiveConfiguration.h"
 #include "Configuration/BrandCatalogs.h"
 #include "Configuration/DeviceSettings.h"
 #include "Diagnostics/DiagnosticLog.h"
@@ -31,6 +32,9 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     ensureApplication();
     setDataDirectoryOverride(data.path());
     configureLogging(data.path(), "Orlantic");
+    // As the launch does: the folders are cached, and configuration files
+    // follow the active configuration set from there.
+    prepareDataFolders();
     prepared(window);
 
     DeviceSettings settings = loadSettings(settingsFile(), nullptr);
@@ -44,7 +48,8 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     context.database->gpsEnabled = settings.GpsEnabled;
     context.inspection.header.customer = settings.Customer;
     context.inspection.header.inspector = settings.Inspector;
-    context.settingsFile = [file = settingsFile()] { return file; };
+    // As the program finds it with a data folder given: after the active configuration set.
+    context.settingsFile = [file = settingsFile()] { return settingsPath(file); };
     context.createFrame(&window, {});
 
     screens::Navigation& go = context.navigation;
@@ -67,6 +72,7 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
 
 ScreenFixture::~ScreenFixture() {
     closeDialogs();
+    prepareDataFolders({}, {});
     setDataDirectoryOverride({});
 }
 

@@ -13,7 +13,8 @@
 namespace pole::test {
 
 // One screen's surroundings without the application: a data folder of its own
-// (with the log), the delivered default settings in it, a records database, a
+// (with the log, and prepared as the launch prepares it), the delivered default
+// settings in it, a records database, a
 // 390 x 844 window holding the frame, and a context on them whose navigation
 // only notes where it was asked to go. A test puts in the entry points its
 // screen must really reach.

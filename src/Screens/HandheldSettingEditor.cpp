@@ -1,9 +1,10 @@
-#include "App/App.h"
+#include "Screens/HandheldSettingEditor.h"
 
-#include "App/MainWindow.h"
 #include "App/SettingsRules.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
+#include "Screens/SettingsSave.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/ContentDialog.h"
@@ -19,19 +20,24 @@
 #include <exception>
 #include <memory>
 
-namespace pole {
+namespace pole::screens {
 
-QCoro::Task<void> App::editHandheldSetting(std::string key) {
-    if (busy || dialogOpen || settings.Mode == "Desktop") {
+HandheldSettingEditor::HandheldSettingEditor(ScreenContext& context, std::function<std::vector<std::string>()> ports,
+                                             std::function<void()> rebuild)
+    : context_(context), ports_(std::move(ports)), rebuild_(std::move(rebuild)) {}
+
+QCoro::Task<void> HandheldSettingEditor::edit(std::string key) {
+    ScreenContext& context = context_;
+    if (context.busy || context.dialogOpen || context.settings.Mode == "Desktop") {
         co_return;
     }
     try {
         const std::vector<std::string> ports =
             key == "inspector" || key == "time-zone" || key == "gps-source" ? std::vector<std::string>{}
-                                                                            : comPortNames();
-        const HandheldSettingForm form = handheldSettingForm(key, settings, ports);
+                                                                            : ports_();
+        const HandheldSettingForm form = handheldSettingForm(key, context.settings, ports);
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QString::fromStdString(form.title));
         dialog->setAccessibleName(QString::fromStdString(form.title));
         auto* panel = new QWidget();
@@ -80,23 +86,23 @@ QCoro::Task<void> App::editHandheldSetting(std::string key) {
         layout->addWidget(row);
         dialog->setContent(panel);
 
-        QCoro::Task<ui::DialogResult> shown = showDialog(dialog);
+        QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
         co_await shown;
 
         if (*saved && dialog != nullptr) {
             const std::string text = textBox != nullptr ? textBox->text().toStdString() : std::string();
             const int index = list != nullptr ? list->currentIndex() : -1;
-            saveSettings(applyHandheldSetting(form, settings, text, index));
+            saveSettings(context, applyHandheldSetting(form, context.settings, text, index));
         }
         if (dialog != nullptr) {
             dialog->deleteLater();
         }
-        if (screenKey == "settings" && settings.Mode == "Handheld") {
-            showSettings(false);
+        if (context.screenKey == "settings" && context.settings.Mode == "Handheld") {
+            rebuild_();
         }
     } catch (const std::exception& failure) {
         logDiagnostic(std::string("Settings editor failed: ") + failure.what());
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens

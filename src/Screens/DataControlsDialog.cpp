@@ -1,9 +1,10 @@
-#include "App/App.h"
+#include "Screens/DataControlsDialog.h"
 
-#include "App/MainWindow.h"
 #include "App/SettingsPageModel.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
+#include "Screens/SettingsSave.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/ContentDialog.h"
@@ -20,7 +21,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 std::filesystem::path settingsIcons() {
@@ -29,7 +30,10 @@ std::filesystem::path settingsIcons() {
 
 }  // namespace
 
-QWidget* App::dataToggleButton(const DataToggle& toggle) {
+DataControlsDialog::DataControlsDialog(ScreenContext& context) : context_(context) {}
+
+QWidget* DataControlsDialog::dataToggleButton(const DataToggle& toggle) {
+    const DeviceSettings& settings = context_.settings;
     const std::filesystem::path onIcon = settingsIcons() / toggle.onIcon;
     const std::filesystem::path offIcon = settingsIcons() / toggle.offIcon;
     const std::string caption = toggle.caption;
@@ -42,7 +46,8 @@ QWidget* App::dataToggleButton(const DataToggle& toggle) {
     const QString onName = QString::fromUtf8(toggle.onIcon);
     const QString offName = QString::fromUtf8(toggle.offIcon);
     ui::onClick(button, [this, guarded, flag, onIcon, offIcon, onName, offName, caption] {
-        saveSettings(toggledSettings(settings, flag));
+        const DeviceSettings& settings = context_.settings;
+        saveSettings(context_, toggledSettings(settings, flag));
         if (guarded == nullptr) return;
         // The button shows what the settings hold now: the old state when the save failed.
         const bool nowOn = settings.*flag;
@@ -58,15 +63,18 @@ QWidget* App::dataToggleButton(const DataToggle& toggle) {
     return ui::iconCaptionPanel(button, QString::fromStdString(caption), false);
 }
 
-QCoro::Task<void> App::dataControlsDialog() {
-    if (dialogOpen || busy) {
+QCoro::Task<void> DataControlsDialog::show() {
+    ScreenContext& context = context_;
+    if (context.dialogOpen || context.busy) {
         co_return;
     }
     try {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QWidget* window = context.window();
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window);
         dialog->setTitle(QStringLiteral("Data Controls"));
         dialog->setCloseButtonText(QStringLiteral("Dismiss"));
         dialog->setMinimumWidth(0);
+        const QWidget* layoutGrid = context.frame != nullptr ? context.frame->layoutGrid.data() : nullptr;
         const int rootWidth = layoutGrid != nullptr ? layoutGrid->width() : (window != nullptr ? window->width() : 0);
         dialog->setMaximumWidth(std::max(200, rootWidth - 24));
 
@@ -77,7 +85,7 @@ QCoro::Task<void> App::dataControlsDialog() {
         // Picture buttons only: the dialog keeps no text button.
         dialog->setCloseButtonText(QString());
 
-        for (const std::vector<DataToggle>& row : dataControlRows(settings)) {
+        for (const std::vector<DataToggle>& row : dataControlRows(context.settings)) {
             auto* tiles = new QWidget();
             for (const DataToggle& toggle : row) {
                 ui::appendToPanel(tiles, dataToggleButton(toggle));
@@ -89,11 +97,11 @@ QCoro::Task<void> App::dataControlsDialog() {
 
         auto* methods = new ui::ToggleSwitch(QStringLiteral("Accept multiple inspection methods"));
         methods->setAccessibleName(QStringLiteral("Accept multiple inspection methods"));
-        methods->setChecked(settings.AcceptMultipleInspectionMethods);
+        methods->setChecked(context.settings.AcceptMultipleInspectionMethods);
         QObject::connect(methods, &ui::ToggleSwitch::toggled, methods, [this](bool on) {
-            DeviceSettings copy = settings;
+            DeviceSettings copy = context_.settings;
             copy.AcceptMultipleInspectionMethods = on;
-            saveSettings(copy);
+            saveSettings(context_, copy);
         });
         layout->addWidget(methods);
 
@@ -105,7 +113,7 @@ QCoro::Task<void> App::dataControlsDialog() {
         layout->addWidget(ui::iconCaptionPanel(dismiss, QStringLiteral("DISMISS"), false));
         dialog->setContent(panel);
 
-        QCoro::Task<ui::DialogResult> shown = showDialog(dialog);
+        QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
         co_await shown;
         if (dialog != nullptr) {
             dialog->deleteLater();
@@ -115,4 +123,4 @@ QCoro::Task<void> App::dataControlsDialog() {
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,7 +1,6 @@
-#include "ScreenTestSupport.h"
+#include "Screens/SettingsScreen.h"
 
-#include "App/MainWindow.h"
-#include "App/Startup.h"
+#include "support/ScreenFixture.h"
 #include "Configuration/ActiveConfiguration.h"
 #include "Configuration/ArchiveFixture.h"
 #include "Configuration/ConfigurationArchive.h"
@@ -23,19 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsScreenTest : public ::testing::Test, public test::AppFixture {
+class SettingsScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    void TearDown() override { test::closeDialogs(); }
+    SettingsScreenTest() { screen.comPortNames = [] { return std::vector<std::string>{"COM3", "COM10"}; }; }
 
-    fs::path settingsFile() const { return data.path() / "settings.xml"; }
-    QWidget* page() const { return app->pagePanel; }
-
-    App& openSettings() {
-        App& started = launch();
-        started.comPortNames = [] { return std::vector<std::string>{"COM3", "COM10"}; };
-        started.showSettings(false);
-        return started;
-    }
+    void openSettings() { screen.show(); }
 
     void click(const QString& caption) {
         QAbstractButton* tile = test::button(page(), caption);
@@ -59,38 +50,40 @@ protected:
         }
         return count;
     }
+
+    screens::SettingsScreen screen{context};
 };
 
 TEST_F(SettingsScreenTest, TilesSendTheirActions) {
-    App& started = openSettings();
+    openSettings();
     EXPECT_TRUE(screenshot("settings.png"));
-    EXPECT_EQ(started.screenKey, "settings");
-    EXPECT_EQ(started.window->windowTitle(), "Orlantic - SETTINGS");
+    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(window.windowTitle(), "Orlantic - SETTINGS");
     for (const char* tile : {"Authentication", "GPS diagnostics", "Port scan utility"}) {
-        started.setStatus("");
+        context.setStatus("");
         click(tile);
-        EXPECT_EQ(started.statusText->text(), "Not available in this version.") << tile;
+        EXPECT_EQ(QString::fromStdString(status()), "Not available in this version.") << tile;
         // The settings screen hides its status line: the sentence comes as a message too.
         ui::ContentDialog* message = test::waitForDialog("Not available");
         ASSERT_NE(message, nullptr) << tile;
         message->hide();
-        ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+        ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
     }
     // Actions that the page never sends, and unknown keys.
-    started.setStatus("");
-    started.settingsAction("layout");
-    EXPECT_EQ(started.statusText->text(), "Not available in this version.");
+    context.setStatus("");
+    screen.settingsAction("layout");
+    EXPECT_EQ(QString::fromStdString(status()), "Not available in this version.");
     test::closeDialogs();
-    started.setStatus("");
-    started.settingsAction("unknown");
-    EXPECT_EQ(started.statusText->text(), "");
+    context.setStatus("");
+    screen.settingsAction("unknown");
+    EXPECT_EQ(QString::fromStdString(status()), "");
 
     click("Back to Home");
-    EXPECT_EQ(started.screenKey, "home");
+    EXPECT_EQ(lastVisit(), "home");
 }
 
 TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
-    App& started = openSettings();
+    openSettings();
 
     click("Inspector");
     ui::ContentDialog* editor = test::waitForDialog("Inspector");
@@ -101,8 +94,8 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     test::screenshotOf(editor, "settings-inspector.png");
     name->setText("  Lee Park ");
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitFor([&] { return started.settings.Inspector == "  Lee Park "; }));
-    EXPECT_EQ(started.statusText->text(),
+    ASSERT_TRUE(test::waitFor([&] { return context.settings.Inspector == "  Lee Park "; }));
+    EXPECT_EQ(QString::fromStdString(status()),
               "Settings saved to settings.xml. New records will use this inspector and time zone.");
     const std::string stored = test::readFile(settingsFile());
     EXPECT_NE(stored.find("<Inspector>  Lee Park </Inspector>"), std::string::npos) << stored;
@@ -117,7 +110,7 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_EQ(zones->count(), 8);
     zones->setCurrentIndex(4);  // Pacific
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitFor([&] { return started.settings.TimeZone == "Pacific Standard Time"; }));
+    ASSERT_TRUE(test::waitFor([&] { return context.settings.TimeZone == "Pacific Standard Time"; }));
     ASSERT_TRUE(test::waitFor([&] { return labelsOf(page()).contains("Pacific"); }));
 
     // A port the system does not list stays offered; dismissing keeps everything.
@@ -127,44 +120,44 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_NE(editor, nullptr);
     auto* ports = editor->findChild<QComboBox*>();
     ASSERT_EQ(ports->count(), 3);
-    EXPECT_EQ(ports->currentText().toStdString(), started.settings.GpsComPort);
+    EXPECT_EQ(ports->currentText().toStdString(), context.settings.GpsComPort);
     ports->setCurrentIndex(1);
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
     EXPECT_EQ(test::readFile(settingsFile()), before);
-    EXPECT_NE(started.settings.GpsComPort, "COM10");
+    EXPECT_NE(context.settings.GpsComPort, "COM10");
 
     // The GPS source key, which no tile sends.
-    started.settingsAction("gps-source");
+    screen.settingsAction("gps-source");
     editor = test::waitForDialog("GPS Source");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->findChild<QComboBox*>()->currentText(), "Serial GPS");
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
 }
 
 TEST_F(SettingsScreenTest, GpsTileShowsAndHidesTheGpsRow) {
-    App& started = openSettings();
-    ASSERT_TRUE(started.settings.GpsEnabled);
+    openSettings();
+    ASSERT_TRUE(context.settings.GpsEnabled);
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 
     click("GPS on");
     ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "GPS off") != nullptr; }));
-    EXPECT_FALSE(started.settings.GpsEnabled);
-    EXPECT_FALSE(started.database->gpsEnabled);
+    EXPECT_FALSE(context.settings.GpsEnabled);
+    EXPECT_FALSE(context.database->gpsEnabled);
     EXPECT_EQ(test::button(page(), "Select serial port"), nullptr);
     EXPECT_EQ(test::button(page(), "GPS diagnostics"), nullptr);
     EXPECT_NE(test::readFile(settingsFile()).find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
 
     click("GPS off");
     ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "GPS on") != nullptr; }));
-    EXPECT_TRUE(started.settings.GpsEnabled);
+    EXPECT_TRUE(context.settings.GpsEnabled);
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 }
 
 TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
-    App& started = openSettings();
-    ASSERT_FALSE(started.settings.GroundingEnabled);
+    openSettings();
+    ASSERT_FALSE(context.settings.GroundingEnabled);
     click("Data Controls");
     ui::ContentDialog* dialog = test::waitForDialog("Data Controls");
     ASSERT_NE(dialog, nullptr);
@@ -175,24 +168,24 @@ TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     ASSERT_NE(grounding, nullptr);
     EXPECT_EQ(grounding->property("iconFile").toString(), "simple-grounding off.png");
     grounding->click();
-    EXPECT_TRUE(started.settings.GroundingEnabled);
+    EXPECT_TRUE(context.settings.GroundingEnabled);
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING on");
     EXPECT_EQ(grounding->property("iconFile").toString(), "simple-grounding.png");
     EXPECT_NE(test::readFile(settingsFile()).find("<GroundingEnabled>true</GroundingEnabled>"), std::string::npos);
     grounding->click();
-    EXPECT_FALSE(started.settings.GroundingEnabled);
+    EXPECT_FALSE(context.settings.GroundingEnabled);
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
 
     QAbstractButton* keyboardToggle = test::button(dialog, "VIRTUAL KEYBOARD off");
     ASSERT_NE(keyboardToggle, nullptr);
     keyboardToggle->click();
-    EXPECT_TRUE(started.settings.VirtualKeyboardEnabled);
-    EXPECT_TRUE(started.keyboard->enabled());
+    EXPECT_TRUE(context.settings.VirtualKeyboardEnabled);
+    EXPECT_TRUE(context.frame->keyboard->enabled());
 
     QAbstractButton* methods = test::button(dialog, "Accept multiple inspection methods");
     ASSERT_NE(methods, nullptr);
     methods->click();
-    EXPECT_TRUE(started.settings.AcceptMultipleInspectionMethods);
+    EXPECT_TRUE(context.settings.AcceptMultipleInspectionMethods);
 
     // A save that fails leaves the icon as it was: an unwritable settings.xml.
     fs::remove(settingsFile());
@@ -200,12 +193,12 @@ TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     QAbstractButton* edm = test::button(dialog, "KALMIRO EDM off");
     ASSERT_NE(edm, nullptr);
     edm->click();
-    EXPECT_FALSE(started.settings.EdmEnabled);
+    EXPECT_FALSE(context.settings.EdmEnabled);
     EXPECT_EQ(edm->accessibleName(), "KALMIRO EDM off");
-    EXPECT_TRUE(started.statusText->text().startsWith("Settings were not saved: "));
+    EXPECT_TRUE(QString::fromStdString(status()).startsWith("Settings were not saved: "));
 
     test::button(dialog, "Dismiss Data Controls")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !started.dialogOpen; }));
+    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
 }
 
 class ConfigurationInstallFlowTest : public SettingsScreenTest {
@@ -219,15 +212,15 @@ protected:
 
 TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     const fs::path archive = validArchive();
-    App& started = openSettings();
-    started.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
-    const std::string customerBefore = started.settings.Customer;
+    openSettings();
+    screen.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
+    const std::string customerBefore = context.settings.Customer;
     ASSERT_NE(customerBefore, "North Ridge Power");
 
     click("Install configuration file");
     ui::ContentDialog* confirm = test::waitForDialog("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(started.busy);
+    EXPECT_FALSE(context.busy);
     EXPECT_EQ(privateCopies(), 1);
     // No sync.ini in this archive: the two texts and the box only.
     EXPECT_FALSE(labelsOf(confirm).contains("This configuration also replaces the sync server and API key."));
@@ -244,16 +237,16 @@ TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     const fs::path active = activeConfigurationDirectory();
     ASSERT_FALSE(active.empty());
     EXPECT_TRUE(fs::exists(active / "settings.xml"));
-    EXPECT_EQ(locateSettingsFile(), active / "settings.xml");
-    EXPECT_EQ(started.settings.Inspector, "Set Inspector");
-    EXPECT_EQ(started.settings.TimeZone, "Pacific Standard Time");
-    EXPECT_EQ(started.settings.Customer, "North Ridge Power");
-    EXPECT_EQ(started.settings.Mode, "Handheld");
+    EXPECT_EQ(context.settingsFile(), active / "settings.xml");
+    EXPECT_EQ(context.settings.Inspector, "Set Inspector");
+    EXPECT_EQ(context.settings.TimeZone, "Pacific Standard Time");
+    EXPECT_EQ(context.settings.Customer, "North Ridge Power");
+    EXPECT_EQ(context.settings.Mode, "Handheld");
     EXPECT_EQ(privateCopies(), 0);
 
     done->closeButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return started.screenKey == "home"; }));
-    EXPECT_FALSE(started.busy);
+    ASSERT_TRUE(test::waitFor([&] { return lastVisit() == "home"; }));
+    EXPECT_FALSE(context.busy);
 }
 
 TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
@@ -271,19 +264,19 @@ TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
     }
     ASSERT_FALSE(expected.empty());
 
-    App& started = openSettings();
-    const DeviceSettings before = started.settings;
+    openSettings();
+    const DeviceSettings before = context.settings;
     const std::string stored = test::readFile(settingsFile());
-    started.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
+    screen.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
     click("Install configuration file");
 
     ui::ContentDialog* failed = test::waitForDialog("Configuration not installed");
     ASSERT_NE(failed, nullptr);
     EXPECT_TRUE(labelsOf(failed).contains(QString::fromStdString(expected))) << expected;
-    EXPECT_FALSE(started.busy);
+    EXPECT_FALSE(context.busy);
     EXPECT_TRUE(activeConfigurationDirectory().empty());
     EXPECT_FALSE(fs::exists(data.path() / "configuration" / "active.txt"));
-    EXPECT_EQ(started.settings, before);
+    EXPECT_EQ(context.settings, before);
     EXPECT_EQ(test::readFile(settingsFile()), stored);
     EXPECT_EQ(privateCopies(), 0);
     failed->closeButton()->click();
@@ -291,29 +284,29 @@ TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
 
 TEST_F(ConfigurationInstallFlowTest, CancellingLeavesNothing) {
     const fs::path archive = validArchive();
-    App& started = openSettings();
+    openSettings();
 
-    started.pickConfiguration = [](QWidget*) { return std::optional<fs::path>(); };
+    screen.pickConfiguration = [](QWidget*) { return std::optional<fs::path>(); };
     click("Install configuration file");
     QCoreApplication::processEvents();
     EXPECT_EQ(privateCopies(), 0);
 
-    started.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
+    screen.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
     click("Install configuration file");
     ui::ContentDialog* confirm = test::waitForDialog("Install configuration");
     ASSERT_NE(confirm, nullptr);
     confirm->closeButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return privateCopies() == 0; }));
     EXPECT_TRUE(activeConfigurationDirectory().empty());
-    EXPECT_EQ(started.screenKey, "settings");
+    EXPECT_EQ(context.screenKey, "settings");
 
     // Busy: the action does nothing at all.
-    started.busy = true;
+    context.busy = true;
     click("Install configuration file");
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Install configuration"), nullptr);
     EXPECT_EQ(privateCopies(), 0);
-    started.busy = false;
+    context.busy = false;
 }
 
 }  // namespace

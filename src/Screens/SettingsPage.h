@@ -12,8 +12,10 @@
 class QWidget;
 
 namespace pole::ui {
-
 class GraphicButton;
+}
+
+namespace pole::screens {
 
 // The body of the settings screen: large picture tiles that show the current
 // settings and hand an action key to the application. The page changes and
@@ -29,7 +31,7 @@ public:
     void render();
 
 private:
-    GraphicButton* iconButton(const std::string& icon, const std::string& caption, const std::string& key);
+    ui::GraphicButton* iconButton(const std::string& icon, const std::string& caption, const std::string& key);
     QWidget* tile(const SettingsTile& tile);
     void appendRow(const std::vector<SettingsTile>& tiles);
     std::filesystem::path iconFolder() const;
@@ -42,4 +44,4 @@ private:
     std::filesystem::path assets;
 };
 
-}  // namespace pole::ui
+}  // namespace pole::screens

@@ -1,4 +1,4 @@
-#include "App/SettingsPage.h"
+#include "Screens/SettingsPage.h"
 
 #include "Configuration/SyncIni.h"
 #include "Ui/Columns.h"
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace pole::ui {
+namespace pole::screens {
 
 SettingsPage::SettingsPage(QWidget* panel, const DeviceSettings& settings,
                            std::function<void(DeviceSettings)> saved, std::function<void(std::string)> action,
@@ -26,49 +26,49 @@ std::filesystem::path SettingsPage::iconFolder() const {
     return assets / "icons" / "handheld" / "settingsscreen" / "optimized";
 }
 
-GraphicButton* SettingsPage::iconButton(const std::string& icon, const std::string& caption,
+ui::GraphicButton* SettingsPage::iconButton(const std::string& icon, const std::string& caption,
                                         const std::string& key) {
-    GraphicButton* button = graphicButton(iconFolder() / icon, QString::fromStdString(caption), kSettingsTileSize);
-    onClick(button, [this, key] { action(key); });
+    ui::GraphicButton* button = ui::graphicButton(iconFolder() / icon, QString::fromStdString(caption), kSettingsTileSize);
+    ui::onClick(button, [this, key] { action(key); });
     return button;
 }
 
 QWidget* SettingsPage::tile(const SettingsTile& tile) {
-    GraphicButton* button = nullptr;
+    ui::GraphicButton* button = nullptr;
     if (tile.action.empty()) {
-        button = graphicButton(assets / "icons" / "handheld" / "optimized" / tile.icon,
+        button = ui::graphicButton(assets / "icons" / "handheld" / "optimized" / tile.icon,
                                QString::fromStdString(tile.caption), kSettingsBackTileSize);
-        onClick(button, [this] { back(); });
+        ui::onClick(button, [this] { back(); });
     } else {
         button = iconButton(tile.icon, tile.caption, tile.action);
     }
-    return iconCaptionPanel(button, QString::fromStdString(tile.label), tile.flagged);
+    return ui::iconCaptionPanel(button, QString::fromStdString(tile.label), tile.flagged);
 }
 
 void SettingsPage::appendRow(const std::vector<SettingsTile>& tiles) {
     auto* row = new QWidget();
     new QVBoxLayout(row);
     for (const SettingsTile& each : tiles) {
-        appendToPanel(row, tile(each));
+        ui::appendToPanel(row, tile(each));
     }
-    Grid* grid = stack(row, {1, 1, 1}, 8);
+    ui::Grid* grid = ui::stack(row, {1, 1, 1}, 8);
     delete row;
-    appendToPanel(panel, grid);
+    ui::appendToPanel(panel, grid);
 }
 
 void SettingsPage::render() {
     const SettingsPageModel model = settingsPageModel(settings, isSyncDisabled());
     appendRow(model.firstRow);
 
-    GraphicButton* gps = graphicButton(iconFolder() / model.gpsTile.icon,
+    ui::GraphicButton* gps = ui::graphicButton(iconFolder() / model.gpsTile.icon,
                                        QString::fromStdString(model.gpsTile.caption), kSettingsTileSize);
-    onClick(gps, [this] {
+    ui::onClick(gps, [this] {
         DeviceSettings copy = settings;
         copy.GpsEnabled = !settings.GpsEnabled;
         saved(copy);
         action("refresh");
     });
-    appendToPanel(panel, iconCaptionPanel(gps, QString::fromStdString(model.gpsTile.label), false));
+    ui::appendToPanel(panel, ui::iconCaptionPanel(gps, QString::fromStdString(model.gpsTile.label), false));
 
     if (!model.gpsRow.empty()) {
         appendRow(model.gpsRow);
@@ -76,4 +76,4 @@ void SettingsPage::render() {
     appendRow(model.lastRow);
 }
 
-}  // namespace pole::ui
+}  // namespace pole::screens

@@ -1,15 +1,13 @@
-#include "App/ConfigurationInstaller.h"
+#include "Screens/ConfigurationInstaller.h"
 
-#include "App/App.h"
-#include "App/MainWindow.h"
 #include "App/SettingsRules.h"
-#include "App/Startup.h"
 #include "Configuration/BrandCatalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/ConfigurationSet.h"
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/VirtualKeyboard.h"
@@ -24,7 +22,7 @@
 #include <string>
 #include <type_traits>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,12 +38,12 @@ QLabel* wrappingText(const QString& text) {
 // Runs a long step on the thread pool while the application counts as busy;
 // the flag is down again before anything else is shown, whatever the step did.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> whileBusy(App& app, Work work) {
-    app.busy = true;
+QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work work) {
+    context.busy = true;
     struct Lower {
-        App& app;
-        ~Lower() { app.busy = false; }
-    } lower{app};
+        ScreenContext& context;
+        ~Lower() { context.busy = false; }
+    } lower{context};
     using Result = std::invoke_result_t<Work>;
     QCoro::Task<Result> step = ui::runInBackground(std::move(work));
     if constexpr (std::is_void_v<Result>) {
@@ -59,22 +57,23 @@ QCoro::Task<std::invoke_result_t<Work>> whileBusy(App& app, Work work) {
 // The running application takes up the installed set: fresh weather, the new
 // settings, the keyboard, the database's inspector, time zone and GPS switch,
 // the catalogues, and cadastral warnings shown again.
-void takeUpInstalledSet(App& app, bool deviceSettingsApplied, const std::string& previousMode) {
-    app.restartWeather();
-    app.settings = settingsAfterInstall(loadSettings(locateSettingsFile(), nullptr), deviceSettingsApplied,
+void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, const std::string& previousMode) {
+    context.navigation.restartWeather();
+    context.settings = settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied,
                                         previousMode);
-    if (app.keyboard != nullptr) {
-        app.keyboard->setEnabled(keyboardWanted(app.settings));
-        if (!app.keyboard->enabled()) {
-            app.keyboard->hide();
+    if (context.frame != nullptr && context.frame->keyboard != nullptr) {
+        ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
+        keyboard.setEnabled(keyboardWanted(context.settings));
+        if (!keyboard.enabled()) {
+            keyboard.hide();
         }
     }
-    app.database->setInspector(app.settings.Inspector, app.settings.TimeZone);
-    app.database->gpsEnabled = app.settings.GpsEnabled;
+    context.database->setInspector(context.settings.Inspector, context.settings.TimeZone);
+    context.database->gpsEnabled = context.settings.GpsEnabled;
     const fs::path assets = assetsDirectory();
-    app.database->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
+    context.database->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
                                 loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
-    app.acknowledgedWarnings.clear();
+    context.acknowledgedWarnings.clear();
 }
 
 }  // namespace
@@ -94,16 +93,17 @@ std::optional<fs::path> pickConfigurationPath(QWidget* owner) {
     return fs::path(chosen.front().toStdString());
 }
 
-QCoro::Task<void> installConfiguration(App& app) {
-    if (app.busy || app.dialogOpen) {
+QCoro::Task<void> installConfiguration(ScreenContext& context,
+                                       std::function<std::optional<fs::path>(QWidget* owner)> pick) {
+    if (context.busy || context.dialogOpen) {
         co_return;
     }
     std::optional<fs::path> copy;
     try {
-        if (app.keyboard != nullptr) {
-            app.keyboard->hide();
+        if (context.frame != nullptr && context.frame->keyboard != nullptr) {
+            context.frame->keyboard->hide();
         }
-        const std::optional<fs::path> chosen = app.pickConfiguration(app.window.get());
+        const std::optional<fs::path> chosen = pick(context.window());
         if (!chosen) {
             co_return;
         }
@@ -112,10 +112,10 @@ QCoro::Task<void> installConfiguration(App& app) {
 
         const fs::path archivePath = *copy;
         QCoro::Task<ConfigurationArchive> reading =
-            whileBusy(app, [archivePath] { return readConfigurationArchive(archivePath); });
+            whileBusy(context, [archivePath] { return readConfigurationArchive(archivePath); });
         ConfigurationArchive archive = co_await reading;
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(app.window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Install configuration"));
         dialog->setPrimaryButtonText(QStringLiteral("Install"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -137,7 +137,7 @@ QCoro::Task<void> installConfiguration(App& app) {
         }
         dialog->setContent(panel);
 
-        QCoro::Task<ui::DialogResult> shown = app.showDialog(dialog);
+        QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
         const ui::DialogResult result = co_await shown;
         const bool applyDeviceSettings = apply != nullptr && apply->isChecked();
         if (dialog != nullptr) {
@@ -148,33 +148,33 @@ QCoro::Task<void> installConfiguration(App& app) {
             co_return;
         }
 
-        const std::string previousMode = app.settings.Mode;
-        const ConfigurationPaths paths{assetsDirectory(), dataDirectory(), locateSettingsFile()};
+        const std::string previousMode = context.settings.Mode;
+        const ConfigurationPaths paths{assetsDirectory(), dataDirectory(), context.settingsFile()};
         QCoro::Task<void> committing =
-            whileBusy(app, [paths, files = std::move(archive.files), applyDeviceSettings]() mutable {
+            whileBusy(context, [paths, files = std::move(archive.files), applyDeviceSettings]() mutable {
                 commitConfigurationSet(paths, std::move(files), applyDeviceSettings);
             });
         co_await committing;
         removeWithSidecars(*copy);
         copy.reset();
 
-        takeUpInstalledSet(app, applyDeviceSettings, previousMode);
-        QCoro::Task<void> told = app.showMessage("Configuration installed",
+        takeUpInstalledSet(context, applyDeviceSettings, previousMode);
+        QCoro::Task<void> told = context.showMessage("Configuration installed",
                                                  "Configuration is ready. Existing inspection records were retained.");
         co_await told;
-        if (app.settings.Mode != previousMode) {
-            app.pendingAction.clear();
+        if (context.settings.Mode != previousMode) {
+            context.pendingAction.clear();
         }
-        if (!app.dialogOpen) {
-            app.showHome();
+        if (!context.dialogOpen) {
+            context.navigation.home(std::nullopt);
         }
     } catch (const std::exception& failure) {
-        app.busy = false;
-        app.reportFailure("Configuration not installed", failure.what());
+        context.busy = false;
+        context.reportFailure("Configuration not installed", failure.what());
     }
     if (copy) {
         removeWithSidecars(*copy);
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -3,13 +3,14 @@
 #include <QCoroTask>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
-namespace pole {
+namespace pole::screens {
 
-class App;
+class ScreenContext;
 
 // The system's file picker for a VESK.cfg archive, modal over the owner; no
 // path when the user cancels.
@@ -21,6 +22,8 @@ std::optional<std::filesystem::path> pickConfigurationPath(QWidget* owner);
 // awaited; it shows every failure itself under "Configuration not installed"
 // and leaves the active configuration as it was when the commit did not
 // happen.
-QCoro::Task<void> installConfiguration(App& app);
+// pick asks the user for the archive.
+QCoro::Task<void> installConfiguration(ScreenContext& context,
+                                       std::function<std::optional<std::filesystem::path>(QWidget* owner)> pick);
 
-}  // namespace pole
+}  // namespace pole::screens
