@@ -64,12 +64,12 @@ App::App() {
         // The larger brush belongs to the documentation screen: it survives only
         // that screen being built again.
         if (nextKey != "documentation") largerBrush = false;
-        headerStatus = nullptr;
     });
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
     settingsScreen->comPortNames = systemComPorts;
+    headerScreen = std::make_unique<screens::HeaderScreen>(context);
 }
 
 App::~App() {
@@ -120,6 +120,18 @@ QCoro::Task<void> App::editHandheldSetting(std::string key) {
 
 QCoro::Task<void> App::dataControlsDialog() {
     return settingsScreen->dataControlsDialog();
+}
+
+void App::showHeader() {
+    headerScreen->show();
+}
+
+bool App::isHeaderComplete() const {
+    return headerScreen->isHeaderComplete();
+}
+
+void App::notifyHeaderState() {
+    headerScreen->notifyHeaderState();
 }
 
 bool App::mayClose() const {

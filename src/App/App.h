@@ -6,6 +6,7 @@
 #include "Documentation/CameraSource.h"
 #include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
+#include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/SettingsScreen.h"
 #include "Screens/ScreenContext.h"
@@ -244,10 +245,9 @@ public:
     // The screens, each built on the context.
     std::unique_ptr<screens::HomeScreen> home;
     std::unique_ptr<screens::SettingsScreen> settingsScreen;
+    std::unique_ptr<screens::HeaderScreen> headerScreen;
 
     std::string appliedMode;
-    // Left by the header screen; reset on every page change.
-    QPointer<QWidget> headerStatus;
 
     bool closing = false;
     bool syncBusy = false;

@@ -38,35 +38,13 @@ protected:
         return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
     }
 
-    // Replaces a box's text as a user does: select all, then type (or delete).
-    void type(const char* name, const char* text) {
-        QLineEdit* box = field<QLineEdit>(name);
-        ASSERT_NE(box, nullptr) << name;
-        box->setFocus();
-        box->selectAll();
-        if (*text == '\0') {
-            QTest::keyClick(box, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(box, QString::fromUtf8(text));
-        }
-    }
-
-    // Steps a drop-down to the item with the keyboard.
-    void choose(const char* name, const char* item) {
-        QComboBox* combo = field<QComboBox>(name);
-        ASSERT_NE(combo, nullptr) << name;
-        const int index = combo->findText(QString::fromUtf8(item));
-        ASSERT_GE(index, 0) << item;
-        combo->setFocus();
-        if (combo->currentIndex() < 0) QTest::keyClick(combo, Qt::Key_Home);
-        while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
-        while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
-    }
+    void type(const char* name, const char* text) { test::type(page(), name, text); }
+    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
 
     // Newly placed controls are shown from the event loop: it runs first.
     bool continueShown() const {
         QCoreApplication::processEvents();
-        return app->headerStatus != nullptr && app->headerStatus->isVisibleTo(page());
+        return app->headerScreen->headerStatus != nullptr && app->headerScreen->headerStatus->isVisibleTo(page());
     }
 
     std::string status() const { return app->statusText->text().toStdString(); }

@@ -1,9 +1,12 @@
 #include "support/ScreenTesting.h"
 
+#include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
@@ -59,6 +62,29 @@ QAbstractButton* button(QWidget* root, const QString& name) {
         if (candidate->accessibleName() == name && candidate->isVisibleTo(root)) return candidate;
     }
     return nullptr;
+}
+
+void type(QWidget* root, const char* name, const char* text) {
+    auto* box = ui::findByAccessibleName<QLineEdit>(root, QString::fromUtf8(name));
+    ASSERT_NE(box, nullptr) << name;
+    box->setFocus();
+    box->selectAll();
+    if (*text == '\0') {
+        QTest::keyClick(box, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(box, QString::fromUtf8(text));
+    }
+}
+
+void choose(QWidget* root, const char* name, const char* item) {
+    auto* combo = ui::findByAccessibleName<QComboBox>(root, QString::fromUtf8(name));
+    ASSERT_NE(combo, nullptr) << name;
+    const int index = combo->findText(QString::fromUtf8(item));
+    ASSERT_GE(index, 0) << item;
+    combo->setFocus();
+    if (combo->currentIndex() < 0) QTest::keyClick(combo, Qt::Key_Home);
+    while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
 }
 
 namespace {

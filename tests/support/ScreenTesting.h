@@ -36,6 +36,13 @@ ui::ContentDialog* waitForDialog(const QString& title);
 // events run first: new controls are shown, and left pages deleted, from there.
 QAbstractButton* button(QWidget* root, const QString& name);
 
+// Replaces the text of the box with that accessible name below root as a user
+// does: select all, then type (or delete).
+void type(QWidget* root, const char* name, const char* text);
+
+// Steps the drop-down with that accessible name below root to the item, with the keyboard.
+void choose(QWidget* root, const char* name, const char* item);
+
 // Answers the open dialog of that title with the button of that accessible
 // name, and waits for it to close; what follows may open the next dialog at once.
 void answerDialog(const QString& title, const QString& buttonName);

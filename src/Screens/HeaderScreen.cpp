@@ -1,6 +1,7 @@
-#include "App/App.h"
+#include "Screens/HeaderScreen.h"
 
-#include "App/HeaderForm.h"
+#include "Screens/HeaderForm.h"
+#include "Screens/ScreenContext.h"
 #include "Configuration/Customers.h"
 #include "Configuration/TimeZones.h"
 #include "Core/Text.h"
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 // The customers offered: the configured one, then those of Customers.xml with
@@ -33,74 +34,84 @@ std::vector<std::string> customerNames(const std::vector<CustomerInfo>& customer
 
 }  // namespace
 
-void App::showHeader() {
-    screenKey = "header";
-    setSectionTitle("Header Info");
+HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
+    context_.onLeavePage([this](const std::string&) { headerStatus = nullptr; });
+}
+
+void HeaderScreen::show() {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
+    const DeviceSettings& settings = context.settings;
+    context.setScreen("header", "Header Info");
 
     if (inspection.id == 0) {
         try {
-            Inspection created = database->createInspection(std::nullopt);
+            Inspection created = context.database->createInspection(std::nullopt);
             inspection = std::move(created);
             inspection.header.customer = settings.Customer;
-            database->savePole(inspection);
+            context.database->savePole(inspection);
         } catch (const std::exception& failure) {
-            setStatus(failure.what());
+            context.setStatus(failure.what());
             return;
         }
     }
     if (inspection.status == kStatusDraft && trimWhitespace(inspection.header.inspector).empty() &&
         !trimWhitespace(settings.Inspector).empty()) {
         inspection.header.inspector = settings.Inspector;
-        if (!saveInspection()) return;
+        if (!context.saveInspection()) return;
     }
 
-    leavePage();
+    context.leavePage();
 
     std::vector<std::string> customers{settings.Customer};
     try {
         customers = customerNames(readCustomers(assetsDirectory() / "Customers.xml"), settings.Customer);
     } catch (const std::exception& failure) {
-        reportFailure(QStringLiteral("Customer list unavailable"), QString::fromUtf8(failure.what()));
+        context.reportFailure(QStringLiteral("Customer list unavailable"), QString::fromUtf8(failure.what()));
     }
 
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
     ui::GraphicButton* next =
         ui::graphicButton(icons / "simple-continue.png", QStringLiteral("Continue to Pole Info"), 80);
     ui::onClick(next, [this] {
-        if (isHeaderComplete() && saveInspection()) showPole(false);
+        context_.start(QStringLiteral("Continue to Pole Info"), [this] {
+            if (isHeaderComplete() && context_.saveInspection()) context_.navigation.pole();
+        });
     });
 
     // The weather line of advanced weather arrives with the weather service;
     // until then the form offers the Weather choice.
-    ui::headerForm(
-        pagePanel, inspection,
+    headerForm(
+        context.page(), inspection,
         [this] {
-            saveInspection();
+            context_.saveInspection();
             notifyHeaderState();
         },
-        [this](const std::string& text) { setStatus(text); }, customers, nullptr);
+        [this](const std::string& text) { context_.setStatus(text); }, customers, nullptr);
 
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
-    ui::onClick(back, [this] { showHome(); });
+    ui::onClick(back, [this] {
+        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
+    });
 
     QWidget* continuePanel = ui::iconCaptionPanel(next, QStringLiteral("CONTINUE"), false);
     headerStatus = continuePanel;
     auto* row = new QWidget();
     ui::appendToPanel(row, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
     ui::appendToPanel(row, continuePanel);
-    ui::appendToPanel(pagePanel, ui::stack(row, {1, 1}, 8));
+    ui::appendToPanel(context.page(), ui::stack(row, {1, 1}, 8));
     delete row;
 
     notifyHeaderState();
 }
 
-bool App::isHeaderComplete() const {
-    return validateHeader(inspection, false).empty() && !trimWhitespace(settings.Inspector).empty() &&
-           isSupportedTimeZone(settings.TimeZone);
+bool HeaderScreen::isHeaderComplete() const {
+    return validateHeader(context_.inspection, false).empty() && !trimWhitespace(context_.settings.Inspector).empty() &&
+           isSupportedTimeZone(context_.settings.TimeZone);
 }
 
-void App::notifyHeaderState() {
+void HeaderScreen::notifyHeaderState() {
     if (headerStatus != nullptr) headerStatus->setVisible(isHeaderComplete());
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,4 +1,4 @@
-#include "App/HeaderForm.h"
+#include "Screens/HeaderForm.h"
 
 #include "Core/Text.h"
 #include "Inspection/HeaderFields.h"
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace pole::ui {
+namespace pole::screens {
 namespace {
 
 const std::vector<std::string> kSides{"", "S", "N", "W", "E", "NW", "NE", "SW", "SE"};
@@ -56,7 +56,7 @@ QLineEdit* townshipRangeField(QWidget* panel, const State& state, const std::str
                               const std::string& letters) {
     Header& header = state->record.header;
     const std::string initial = townshipRangeText(state->record, key, header.*number, header.*direction);
-    return text(
+    return ui::text(
         panel, label, initial, 4,
         [state, key, number, direction, letters](const std::string& typed) {
             Header& edited = state->record.header;
@@ -89,16 +89,16 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
     }
 
     auto* first = new QWidget();
-    QLineEdit* job = text(
+    QLineEdit* job = ui::text(
         first, QStringLiteral("Job Number"), header.jobNumber, 16,
         [state](const std::string& typed) {
             state->record.header.jobNumber = typed;
             state->changed();
         },
         false, [](const std::string& typed) { return isValidJobNumber(typed); });
-    setBeforeChangeFilter(job, [](const QString& proposed) { return filterHeaderCodeInput(proposed.toStdString()); });
+    ui::setBeforeChangeFilter(job, [](const QString& proposed) { return filterHeaderCodeInput(proposed.toStdString()); });
 
-    choice(
+    ui::choice(
         first, QStringLiteral("Customer"), header.customer, customers,
         [state](const std::string& chosen) {
             state->record.header.customer = chosen;
@@ -107,9 +107,9 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
         true);
 
     if (weatherLine != nullptr) {
-        appendToPanel(first, weatherLine);
+        ui::appendToPanel(first, weatherLine);
     } else {
-        choice(
+        ui::choice(
             first, QStringLiteral("Weather"), weatherCondition(header.weather), loadWeatherConditions(header.weather),
             [state](const std::string& chosen) {
                 state->record.header.weather = replaceWeatherCondition(state->record.header.weather, chosen);
@@ -118,14 +118,14 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
             true);
     }
 
-    text(
+    ui::text(
         first, QStringLiteral("Map number"), header.mapNumber, 55,
         [state](const std::string& typed) {
             state->record.header.mapNumber = typed;
             state->changed();
         },
         false, {});
-    appendToPanel(parent, responsive(first));
+    ui::appendToPanel(parent, ui::responsive(first));
     delete first;
 
     auto* second = new QWidget();
@@ -133,11 +133,11 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
                        &Header::townshipDirection, "NS");
     townshipRangeField(second, state, "header_range", QStringLiteral("Range (e.g. 35E)"), &Header::rangeNumber,
                        &Header::rangeDirection, "EW");
-    appendToPanel(parent, stack(second, {1, 1}, 8));
+    ui::appendToPanel(parent, ui::stack(second, {1, 1}, 8));
     delete second;
 
     auto* third = new QWidget();
-    text(
+    ui::text(
         third, QStringLiteral("Section"), sectionText(record), 2,
         [state](const std::string& typed) {
             Header& edited = state->record.header;
@@ -150,7 +150,7 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
             }
         },
         true, {});
-    state->side = choice(
+    state->side = ui::choice(
         third, QStringLiteral("Side"), header.side, kSides,
         [state](const std::string& chosen) {
             if (state->side == nullptr || state->side->currentIndex() < 0) return;  // nothing selected
@@ -158,10 +158,10 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
             state->changed();
         },
         false);
-    appendToPanel(parent, stack(third, {1, 1}, 8));
+    ui::appendToPanel(parent, ui::stack(third, {1, 1}, 8));
     delete third;
 
     state->updateSideChoice();
 }
 
-}  // namespace pole::ui
+}  // namespace pole::screens

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-namespace pole::ui {
+namespace pole::screens {
 
 // The header form of a record, edited in place: Job Number, Customer, Weather
 // and Map number; Township and Range; Section and Side, in three groups
@@ -25,4 +25,4 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
                 std::function<void(std::string)> status, std::vector<std::string> customers,
                 QLabel* weatherLine);
 
-}  // namespace pole::ui
+}  // namespace pole::screens

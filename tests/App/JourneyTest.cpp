@@ -15,7 +15,8 @@
 namespace pole {
 namespace {
 
-using HeaderScreenTest = test::InspectionAppFixture;
+// Journeys through the whole program, launched as the user starts it.
+using JourneyTest = test::InspectionAppFixture;
 
 const char* const kTownship = "Township (e.g. 14N)";
 const char* const kRange = "Range (e.g. 35E)";
@@ -27,7 +28,7 @@ std::string fieldValue(const std::filesystem::path& file, std::int64_t id, const
     return test::queryNumber(file, sql.c_str()) == 1 ? "present" : "absent";
 }
 
-TEST_F(HeaderScreenTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
+TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     App& started = launchWithInspector();
     ASSERT_EQ(started.inspection.id, 0);
     ASSERT_EQ(test::button(page(), "New inspection"), nullptr) << "the header tile is the way in";
@@ -139,83 +140,6 @@ TEST_F(HeaderScreenTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     started.showHeader();
     EXPECT_EQ(field<QLineEdit>(kTownship)->text(), "14N");
     EXPECT_EQ(field<QLineEdit>("Section")->text(), "7");
-}
-
-TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
-    App& started = launchWithInspector();
-    started.showHeader();
-    type("Job Number", "J-100");
-    choose("Weather", "Rain");
-    ASSERT_TRUE(continueShown());
-    EXPECT_TRUE(started.isHeaderComplete());
-
-    started.settings.TimeZone = "UTC";
-    EXPECT_FALSE(started.isHeaderComplete());
-    started.notifyHeaderState();
-    EXPECT_FALSE(continueShown());
-    started.settings.TimeZone = "Pacific Standard Time";
-    started.settings.Inspector = " \t";
-    EXPECT_FALSE(started.isHeaderComplete());
-    started.settings.Inspector = "Dana Reyes";
-    started.notifyHeaderState();
-    EXPECT_TRUE(continueShown());
-
-    // CONTINUE saves and goes on to the pole screen.
-    QAbstractButton* next = test::button(page(), "Continue to Pole Info");
-    ASSERT_NE(next, nullptr);
-    type("Section", "40");
-    EXPECT_EQ(status(), "Section must be a whole number from 1 to 36.");
-    EXPECT_FALSE(continueShown());
-    type(kRange, "35X");
-    EXPECT_EQ(status(), "Use a number followed by a direction, such as 14N or 35E.");
-    type(kRange, "");
-    type("Section", "");
-    EXPECT_TRUE(continueShown());
-
-    // Leaving the screen drops CONTINUE, so a later notice changes nothing there.
-    QAbstractButton* back = test::button(page(), "Back to Home");
-    ASSERT_NE(back, nullptr);
-    back->click();
-    EXPECT_EQ(started.screenKey, "home");
-    EXPECT_EQ(started.headerStatus, nullptr);
-    started.notifyHeaderState();
-}
-
-TEST_F(HeaderScreenTest, TheConfiguredCustomerFollowsTheFilesNames) {
-    App& started = launchWithInspector();
-    started.settings.Customer = "Westfork Power";
-    started.showHeader();
-    EXPECT_EQ(started.inspection.header.customer, "Westfork Power") << "a new record takes the configured customer";
-    struct Case {
-        const char* recordCustomer;
-        std::vector<std::string> offered;
-    };
-    for (const Case& c : {Case{"Westfork Power", {"Delvaro Valley Electric Cooperative", "Westfork Power"}},
-                          Case{"Plains Rural Electric",
-                               {"Delvaro Valley Electric Cooperative", "Westfork Power", "Plains Rural Electric"}}}) {
-        started.inspection.header.customer = c.recordCustomer;
-        started.showHeader();
-        QComboBox* customer = field<QComboBox>("Customer");
-        ASSERT_NE(customer, nullptr);
-        std::vector<std::string> items;
-        for (int i = 0; i < customer->count(); ++i) items.push_back(customer->itemText(i).toStdString());
-        EXPECT_EQ(items, c.offered) << c.recordCustomer;
-        EXPECT_EQ(customer->currentText().toStdString(), c.recordCustomer);
-    }
-}
-
-TEST_F(HeaderScreenTest, TheInspectorOfTheSettingsFillsAnEmptyHeader) {
-    App& started = launchWithInspector("Lee Park");
-    started.showHeader();
-    const std::int64_t id = started.inspection.id;
-    EXPECT_EQ(started.database->loadInspection(id).header.inspector, "Lee Park");
-
-    started.inspection.header.inspector = "";
-    ASSERT_TRUE(started.saveInspection());
-    started.settings.Inspector = "Kim Ode";
-    started.showHeader();
-    EXPECT_EQ(started.inspection.header.inspector, "Kim Ode");
-    EXPECT_EQ(started.database->loadInspection(id).header.inspector, "Kim Ode");
 }
 
 }  // namespace

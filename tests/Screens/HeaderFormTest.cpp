@@ -1,6 +1,6 @@
-#include "App/HeaderForm.h"
+#include "Screens/HeaderForm.h"
 
-#include "AppTestSupport.h"
+#include "support/ScreenTesting.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Panel.h"
 
@@ -26,14 +26,14 @@ const std::string kSectionHint = "Section must be a whole number from 1 to 36.";
 class HeaderFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::appApplication();
+        test::ensureApplication();
         record.header.customer = "Delvaro Valley Electric Cooperative";
         page = std::make_unique<QWidget>();
         new QVBoxLayout(page.get());
     }
 
     void build(std::vector<std::string> customers = {"Delvaro Valley Electric Cooperative"}) {
-        ui::headerForm(
+        screens::headerForm(
             page.get(), record, [this] { ++changes; }, [this](std::string text) { hints.push_back(text); },
             std::move(customers), nullptr);
         page->show();
@@ -187,7 +187,7 @@ TEST_F(HeaderFormTest, CustomersAndWeather) {
 
 TEST_F(HeaderFormTest, AWeatherLineStandsInForTheChoice) {
     auto* line = new QLabel(QStringLiteral("Weather: Cloudy"));
-    ui::headerForm(page.get(), record, [] {}, [](std::string) {}, {}, line);
+    screens::headerForm(page.get(), record, [] {}, [](std::string) {}, {}, line);
     EXPECT_EQ(ui::findByAccessibleName<QComboBox>(page.get(), QStringLiteral("Weather")), nullptr);
     EXPECT_TRUE(page->isAncestorOf(line));
 }
