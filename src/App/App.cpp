@@ -70,6 +70,7 @@ App::App() {
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
     settingsScreen->comPortNames = systemComPorts;
     headerScreen = std::make_unique<screens::HeaderScreen>(context);
+    poleScreen = std::make_unique<screens::PoleScreen>(context);
 }
 
 App::~App() {
@@ -132,6 +133,24 @@ bool App::isHeaderComplete() const {
 
 void App::notifyHeaderState() {
     headerScreen->notifyHeaderState();
+}
+
+void App::showPole(bool) {
+    poleScreen->show();
+}
+
+QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
+    return poleScreen->showBrandHelp(std::move(title), std::move(brands));
+}
+
+QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
+                                                        std::shared_ptr<bool> estimated) {
+    return poleScreen->numericDialog(record, std::move(key), std::move(title), std::move(estimated));
+}
+
+QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
+                                        QLabel* validityControl) {
+    return poleScreen->editNumericField(std::move(key), std::move(title), valueControl, validityControl);
 }
 
 bool App::mayClose() const {

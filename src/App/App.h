@@ -8,6 +8,7 @@
 #include "Records/Database.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
+#include "Screens/PoleScreen.h"
 #include "Screens/SettingsScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/DialogGate.h"
@@ -176,8 +177,6 @@ public:
     // CUSTOM FIELDS when the deployment has such fields, and NEXT. Every call
     // rebuilds it from the record; the flag changes nothing.
     void showPole(bool fromHome);
-    // Appends a wrapping line of text to the page.
-    void addLabel(const QString& text);
     // The code list of a brand choice; in the "Species" and "Orig Treat" lists a
     // tapped code goes into the record, which is saved and shown again.
     QCoro::Task<void> showBrandHelp(QString title, std::vector<Brand> brands);
@@ -246,6 +245,7 @@ public:
     std::unique_ptr<screens::HomeScreen> home;
     std::unique_ptr<screens::SettingsScreen> settingsScreen;
     std::unique_ptr<screens::HeaderScreen> headerScreen;
+    std::unique_ptr<screens::PoleScreen> poleScreen;
 
     std::string appliedMode;
 

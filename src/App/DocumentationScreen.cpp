@@ -103,7 +103,8 @@ void App::showDocumentation() {
     try {
         layer = calculatorLayerOf(inspection);
     } catch (const std::exception& failure) {
-        addLabel(QStringLiteral("Calculator layer unavailable: ") + QString::fromUtf8(failure.what()));
+        ui::appendToPanel(pagePanel, wrappingText(QStringLiteral("Calculator layer unavailable: ") +
+                                                  QString::fromUtf8(failure.what())));
     }
     // A drawing that is no longer the current one (its widget may still be
     // going) saves nothing over the record that replaced it.

@@ -14,44 +14,7 @@ bool App::saveInspection() {
 }
 
 QCoro::Task<void> App::continueToNotes() {
-    // The dialogs below suspend the flow; it goes on only for the record it began with.
-    const std::int64_t id = inspection.id;
-    const std::string errors = continueErrorText(inspection, [] { return loadCustomFieldLayout(); });
-    if (!errors.empty()) {
-        co_await showMessage(QStringLiteral("Required fields and validation"), QString::fromStdString(errors));
-        co_return;
-    }
-
-    ReferenceCheck groundline;
-    ReferenceCheck screening;
-    try {
-        groundline = database->groundlineDimensionCheck(inspection);
-    } catch (const std::exception& failure) {
-        setStatus(failure.what());
-        co_return;
-    }
-    const std::int32_t percent = settings.EffectiveCircumferenceWarningPercent;
-    const std::string warnings = continueWarningText(inspection, percent, groundline);
-    const std::string signature = warningSignature(inspection, percent, groundline.message);
-    if (warningsNeedAcknowledgement(inspection, warnings, signature)) {
-        co_await showMessage(QString::fromUtf8("Inspection warning \xE2\x80\x94 may continue"),
-                             QString::fromStdString(warnings));
-        if (inspection.id != id) co_return;
-        inspection.fields[kWarningAcknowledgementField] = signature;
-    }
-
-    try {
-        screening = database->circumferenceReference(inspection);
-    } catch (const std::exception& failure) {
-        setStatus(failure.what());
-        co_return;
-    }
-    if (const auto dialog = screeningDialog(screening, circumferenceWarning)) {
-        co_await showMessage(QString::fromStdString(dialog->first), QString::fromStdString(dialog->second));
-        if (inspection.id != id) co_return;
-    }
-
-    if (saveInspection()) showDocumentation();
+    return poleScreen->continueToNotes();
 }
 
 QCoro::Task<void> App::completeInspection() {

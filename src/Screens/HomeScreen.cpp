@@ -229,11 +229,10 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     const std::optional<std::int64_t> nextId = cursor.next();
     const std::optional<std::int64_t> shownId =
         cursor.current() != nullptr ? std::optional<std::int64_t>(cursor.current()->id) : std::nullopt;
-    Navigation& go = context_.navigation;
     QWidget* previous = homeGraphic(
         model.previousIcon, "Previous record",
-        [&go, previousId] {
-            if (previousId) go.home(previousId);
+        [this, previousId] {
+            if (previousId) context_.navigation.home(previousId);
         },
         "PREV", model.previousEnabled, false);
     QWidget* edit = homeGraphic(
@@ -241,17 +240,17 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     edit->setVisible(model.editEnabled);
     QWidget* next = homeGraphic(
         model.nextIcon, "Next record",
-        [&go, nextId] {
-            if (nextId) go.home(nextId);
+        [this, nextId] {
+            if (nextId) context_.navigation.home(nextId);
         },
         "NEXT", model.nextEnabled, false);
     QWidget* navigation = tileRow({previous, edit, next});
     navigation->setObjectName(QStringLiteral("recordNavigation"));
 
     QWidget* screens = tileRow({
-        homeGraphic(model.headerIcon, "Header information", [&go] { go.header(); }, "HEADER", true, false),
-        homeGraphic("file.png", "File", [&go] { go.files(); }, "FILE", true, false),
-        homeGraphic(model.settingsIcon, "Settings", [&go] { go.settings(); }, "SETTINGS", true, false),
+        homeGraphic(model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false),
+        homeGraphic("file.png", "File", [this] { context_.navigation.files(); }, "FILE", true, false),
+        homeGraphic(model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false),
     });
 
     QWidget* exit = homeGraphic("exit.png", "Exit", [this] {

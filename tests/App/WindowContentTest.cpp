@@ -72,5 +72,18 @@ TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
     EXPECT_FALSE(app->window->isVisible());
 }
 
+TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
+    const std::pair<const char*, void (App::*)()> entries[] = {
+        {"construction", &App::editConstruction}, {"calculator", &App::editCalculator},
+        {"GPS", &App::showGpsScreen}, {"files", &App::showFiles}};
+    app->setSectionTitle("ENTER POLE RECORD");  // a screen that shows its status line
+    for (const auto& [name, entry] : entries) {
+        app->setStatus("");
+        (app.get()->*entry)();
+        EXPECT_EQ(app->statusText->text(), "Not available in this version.") << name;
+        EXPECT_FALSE(app->dialogOpen) << name;
+    }
+}
+
 }  // namespace
 }  // namespace pole

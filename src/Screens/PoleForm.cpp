@@ -1,4 +1,4 @@
-#include "App/PoleForm.h"
+#include "Screens/PoleForm.h"
 
 #include "Core/FieldRules.h"
 #include "Inspection/PoleFormRules.h"
@@ -29,7 +29,7 @@
 #include <cmath>
 #include <memory>
 
-namespace pole::ui {
+namespace pole::screens {
 namespace {
 
 const QColor kEditorBlue{0, 103, 192};
@@ -61,7 +61,7 @@ QPushButton* editorButton(const QString& text) {
     button->setText(text);
     button->setMinimumHeight(kTouchHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(fixedButtonStyleSheet(kEditorBlue, Qt::white, QStringLiteral("border: none;")));
+    button->setStyleSheet(ui::fixedButtonStyleSheet(kEditorBlue, Qt::white, QStringLiteral("border: none;")));
     return button;
 }
 
@@ -102,16 +102,16 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
         QWidget* cell = bottomCell(first);
         QLabel* last = wrappingLabel(qt(lastPoleText(*previous)), Qt::AlignLeft | Qt::AlignBottom);
         last->setContentsMargins(0, 0, 0, 12);
-        appendToPanel(cell, last);
+        ui::appendToPanel(cell, last);
     }
-    text(
+    ui::text(
         bottomCell(first), QStringLiteral("Location"), record.header.location, 1000,
         [&record, changed](const std::string& value) {
             record.header.location = value;
             changed();
         },
         false, nullptr);
-    appendToPanel(panel, stack(first, previous ? std::vector<double>{1, 2} : std::vector<double>{1}, 8));
+    ui::appendToPanel(panel, ui::stack(first, previous ? std::vector<double>{1, 2} : std::vector<double>{1}, 8));
     delete first;
 
     // Row 2: pole number, date and estimated.
@@ -123,7 +123,7 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
 
     auto* poleCell = new QWidget();
     bottomColumn(poleCell);
-    text(
+    ui::text(
         poleCell, QStringLiteral("Pole #"), record.poleNumber, 16,
         [&record, changed](const std::string& value) {
             record.poleNumber = value;
@@ -134,11 +134,11 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
     auto* dateCell = new QWidget();
     QVBoxLayout* dateLayout = bottomColumn(dateCell);
     QLabel* dateLabel = wrappingLabel(QStringLiteral("Date"), Qt::AlignHCenter | Qt::AlignBottom);
-    markValidity(dateLabel, isValidVintage(inspectionFieldValue(record, "vintage")));
+    ui::markValidity(dateLabel, isValidVintage(inspectionFieldValue(record, "vintage")));
     const QString dateText = qt(vintageButtonText(record));
     QPushButton* date = editorButton(dateText);
     date->setAccessibleName(QStringLiteral("Date ") + dateText);
-    setHeaderLabel(dateLabel, date);
+    ui::setHeaderLabel(dateLabel, date);
     QObject::connect(date, &QPushButton::clicked, date,
                      [dateEditor, button = QPointer<QPushButton>(date), label = QPointer<QLabel>(dateLabel)] {
                          if (dateEditor && button != nullptr) dateEditor(button, label);
@@ -148,7 +148,7 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
 
     auto* estimatedCell = new QWidget();
     bottomColumn(estimatedCell);
-    check(estimatedCell, QStringLiteral("Estimated?"), isFlagSet(record, "estimated"),
+    ui::check(estimatedCell, QStringLiteral("Estimated?"), isFlagSet(record, "estimated"),
           [&record, changed](bool checked) {
               record.fields["estimated"] = flagText(checked);
               changed();
@@ -159,7 +159,7 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
     grid->addWidget(estimatedCell, 0, 2);
     auto* quarters = new QuarterColumns(second, poleCell, dateCell, widthSource);
     quarters->apply(panel->width());
-    appendToPanel(panel, second);
+    ui::appendToPanel(panel, second);
 }
 
 void materialRow(QWidget* panel, Inspection& record, Database& database, const std::function<void()>& changed,
@@ -176,7 +176,7 @@ void materialRow(QWidget* panel, Inspection& record, Database& database, const s
     };
     for (const auto& brand : brands) {
         const std::string key = brand.key;
-        brandChoice(
+        ui::brandChoice(
             bottomCell(row), brand.label, inspectionFieldValue(record, key), database.codeLabels(key), helpIcon,
             [&record, changed, key](const std::string& code) {
                 record.fields[key] = code;
@@ -187,8 +187,8 @@ void materialRow(QWidget* panel, Inspection& record, Database& database, const s
 
     QWidget* cell = bottomCell(row);
     const QString shown = qt(constructionButtonText(record));
-    appendToPanel(cell, wrappingLabel(QStringLiteral("Construction"), Qt::AlignHCenter | Qt::AlignBottom));
-    auto* button = new WrappingButton(shown, QMargins(8, 12, 8, 12));
+    ui::appendToPanel(cell, wrappingLabel(QStringLiteral("Construction"), Qt::AlignHCenter | Qt::AlignBottom));
+    auto* button = new ui::WrappingButton(shown, QMargins(8, 12, 8, 12));
     button->setColours(kEditorBlue, Qt::white);
     button->setMinimumHeight(kTouchHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -196,8 +196,8 @@ void materialRow(QWidget* panel, Inspection& record, Database& database, const s
     QObject::connect(button, &QPushButton::clicked, button, [construction] {
         if (construction) construction();
     });
-    appendToPanel(cell, button);
-    appendToPanel(panel, stack(row, {1, 1, 1}, 8));
+    ui::appendToPanel(cell, button);
+    ui::appendToPanel(panel, ui::stack(row, {1, 1, 1}, 8));
     delete row;
 }
 
@@ -236,7 +236,7 @@ void numericRow(QWidget* row, Inspection& record, const NumericRowSpec& spec, co
     static_cast<QBoxLayout*>(cell->layout())->setSpacing(8);
     const std::string key = spec.key;
     QLabel* label = wrappingLabel(spec.label, Qt::AlignHCenter | Qt::AlignBottom);
-    if (key == "original") markValidity(label, isValidOriginalCircumference(record));
+    if (key == "original") ui::markValidity(label, isValidOriginalCircumference(record));
 
     if (key == "effective" && calculatorEnabled) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -250,13 +250,13 @@ void numericRow(QWidget* row, Inspection& record, const NumericRowSpec& spec, co
         auto* gap = new QLabel(QStringLiteral("   "));
         gap->setTextFormat(Qt::PlainText);
         layout->addWidget(gap, 0, Qt::AlignVCenter);
-        QToolButton* button = calculatorHelp(helpIcon, QFontInfo(label->font()).pixelSize(), calculator);
+        QToolButton* button = ui::calculatorHelp(helpIcon, QFontInfo(label->font()).pixelSize(), calculator);
         new SquareToLabel(label, button);
         layout->addWidget(button, 0, Qt::AlignVCenter);
         layout->addStretch(1);
-        appendToPanel(cell, line);
+        ui::appendToPanel(cell, line);
     } else {
-        appendToPanel(cell, label);
+        ui::appendToPanel(cell, label);
     }
 
     const QString value = qt(inspectionFieldValue(record, key));
@@ -265,13 +265,13 @@ void numericRow(QWidget* row, Inspection& record, const NumericRowSpec& spec, co
     button->setMinimumHeight(kTouchHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAccessibleName(spec.label + QLatin1Char(' ') + value);
-    setHeaderLabel(label, button);
+    ui::setHeaderLabel(label, button);
     QObject::connect(button, &QPushButton::clicked, button,
                      [editor, key, title = spec.label, self = QPointer<QPushButton>(button),
                       labelBlock = QPointer<QLabel>(label)] {
                          if (editor && self != nullptr) editor(key, title, self, labelBlock);
                      });
-    appendToPanel(cell, button);
+    ui::appendToPanel(cell, button);
 }
 
 void dimensionRows(QWidget* panel, Inspection& record, Database& database, const std::function<void()>& changed,
@@ -281,7 +281,7 @@ void dimensionRows(QWidget* panel, Inspection& record, Database& database, const
     for (const auto& [key, label] : {std::pair{"class", QStringLiteral("Class")},
                                      std::pair{"height", QStringLiteral("Height")}}) {
         const std::string field = key;
-        QComboBox* box = choice(
+        QComboBox* box = ui::choice(
             bottomCell(sizes), label, inspectionFieldValue(record, field), database.codes(field),
             [&record, changed, field](const std::string& item) {
                 record.fields[field] = item;
@@ -293,7 +293,7 @@ void dimensionRows(QWidget* panel, Inspection& record, Database& database, const
         box->setMinimumContentsLength(2);
     }
     numericRow(sizes, record, {"original", QStringLiteral("Circumference")}, editor, helpIcon, false, nullptr);
-    appendToPanel(panel, stack(sizes, {1, 1, 1}, 8));
+    ui::appendToPanel(panel, ui::stack(sizes, {1, 1, 1}, 8));
     delete sizes;
 
     auto* decay = new QWidget();
@@ -301,7 +301,7 @@ void dimensionRows(QWidget* panel, Inspection& record, Database& database, const
                calculator);
     numericRow(decay, record, {"decay_this", QStringLiteral("Decay This Cycle")}, editor, helpIcon, false, nullptr);
     numericRow(decay, record, {"decay_last", QStringLiteral("Decay Last Cycle")}, editor, helpIcon, false, nullptr);
-    appendToPanel(panel, stack(decay, {1, 1, 1}, 8));
+    ui::appendToPanel(panel, ui::stack(decay, {1, 1, 1}, 8));
     delete decay;
 }
 
@@ -312,7 +312,7 @@ QWidget* bottomCell(QWidget* row) {
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    appendToPanel(row, cell);
+    ui::appendToPanel(row, cell);
     return cell;
 }
 
@@ -328,4 +328,4 @@ void poleForm(QWidget* panel, Inspection& record, Database& database, std::funct
     poleMethodRow(panel, record, changed, multipleMethods);
 }
 
-}  // namespace pole::ui
+}  // namespace pole::screens

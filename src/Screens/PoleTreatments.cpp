@@ -1,4 +1,4 @@
-#include "App/PoleForm.h"
+#include "Screens/PoleForm.h"
 
 #include "Inspection/PoleFormRules.h"
 #include "Inspection/TreatmentQuantity.h"
@@ -13,12 +13,12 @@
 #include <QLineEdit>
 #include <QPointer>
 
-namespace pole::ui {
+namespace pole::screens {
 
 void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> changed) {
     auto* row = new QWidget();
 
-    QLineEdit* prior = text(
+    QLineEdit* prior = ui::text(
         bottomCell(row), QStringLiteral("Prior Insp"), inspectionFieldValue(record, "previous_treatment"), 100,
         [&record, changed](const std::string& value) {
             record.fields["previous_treatment"] = value;
@@ -27,7 +27,7 @@ void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> 
         false, nullptr);
     prior->setMinimumWidth(0);
 
-    QCheckBox* internal = check(bottomCell(row), QStringLiteral("IT"), isFlagSet(record, "internal_treat"),
+    QCheckBox* internal = ui::check(bottomCell(row), QStringLiteral("IT"), isFlagSet(record, "internal_treat"),
                                 [&record, changed](bool checked) {
                                     record.fields["internal_treat"] = flagText(checked);
                                     changed();
@@ -40,7 +40,7 @@ void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> 
                                      std::pair{"superfume_count", QStringLiteral("SuperFume\u2122")}}) {
         const std::string field = key;
         const bool legacy = isLegacyApplied(record, field);
-        QComboBox* box = choice(
+        QComboBox* box = ui::choice(
             bottomCell(row), label, treatmentQuantityDisplay(record, field), items,
             [&record, changed, field](const std::string& value) {
                 setTreatmentQuantity(record, field, value);
@@ -60,9 +60,9 @@ void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> 
         }
     }
 
-    Grid* grid = stack(row, {1.2, 0.6, 1.0, 1.2}, 8);
+    ui::Grid* grid = ui::stack(row, {1.2, 0.6, 1.0, 1.2}, 8);
     delete row;
-    appendToPanel(panel, grid);
+    ui::appendToPanel(panel, grid);
 }
 
-}  // namespace pole::ui
+}  // namespace pole::screens

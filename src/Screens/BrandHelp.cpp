@@ -1,7 +1,7 @@
-#include "App/App.h"
+#include "Screens/PoleScreen.h"
 
-#include "App/MainWindow.h"
 #include "Inspection/PoleFormRules.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/BrandChoice.h"
 #include "Ui/ContentDialog.h"
 
@@ -15,7 +15,7 @@
 #include <exception>
 #include <memory>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 // A touch target whose face is a whole code row; as tall as the row needs.
@@ -42,13 +42,15 @@ public:
 
 }  // namespace
 
-QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
+QCoro::Task<void> PoleScreen::showBrandHelp(QString title, std::vector<Brand> brands) {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
     const std::optional<std::string> fieldKey = brandHelpFieldKey(title.toStdString());
     const std::int64_t id = inspection.id;
     auto chosen = std::make_shared<std::string>();
     QPointer<ui::ContentDialog> dialog;
     try {
-        dialog = new ui::ContentDialog(window.get());
+        dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(title);
         dialog->setAccessibleName(title);
         dialog->setCloseButtonText(QStringLiteral("Close"));
@@ -85,7 +87,7 @@ QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
         scroller->setWidget(panel);
         dialog->setContent(scroller);
 
-        QCoro::Task<ui::DialogResult> shown = showDialog(dialog);
+        QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
         co_await shown;
         if (dialog != nullptr) dialog->deleteLater();
 
@@ -93,16 +95,16 @@ QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
         if (fieldKey && !chosen->empty() && inspection.id == id) {
             const Inspection before = inspection;
             inspection.fields[*fieldKey] = *chosen;
-            if (saveInspection()) {
-                showPole(true);
+            if (context.saveInspection()) {
+                context.navigation.pole();
             } else {
                 inspection = before;
             }
         }
     } catch (const std::exception& failure) {
         if (dialog != nullptr) dialog->deleteLater();
-        setStatus(std::string("Cannot open additional information: ") + failure.what());
+        context.setStatus(std::string("Cannot open additional information: ") + failure.what());
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,4 +1,4 @@
-#include "App/PoleForm.h"
+#include "Screens/PoleForm.h"
 
 #include "Inspection/PoleFormRules.h"
 #include "Ui/Grid.h"
@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace pole::ui {
+namespace pole::screens {
 namespace {
 
 const QColor kChosenBackground{190, 0, 0};
@@ -24,27 +24,27 @@ const QColor kChosenText{255, 255, 255};
 // The controls the refresh steps restyle; the record is the one the row edits.
 struct MethodRow {
     Inspection* record = nullptr;
-    QPointer<WrappingButton> summary;
+    QPointer<ui::WrappingButton> summary;
     QPointer<QLabel> label;
-    QPointer<WrappingButton> reject;
-    QPointer<WrappingButton> danger;
-    QPointer<Grid> grid;
+    QPointer<ui::WrappingButton> reject;
+    QPointer<ui::WrappingButton> danger;
+    QPointer<ui::Grid> grid;
 };
 
 void refreshDispositionButtons(const MethodRow& row) {
-    for (WrappingButton* button : {row.reject.data(), row.danger.data()}) {
+    for (ui::WrappingButton* button : {row.reject.data(), row.danger.data()}) {
         if (button == nullptr) continue;
         const bool chosen = isDispositionChosen(*row.record, button->caption().toStdString());
-        button->setColours(chosen ? kChosenBackground : colour::buttonBackground,
-                           chosen ? kChosenText : colour::buttonForeground);
+        button->setColours(chosen ? kChosenBackground : ui::colour::buttonBackground,
+                           chosen ? kChosenText : ui::colour::buttonForeground);
     }
 }
 
 void refreshInspectionMethods(const MethodRow& row) {
     const bool any = dispositionButtonsShown(*row.record);
-    if (row.label != nullptr) markValidity(row.label, any);
+    if (row.label != nullptr) ui::markValidity(row.label, any);
     if (row.summary != nullptr) row.summary->setCaption(QString::fromStdString(inspectionMethodSummary(*row.record)));
-    for (WrappingButton* button : {row.reject.data(), row.danger.data()}) {
+    for (ui::WrappingButton* button : {row.reject.data(), row.danger.data()}) {
         if (button == nullptr) continue;
         button->setVisible(any);
         button->parentWidget()->setVisible(any);  // the cell, so that it takes no room
@@ -62,7 +62,7 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
     auto row = std::make_shared<MethodRow>();
     row->record = &record;
 
-    auto* grid = new Grid();
+    auto* grid = new ui::Grid();
     grid->defineRows(1);
     row->grid = grid;
 
@@ -77,13 +77,13 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
     row->label = label;
     layout->addWidget(label);
 
-    auto* summary = new WrappingButton(QString(), QMargins(8, 0, 8, 0));
+    auto* summary = new ui::WrappingButton(QString(), QMargins(8, 0, 8, 0));
     summary->setAccessibleName(QStringLiteral("Inspection method"));
     summary->setMinimumHeight(48);
     summary->setMinimumWidth(0);
     summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     summary->captionLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setHeaderLabel(label, summary);
+    ui::setHeaderLabel(label, summary);
     row->summary = summary;
     auto* menu = new QMenu(summary);
     for (const char* name : kInspectionMethods) {
@@ -111,7 +111,7 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
 
     int column = 1;
     for (const char* caption : {kDispositionReject, kDispositionDanger}) {
-        auto* button = new WrappingButton(QString::fromUtf8(caption), QMargins(8, 12, 8, 12));
+        auto* button = new ui::WrappingButton(QString::fromUtf8(caption), QMargins(8, 12, 8, 12));
         button->setAccessibleName(QString::fromUtf8(caption));
         button->setMinimumHeight(48);
         button->setMinimumWidth(0);
@@ -132,7 +132,7 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
 
     refreshInspectionMethods(*row);
     refreshDispositionButtons(*row);
-    appendToPanel(panel, grid);
+    ui::appendToPanel(panel, grid);
 }
 
-}  // namespace pole::ui
+}  // namespace pole::screens

@@ -18,7 +18,7 @@ namespace pole {
 class Database;
 }
 
-namespace pole::ui {
+namespace pole::screens {
 
 // Opens the code list of a brand choice: its label and catalogue.
 using BrandHelp = std::function<void(const QString& title, const std::vector<Brand>& brands)>;
@@ -53,4 +53,4 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
 // cell; builders append the content to the returned cell.
 QWidget* bottomCell(QWidget* row);
 
-}  // namespace pole::ui
+}  // namespace pole::screens

@@ -1,6 +1,6 @@
-#include "AppTestSupport.h"
+#include "Screens/PoleScreen.h"
 
-#include "App/MainWindow.h"
+#include "support/ScreenFixture.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
@@ -39,13 +39,16 @@ void settle() {
     }
 }
 
-// The application launched on a data folder of its own, with a new record on
-// the pole screen.
-class PoleScreenTest : public ::testing::Test, public test::AppFixture {
+// The pole screen of a new record, with the delivered brand catalogues and a
+// table of pole sizes; the screen is built again when it asks for itself.
+class PoleScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     void SetUp() override {
-        launch();
-        app->window->resize(390, 844);
+        importBrands();
+        context.navigation.pole = [this] {
+            visited.push_back("pole");
+            pole.show();
+        };
         CircumferenceReferenceSet sizes;
         sizes.version = "test-sizes";
         sizes.provenance = "test";
@@ -54,20 +57,20 @@ protected:
                 sizes.rows.push_back({"DF", poleClass, "t.csv", height, 4000, 2000, 600, 5, 10});
             }
         }
-        app->database->importCircumferenceReferences(sizes);
-        app->inspection = app->database->createInspection(std::nullopt);
+        context.database->importCircumferenceReferences(sizes);
+        context.inspection = context.database->createInspection(std::nullopt);
     }
 
     void show() {
-        app->showPole(true);
+        pole.show();
         settle();
     }
 
-    Inspection stored() const { return app->database->loadInspection(app->inspection.id); }
+    Inspection stored() const { return context.database->loadInspection(context.inspection.id); }
 
     template <typename T>
     T* find(const QString& name) {
-        T* found = ui::findByAccessibleName<T>(app->pagePanel, name);
+        T* found = ui::findByAccessibleName<T>(page(), name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
@@ -95,7 +98,7 @@ protected:
 
     ui::ContentDialog* openDialog() {
         settle();
-        for (auto* dialog : app->window->findChildren<ui::ContentDialog*>()) {
+        for (auto* dialog : window.findChildren<ui::ContentDialog*>()) {
             if (dialog->isOpen()) return dialog;
         }
         return nullptr;
@@ -109,7 +112,7 @@ protected:
 
     // The bottom row's grid: the last row of the page.
     ui::Grid* bottomRow() {
-        const QList<QWidget*> rows = ui::panelChildren(app->pagePanel);
+        const QList<QWidget*> rows = ui::panelChildren(page());
         return qobject_cast<ui::Grid*>(rows.back());
     }
 
@@ -119,6 +122,8 @@ protected:
         test::writeFile(configuration / "active.txt", "test-set\n");
         test::writeFile(configuration / "test-set" / "extension-fields.tsv", text);
     }
+
+    screens::PoleScreen pole{context};
 };
 
 TEST_F(PoleScreenTest, SpeciesAndTreatmentFromTheQuickCodes) {
@@ -129,14 +134,14 @@ TEST_F(PoleScreenTest, SpeciesAndTreatmentFromTheQuickCodes) {
     choose(species, QStringLiteral("WC"));
     choose(combo(QStringLiteral("Orig Treat")), QStringLiteral("CCA"));
 
-    EXPECT_EQ(app->inspection.fields["species"], "WC");
+    EXPECT_EQ(context.inspection.fields["species"], "WC");
     EXPECT_EQ(stored().fields["species"], "WC");
     EXPECT_EQ(stored().fields["preservative"], "CCA");
     EXPECT_FALSE(ui::headerLabel(species)->font().bold());
 }
 
 TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
-    app->inspection.fields["species"] = "SP";
+    context.inspection.fields["species"] = "SP";
     show();
     struct Case {
         QString title;
@@ -155,7 +160,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         EXPECT_EQ(dialog->title(), c.title);
 
         // The catalogue's last entry, whatever the delivered list holds.
-        const std::vector<Brand> brands = app->database->codeLabels(c.key);
+        const std::vector<Brand> brands = context.database->codeLabels(c.key);
         ASSERT_FALSE(brands.empty());
         const Brand& picked = c.code != nullptr ? *std::find_if(brands.begin(), brands.end(),
                                                                 [&](const Brand& b) { return b.code == c.code; })
@@ -167,7 +172,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         settle();
 
         EXPECT_EQ(openDialog(), nullptr);
-        EXPECT_EQ(app->inspection.fields[c.key], picked.code);
+        EXPECT_EQ(context.inspection.fields[c.key], picked.code);
         EXPECT_EQ(stored().fields[c.key], picked.code);
         EXPECT_TRUE(before.isNull()) << "the screen was built anew";
         QComboBox* after = combo(c.title);
@@ -178,9 +183,9 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
 }
 
 TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
-    app->inspection.fields["species"] = "SP";
+    context.inspection.fields["species"] = "SP";
     show();
-    ASSERT_TRUE(app->database->deleteInspection(app->inspection.id, app->inspection.uuid));
+    ASSERT_TRUE(context.database->deleteInspection(context.inspection.id, context.inspection.uuid));
     QPointer<QComboBox> species = combo(QStringLiteral("Species"));
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
     ui::ContentDialog* dialog = openDialog();
@@ -189,32 +194,32 @@ TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     settle();
-    EXPECT_EQ(app->inspection.fields["species"], "SP");
+    EXPECT_EQ(context.inspection.fields["species"], "SP");
     EXPECT_FALSE(species.isNull()) << "the screen stays as it was";
-    EXPECT_TRUE(app->statusText->text().startsWith(QStringLiteral("Save failed: ")));
+    EXPECT_EQ(status().rfind("Save failed: ", 0), 0u) << status();
 }
 
 TEST_F(PoleScreenTest, AChoiceForARecordNoLongerCurrentIsDropped) {
-    app->inspection.fields["species"] = "SP";
-    app->database->savePole(app->inspection);
+    context.inspection.fields["species"] = "SP";
+    context.database->savePole(context.inspection);
     show();
-    const std::int64_t first = app->inspection.id;
+    const std::int64_t first = context.inspection.id;
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
     ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    app->inspection = app->database->createInspection(std::nullopt);
+    context.inspection = context.database->createInspection(std::nullopt);
     auto* row = ui::findByAccessibleName<QPushButton>(dialog, QStringLiteral("DF Douglas Fir"));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     settle();
-    EXPECT_EQ(inspectionFieldValue(app->inspection, "species"), "");
-    EXPECT_EQ(inspectionFieldValue(app->database->loadInspection(first), "species"), "SP");
+    EXPECT_EQ(inspectionFieldValue(context.inspection, "species"), "");
+    EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(first), "species"), "SP");
 }
 
 TEST_F(PoleScreenTest, OtherListsOnlyInformAndCloseChangesNothing) {
     show();
     const Inspection before = stored();
-    app->showBrandHelp(QStringLiteral("Class"), {{"1", "Class one"}, {"2", "Class two"}});
+    pole.showBrandHelp(QStringLiteral("Class"), {{"1", "Class one"}, {"2", "Class two"}});
     ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->content()->findChildren<QPushButton*>().size(), 0) << "no row is a button";
@@ -274,8 +279,8 @@ TEST_F(PoleScreenTest, EveryKeystrokeOfThePoleNumberIsSaved) {
 }
 
 TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
-    app->settings.AcceptMultipleInspectionMethods = true;
-    app->inspection.fields["disposition"] = "REJECT";  // left by the calculator
+    context.settings.AcceptMultipleInspectionMethods = true;
+    context.inspection.fields["disposition"] = "REJECT";  // left by the calculator
     show();
     auto* summary = find<ui::WrappingButton>(QStringLiteral("Inspection method"));
     auto* reject = find<QPushButton>(QStringLiteral("REJECT"));
@@ -310,7 +315,7 @@ TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
 }
 
 TEST_F(PoleScreenTest, MethodsOneAtATime) {
-    app->inspection.inspectionMethods = {"Resistograph"};  // older data
+    context.inspection.inspectionMethods = {"Resistograph"};  // older data
     show();
     auto* summary = find<ui::WrappingButton>(QStringLiteral("Inspection method"));
     EXPECT_EQ(summary->caption(), QStringLiteral("Resistograph"));
@@ -325,8 +330,8 @@ TEST_F(PoleScreenTest, MethodsOneAtATime) {
 }
 
 TEST_F(PoleScreenTest, RejectAndDangerAreOneChoiceInTheirColours) {
-    app->inspection.inspectionMethods = {"Visual"};
-    app->inspection.fields["disposition"] = "reject";  // another spelling counts as neither
+    context.inspection.inspectionMethods = {"Visual"};
+    context.inspection.fields["disposition"] = "reject";  // another spelling counts as neither
     show();
     auto* reject = find<QPushButton>(QStringLiteral("REJECT"));
     auto* danger = find<QPushButton>(QStringLiteral("DANGER"));
@@ -357,11 +362,11 @@ TEST_F(PoleScreenTest, RejectAndDangerAreOneChoiceInTheirColours) {
 }
 
 TEST_F(PoleScreenTest, OlderAppliedTreatmentsShowAsApplied) {
-    app->inspection.fields["boron"] = "1";
-    app->inspection.fields["superfume"] = "1";
-    app->inspection.fields["superfume_count"] = "4";
-    app->database->savePole(app->inspection);
-    app->inspection = stored();
+    context.inspection.fields["boron"] = "1";
+    context.inspection.fields["superfume"] = "1";
+    context.inspection.fields["superfume_count"] = "4";
+    context.database->savePole(context.inspection);
+    context.inspection = stored();
     show();
 
     const QString tooltip = QStringLiteral("Previously recorded as applied; quantity was not recorded.");
@@ -390,10 +395,10 @@ TEST_F(PoleScreenTest, OlderAppliedTreatmentsShowAsApplied) {
     EXPECT_TRUE(boron->placeholderText().isEmpty());
 
     // The fumigant's own older flag: a legacy record without a count.
-    app->inspection.fields.erase("superfume_count");
-    app->inspection.fields["superfume"] = "1";
-    app->database->savePole(app->inspection);
-    app->inspection = stored();
+    context.inspection.fields.erase("superfume_count");
+    context.inspection.fields["superfume"] = "1";
+    context.database->savePole(context.inspection);
+    context.inspection = stored();
     show();
     fume = combo(QStringLiteral("SuperFume\u2122"));
     EXPECT_EQ(fume->placeholderText(), QStringLiteral("Applied"));
@@ -425,12 +430,12 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data.path() / "configuration");
         if (c.layout) writeLayout(*c.layout);
-        app->settings.GroundingEnabled = c.grounding;
-        app->settings.ClearancesEnabled = c.clearances;
-        app->settings.EdmEnabled = c.edm;
+        context.settings.GroundingEnabled = c.grounding;
+        context.settings.ClearancesEnabled = c.clearances;
+        context.settings.EdmEnabled = c.edm;
         show();
 
-        auto* custom = ui::findByAccessibleName<QPushButton>(app->pagePanel, QStringLiteral("CUSTOM FIELDS"));
+        auto* custom = ui::findByAccessibleName<QPushButton>(page(), QStringLiteral("CUSTOM FIELDS"));
         EXPECT_EQ(custom != nullptr, c.shown);
         auto* next = find<QPushButton>(QStringLiteral("Continue to Notes"));
         ui::Grid* row = bottomRow();
@@ -444,7 +449,7 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
             EXPECT_EQ(cellOf(custom)->column, 0);
         }
 
-        const QList<QWidget*> rows = ui::panelChildren(app->pagePanel);
+        const QList<QWidget*> rows = ui::panelChildren(page());
         auto* beforeBottom = qobject_cast<QLabel*>(rows[rows.size() - 2]);
         if (c.line != nullptr) {
             ASSERT_NE(beforeBottom, nullptr);
@@ -456,67 +461,69 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
 }
 
 TEST_F(PoleScreenTest, RowsFromTheRecord) {
-    app->brandWarning = "Invalid brand catalog.";
+    context.brandWarning = "Invalid brand catalog.";
     show();
-    auto* warning = qobject_cast<QLabel*>(ui::panelChildren(app->pagePanel).at(1));
+    auto* warning = qobject_cast<QLabel*>(ui::panelChildren(page()).at(1));
     ASSERT_NE(warning, nullptr) << "the warning stands between the top bar and the form";
     EXPECT_EQ(warning->text(),
               QStringLiteral("Brand assets unavailable; retained reference data is shown. Invalid brand catalog."));
-    app->brandWarning.clear();
+    context.brandWarning.clear();
     show();
-    EXPECT_EQ(ui::findByAccessibleName<QLabel>(app->pagePanel, QStringLiteral("Last Pole #: ")), nullptr);
+    EXPECT_EQ(ui::findByAccessibleName<QLabel>(page(), QStringLiteral("Last Pole #: ")), nullptr);
     bool lastShown = false;
-    for (QLabel* label : app->pagePanel->findChildren<QLabel*>()) lastShown |= label->text().startsWith("Last Pole");
+    for (QLabel* label : page()->findChildren<QLabel*>()) lastShown |= label->text().startsWith("Last Pole");
     EXPECT_FALSE(lastShown) << "the first record has no previous one";
     auto* date = find<QPushButton>(QStringLiteral("Date Set Date"));
     EXPECT_TRUE(ui::headerLabel(date)->font().bold());
     EXPECT_TRUE(ui::headerLabel(find<QPushButton>(QStringLiteral("Circumference ")))->font().bold());
 
-    Inspection first = app->inspection;
+    Inspection first = context.inspection;
     first.poleNumber = "P-41";
-    app->database->savePole(first);
-    app->inspection = app->database->createInspection(std::nullopt);
-    app->inspection.fields["vintage"] = "1879";
-    app->inspection.fields["original"] = "14";
-    app->inspection.fields["effective"] = "45";
-    app->inspection.header.mapNumber = "M-7";
-    app->inspection.header.location = "Ridge road";
+    context.database->savePole(first);
+    context.inspection = context.database->createInspection(std::nullopt);
+    context.inspection.fields["vintage"] = "1879";
+    context.inspection.fields["original"] = "14";
+    context.inspection.fields["effective"] = "45";
+    context.inspection.header.mapNumber = "M-7";
+    context.inspection.header.location = "Ridge road";
     show();
     lastShown = false;
-    for (QLabel* label : app->pagePanel->findChildren<QLabel*>()) lastShown |= label->text() == "Last Pole #: P-41";
+    for (QLabel* label : page()->findChildren<QLabel*>()) lastShown |= label->text() == "Last Pole #: P-41";
     EXPECT_TRUE(lastShown);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("Location"))->text(), QStringLiteral("Ridge road"));
     EXPECT_TRUE(ui::headerLabel(find<QPushButton>(QStringLiteral("Date 1879")))->font().bold());
     EXPECT_FALSE(ui::headerLabel(find<QPushButton>(QStringLiteral("Circumference 14")))->font().bold());
     EXPECT_EQ(find<QPushButton>(QStringLiteral("Eff Circ 45"))->text(), QStringLiteral("45"));
-    EXPECT_EQ(ui::panelChildren(app->pagePanel).size(), 1 + 1 + 7 + 1) << "map line, bar, seven rows, bottom";
+    EXPECT_EQ(ui::panelChildren(page()).size(), 1 + 1 + 7 + 1) << "map line, bar, seven rows, bottom";
 }
 
-TEST_F(PoleScreenTest, ToolsOfLaterWorkSaySo) {
+TEST_F(PoleScreenTest, ToolsAndBackLeadToTheirEntryPoints) {
     show();
-    const char* buttons[] = {"Construction ", "Eff Circ calculator"};
-    for (const char* name : buttons) {
-        app->statusText->clear();
-        auto* button = find<QAbstractButton>(QString::fromUtf8(name));
+    const struct {
+        const char* button;
+        const char* place;
+    } tools[] = {{"Construction ", "construction"}, {"Eff Circ calculator", "calculator"}};
+    for (const auto& tool : tools) {
+        auto* button = find<QAbstractButton>(QString::fromUtf8(tool.button));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(app->statusText->text(), QStringLiteral("Not available in this version.")) << name;
+        EXPECT_EQ(lastVisit(), tool.place) << tool.button;
     }
-    app->settings.CircCalcEnabled = false;
+    context.settings.CircCalcEnabled = false;
     show();
-    EXPECT_EQ(ui::findByAccessibleName<QToolButton>(app->pagePanel, QStringLiteral("Eff Circ calculator")), nullptr);
+    EXPECT_EQ(ui::findByAccessibleName<QToolButton>(page(), QStringLiteral("Eff Circ calculator")), nullptr);
 
     QTest::mouseClick(find<QPushButton>(QStringLiteral("Back to Home")), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app->screenKey, "home");
+    EXPECT_EQ(lastVisit(), "home");
 }
 
 TEST_F(PoleScreenTest, AFilledRecordOnScreen) {
-    Inspection previous = app->inspection;
+    Inspection previous = context.inspection;
     previous.poleNumber = "17-3302";
-    app->database->savePole(previous);
-    app->inspection = app->database->createInspection(std::nullopt);
-    Inspection& record = app->inspection;
+    context.database->savePole(previous);
+    context.inspection = context.database->createInspection(std::nullopt);
+    Inspection& record = context.inspection;
     record.header.mapNumber = "M-7";
     record.header.township = 14;
     record.header.rangeNumber = 35;
@@ -534,15 +541,15 @@ TEST_F(PoleScreenTest, AFilledRecordOnScreen) {
     record.inspectionMethods = {"Excavate", "Visual"};
     record.constructionCodes = {"A1", "C7"};
     record.fields["construction_order"] = "C7,A1";
-    app->settings.AcceptMultipleInspectionMethods = true;
-    app->settings.GroundingEnabled = true;
-    app->database->savePole(record);
+    context.settings.AcceptMultipleInspectionMethods = true;
+    context.settings.GroundingEnabled = true;
+    context.database->savePole(record);
     show();
-    app->window->resize(390, 844);
+    window.resize(390, 844);
     settle();
     EXPECT_TRUE(screenshot("pole-screen.png"));
     // The whole page, also the part below the window's bottom edge.
-    const QImage page = app->pageHost->grab().toImage();
+    const QImage page = context.frame->pageHost->grab().toImage();
     EXPECT_FALSE(page.isNull());
     if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
         page.save(QString::fromStdString((fs::path(folder) / "pole-page.png").string()));

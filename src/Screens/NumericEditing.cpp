@@ -1,7 +1,7 @@
-#include "App/App.h"
+#include "Screens/PoleScreen.h"
 
-#include "App/MainWindow.h"
 #include "Core/NumericKeys.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/NumericKeypad.h"
 #include "Ui/Validity.h"
@@ -10,24 +10,25 @@
 #include <QLabel>
 #include <QPointer>
 
-namespace pole {
+namespace pole::screens {
 
-QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
-                                                        std::shared_ptr<bool> estimated) {
+QCoro::Task<std::optional<QString>> PoleScreen::numericDialog(const Inspection& record, std::string key, QString title,
+                                                               std::shared_ptr<bool> estimated) {
     NumericEntry entry = makeNumericEntry(record, key);
     QCoro::Task<std::optional<QString>> shown = ui::showNumericDialog(
-        std::move(entry), key, std::move(title), window.get(),
-        [this](ui::ContentDialog* dialog) { return showDialog(dialog); },
-        [this](const QString& text) { setStatus(text.toStdString()); }, std::move(estimated));
+        std::move(entry), key, std::move(title), context_.window(), context_.dialogPresenter(),
+        [this](const QString& text) { context_.setStatus(text.toStdString()); }, std::move(estimated));
     co_return co_await shown;
 }
 
-QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
-                                        QLabel* validityControl) {
+QCoro::Task<void> PoleScreen::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
+                                               QLabel* validityControl) {
+    Inspection& inspection = context_.inspection;
     const std::int64_t id = inspection.id;
     QPointer<QAbstractButton> value = valueControl;
     QPointer<QLabel> validity = validityControl;
-    const std::optional<QString> accepted = co_await numericDialog(inspection, key, title, nullptr);
+    QCoro::Task<std::optional<QString>> asked = numericDialog(inspection, key, title, nullptr);
+    const std::optional<QString> accepted = co_await asked;
     if (!accepted || inspection.id != id) co_return;
 
     Inspection before = inspection;
@@ -37,7 +38,7 @@ QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstrac
         inspection.fields["effective_basis"] =
             inspectionFieldValue(inspection, "calculator_input").empty() ? "manual" : "manual-override";
     }
-    if (!saveInspection()) {
+    if (!context_.saveInspection()) {
         inspection = std::move(before);
         co_return;
     }
@@ -48,4 +49,4 @@ QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstrac
     if ((key == "original" || key == "vintage") && validity != nullptr) ui::markValidity(validity, true);
 }
 
-}  // namespace pole
+}  // namespace pole::screens

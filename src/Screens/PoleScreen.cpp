@@ -1,6 +1,7 @@
-#include "App/App.h"
+#include "Screens/PoleScreen.h"
 
-#include "App/PoleForm.h"
+#include "Screens/PoleForm.h"
+#include "Screens/ScreenContext.h"
 #include "Configuration/CustomFieldLayout.h"
 #include "Inspection/CustomFieldsButton.h"
 #include "Inspection/HeaderFields.h"
@@ -14,26 +15,33 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <exception>
 
-namespace pole {
+namespace pole::screens {
 
-void App::showPole(bool) {
-    screenKey = "pole";
-    setSectionTitle("ENTER POLE RECORD");
-    leavePage();
+PoleScreen::PoleScreen(ScreenContext& context) : context_(context) {}
 
-    for (const std::string& line : headerLocationLines(inspection)) addLabel(QString::fromStdString(line));
+void PoleScreen::show() {
+    ScreenContext& context = context_;
+    context.setScreen("pole", "ENTER POLE RECORD");
+    context.leavePage();
+
+    for (const std::string& line : headerLocationLines(context.inspection)) addLabel(QString::fromStdString(line));
 
     const std::filesystem::path assets = assetsDirectory();
     const std::filesystem::path icons = assets / "icons" / "handheld" / "optimized";
     ui::GraphicButton* copy = ui::graphicButton(icons / "copy last_001.png", QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    ui::onClick(copy, [this] { copyPreviousRecord(); });
+    ui::onClick(copy, [this] {
+        context_.start(QStringLiteral("Copy Previous Record"), [this] { return copyPreviousRecord(); });
+    });
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    ui::onClick(back, [this] { showHome(); });
+    ui::onClick(back, [this] {
+        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
+    });
 
     auto* bar = new QWidget();
     auto* barLayout = new QGridLayout(bar);
@@ -42,22 +50,29 @@ void App::showPole(bool) {
     barLayout->setColumnStretch(0, 1);
     barLayout->addWidget(ui::iconCaptionPanel(copy, QStringLiteral("COPY PREV"), false), 0, 0, Qt::AlignLeft);
     barLayout->addWidget(ui::iconCaptionPanel(back, QStringLiteral("BACK"), false), 0, 1);
-    ui::appendToPanel(pagePanel, bar);
+    ui::appendToPanel(context.page(), bar);
 
-    if (!brandWarning.empty()) addLabel(QString::fromStdString(brandReferenceWarning(brandWarning)));
+    if (!context.brandWarning.empty()) addLabel(QString::fromStdString(brandReferenceWarning(context.brandWarning)));
 
-    ui::poleForm(
-        pagePanel, inspection, *database, [this] { saveInspection(); }, assets / "help-tooltip.svg",
-        [this](const QString& title, const std::vector<Brand>& brands) { showBrandHelp(title, brands); },
-        contentColumn,
+    const DeviceSettings& settings = context.settings;
+    poleForm(
+        context.page(), context.inspection, *context.database, [this] { context_.saveInspection(); },
+        assets / "help-tooltip.svg",
+        [this](const QString& title, const std::vector<Brand>& brands) {
+            context_.start(title, [this, title, brands] { return showBrandHelp(title, brands); });
+        },
+        context.frame->contentColumn,
         [this](QAbstractButton* button, QLabel* label) {
-            editNumericField("vintage", QStringLiteral("Date"), button, label);
+            context_.start(QStringLiteral("Date"), [this, button, label] {
+                return editNumericField("vintage", QStringLiteral("Date"), button, label);
+            });
         },
-        [this] { editConstruction(); },
+        [this] { context_.start(QStringLiteral("Construction"), [this] { context_.navigation.construction(); }); },
         [this](const std::string& key, const QString& label, QAbstractButton* button, QLabel* block) {
-            editNumericField(key, label, button, block);
+            context_.start(label, [this, key, label, button, block] { return editNumericField(key, label, button, block); });
         },
-        settings.AcceptMultipleInspectionMethods, settings.CircCalcEnabled, [this] { editCalculator(); });
+        settings.AcceptMultipleInspectionMethods, settings.CircCalcEnabled,
+        [this] { context_.start(QStringLiteral("Eff Circ calculator"), [this] { context_.navigation.calculator(); }); });
 
     auto* bottom = new QWidget();
     try {
@@ -66,11 +81,7 @@ void App::showPole(bool) {
             custom->setAccessibleName(QStringLiteral("CUSTOM FIELDS"));
             custom->setMinimumHeight(44);
             ui::onClick(custom, [this] {
-                try {
-                    showExtensionFields();
-                } catch (const std::exception& failure) {
-                    reportFailure(QStringLiteral("Custom fields"), QString::fromUtf8(failure.what()));
-                }
+                context_.start(QStringLiteral("Custom fields"), [this] { context_.navigation.extensionFields(); });
             });
             auto* cell = new QWidget();
             auto* cellLayout = new QVBoxLayout(cell);
@@ -84,17 +95,17 @@ void App::showPole(bool) {
     }
 
     ui::GraphicButton* next = ui::graphicButton(icons / "simple-continue.png", QStringLiteral("Continue to Notes"), 80);
-    ui::onClick(next, [this] { continueToNotes(); });
+    ui::onClick(next, [this] { context_.start(QStringLiteral("Continue to Notes"), [this] { return continueToNotes(); }); });
     ui::appendToPanel(bottom, ui::iconCaptionPanel(next, QStringLiteral("NEXT"), false));
-    ui::appendToPanel(pagePanel, ui::stack(bottom, {1, 1}, 8));
+    ui::appendToPanel(context.page(), ui::stack(bottom, {1, 1}, 8));
     delete bottom;
 }
 
-void App::addLabel(const QString& text) {
+void PoleScreen::addLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    ui::appendToPanel(pagePanel, label);
+    ui::appendToPanel(context_.page(), label);
 }
 
-}  // namespace pole
+}  // namespace pole::screens
