@@ -60,17 +60,13 @@ App::App() {
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
-    context.onLeavePage([this](const std::string& nextKey) {
-        // The larger brush belongs to the documentation screen: it survives only
-        // that screen being built again.
-        if (nextKey != "documentation") largerBrush = false;
-    });
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
     settingsScreen->comPortNames = systemComPorts;
     headerScreen = std::make_unique<screens::HeaderScreen>(context);
     poleScreen = std::make_unique<screens::PoleScreen>(context);
+    documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
 }
 
 App::~App() {
@@ -151,6 +147,34 @@ QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record,
 QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
                                         QLabel* validityControl) {
     return poleScreen->editNumericField(std::move(key), std::move(title), valueControl, validityControl);
+}
+
+bool App::saveInspection() {
+    return context.saveInspection();
+}
+
+QCoro::Task<void> App::continueToNotes() {
+    return poleScreen->continueToNotes();
+}
+
+void App::showDocumentation() {
+    documentationScreen->show();
+}
+
+void App::saveDrawing(const std::string& strokesText) {
+    documentationScreen->saveDrawing(strokesText);
+}
+
+QCoro::Task<void> App::clearDrawing() {
+    return documentationScreen->clearDrawing();
+}
+
+QCoro::Task<void> App::showCommentAbbreviations(QPointer<QWidget> notes) {
+    return documentationScreen->showCommentAbbreviations(std::move(notes));
+}
+
+QCoro::Task<void> App::completeInspection() {
+    return documentationScreen->completeInspection();
 }
 
 bool App::mayClose() const {

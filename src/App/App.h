@@ -6,6 +6,7 @@
 #include "Documentation/CameraSource.h"
 #include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
+#include "Screens/DocumentationScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/PoleScreen.h"
@@ -246,13 +247,12 @@ public:
     std::unique_ptr<screens::SettingsScreen> settingsScreen;
     std::unique_ptr<screens::HeaderScreen> headerScreen;
     std::unique_ptr<screens::PoleScreen> poleScreen;
+    std::unique_ptr<screens::DocumentationScreen> documentationScreen;
 
     std::string appliedMode;
 
     bool closing = false;
     bool syncBusy = false;
-    // The larger brush, kept while the documentation screen is rebuilt.
-    bool largerBrush = false;
 
 private:
     void initializeAppData();

@@ -1,10 +1,16 @@
 #include "InspectionScreensSupport.h"
 
+#include "Core/Files.h"
+#include "Ui/DrawingCanvas.h"
+#include "Ui/MultiLineBox.h"
+
 #include "Inspection/ContinueChecks.h"
 #include "Inspection/HeaderValidation.h"
 #include "Records/Database.h"
 
 #include <QCoroTask>
+#include <QImage>
+#include <QTest>
 #include <QMenu>
 #include <QPushButton>
 
@@ -15,8 +21,51 @@
 namespace pole {
 namespace {
 
+namespace fs = std::filesystem;
+
 // Journeys through the whole program, launched as the user starts it.
-using JourneyTest = test::InspectionAppFixture;
+class JourneyTest : public test::InspectionAppFixture {
+protected:
+    fs::path media() const { return data.path() / "media"; }
+
+    void click(const char* name) {
+        QAbstractButton* found = test::button(page(), QString::fromUtf8(name));
+        ASSERT_NE(found, nullptr) << name;
+        QTest::mouseClick(found, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Fills the record in memory with pole values that pass every check.
+    void fillPoleValues() {
+        Inspection& record = app->inspection;
+        record.inspectionMethods = {"Sound"};
+        for (const auto& [key, text] :
+             {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
+              std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
+              std::pair{"decay_last", "1"}}) {
+            record.fields[key] = text;
+        }
+    }
+
+    ui::Drawing* canvas() const { return field<ui::Drawing>("Decay diagram"); }
+    ui::MultiLineBox* comments() const { return field<ui::MultiLineBox>("COMMENTS"); }
+
+    // A canvas position in the widget's pixels.
+    static QPoint at(ui::Drawing* drawing, double x, double y) {
+        return QPointF(x * drawing->scale(), y * drawing->scale()).toPoint();
+    }
+
+    // Dismisses whatever messages continuing shows until the screen changes.
+    bool continueTo(const std::string& screen) {
+        return test::waitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<ui::ContentDialog*>(widget);
+                if (dialog != nullptr && dialog->isOpen()) dialog->hide();
+            }
+            return app->screenKey == screen && !app->dialogOpen;
+        });
+    }
+};
 
 const char* const kTownship = "Township (e.g. 14N)";
 const char* const kRange = "Range (e.g. 35E)";
@@ -140,6 +189,70 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     started.showHeader();
     EXPECT_EQ(field<QLineEdit>(kTownship)->text(), "14N");
     EXPECT_EQ(field<QLineEdit>("Section")->text(), "7");
+}
+
+TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
+    App& started = launchWithInspector();
+    started.window->resize(390, 844);
+    click("Header information");
+    ASSERT_EQ(started.screenKey, "header");
+    const std::int64_t id = started.inspection.id;
+    ASSERT_GT(id, 0);
+    type("Job Number", "J-100");
+    choose("Weather", "Clear");
+    type("Map number", "M-7");
+    ASSERT_TRUE(continueShown());
+    click("Continue to Pole Info");
+    ASSERT_EQ(started.screenKey, "pole");
+
+    type("Pole #", "P-100");
+    choose("Species", "SP");
+    choose("Orig Treat", "C");
+    // The keypad values and the methods' menu have screens of their own, tested there.
+    fillPoleValues();
+    ASSERT_TRUE(started.saveInspection());
+    click("Continue to Notes");
+    ASSERT_TRUE(continueTo("documentation"));
+    EXPECT_EQ(started.window->windowTitle(), "Orlantic - NOTES");
+
+    // A stroke with the mouse, some comments and the transformer box.
+    ui::Drawing* diagram = canvas();
+    ASSERT_NE(diagram, nullptr);
+    ASSERT_GT(diagram->scale(), 0.0);
+    QTest::mousePress(diagram, Qt::LeftButton, {}, at(diagram, 400, 300));
+    QTest::mouseMove(diagram, at(diagram, 512, 512));
+    QTest::mouseRelease(diagram, Qt::LeftButton, {}, at(diagram, 600, 700));
+    EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
+    EXPECT_FALSE(started.inspection.fields["drawing_strokes"].empty());
+    comments()->setFocus();
+    QTest::keyClicks(comments(), "Guy 5'6\" off");
+    EXPECT_EQ(started.inspection.notes, "Guy 5\u20326\u2033 off");
+    click("Transformer(s)");
+    EXPECT_EQ(started.inspection.fields["transformers"], "1");
+
+    click("Finished - save inspection");
+    ASSERT_TRUE(test::waitFor([&] { return started.screenKey == "home"; }));
+    EXPECT_EQ(status(), "Inspection saved.");
+    EXPECT_EQ(started.drawing, nullptr);
+
+    const Inspection stored = started.database->loadInspection(id);
+    EXPECT_EQ(stored.status, kStatusCompleted);
+    EXPECT_EQ(stored.notes, "Guy 5\u20326\u2033 off");
+    EXPECT_EQ(inspectionFieldValue(stored, "transformers"), "1");
+    EXPECT_EQ(inspectionFieldValue(stored, "drawing_strokes"), started.inspection.fields["drawing_strokes"]);
+    // The stroke wrote drawing-a.bmp, completion the other one.
+    const fs::path bitmap = media() / std::to_string(id) / "drawing-b.bmp";
+    EXPECT_EQ(inspectionFieldValue(stored, "drawing_path"), pathToUtf8(bitmap));
+    EXPECT_TRUE(fs::exists(media() / std::to_string(id) / "drawing-a.bmp"));
+    const QImage picture(QString::fromStdString(bitmap.string()));
+    ASSERT_EQ(picture.size(), QSize(1024, 1024));
+    EXPECT_EQ(picture.pixel(400, 300), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(512, 512), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.pixel(700, 300), qRgb(255, 255, 255));
+    EXPECT_EQ(picture.pixel(3, 3), qRgb(255, 255, 255));
+    const std::string sql = "SELECT count(*) FROM inspections WHERE id=" + std::to_string(id) +
+                            " AND status='Completed' AND length(drawing_data) > 0";
+    EXPECT_EQ(test::queryNumber(databaseFile(), sql.c_str()), 1) << "the database keeps the bitmap's bytes";
 }
 
 }  // namespace

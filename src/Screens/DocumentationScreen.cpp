@@ -1,9 +1,10 @@
-#include "App/App.h"
+#include "Screens/DocumentationScreen.h"
 
 #include "Core/Text.h"
 #include "Documentation/DrawingModel.h"
 #include "Inspection/Notes.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/DrawingCanvas.h"
@@ -28,7 +29,7 @@
 #include <memory>
 #include <string>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 constexpr float kNormalBrushWidth = 35.0f;
@@ -70,22 +71,35 @@ ui::Grid* row(std::initializer_list<QWidget*> children, const std::vector<double
 
 }  // namespace
 
-void App::showDocumentation() {
+DocumentationScreen::DocumentationScreen(ScreenContext& context) : context_(context) {
+    // The larger brush belongs to this screen: it survives only this screen
+    // being built again.
+    context_.onLeavePage([this](const std::string& nextKey) {
+        if (nextKey != "documentation") largerBrush = false;
+    });
+}
+
+void DocumentationScreen::show() {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
+    QWidget* pagePanel = context.page();
     // The key first: leaving the page keeps the larger brush for this screen only.
-    screenKey = "documentation";
-    setSectionTitle("NOTES");
-    leavePage();
+    context.setScreen("documentation", "NOTES");
+    context.leavePage();
 
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
 
     // BACK, a third of the window wide at most.
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Pole Info"), 80);
-    ui::onClick(back, [this] { showPole(false); });
+    ui::onClick(back, [this] {
+        context_.start(QStringLiteral("Back to Pole Info"), [this] { context_.navigation.pole(); });
+    });
     QWidget* backPanel = ui::iconCaptionPanel(back, QStringLiteral("BACK"), false);
     auto* backRow = new ui::Grid();
     backRow->append(backPanel, 0, 0);
     backRow->layout()->setAlignment(backPanel, Qt::AlignLeft);
-    const QPointer<QWidget> content = layoutGrid;
+    const QPointer<QWidget> content = context.frame->layoutGrid;
+    const QPointer<QWidget> pageHost = context.frame->pageHost;
     const auto backWidth = [content](int available) {
         const int third = content != nullptr ? static_cast<int>(0.33 * content->width()) : available;
         return std::max(0, std::min(third, available));
@@ -109,16 +123,16 @@ void App::showDocumentation() {
     // A drawing that is no longer the current one (its widget may still be
     // going) saves nothing over the record that replaced it.
     auto self = std::make_shared<const DrawingModel*>(nullptr);
-    drawing = std::make_shared<DrawingModel>(
+    context.drawing = std::make_shared<DrawingModel>(
         inspectionFieldValue(inspection, "drawing_strokes"),
         [this, self](const std::string& strokes) {
-            if (drawing != nullptr && drawing.get() == *self) saveDrawing(strokes);
+            if (context_.drawing != nullptr && context_.drawing.get() == *self) saveDrawing(strokes);
         },
         std::move(layer));
-    *self = drawing.get();
-    drawing->setBrushWidth(largerBrush ? kLargerBrushWidth : kNormalBrushWidth);
+    *self = context.drawing.get();
+    context.drawing->setBrushWidth(largerBrush ? kLargerBrushWidth : kNormalBrushWidth);
 
-    auto* canvas = new ui::Drawing(drawing);
+    auto* canvas = new ui::Drawing(context.drawing);
     canvas->setMaximumSize(kDiagramSize, kDiagramSize);
     auto* title = new QLabel(QStringLiteral("DECAY DIAGRAM"));
     title->setTextFormat(Qt::PlainText);
@@ -134,10 +148,10 @@ void App::showDocumentation() {
     brush->setChecked(largerBrush);
     QObject::connect(brush, &QAbstractButton::toggled, brush, [this](bool on) {
         largerBrush = on;
-        if (drawing != nullptr) drawing->setBrushWidth(on ? kLargerBrushWidth : kNormalBrushWidth);
+        if (context_.drawing != nullptr) context_.drawing->setBrushWidth(on ? kLargerBrushWidth : kNormalBrushWidth);
     });
     ui::GraphicButton* clear = ui::graphicButton(icons / "clear drawing.png", QStringLiteral("Clear drawing"), 80);
-    ui::onClick(clear, [this] { clearDrawing(); });
+    ui::onClick(clear, [this] { context_.start(QStringLiteral("Clear drawing"), [this] { return clearDrawing(); }); });
     QWidget* tools = verticalStack({verticalStack({brushHeader, brush}, 4, false), ui::iconCaptionPanel(clear, QStringLiteral("CLEAR"), false)}, 12, true);
     ui::appendToPanel(pagePanel, row({diagram, tools}, {2, 1}, 8));
 
@@ -145,27 +159,31 @@ void App::showDocumentation() {
     ui::MultiLineBox* notes = ui::multiLineText(
         pagePanel, QStringLiteral("COMMENTS"), inspection.notes, 255, 100, [this](const std::string& typed) {
             try {
-                inspection.notes = toUtf8(normalizeNotes(toUtf16(typed)));
+                context_.inspection.notes = toUtf8(normalizeNotes(toUtf16(typed)));
             } catch (const std::exception& failure) {
-                setStatus(failure.what());
+                context_.setStatus(failure.what());
                 return;
             }
-            saveInspection();
+            context_.saveInspection();
         });
 
     QWidget* acquire = nullptr;
-    if (settings.GpsEnabled) {
+    if (context.settings.GpsEnabled) {
         ui::GraphicButton* gps = ui::graphicButton(icons / "get gps alt.png", QStringLiteral("Acquire GPS"), 80);
-        ui::onClick(gps, [this] { showGpsScreen(); });
+        ui::onClick(gps, [this] {
+            context_.start(QStringLiteral("Acquire GPS"), [this] { context_.navigation.gpsScreen(); });
+        });
         acquire = ui::iconCaptionPanel(gps, QStringLiteral("ACQUIRE"), false);
     } else {
         acquire = new QWidget();
     }
     ui::GraphicButton* codes = ui::graphicButton(icons / "codes.png", QStringLiteral("Comment abbreviations"), 80);
     const QPointer<QWidget> notesBox = notes;
-    ui::onClick(codes, [this, notesBox] { showCommentAbbreviations(notesBox); });
+    ui::onClick(codes, [this, notesBox] {
+        context_.start(QStringLiteral("Comment abbreviations"), [this, notesBox] { return showCommentAbbreviations(notesBox); });
+    });
     ui::GraphicButton* images = ui::graphicButton(icons / "camera.png", QStringLiteral("Images"), 80);
-    ui::onClick(images, [this] { showImages(); });
+    ui::onClick(images, [this] { context_.start(QStringLiteral("Images"), [this] { context_.navigation.images(); }); });
     ui::appendToPanel(pagePanel, row({acquire, ui::iconCaptionPanel(codes, QStringLiteral("CODES"), false),
                                       ui::iconCaptionPanel(images, QStringLiteral("IMAGES"), false)},
                                      {1, 1, 1}, 8));
@@ -175,10 +193,10 @@ void App::showDocumentation() {
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldValue(inspection, "transformers") == "1");
     QObject::connect(transformers, &QCheckBox::clicked, transformers, [this](bool ticked) {
-        inspection.fields["transformers"] = ticked ? "1" : "0";
-        saveInspection();
+        context_.inspection.fields["transformers"] = ticked ? "1" : "0";
+        context_.saveInspection();
     });
-    if (settings.GpsEnabled) {
+    if (context.settings.GpsEnabled) {
         QString latitude = QStringLiteral("Latitude: ?");
         QString longitude = QStringLiteral("Longitude: ?");
         if (inspection.gps) {
@@ -194,8 +212,10 @@ void App::showDocumentation() {
 
     ui::GraphicButton* finish =
         ui::graphicButton(icons / "finish save.png", QStringLiteral("Finished - save inspection"), 88);
-    ui::onClick(finish, [this] { completeInspection(); });
+    ui::onClick(finish, [this] {
+        context_.start(QStringLiteral("Finished - save inspection"), [this] { return completeInspection(); });
+    });
     ui::appendToPanel(pagePanel, finish);
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,15 +1,20 @@
-#include "InspectionScreensSupport.h"
+#include "Screens/DocumentationScreen.h"
+#include "Screens/PoleScreen.h"
 
+#include "support/ScreenFixture.h"
+#include "Documentation/DrawingModel.h"
 #include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -19,13 +24,17 @@ namespace {
 const QString kWarningTitle = QString::fromUtf8("Inspection warning \xE2\x80\x94 may continue");
 const QString kCadastralTitle = QStringLiteral("GPS/Cadastral warning - may continue");
 
-class InspectionFlowTest : public test::InspectionAppFixture {
+// The flows of the pole and documentation screens on a device whose settings
+// name an inspector.
+class InspectionFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    // A launched App whose current record is stored and passes every check.
-    App& startWithValidRecord() {
-        App& started = launchWithInspector();
-        started.showHeader();
-        Inspection& record = started.inspection;
+    InspectionFlowTest() : ScreenFixture("Dana Reyes") {}
+
+    // The current record is a stored one that passes every check.
+    void startWithValidRecord() {
+        context.inspection = context.database->createInspection(std::nullopt);
+        Inspection& record = context.inspection;
+        record.header.customer = context.settings.Customer;
         record.header.jobNumber = "J-100";
         record.header.weather = "Clear";
         record.header.mapNumber = "M-7";
@@ -37,12 +46,11 @@ protected:
               std::pair{"effective", "38"}, std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
             record.fields[key] = text;
         }
-        EXPECT_TRUE(started.saveInspection());
-        return started;
+        EXPECT_TRUE(context.saveInspection());
     }
 
     std::string storedStatus() const {
-        const std::string sql = "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(app->inspection.id);
+        const std::string sql = "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
         return test::queryNumber(databaseFile(), sql.c_str()) == 1 ? "Completed" : "Draft";
     }
 
@@ -59,7 +67,7 @@ protected:
     // Runs the keypad of a field edit: presses the keys once it is open.
     void editThroughKeypad(const char* key, const QString& title, std::vector<const char*> keys,
                            QPushButton* value, const std::function<void()>& whileOpen = {}) {
-        QCoro::Task<void> edit = app->editNumericField(key, title, value, nullptr);
+        QCoro::Task<void> edit = pole.editNumericField(key, title, value, nullptr);
         ui::ContentDialog* keypad = test::waitForDialog(title);
         ASSERT_NE(keypad, nullptr);
         if (whileOpen) whileOpen();
@@ -73,81 +81,84 @@ protected:
 
     // The screening dialog continuing asks for with the record as it stands.
     std::optional<std::pair<std::string, std::string>> expectedScreening() const {
-        return screeningDialog(app->database->circumferenceReference(app->inspection), app->circumferenceWarning);
+        return screeningDialog(context.database->circumferenceReference(context.inspection), context.circumferenceWarning);
     }
+
+    screens::PoleScreen pole{context};
+    screens::DocumentationScreen documentation{context};
 };
 
 TEST_F(InspectionFlowTest, NumericEditsStoreTheAcceptedText) {
-    App& started = startWithValidRecord();
+    startWithValidRecord();
     QPushButton value(QStringLiteral("38"));
 
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "3", "6", "Accept"}, &value);
-    EXPECT_EQ(started.inspection.fields["effective"], "36");
-    EXPECT_EQ(started.inspection.fields["effective_basis"], "manual");
-    EXPECT_EQ(started.database->loadInspection(started.inspection.id).fields.at("effective"), "36");
+    EXPECT_EQ(context.inspection.fields["effective"], "36");
+    EXPECT_EQ(context.inspection.fields["effective_basis"], "manual");
+    EXPECT_EQ(context.database->loadInspection(context.inspection.id).fields.at("effective"), "36");
     EXPECT_EQ(value.text(), "36");
 
-    started.inspection.fields["calculator_input"] = "ZUNO1";
-    started.inspection.fields["effective_basis"] = "calculator-deduction";
+    context.inspection.fields["calculator_input"] = "ZUNO1";
+    context.inspection.fields["effective_basis"] = "calculator-deduction";
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "3", "5", "Accept"}, &value);
-    EXPECT_EQ(started.inspection.fields["effective_basis"], "manual-override");
+    EXPECT_EQ(context.inspection.fields["effective_basis"], "manual-override");
 
     // Dismissed: nothing changes.
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "1", "Back"}, &value);
-    EXPECT_EQ(started.inspection.fields["effective"], "35");
+    EXPECT_EQ(context.inspection.fields["effective"], "35");
     EXPECT_EQ(value.text(), "35");
 }
 
 TEST_F(InspectionFlowTest, ANumericEditForARecordNoLongerCurrentIsDropped) {
-    App& started = startWithValidRecord();
-    const Inspection first = started.inspection;
-    Inspection second = started.database->createInspection(std::nullopt);
+    startWithValidRecord();
+    const Inspection first = context.inspection;
+    Inspection second = context.database->createInspection(std::nullopt);
     QPushButton value(QStringLiteral("40"));
     editThroughKeypad("original", QStringLiteral("Original"), {"Clear", "4", "5", "Accept"}, &value,
-                      [&] { started.inspection = second; });
-    EXPECT_EQ(started.inspection.id, second.id);
-    EXPECT_EQ(inspectionFieldValue(started.inspection, "original"), "");
-    EXPECT_EQ(started.database->loadInspection(first.id).fields.at("original"), "40");
-    EXPECT_EQ(started.database->loadInspection(second.id).fields.count("original"), 0u);
+                      [&] { context.inspection = second; });
+    EXPECT_EQ(context.inspection.id, second.id);
+    EXPECT_EQ(inspectionFieldValue(context.inspection, "original"), "");
+    EXPECT_EQ(context.database->loadInspection(first.id).fields.at("original"), "40");
+    EXPECT_EQ(context.database->loadInspection(second.id).fields.count("original"), 0u);
     EXPECT_EQ(value.text(), "40");
 }
 
 TEST_F(InspectionFlowTest, AFailedSaveKeepsTheRecordAsItWas) {
-    App& started = startWithValidRecord();
+    startWithValidRecord();
     QPushButton value(QStringLiteral("1975"));
-    test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(started.inspection.id)).c_str());
+    test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection.id)).c_str());
     editThroughKeypad("vintage", QStringLiteral("Vintage"), {"Clear", "1", "9", "8", "0", "Accept"}, &value);
     EXPECT_EQ(status(), "Save failed: Record no longer exists");
-    EXPECT_EQ(started.inspection.fields["vintage"], "1975");
+    EXPECT_EQ(context.inspection.fields["vintage"], "1975");
     EXPECT_EQ(value.text(), "1975");
 
     // On the home screen a failed save also says so in a message.
-    started.showHome();
-    EXPECT_FALSE(started.saveInspection());
+    context.screenKey = "home";
+    EXPECT_FALSE(context.saveInspection());
     dismiss(QStringLiteral("Save failed"), "Record no longer exists");
 }
 
 TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
-    App& started = startWithValidRecord();
-    started.inspection.header.jobNumber = "";
-    started.inspection.header.mapNumber = "";
-    started.inspection.fields["species"] = "";
-    started.setStatus("before");
-    QCoro::Task<void> flow = started.continueToNotes();
+    startWithValidRecord();
+    context.inspection.header.jobNumber = "";
+    context.inspection.header.mapNumber = "";
+    context.inspection.fields["species"] = "";
+    context.setStatus("before");
+    QCoro::Task<void> flow = pole.continueToNotes();
     dismiss(QStringLiteral("Required fields and validation"),
             "Job Number is required (up to 16 letters, digits, or hyphens). "
             "Enter a map number, a location, or a complete township/range/section group. species is required.\n");
     QCoro::waitFor(flow);
     EXPECT_EQ(status(), "before") << "nothing was saved";
-    EXPECT_EQ(started.database->loadInspection(started.inspection.id).header.jobNumber, "J-100");
+    EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.jobNumber, "J-100");
 }
 
 TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
-    App& started = startWithValidRecord();
-    started.inspection.fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
+    startWithValidRecord();
+    context.inspection.fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
     const auto screening = expectedScreening();
     const auto run = [&](bool warned) {
-        QCoro::Task<void> flow = started.continueToNotes();
+        QCoro::Task<void> flow = pole.continueToNotes();
         if (warned) {
             dismiss(kWarningTitle,
                     "Effective circumference differs from original minus this-cycle and last-cycle decay.\n");
@@ -158,27 +169,27 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     };
     run(true);
     run(false);
-    started.inspection.fields["effective"] = "31";
+    context.inspection.fields["effective"] = "31";
     run(true);
-    started.settings.EffectiveCircumferenceWarningPercent = 40;
+    context.settings.EffectiveCircumferenceWarningPercent = 40;
     run(true);
     run(false);
-    EXPECT_EQ(started.database->loadInspection(started.inspection.id).fields.at("effective"), "31");
+    EXPECT_EQ(context.database->loadInspection(context.inspection.id).fields.at("effective"), "31");
 }
 
 TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {
-    App& started = startWithValidRecord();
-    const Inspection first = started.inspection;
-    started.settings.CheckGpsCadastral = true;
-    started.inspection.header.mapNumber = "";
-    started.inspection.header.township = 12;
-    started.inspection.header.townshipDirection = "N";
-    started.inspection.header.rangeNumber = 5;
-    started.inspection.header.rangeDirection = "W";
-    started.inspection.header.section = 7;
-    started.inspection.fields["effective"] = "30";
-    ASSERT_TRUE(started.saveInspection());
-    const Inspection second = started.database->createInspection(std::nullopt);
+    startWithValidRecord();
+    const Inspection first = context.inspection;
+    context.settings.CheckGpsCadastral = true;
+    context.inspection.header.mapNumber = "";
+    context.inspection.header.township = 12;
+    context.inspection.header.townshipDirection = "N";
+    context.inspection.header.rangeNumber = 5;
+    context.inspection.header.rangeDirection = "W";
+    context.inspection.header.section = 7;
+    context.inspection.fields["effective"] = "30";
+    ASSERT_TRUE(context.saveInspection());
+    const Inspection second = context.database->createInspection(std::nullopt);
 
     struct Case {
         const char* flow;
@@ -186,90 +197,90 @@ TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) 
     };
     for (const Case& c : {Case{"continue", kWarningTitle}, Case{"complete", kCadastralTitle}}) {
         SCOPED_TRACE(c.flow);
-        started.inspection = started.database->loadInspection(first.id);
-        started.setStatus("before");
+        context.inspection = context.database->loadInspection(first.id);
+        context.setStatus("before");
         QCoro::Task<void> flow =
-            std::string(c.flow) == "continue" ? started.continueToNotes() : started.completeInspection();
+            std::string(c.flow) == "continue" ? pole.continueToNotes() : documentation.completeInspection();
         ui::ContentDialog* dialog = test::waitForDialog(c.title);
         ASSERT_NE(dialog, nullptr);
-        started.inspection = second;  // another record became current meanwhile
+        context.inspection = second;  // another record became current meanwhile
         dialog->hide();
         ASSERT_TRUE(test::waitFor([&] { return flow.isReady(); }, 3000)) << "no further dialog";
         EXPECT_EQ(status(), "before") << "nothing saved, nothing completed";
-        EXPECT_EQ(inspectionFieldValue(started.inspection, "warning_ack"), "");
-        EXPECT_EQ(started.database->loadInspection(first.id).status, kStatusDraft);
-        EXPECT_EQ(started.database->loadInspection(second.id).status, kStatusDraft);
+        EXPECT_EQ(inspectionFieldValue(context.inspection, "warning_ack"), "");
+        EXPECT_EQ(context.database->loadInspection(first.id).status, kStatusDraft);
+        EXPECT_EQ(context.database->loadInspection(second.id).status, kStatusDraft);
     }
 }
 
 TEST_F(InspectionFlowTest, CompletionRefusals) {
-    App& started = startWithValidRecord();
-    started.busy = true;
-    QCoro::waitFor(started.completeInspection());
+    startWithValidRecord();
+    context.busy = true;
+    QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
-    started.busy = false;
+    context.busy = false;
 
-    started.inspection.fields["vintage"] = "1850";
-    QCoro::Task<void> flow = started.completeInspection();
+    context.inspection.fields["vintage"] = "1850";
+    QCoro::Task<void> flow = documentation.completeInspection();
     dismiss(QStringLiteral("Cannot complete inspection"),
             "Vintage must be a four-digit year from 1880 through the current year.\n");
     QCoro::waitFor(flow);
     EXPECT_EQ(storedStatus(), "Draft");
-    EXPECT_EQ(started.screenKey, "header");
+    EXPECT_TRUE(visited.empty());
 
     // The database refuses the completion: its text on the status line, the
     // record still a Draft.
-    started.inspection.fields["vintage"] = "1975";
+    context.inspection.fields["vintage"] = "1975";
     test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
                                      "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-    QCoro::waitFor(started.completeInspection());
+    QCoro::waitFor(documentation.completeInspection());
     EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();
-    EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_EQ(context.inspection.status, kStatusDraft);
     EXPECT_EQ(storedStatus(), "Draft");
-    EXPECT_EQ(started.screenKey, "header");
+    EXPECT_TRUE(visited.empty());
 }
 
 TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
-    App& started = startWithValidRecord();
-    const std::filesystem::path folder = data.path() / "media" / std::to_string(started.inspection.id);
+    startWithValidRecord();
+    const std::filesystem::path folder = data.path() / "media" / std::to_string(context.inspection.id);
 
     // A file where the record's media folder belongs: the drawing cannot be written.
     std::filesystem::create_directories(folder.parent_path());
     test::writeFile(folder, "not a folder");
-    QCoro::waitFor(started.completeInspection());
+    QCoro::waitFor(documentation.completeInspection());
     EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
-    EXPECT_EQ(started.screenKey, "header") << "the screen stays";
-    EXPECT_EQ(started.inspection.status, kStatusDraft);
+    EXPECT_TRUE(visited.empty()) << "the screen stays";
+    EXPECT_EQ(context.inspection.status, kStatusDraft);
     EXPECT_EQ(storedStatus(), "Draft");
 
     std::filesystem::remove(folder);
-    QCoro::waitFor(started.completeInspection());
+    QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(storedStatus(), "Completed");
-    EXPECT_EQ(started.screenKey, "home");
+    EXPECT_EQ(lastVisit(), "home");
     EXPECT_EQ(status(), "Inspection saved.");
-    const Inspection stored = started.database->loadInspection(started.inspection.id);
+    const Inspection stored = context.database->loadInspection(context.inspection.id);
     EXPECT_EQ(std::filesystem::path(inspectionFieldValue(stored, "drawing_path")), folder / "drawing-a.bmp");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "drawing-a.bmp"));
-    EXPECT_EQ(started.drawing, nullptr);
+    EXPECT_EQ(context.drawing, nullptr);
 }
 
 TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
-    App& started = startWithValidRecord();
-    started.settings.CheckGpsCadastral = true;
-    Header& header = started.inspection.header;
+    startWithValidRecord();
+    context.settings.CheckGpsCadastral = true;
+    Header& header = context.inspection.header;
     header.township = 12;
     header.townshipDirection = "N";
     header.rangeNumber = 5;
     header.rangeDirection = "W";
     header.section = 7;
     const auto complete = [&](std::optional<std::string> warning) {
-        started.inspection.status = kStatusDraft;
-        ASSERT_TRUE(started.saveInspection());
-        QCoro::Task<void> flow = started.completeInspection();
+        context.inspection.status = kStatusDraft;
+        ASSERT_TRUE(context.saveInspection());
+        QCoro::Task<void> flow = documentation.completeInspection();
         if (warning) dismiss(kCadastralTitle, *warning);
         QCoro::waitFor(flow);
         EXPECT_EQ(storedStatus(), "Completed");
-        EXPECT_EQ(started.screenKey, "home");
+        EXPECT_EQ(lastVisit(), "home");
     };
     complete("No coordinates are recorded. The cadastral location cannot be checked.");
     complete(std::nullopt);
@@ -279,16 +290,37 @@ TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
     fix.longitude = -93.0;
     fix.utcTime = "2024-05-01T12:00:00Z";
     fix.positionSource = 1;
-    started.inspection.gps = fix;
+    context.inspection.gps = fix;
     complete("No verified geometry covers the entered township/range/section/side.");
     complete(std::nullopt);
-    started.inspection.gps->longitude = -93.001;
+    context.inspection.gps->longitude = -93.001;
     complete("No verified geometry covers the entered township/range/section/side.");
 
     // Without the setting there is nothing to check.
-    started.settings.CheckGpsCadastral = false;
-    started.inspection.gps->longitude = -93.002;
+    context.settings.CheckGpsCadastral = false;
+    context.inspection.gps->longitude = -93.002;
     complete(std::nullopt);
+}
+
+TEST_F(InspectionFlowTest, AFailureAfterContinuingHasSavedIsReportedAndLogged) {
+    startWithValidRecord();
+    context.inspection.notes = "checked twice";
+    // The next screen cannot be built: the record is stored before that.
+    context.navigation.documentation = [] { throw std::runtime_error("Cannot locate application assets."); };
+    pole.show();
+    QAbstractButton* next = test::button(page(), "Continue to Notes");
+    ASSERT_NE(next, nullptr);
+    const auto screening = expectedScreening();
+    next->click();
+    if (screening) dismiss(QString::fromStdString(screening->first), screening->second);
+
+    ui::ContentDialog* report = test::waitForDialog("Continue to Notes");
+    ASSERT_NE(report, nullptr) << "the failure is shown, not lost in the flow";
+    EXPECT_EQ(test::dialogMessage(report), "Cannot locate application assets.");
+    EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Continue to Notes failed: Cannot locate application assets."),
+              1);
+    EXPECT_EQ(context.database->loadInspection(context.inspection.id).notes, "checked twice");
+    test::answerDialog("Continue to Notes", "Dismiss");
 }
 
 }  // namespace
