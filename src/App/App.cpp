@@ -67,6 +67,7 @@ App::App() {
     headerScreen = std::make_unique<screens::HeaderScreen>(context);
     poleScreen = std::make_unique<screens::PoleScreen>(context);
     documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
+    imagesScreen = std::make_unique<screens::ImagesScreen>(context);
 }
 
 App::~App() {
@@ -175,6 +176,22 @@ QCoro::Task<void> App::showCommentAbbreviations(QPointer<QWidget> notes) {
 
 QCoro::Task<void> App::completeInspection() {
     return documentationScreen->completeInspection();
+}
+
+void App::showImages() {
+    imagesScreen->show();
+}
+
+bool App::hasPhoto(int slot) const {
+    return imagesScreen->hasPhoto(slot);
+}
+
+QCoro::Task<void> App::deleteImage(int slot) {
+    return imagesScreen->deleteImage(slot);
+}
+
+QCoro::Task<void> App::chooseImage(int slot) {
+    return imagesScreen->chooseImage(slot);
 }
 
 bool App::mayClose() const {

@@ -3,12 +3,11 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
-#include "Documentation/CameraSource.h"
-#include "Documentation/PhotoPicker.h"
 #include "Records/Database.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
+#include "Screens/ImagesScreen.h"
 #include "Screens/PoleScreen.h"
 #include "Screens/SettingsScreen.h"
 #include "Screens/ScreenContext.h"
@@ -135,22 +134,11 @@ public:
                                    std::optional<std::int64_t> neighbour);
     QCoro::Task<void> clearAllRecords();
 
-    // Photographs of the current record. The images screen compacts the slots,
-    // shows each photograph with its delete button and offers the first free
-    // slot; a photograph comes from the camera or a JPEG or PNG file and is
-    // stored in the database. A file photograph's file goes with it only from
-    // the record's own media folder.
+    // Photographs of the current record (see screens::ImagesScreen).
     void showImages();
     bool hasPhoto(int slot) const;
-    QCoro::Task<void> loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidget> frame, std::int64_t id, int slot,
-                                std::string path);
     QCoro::Task<void> deleteImage(int slot);
     QCoro::Task<void> chooseImage(int slot);
-    // Where photographs come from; empty: the platform's cameras and file dialog
-    // (tests put their own in).
-    std::function<std::vector<camera::CameraDevice>()> listCameraDevices;
-    camera::CameraSourceFactory cameraSources;
-    PhotoPicker pickPhoto;
 
     // The header screen; CONTINUE shows while the header is complete: it passes
     // its checks, an inspector is configured and the time zone is supported.
@@ -248,6 +236,7 @@ public:
     std::unique_ptr<screens::HeaderScreen> headerScreen;
     std::unique_ptr<screens::PoleScreen> poleScreen;
     std::unique_ptr<screens::DocumentationScreen> documentationScreen;
+    std::unique_ptr<screens::ImagesScreen> imagesScreen;
 
     std::string appliedMode;
 

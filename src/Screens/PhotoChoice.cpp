@@ -1,10 +1,10 @@
-#include "App/App.h"
+#include "Screens/ImagesScreen.h"
 
-#include "App/MainWindow.h"
 #include "Documentation/CameraWindow.h"
 #include "Documentation/PhotoImport.h"
 #include "Documentation/QtCameraSource.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/Columns.h"
 #include "Ui/ContentDialog.h"
@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace pole {
+namespace pole::screens {
 
 namespace {
 
@@ -32,8 +32,11 @@ enum Choice { kDismiss = 0, kCapture = 1, kFile = 2 };
 
 }  // namespace
 
-QCoro::Task<void> App::chooseImage(int slot) {
-    if (busy || dialogOpen) co_return;
+QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
+    bool& busy = context.busy;
+    if (busy || context.dialogOpen) co_return;
     const std::int64_t id = inspection.id;
 
     busy = true;
@@ -44,12 +47,12 @@ QCoro::Task<void> App::chooseImage(int slot) {
         // A failed listing offers no camera; the file stays possible.
     }
     busy = false;
-    if (inspection.id != id || screenKey != "images") co_return;
+    if (inspection.id != id || context.screenKey != "images") co_return;
 
     // The three choices, one row of equal columns; a press keeps its choice
     // and closes the dialog. Closing it otherwise leaves the dismissal.
     const auto choice = std::make_shared<int>(kDismiss);
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
     dialog->setTitle(QStringLiteral("IMAGE"));
     const fs::path assets = assetsDirectory();
     const fs::path icons = assets / "icons" / "handheld" / "optimized";
@@ -71,7 +74,8 @@ QCoro::Task<void> App::chooseImage(int slot) {
     dialog->setContent(ui::stack(panel, {1, 1, 1}, 8));
     delete panel;
 
-    co_await showDialog(dialog);
+    QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
+    co_await shown;
     if (dialog != nullptr) dialog->deleteLater();
     if (*choice == kDismiss || inspection.id != id) co_return;
 
@@ -81,11 +85,11 @@ QCoro::Task<void> App::chooseImage(int slot) {
         std::string saved;
         if (*choice == kCapture) {
             QCoro::Task<std::optional<ImageData>> capturing =
-                camera::captureCameraPhoto(window.get(), cameras, cameraSources);
+                camera::captureCameraPhoto(context.window(), cameras, cameraSources);
             image = co_await capturing;
             saved = "Camera image saved in the local database.";
         } else {
-            const std::optional<fs::path> file = pickPhoto ? pickPhoto(window.get()) : selectPhoto(window.get());
+            const std::optional<fs::path> file = pickPhoto ? pickPhoto(context.window()) : selectPhoto(context.window());
             if (file.has_value() && inspection.id == id) {
                 // Up to 100 MB: read off the UI thread.
                 auto read = [path = *file] { return readPhotoFile(path); };
@@ -96,16 +100,16 @@ QCoro::Task<void> App::chooseImage(int slot) {
         }
         // The record the user began with, or nothing is stored.
         if (image.has_value() && inspection.id == id) {
-            if (database == nullptr) throw std::runtime_error("The records database is not open.");
-            Inspection stored = storePhoto(*database, inspection, slot, *image);
+            if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+            Inspection stored = storePhoto(*context.database, inspection, slot, *image);
             inspection = std::move(stored);
-            showImages();
-            setStatus(saved);
+            show();
+            context.setStatus(saved);
         }
     } catch (const std::exception& failure) {
-        reportFailure(QStringLiteral("Image unavailable"), QString::fromStdString(photoFailureText(failure)));
+        context.reportFailure(QStringLiteral("Image unavailable"), QString::fromStdString(photoFailureText(failure)));
     }
     busy = false;
 }
 
-}  // namespace pole
+}  // namespace pole::screens

@@ -1,5 +1,6 @@
-#include "ScreenTestSupport.h"
+#include "Screens/ImagesScreen.h"
 
+#include "support/ScreenFixture.h"
 #include "Core/Files.h"
 #include "Documentation/CameraWindow.h"
 #include "Documentation/FakeCamera.h"
@@ -43,9 +44,9 @@ QSize decodedSize(const ImageData& image) {
     return QImage::fromData(image.bytes.data(), static_cast<int>(image.bytes.size())).size();
 }
 
-// The images screen, the photo choice and deletion of a launched App, with
-// cameras and a file picker played by the test.
-class ImagesScreenTest : public ::testing::Test, public test::AppFixture {
+// The images screen, the photo choice and deletion, with cameras and a file
+// picker played by the test.
+class ImagesScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     void TearDown() override {
         // A camera window a failed test left open goes first, then the dialogs.
@@ -57,33 +58,28 @@ protected:
         test::closeDialogs();
     }
 
-    fs::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
     fs::path ownMedia() const { return data.path() / "media" / "12"; }
-    std::string status() const { return app->statusText->text().toStdString(); }
 
-    // Record 12, a Draft, is current after the launch.
-    App& seededLaunch() {
-        { Database created(databaseFile(), "Dana Reyes", "Eastern Standard Time", false); }
+    // Record 12, a Draft, is the current record.
+    void seed() {
         test::executeSql(databaseFile(), R"(
             INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                     map_number, pole_number)
             VALUES (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft',
                     'North Ridge Power', 'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12'))");
-        App& started = launch();
-        EXPECT_EQ(started.inspection.id, 12);
-        started.listCameraDevices = [this] { return cameras; };
-        started.cameraSources = fakes.factory();
-        started.pickPhoto = [this](QWidget*) {
+        makeCurrent(12);
+        images.listCameraDevices = [this] { return cameras; };
+        images.cameraSources = fakes.factory();
+        images.pickPhoto = [this](QWidget*) {
             if (onPick) onPick();
             return picked;
         };
-        return started;
     }
 
     // Gives the current record's path field of a slot and stores the record.
     void setPhotoPath(int slot, const fs::path& file) {
-        app->inspection.fields["photo" + std::to_string(slot)] = pathToUtf8(file);
-        app->database->savePole(app->inspection);
+        context.inspection.fields["photo" + std::to_string(slot)] = pathToUtf8(file);
+        context.database->savePole(context.inspection);
     }
 
     // The photographs shown, by slot (1 to 3), once every preview has arrived
@@ -97,8 +93,8 @@ protected:
     }
     ui::PictureView* picture(int slot) {
         QCoreApplication::processEvents();
-        for (auto* view : app->pagePanel->findChildren<ui::PictureView*>()) {
-            if (view->accessibleName() == QStringLiteral("Photograph %1").arg(slot) && view->isVisibleTo(app->pagePanel))
+        for (auto* view : page()->findChildren<ui::PictureView*>()) {
+            if (view->accessibleName() == QStringLiteral("Photograph %1").arg(slot) && view->isVisibleTo(page()))
                 return view;
         }
         return nullptr;
@@ -114,20 +110,20 @@ protected:
     // The add command shown ("Image n"), or 0 when there is none.
     int addCommand() {
         for (int slot = 1; slot <= 3; ++slot) {
-            if (test::button(app->pagePanel, QStringLiteral("Image %1").arg(slot)) != nullptr) return slot;
+            if (test::button(page(), QStringLiteral("Image %1").arg(slot)) != nullptr) return slot;
         }
         return 0;
     }
     bool captionShown(const QString& caption) {
-        for (QLabel* label : app->pagePanel->findChildren<QLabel*>()) {
-            if (label->text() == caption && label->isVisibleTo(app->pagePanel)) return true;
+        for (QLabel* label : page()->findChildren<QLabel*>()) {
+            if (label->text() == caption && label->isVisibleTo(page())) return true;
         }
         return false;
     }
 
     // The add command of the slot, then a choice of the "IMAGE" dialog.
     void addFrom(int slot, const QString& choice) {
-        QAbstractButton* add = test::button(app->pagePanel, QStringLiteral("Image %1").arg(slot));
+        QAbstractButton* add = test::button(page(), QStringLiteral("Image %1").arg(slot));
         ASSERT_NE(add, nullptr);
         add->click();
         test::answerDialog("IMAGE", choice);
@@ -137,25 +133,26 @@ protected:
     camera::test::FakeCameras fakes;
     std::optional<fs::path> picked;
     std::function<void()> onPick;
+    screens::ImagesScreen images{context};
 };
 
 TEST_F(ImagesScreenTest, PhotographsInSlotsOneAndThreeAreShownAsOneAndTwo) {
-    App& started = seededLaunch();
-    started.database->setPhoto(started.inspection, 1, encodedPhoto(400, 300));
-    started.database->setPhoto(started.inspection, 3, encodedPhoto(300, 400, "PNG"));
+    seed();
+    context.database->setPhoto(context.inspection, 1, encodedPhoto(400, 300));
+    context.database->setPhoto(context.inspection, 3, encodedPhoto(300, 400, "PNG"));
 
-    started.showImages();
-    EXPECT_EQ(started.screenKey, "images");
+    images.show();
+    EXPECT_EQ(context.screenKey, "images");
     ASSERT_TRUE(waitForPictures());
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
-    EXPECT_TRUE(started.hasPhoto(2));
-    EXPECT_FALSE(started.hasPhoto(3));
-    EXPECT_EQ(decodedSize(*started.database->photo(12, 2)), QSize(300, 400));
+    EXPECT_TRUE(images.hasPhoto(2));
+    EXPECT_FALSE(images.hasPhoto(3));
+    EXPECT_EQ(decodedSize(*context.database->photo(12, 2)), QSize(300, 400));
     EXPECT_EQ(addCommand(), 3);
     EXPECT_TRUE(captionShown("IMAGE 3"));
-    EXPECT_NE(test::button(started.pagePanel, "Back to Notes"), nullptr);
-    EXPECT_NE(test::button(started.pagePanel, "Delete image 1"), nullptr);
-    EXPECT_NE(test::button(started.pagePanel, "Delete image 2"), nullptr);
+    EXPECT_NE(test::button(page(), "Back to Notes"), nullptr);
+    EXPECT_NE(test::button(page(), "Delete image 1"), nullptr);
+    EXPECT_NE(test::button(page(), "Delete image 2"), nullptr);
 
     // Each frame hugs its photograph at the full height of 300.
     EXPECT_EQ(picture(1)->pixelSize(), QSize(400, 300));
@@ -165,7 +162,7 @@ TEST_F(ImagesScreenTest, PhotographsInSlotsOneAndThreeAreShownAsOneAndTwo) {
 }
 
 TEST_F(ImagesScreenTest, TheScreenShowsTheFilledSlotsAndAtMostOneAddCommand) {
-    App& started = seededLaunch();
+    seed();
     struct Case {
         const char* name;
         int stored;          // slots 1 to this hold stored images
@@ -180,108 +177,108 @@ TEST_F(ImagesScreenTest, TheScreenShowsTheFilledSlotsAndAtMostOneAddCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        started.inspection = started.database->createInspection(std::nullopt);
+        context.inspection = context.database->createInspection(std::nullopt);
         for (int slot = 1; slot <= c.stored; ++slot) {
-            started.database->setPhoto(started.inspection, slot, encodedPhoto(60 + slot, 40));
+            context.database->setPhoto(context.inspection, slot, encodedPhoto(60 + slot, 40));
         }
         if (c.pathBesideTwo) {
             test::writeFile(data.path() / "elsewhere.jpg", "not this one");
             setPhotoPath(2, data.path() / "elsewhere.jpg");
         }
-        started.showImages();
+        images.show();
         ASSERT_TRUE(waitForPictures());
         EXPECT_EQ(shownSlots(), c.shown);
         EXPECT_EQ(addCommand(), c.add);
         for (int slot : c.shown) EXPECT_EQ(picture(slot)->pixelSize(), QSize(60 + slot, 40));
         // The stored image wins, and the compaction of the opening dropped the path.
-        EXPECT_EQ(inspectionFieldValue(started.inspection, "photo2"), "");
-        EXPECT_EQ(inspectionFieldValue(started.database->loadInspection(started.inspection.id), "photo2"), "");
+        EXPECT_EQ(inspectionFieldValue(context.inspection, "photo2"), "");
+        EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(context.inspection.id), "photo2"), "");
     }
 }
 
 TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMediaFolder) {
-    App& started = seededLaunch();
+    seed();
     const ImageData own = encodedPhoto(80, 60);
     test::writeFile(ownMedia() / "pole.jpg", std::string(own.bytes.begin(), own.bytes.end()));
     test::writeFile(data.path() / "elsewhere" / "pole.jpg", std::string(own.bytes.begin(), own.bytes.end()));
     setPhotoPath(1, ownMedia() / "pole.jpg");
     setPhotoPath(2, data.path() / "elsewhere" / "pole.jpg");
-    started.database->setPhoto(started.inspection, 3, encodedPhoto(90, 60));
-    started.showImages();
+    context.database->setPhoto(context.inspection, 3, encodedPhoto(90, 60));
+    images.show();
     ASSERT_TRUE(waitForPictures());
     ASSERT_EQ(shownSlots(), (std::vector<int>{1, 2, 3}));
 
     // Declined: nothing changes.
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Cancel");
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
 
     // The file in media/12 goes with its photograph; the others move up.
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     ASSERT_TRUE(waitForPictures());
     EXPECT_FALSE(fs::exists(ownMedia() / "pole.jpg"));
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
     EXPECT_EQ(addCommand(), 3);
-    EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(data.path() / "elsewhere" / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(data.path() / "elsewhere" / "pole.jpg"));
 
     // A file anywhere else stays; a stored photograph has no file.
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_TRUE(fs::exists(data.path() / "elsewhere" / "pole.jpg"));
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
-    EXPECT_FALSE(started.database->hasPhotoData(12, 1));
+    EXPECT_FALSE(context.database->hasPhotoData(12, 1));
 }
 
 TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing) {
-    App& started = seededLaunch();
+    seed();
     test::writeFile(ownMedia() / "pole.jpg", "picture");
     setPhotoPath(1, ownMedia() / "pole.jpg");
-    started.showImages();
+    images.show();
     ASSERT_EQ(shownSlots(), std::vector<int>{1});
     test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
                                      "BEGIN SELECT RAISE(ABORT, 'photo slots locked'); END;");
 
     // Deleting: reported, the file stays.
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_NE(test::dialogText("Image deletion failed").indexOf("photo slots locked"), -1);
     test::answerDialog("Image deletion failed", "Dismiss");
     EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
-    EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
 
     // Opening: only the spacing and the way back.
-    started.showImages();
+    images.show();
     EXPECT_NE(test::dialogText("Cannot organize images").indexOf("photo slots locked"), -1);
     test::answerDialog("Cannot organize images", "Dismiss");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 0);
-    EXPECT_NE(test::button(started.pagePanel, "Back to Notes"), nullptr);
-    EXPECT_EQ(inspectionFieldValue(started.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+    EXPECT_NE(test::button(page(), "Back to Notes"), nullptr);
+    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
 }
 
 TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillBeDeleted) {
-    App& started = seededLaunch();
+    seed();
     setPhotoPath(1, ownMedia() / "removed-outside.jpg");
-    started.showImages();
+    images.show();
     ASSERT_TRUE(test::waitFor([&] { return status().rfind("Image preview unavailable: ", 0) == 0; })) << status();
     EXPECT_GT(status().size(), std::string("Image preview unavailable: ").size()) << "the reader's message follows";
     EXPECT_EQ(shownSlots(), std::vector<int>{1});
     EXPECT_FALSE(picture(1)->hasPicture());
 
-    test::button(started.pagePanel, "Delete image 1")->click();
+    test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
-    EXPECT_EQ(inspectionFieldValue(started.database->loadInspection(12), "photo1"), "");
+    EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(12), "photo1"), "");
 }
 
 TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
-    App& started = seededLaunch();
+    seed();
     const ImageData png = encodedPhoto(120, 90, "PNG");
     test::writeFile(data.path() / "photo.png", std::string(png.bytes.begin(), png.bytes.end()));
     // The smallest GIF, under a JPEG name.
@@ -305,7 +302,7 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
         {"over 100 MB", data.path() / "huge.jpg", "Image exceeds the 100 MB limit."},
         {"text named .png", data.path() / "notes.png", "Camera or file operation failed. Existing image retained. "},
     };
-    started.showImages();
+    images.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         picked = c.file;
@@ -314,27 +311,27 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
             EXPECT_NE(test::dialogText("Image unavailable").indexOf(c.report), -1) << test::dialogText("Image unavailable").toStdString();
             test::answerDialog("Image unavailable", "Dismiss");
         }
-        EXPECT_TRUE(test::waitFor([&] { return !started.busy; }));
-        EXPECT_FALSE(started.database->hasPhotoData(12, 1));
+        EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+        EXPECT_FALSE(context.database->hasPhotoData(12, 1));
         EXPECT_EQ(addCommand(), 1);
     }
 
     // Another record made current while the file was chosen: neither gets it.
     picked = data.path() / "photo.png";
-    const Inspection other = started.database->createInspection(std::nullopt);
-    onPick = [&] { started.inspection = other; };
+    const Inspection other = context.database->createInspection(std::nullopt);
+    onPick = [&] { context.inspection = other; };
     addFrom(1, "Image from file");
-    EXPECT_TRUE(test::waitFor([&] { return !started.busy; }));
-    EXPECT_FALSE(started.database->hasPhotoData(12, 1));
-    EXPECT_FALSE(started.database->hasPhotoData(other.id, 1));
+    EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+    EXPECT_FALSE(context.database->hasPhotoData(12, 1));
+    EXPECT_FALSE(context.database->hasPhotoData(other.id, 1));
 
     onPick = nullptr;
-    started.inspection = started.database->loadInspection(12);
-    started.showImages();
+    context.inspection = context.database->loadInspection(12);
+    images.show();
     addFrom(1, "Image from file");
     ASSERT_TRUE(test::waitFor([&] { return status() == "Image saved in the local database."; })) << status();
-    EXPECT_FALSE(started.busy);
-    const auto stored = started.database->photo(12, 1);
+    EXPECT_FALSE(context.busy);
+    const auto stored = context.database->photo(12, 1);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->mimeType, "image/png");
     EXPECT_EQ(stored->bytes, png.bytes);
@@ -344,14 +341,14 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
 }
 
 TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
-    App& started = seededLaunch();
-    started.showImages();
+    seed();
+    images.show();
     int slot = 1;
     for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{640, 480}, {4000, 3000}}) {
         SCOPED_TRACE(width);
-        started.setStatus("");
+        context.setStatus("");
         addFrom(slot, "Capture image");
-        EXPECT_TRUE(started.busy);
+        EXPECT_TRUE(context.busy);
         camera::CameraWindow* window = nullptr;
         ASSERT_TRUE(test::waitFor([&] {
             window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget());
@@ -367,8 +364,8 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
 
         ASSERT_TRUE(test::waitFor([&] { return status() == "Camera image saved in the local database."; }))
             << status();
-        EXPECT_FALSE(started.busy);
-        const auto photo = started.database->photo(12, slot);
+        EXPECT_FALSE(context.busy);
+        const auto photo = context.database->photo(12, slot);
         ASSERT_TRUE(photo.has_value());
         EXPECT_EQ(photo->mimeType, "image/jpeg");
         EXPECT_EQ(decodedSize(*photo), QSize(static_cast<int>(width), static_cast<int>(height)));
@@ -380,57 +377,57 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
     EXPECT_EQ(addCommand(), 3);
 
     // Cancelling the camera window stores nothing and says nothing.
-    started.setStatus("");
+    context.setStatus("");
     addFrom(3, "Capture image");
     camera::CameraWindow* window = nullptr;
     ASSERT_TRUE(test::waitFor([&] {
         return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr;
     }));
     window->cancelButton()->click();
-    EXPECT_TRUE(test::waitFor([&] { return !started.busy; }));
-    EXPECT_FALSE(started.database->hasPhotoData(12, 3));
+    EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+    EXPECT_FALSE(context.database->hasPhotoData(12, 3));
     EXPECT_EQ(status(), "");
 }
 
 TEST_F(ImagesScreenTest, PhotoCommandsWaitForOtherOperationsAndDialogs) {
-    App& started = seededLaunch();
-    started.showImages();
+    seed();
+    images.show();
 
     // Without a camera only the file can be chosen.
     cameras.clear();
-    test::button(started.pagePanel, "Image 1")->click();
+    test::button(page(), "Image 1")->click();
     ui::ContentDialog* choice = test::waitForDialog("IMAGE");
     ASSERT_NE(choice, nullptr);
     EXPECT_FALSE(test::button(choice, "Capture image")->isEnabled());
     EXPECT_TRUE(test::button(choice, "Image from file")->isEnabled());
     test::screenshotOf(choice, "image-choice.png");
     // A second press while the choice is open does nothing.
-    test::button(started.pagePanel, "Image 1")->click();
+    test::button(page(), "Image 1")->click();
     test::answerDialog("IMAGE", "Dismiss");
-    EXPECT_FALSE(started.busy);
+    EXPECT_FALSE(context.busy);
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
 
     // While another operation runs, neither command does anything.
-    started.database->setPhoto(started.inspection, 1, encodedPhoto(40, 30));
-    started.showImages();
-    started.busy = true;
-    test::button(started.pagePanel, "Image 2")->click();
-    test::button(started.pagePanel, "Delete image 1")->click();
+    context.database->setPhoto(context.inspection, 1, encodedPhoto(40, 30));
+    images.show();
+    context.busy = true;
+    test::button(page(), "Image 2")->click();
+    test::button(page(), "Delete image 1")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
     EXPECT_EQ(test::openDialog("Are you sure you want to delete this image?"), nullptr);
-    started.busy = false;
+    context.busy = false;
 
     // Leaving the screen while the cameras are listed shows no choice.
-    started.listCameraDevices = [&] {
-        started.screenKey = "documentation";
+    images.listCameraDevices = [&] {
+        context.screenKey = "documentation";
         return cameras;
     };
-    started.chooseImage(2);
+    images.chooseImage(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
-    EXPECT_FALSE(started.busy);
-    EXPECT_TRUE(started.hasPhoto(1));
+    EXPECT_FALSE(context.busy);
+    EXPECT_TRUE(images.hasPhoto(1));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "App/App.h"
+#include "Screens/ImagesScreen.h"
 
-#include "App/MainWindow.h"
 #include "Documentation/PhotoSlots.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/GraphicButton.h"
@@ -26,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace pole {
+namespace pole::screens {
 
 namespace {
 
@@ -66,14 +66,18 @@ Preview decodePreview(const std::optional<ImageData>& stored, const std::string&
 
 }  // namespace
 
-bool App::hasPhoto(int slot) const {
-    return database != nullptr && photoSlotFilled(*database, inspection, slot);
+ImagesScreen::ImagesScreen(ScreenContext& context) : context_(context) {}
+
+bool ImagesScreen::hasPhoto(int slot) const {
+    return context_.database != nullptr && photoSlotFilled(*context_.database, context_.inspection, slot);
 }
 
-void App::showImages() {
-    screenKey = "images";
-    setSectionTitle("IMAGES");
-    leavePage();
+void ImagesScreen::show() {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
+    QWidget* pagePanel = context.page();
+    context.setScreen("images", "IMAGES");
+    context.leavePage();
 
     auto* spacing = new QWidget();
     spacing->setFixedHeight(20);
@@ -82,13 +86,15 @@ void App::showImages() {
     const fs::path assets = assetsDirectory();
     const fs::path icons = assets / "icons" / "handheld" / "optimized";
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Notes"), 80);
-    ui::onClick(back, [this] { showDocumentation(); });
+    ui::onClick(back, [this] {
+        context_.start(QStringLiteral("Back to Notes"), [this] { context_.navigation.documentation(); });
+    });
     ui::appendToPanel(pagePanel, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
 
     try {
-        if (database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
         // Filled slots first, in their order, and no path beside a stored image.
-        Inspection compacted = database->updatePhotos(inspection, std::nullopt);
+        Inspection compacted = context.database->updatePhotos(inspection, std::nullopt);
         inspection = std::move(compacted);
 
         for (int slot = 1; slot <= 3; ++slot) {
@@ -96,7 +102,9 @@ void App::showImages() {
             if (!hasPhoto(slot)) {
                 ui::GraphicButton* add =
                     ui::graphicButton(icons / "camera.png", QStringLiteral("Image %1").arg(slot), 88);
-                ui::onClick(add, [this, slot] { chooseImage(slot); });
+                ui::onClick(add, [this, slot] {
+                    context_.start(QStringLiteral("Image %1").arg(slot), [this, slot] { return chooseImage(slot); });
+                });
                 ui::appendToPanel(pagePanel, ui::iconCaptionPanel(add, QStringLiteral("IMAGE %1").arg(slot), false));
                 break;
             }
@@ -113,26 +121,32 @@ void App::showImages() {
             ui::GraphicButton* remove =
                 ui::graphicButton(assets / "trash_icon.svg", QStringLiteral("Delete image %1").arg(slot), 40);
             remove->setFixedSize(48, 48);
-            ui::onClick(remove, [this, slot] { deleteImage(slot); });
+            ui::onClick(remove, [this, slot] {
+                context_.start(QStringLiteral("Delete image %1").arg(slot), [this, slot] { return deleteImage(slot); });
+            });
             layout->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
             remove->raise();
             ui::appendToPanel(pagePanel, frame);
             ui::panelLayout(pagePanel)->setAlignment(frame, Qt::AlignHCenter);
-            loadPhoto(image, frame, inspection.id, slot, path);
+            const QPointer<ui::PictureView> shown = image;
+            const QPointer<QWidget> hugged = frame;
+            const std::int64_t id = inspection.id;
+            context.start(QStringLiteral("Photograph %1").arg(slot),
+                          [this, shown, hugged, id, slot, path] { return loadPhoto(shown, hugged, id, slot, path); });
         }
     } catch (const std::exception& failure) {
-        reportFailure(QStringLiteral("Cannot organize images"), QString::fromUtf8(failure.what()));
+        context.reportFailure(QStringLiteral("Cannot organize images"), QString::fromUtf8(failure.what()));
     }
 }
 
-QCoro::Task<void> App::loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidget> frame, std::int64_t id,
-                                 int slot, std::string path) {
-    // Only guarded pointers are used after the wait: the screen, and the App
-    // with it, may be gone by then.
-    QPointer<QLabel> status = statusText;
+QCoro::Task<void> ImagesScreen::loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidget> frame, std::int64_t id,
+                                          int slot, std::string path) {
+    // Only guarded pointers are used after the wait: the screen, and the
+    // application with it, may be gone by then.
+    QPointer<QLabel> status = context_.frame != nullptr ? context_.frame->statusText : QPointer<QLabel>();
     try {
         std::optional<ImageData> stored;
-        if (database != nullptr) stored = database->photo(id, slot);
+        if (context_.database != nullptr) stored = context_.database->photo(id, slot);
         auto decode = [stored = std::move(stored), path = std::move(path)] { return decodePreview(stored, path); };
         QCoro::Task<Preview> decoding = ui::runInBackground(std::move(decode));
         const Preview preview = co_await decoding;
@@ -150,28 +164,31 @@ QCoro::Task<void> App::loadPhoto(QPointer<ui::PictureView> image, QPointer<QWidg
     }
 }
 
-QCoro::Task<void> App::deleteImage(int slot) {
-    if (busy || dialogOpen) co_return;
+QCoro::Task<void> ImagesScreen::deleteImage(int slot) {
+    ScreenContext& context = context_;
+    Inspection& inspection = context.inspection;
+    if (context.busy || context.dialogOpen) co_return;
     const std::int64_t id = inspection.id;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
     dialog->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
     dialog->setPrimaryButtonText(QStringLiteral("Yes"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ui::DialogResult answer = co_await showDialog(dialog);
+    QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
+    const ui::DialogResult answer = co_await shown;
     if (dialog != nullptr) dialog->deleteLater();
     if (answer != ui::DialogResult::Primary || inspection.id != id) co_return;
 
     try {
-        if (database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
         const Inspection copy = inspection;
         const std::string path = inspectionFieldValue(copy, photoPathField(slot));
-        Inspection updated = database->removePhoto(copy, slot);
+        Inspection updated = context.database->removePhoto(copy, slot);
         inspection = std::move(updated);
-        showImages();
+        show();
         removeDeletedPhotoFile(path, inspection, dataDirectory() / "media");
     } catch (const std::exception& failure) {
-        reportFailure(QStringLiteral("Image deletion failed"), QString::fromUtf8(failure.what()));
+        context.reportFailure(QStringLiteral("Image deletion failed"), QString::fromUtf8(failure.what()));
     }
 }
 
-}  // namespace pole
+}  // namespace pole::screens
