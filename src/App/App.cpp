@@ -68,6 +68,7 @@ App::App() {
     poleScreen = std::make_unique<screens::PoleScreen>(context);
     documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
+    extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
 }
 
 App::~App() {
@@ -192,6 +193,14 @@ QCoro::Task<void> App::deleteImage(int slot) {
 
 QCoro::Task<void> App::chooseImage(int slot) {
     return imagesScreen->chooseImage(slot);
+}
+
+void App::showExtensionFields() {
+    extensionFieldsScreen->show();
+}
+
+bool App::hasStandardCustomFields() const {
+    return extensionFieldsScreen->hasStandardCustomFields();
 }
 
 bool App::mayClose() const {

@@ -5,6 +5,7 @@
 #include "Core/Inspection.h"
 #include "Records/Database.h"
 #include "Screens/DocumentationScreen.h"
+#include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
@@ -237,6 +238,7 @@ public:
     std::unique_ptr<screens::PoleScreen> poleScreen;
     std::unique_ptr<screens::DocumentationScreen> documentationScreen;
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
+    std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
 
     std::string appliedMode;
 

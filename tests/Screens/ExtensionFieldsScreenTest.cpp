@@ -1,11 +1,16 @@
-#include "InspectionScreensSupport.h"
+#include "Screens/ExtensionFieldsScreen.h"
+#include "Screens/PoleScreen.h"
 
+#include "support/ScreenFixture.h"
 #include "Records/Database.h"
+#include "Ui/Accessibility.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -24,26 +29,40 @@ namespace fs = std::filesystem;
 // 0 Pole tagged (yes/no button, required), 1 Access (radio), 2 Crew (list),
 // 3 Crew note (text, required, 10 at most), 4 Guy count (whole, -5 to 10),
 // 5 Step bolts (three-state box), 7 Lean (deg) (decimal, 0 to 45.5).
-class ExtensionFieldsScreenTest : public test::InspectionAppFixture {
+// The layout is the active configuration set's; the screen and the pole
+// screen lead to each other.
+class ExtensionFieldsScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    App& started() {
-        App& launched = launchWithInspector();
-        launched.window->resize(390, 844);
+    ExtensionFieldsScreenTest() : ScreenFixture("Dana Reyes") {
+        context.navigation.pole = [this] {
+            visited.push_back("pole");
+            pole.show();
+        };
+        context.navigation.extensionFields = [this] {
+            visited.push_back("extensionFields");
+            extensions.show();
+        };
         const fs::path configuration = data.path() / "configuration";
         fs::create_directories(configuration / "test-set");
         test::writeFile(configuration / "active.txt", "test-set\n");
         fs::copy_file(test::testDataPath("Inspection/fixtures/extension-fields.tsv"),
                       configuration / "test-set" / "extension-fields.tsv");
-        launched.inspection = launched.database->createInspection(std::nullopt);
-        return launched;
+        context.inspection = context.database->createInspection(std::nullopt);
     }
 
+    template <typename T>
+    T* field(const char* name) const {
+        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
+    }
+    void type(const char* name, const char* text) { test::type(page(), name, text); }
+    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
+
     void show() {
-        app->showExtensionFields();
+        extensions.show();
         QCoreApplication::processEvents();
     }
 
-    Inspection stored() const { return app->database->loadInspection(app->inspection.id); }
+    Inspection stored() const { return context.database->loadInspection(context.inspection.id); }
 
     void back() {
         QAbstractButton* found = test::button(page(), "Back to Pole Info");
@@ -54,22 +73,24 @@ protected:
 
     // BACK refused with that sentence: the screen and the record stay.
     void expectRefusal(const std::string& message) {
-        const Inspection before = app->inspection;
+        const Inspection before = context.inspection;
         back();
         ui::ContentDialog* dialog = test::waitForDialog("Custom fields");
         ASSERT_NE(dialog, nullptr) << message;
         EXPECT_EQ(test::dialogMessage(dialog), message);
         dialog->hide();
-        ASSERT_TRUE(test::waitFor([this] { return !app->dialogOpen; }));
-        EXPECT_EQ(app->screenKey, "extensions");
-        EXPECT_EQ(app->inspection.fields, before.fields);
-        EXPECT_EQ(app->inspection.extInt, before.extInt);
+        ASSERT_TRUE(test::waitFor([this] { return !context.dialogOpen; }));
+        EXPECT_EQ(context.screenKey, "extensions");
+        EXPECT_EQ(context.inspection.fields, before.fields);
+        EXPECT_EQ(context.inspection.extInt, before.extInt);
     }
+
+    screens::ExtensionFieldsScreen extensions{context};
+    screens::PoleScreen pole{context};
 };
 
 TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt) {
-    App& shown = started();
-    Inspection& record = shown.inspection;
+        Inspection& record = context.inspection;
     record.extBool[0] = true;
     record.extText[0] = "Field";
     record.extText[1] = "South";
@@ -77,10 +98,10 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
     record.extInt[0] = 3;
     record.extBool[1] = false;
     record.extFloat[4] = 2.5;
-    shown.database->savePole(record);
+    context.database->savePole(record);
     show();
-    EXPECT_EQ(shown.screenKey, "extensions");
-    EXPECT_EQ(shown.window->windowTitle(), "Orlantic - CUSTOM FIELDS");
+    EXPECT_EQ(context.screenKey, "extensions");
+    EXPECT_EQ(window.windowTitle(), "Orlantic - CUSTOM FIELDS");
 
     auto* tagged = field<QPushButton>("Pole tagged");
     ASSERT_NE(tagged, nullptr);
@@ -121,11 +142,11 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
     field<QCheckBox>("Step bolts")->setCheckState(Qt::Checked);
     type("Lean (deg)", "45.5");
     EXPECT_EQ(stored().extInt[0], 3) << "nothing is saved before BACK";
-    test::screenshotOf(shown.window.get(), "custom-fields-kinds.png");
+    test::screenshotOf(&window, "custom-fields-kinds.png");
 
     back();
-    EXPECT_EQ(shown.screenKey, "pole");
-    for (const Inspection& after : {shown.inspection, stored()}) {
+    EXPECT_EQ(context.screenKey, "pole");
+    for (const Inspection& after : {context.inspection, stored()}) {
         EXPECT_EQ(after.extBool[0], std::nullopt);
         EXPECT_EQ(after.extText[0], std::nullopt);
         EXPECT_EQ(after.extText[1], std::nullopt);
@@ -137,7 +158,7 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
 
     // Through the pole screen's button, and the other way round.
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);
-    EXPECT_EQ(shown.screenKey, "extensions");
+    EXPECT_EQ(context.screenKey, "extensions");
     QCoreApplication::processEvents();
     auto* swamp = field<QRadioButton>("Access Swamp");
     QTest::mouseClick(swamp, Qt::LeftButton, {}, QPoint(8, swamp->height() / 2));
@@ -150,16 +171,15 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
 }
 
 TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) {
-    App& shown = started();
-    shown.settings.GroundingEnabled = true;
-    shown.settings.ClearancesEnabled = true;
-    shown.settings.EdmEnabled = true;
-    shown.inspection.fields["clearance"] = "12";
-    shown.database->savePole(shown.inspection);
+        context.settings.GroundingEnabled = true;
+    context.settings.ClearancesEnabled = true;
+    context.settings.EdmEnabled = true;
+    context.inspection.fields["clearance"] = "12";
+    context.database->savePole(context.inspection);
     show();
     EXPECT_EQ(field<QLineEdit>("Clearance")->text(), "12");
     ASSERT_NE(field<QLineEdit>("EDM (0\u201320000)"), nullptr);
-    test::screenshotOf(shown.window.get(), "custom-fields-screen.png");
+    test::screenshotOf(&window, "custom-fields-screen.png");
     EXPECT_TRUE(screenshot("custom-fields-screen.png"));
 
     // The grounding edits go into the working copy and survive a refusal.
@@ -193,7 +213,7 @@ TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) 
     type("EDM (0\u201320000)", " 20000 ");
     type("Resistance (ohms)", "159.99");
     back();
-    EXPECT_EQ(shown.screenKey, "pole");
+    EXPECT_EQ(context.screenKey, "pole");
     const Inspection after = stored();
     EXPECT_EQ(inspectionFieldValue(after, "EDM"), "20000");
     EXPECT_EQ(inspectionFieldValue(after, "reading1"), "159.99");
@@ -203,16 +223,15 @@ TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) 
 }
 
 TEST_F(ExtensionFieldsScreenTest, ALayoutThatCannotBeReadKeepsThePoleScreen) {
-    App& shown = started();
-    shown.settings.ClearancesEnabled = true;
+        context.settings.ClearancesEnabled = true;
     test::writeFile(data.path() / "configuration" / "test-set" / "extension-fields.tsv", "VESK-EXT-9\n");
-    shown.showPole(false);
+    pole.show();
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);
     ui::ContentDialog* dialog = test::waitForDialog("Custom fields");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(test::dialogMessage(dialog), "Invalid custom field layout version.");
     dialog->hide();
-    EXPECT_EQ(shown.screenKey, "pole");
+    EXPECT_EQ(context.screenKey, "pole");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "App/App.h"
+#include "Screens/ExtensionFieldsScreen.h"
 
 #include "Configuration/CustomFieldLayout.h"
 #include "Inspection/CustomFieldValues.h"
 #include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/FormFields.h"
@@ -30,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace pole {
+namespace pole::screens {
 namespace {
 
 constexpr int kTouchHeight = 48;
@@ -156,17 +157,23 @@ std::function<std::string()> addCustomControl(QBoxLayout* cell, const CustomFiel
 
 }  // namespace
 
-bool App::hasStandardCustomFields() const {
+ExtensionFieldsScreen::ExtensionFieldsScreen(ScreenContext& context) : context_(context) {}
+
+bool ExtensionFieldsScreen::hasStandardCustomFields() const {
+    const DeviceSettings& settings = context_.settings;
     return settings.GroundingEnabled || settings.ClearancesEnabled || settings.EdmEnabled;
 }
 
-void App::showExtensionFields() {
+void ExtensionFieldsScreen::show() {
+    ScreenContext& context = context_;
+    const Inspection& inspection = context.inspection;
+    const DeviceSettings& settings = context.settings;
+    QWidget* pagePanel = context.page();
     // A layout that cannot be read leaves the pole screen as it is.
     std::vector<CustomFieldDefinition> definitions = loadCustomFieldLayout();
 
-    screenKey = "extensions";
-    setSectionTitle("CUSTOM FIELDS");
-    leavePage();
+    context.setScreen("extensions", "CUSTOM FIELDS");
+    context.leavePage();
 
     auto state = std::make_shared<ExtensionScreenState>();
     state->working = inspection;
@@ -230,6 +237,7 @@ void App::showExtensionFields() {
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Pole Info"), 64);
     ui::onClick(back, [this, state] {
+        ScreenContext& context = context_;
         try {
             std::map<std::string, std::string> typed;
             for (const auto& [key, box] : state->texts) typed[key] = box != nullptr ? box->text().toStdString() : "";
@@ -238,15 +246,15 @@ void App::showExtensionFields() {
                     const auto& reader = state->readers.at(number);
                     return reader ? reader() : std::string();
                 });
-            database->savePole(updated);
-            inspection = std::move(updated);
+            context.database->savePole(updated);
+            context.inspection = std::move(updated);
         } catch (const std::exception& failure) {
-            reportFailure(QStringLiteral("Custom fields"), QString::fromUtf8(failure.what()));
+            context.reportFailure(QStringLiteral("Custom fields"), QString::fromUtf8(failure.what()));
             return;
         }
-        showPole(false);
+        context.start(QStringLiteral("Back to Pole Info"), [&context] { context.navigation.pole(); });
     });
     ui::appendToPanel(pagePanel, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
 }
 
-}  // namespace pole
+}  // namespace pole::screens
