@@ -2,21 +2,11 @@
 
 #include "App/MainWindow.h"
 #include "Screens/ScreenFrame.h"
-#include "Ui/VirtualKeyboard.h"
 
 namespace pole {
 
 void App::createWindowContent() {
     context.createFrame(window.get(), [this](std::string key) { ribbonCommand(key); });
-    const screens::ScreenFrame& frame = *context.frame;
-    layoutGrid = frame.layoutGrid;
-    pagePanel = frame.pagePanel;
-    pageScroller = frame.pageScroller;
-    pageHost = frame.pageHost;
-    contentColumn = frame.contentColumn;
-    ribbon = frame.ribbon;
-    statusText = frame.statusText;
-    keyboard = frame.keyboard.get();
 }
 
 void App::applyScreenBackground() {

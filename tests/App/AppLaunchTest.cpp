@@ -61,7 +61,7 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     // No circumference table is delivered yet: the launch notes it once and goes on.
     const bool tableDelivered = fs::exists(assetsDirectory() / "reference-data" / "circumference-v1.csv");
     EXPECT_EQ(countOf(entries, "Circumference reference initialization warning: "), tableDelivered ? 0 : 1);
-    EXPECT_EQ(started.circumferenceWarning.empty(), tableDelivered);
+    EXPECT_EQ(started.context.circumferenceWarning.empty(), tableDelivered);
 
     EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
@@ -69,19 +69,19 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     test::waitForIntegrityCheck(started);
     EXPECT_EQ(started.home->integrityText, "ok");
     // The home screen's indicator follows the answer.
-    EXPECT_NE(test::button(started.pagePanel, "Database integrity: ok"), nullptr);
+    EXPECT_NE(test::button(started.context.page(), "Database integrity: ok"), nullptr);
     EXPECT_TRUE(fs::exists(settingsFile()));
 
     ASSERT_NE(started.window, nullptr);
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - HOME");
-    EXPECT_EQ(started.screenKey, "home");
-    EXPECT_FALSE(started.statusText->isVisible());
+    EXPECT_EQ(started.context.screenKey, "home");
+    EXPECT_FALSE(started.context.frame->statusText->isVisible());
     EXPECT_EQ(started.appliedMode, "Handheld");
 
     // A fresh record, not stored, with the settings' customer and inspector.
-    EXPECT_EQ(started.inspection.id, 0);
-    EXPECT_EQ(started.inspection.header.customer, started.settings.Customer);
+    EXPECT_EQ(started.context.inspection.id, 0);
+    EXPECT_EQ(started.context.inspection.header.customer, started.context.settings.Customer);
     EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
 
     EXPECT_TRUE(screenshot("frame.png"));
@@ -112,11 +112,11 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     App& started = launch();
 
     const std::string reason = "Mode must be Handheld, Tablet or Desktop.";
-    EXPECT_EQ(started.statusText->text().toStdString(), "Unable to open local records: " + reason);
-    EXPECT_TRUE(started.statusText->isVisible());
+    EXPECT_EQ(started.context.frame->statusText->text().toStdString(), "Unable to open local records: " + reason);
+    EXPECT_TRUE(started.context.frame->statusText->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
-    EXPECT_EQ(started.database, nullptr);
+    EXPECT_EQ(started.context.database, nullptr);
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
     EXPECT_GT(positionOf(entries, "Window activated"),
@@ -127,7 +127,7 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
 TEST_F(AppLaunchTest, ADatabaseThatCannotOpenLeavesTheWindowWithTheReason) {
     test::writeFile(databaseFile(), std::string(4096, 'x'));
     App& started = launch();
-    EXPECT_TRUE(startsWith(started.statusText->text().toStdString(), "Unable to open local records: "));
+    EXPECT_TRUE(startsWith(started.context.frame->statusText->text().toStdString(), "Unable to open local records: "));
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_EQ(countOf(logEntries(), "Local records initialization failed: "), 1);
 }
@@ -139,9 +139,9 @@ TEST_F(AppLaunchTest, RunsHandheldWhateverTheFileSaysAndTheKeyboardFollowsItsSwi
                                             (keyboardOn ? "true" : "false") +
                                             "</VirtualKeyboardEnabled></Settings>");
         App& started = launch();
-        EXPECT_EQ(started.settings.Mode, "Handheld");
-        EXPECT_EQ(started.keyboard->enabled(), keyboardOn);
-        EXPECT_FALSE(started.keyboard->isShown());
+        EXPECT_EQ(started.context.settings.Mode, "Handheld");
+        EXPECT_EQ(started.context.frame->keyboard->enabled(), keyboardOn);
+        EXPECT_FALSE(started.context.frame->keyboard->isShown());
     }
 }
 
@@ -184,13 +184,13 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         saveSettings(stored, settingsFile());
 
         App& started = launch();
-        EXPECT_EQ(started.inspection.id, c.expectedId);
-        EXPECT_EQ(started.inspection.header.inspector, c.expectedInspector);
+        EXPECT_EQ(started.context.inspection.id, c.expectedId);
+        EXPECT_EQ(started.context.inspection.header.inspector, c.expectedInspector);
         if (c.expectedId == 0) {
-            EXPECT_EQ(started.inspection.header.customer, "Harlow Rural Power");
+            EXPECT_EQ(started.context.inspection.header.customer, "Harlow Rural Power");
             EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
         } else {
-            EXPECT_EQ(started.database->loadInspection(c.expectedId).header.inspector,
+            EXPECT_EQ(started.context.database->loadInspection(c.expectedId).header.inspector,
                       c.storedInspectorOfChosen);
         }
     }

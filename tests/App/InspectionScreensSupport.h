@@ -31,7 +31,7 @@ protected:
         return launch();
     }
 
-    QWidget* page() const { return app->pagePanel; }
+    QWidget* page() const { return app->context.page(); }
 
     template <typename T>
     T* field(const char* name) const {
@@ -47,7 +47,7 @@ protected:
         return app->headerScreen->headerStatus != nullptr && app->headerScreen->headerStatus->isVisibleTo(page());
     }
 
-    std::string status() const { return app->statusText->text().toStdString(); }
+    std::string status() const { return app->context.frame->statusText->text().toStdString(); }
 };
 
 }  // namespace pole::test

@@ -66,7 +66,7 @@ TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
     app->syncBusy = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
-    app->busy = true;  // other long work does not hold the window
+    app->context.busy = true;  // other long work does not hold the window
     app->syncBusy = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
@@ -80,8 +80,8 @@ TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
     for (const auto& [name, entry] : entries) {
         app->setStatus("");
         (app.get()->*entry)();
-        EXPECT_EQ(app->statusText->text(), "Not available in this version.") << name;
-        EXPECT_FALSE(app->dialogOpen) << name;
+        EXPECT_EQ(app->context.frame->statusText->text(), "Not available in this version.") << name;
+        EXPECT_FALSE(app->context.dialogOpen) << name;
     }
 }
 
