@@ -25,11 +25,8 @@ namespace pole::test {
 // The process's one Qt application, of the program's own kind so that exceptions
 // escaping event handlers take the program's road.
 inline Application& appApplication() {
-    static int argc = 1;
-    static char name[] = "orlantic-app-tests";
-    static char* argv[] = {name, nullptr};
-    static Application* application = new Application(argc, argv);
-    return *application;
+    ensureApplication([](int& argc, char** argv) { return std::make_unique<Application>(argc, argv); });
+    return *static_cast<Application*>(QCoreApplication::instance());
 }
 
 // Lets the event loop run until the integrity check that the launch started

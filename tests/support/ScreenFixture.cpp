@@ -11,14 +11,68 @@
 #include <QPixmap>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
+#include <system_error>
 
 namespace pole::test {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Where this build of the test program keeps a database as the records code
+// creates it. The name follows the program's file, so that a rebuilt program
+// (whose records code may have changed) makes its own.
+const std::string& templatePrefix() {
+    static const std::string prefix = "orlantic-fresh-database-" + std::to_string(::getuid()) + "-";
+    return prefix;
+}
+
+fs::path freshDatabaseTemplate() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const auto size = fs::file_size(program, error);
+    const auto time = fs::last_write_time(program, error).time_since_epoch().count();
+    const std::size_t key =
+        std::hash<std::string>{}(program.string() + '|' + std::to_string(size) + '|' + std::to_string(time));
+    return fs::temp_directory_path() / (templatePrefix() + std::to_string(key) + ".sqlite3");
+}
+
+// Templates of earlier builds go once they are a day old.
+void removeOldTemplates(const fs::path& kept) {
+    std::error_code error;
+    const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const fs::directory_entry& entry : fs::directory_iterator(kept.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path() == kept || name.rfind(templatePrefix(), 0) != 0) continue;
+        if (entry.last_write_time(error) < limit) fs::remove(entry.path(), error);
+    }
+}
+
+// Puts a fresh database at file, copied from this build's template: the
+// migrations from the first version then run once, for the first test, rather
+// than for every test. Without a template (or a copy) the records code creates
+// the file itself when it opens it.
+void copyFreshDatabase(const fs::path& file) {
+    const fs::path seed = freshDatabaseTemplate();
+    std::error_code error;
+    if (!fs::exists(seed, error)) {
+        const fs::path made = seed.string() + "." + std::to_string(::getpid());
+        { Database created(made, "", "", false); }
+        // Tests running side by side may each make one; the last rename wins
+        // and every one is alike.
+        fs::rename(made, seed, error);
+        fs::remove(made, error);
+        removeOldTemplates(seed);
+    }
+    fs::copy_file(seed, file, error);
+}
 
 QWidget& prepared(QWidget& window) {
     window.resize(390, 844);
@@ -44,6 +98,7 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
         saveSettings(settings, settingsFile());
     }
     context.settings = settings;
+    copyFreshDatabase(databaseFile());
     context.database = std::make_unique<Database>(databaseFile(), settings.Inspector, settings.TimeZone, true);
     context.database->gpsEnabled = settings.GpsEnabled;
     context.inspection.header.customer = settings.Customer;

@@ -16,15 +16,38 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace pole::test {
 
-void ensureApplication() {
+namespace {
+
+// Owns the application for the test program and ends it after the last test,
+// while Qt's own globals still stand: Qt then lets go of the font library's
+// caches, and the leak check at exit has nothing to look up.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    explicit ApplicationEnvironment(
+        const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make) {
+        static int argc = 1;
+        static char name[] = "orlantic-tests";
+        static char* argv[] = {name, nullptr};
+        application_ = make ? make(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override {
+        closeDialogs();
+        application_.reset();
+    }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace
+
+void ensureApplication(const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make) {
     if (QApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "orlantic-screen-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment(make));
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {

@@ -9,12 +9,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pole::test {
 
-// The process's one Qt application (offscreen in tests), created on first use.
-void ensureApplication();
+// The process's one Qt application (offscreen in tests), made on first use by
+// make (a plain QApplication when none is given) and ended after the last test.
+void ensureApplication(
+    const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make = {});
 
 // A member that comes before a test's widgets, so that the application exists first.
 struct ApplicationFirst {
