@@ -5,6 +5,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
+#include "Ui/VirtualKeyboard.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -74,12 +75,6 @@ void copyFreshDatabase(const fs::path& file) {
     fs::copy_file(seed, file, error);
 }
 
-QWidget& prepared(QWidget& window) {
-    window.resize(390, 844);
-    window.show();
-    return window;
-}
-
 }  // namespace
 
 ScreenFixture::ScreenFixture(const std::string& inspector) {
@@ -89,7 +84,7 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     // As the launch does: the folders are cached, and configuration files
     // follow the active configuration set from there.
     prepareDataFolders();
-    prepared(window);
+    window.resize(390, 844);
 
     DeviceSettings settings = loadSettings(settingsFile(), nullptr);
     settings.Mode = "Handheld";
@@ -106,6 +101,11 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     // As the program finds it with a data folder given: after the active configuration set.
     context.settingsFile = [file = settingsFile()] { return settingsPath(file); };
     context.createFrame(&window, {});
+    // The on-screen keyboard follows its switch, as the launch sets it.
+    context.frame->keyboard->setEnabled(settings.VirtualKeyboardEnabled);
+    // Shown as the launch shows the window: after its content, which the
+    // window's layout then places.
+    window.show();
 
     screens::Navigation& go = context.navigation;
     const auto note = [this](const char* place) { return [this, place] { visited.emplace_back(place); }; };
