@@ -28,24 +28,7 @@ class JourneyTest : public test::InspectionAppFixture {
 protected:
     fs::path media() const { return data.path() / "media"; }
 
-    void click(const char* name) {
-        QAbstractButton* found = test::button(page(), QString::fromUtf8(name));
-        ASSERT_NE(found, nullptr) << name;
-        QTest::mouseClick(found, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-
-    // Fills the record in memory with pole values that pass every check.
-    void fillPoleValues() {
-        Inspection& record = app->context.inspection;
-        record.inspectionMethods = {"Sound"};
-        for (const auto& [key, text] :
-             {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
-              std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
-              std::pair{"decay_last", "1"}}) {
-            record.fields[key] = text;
-        }
-    }
+    void click(const char* name) { test::click(page(), name); }
 
     ui::Drawing* canvas() const { return field<ui::Drawing>("Decay diagram"); }
     ui::MultiLineBox* comments() const { return field<ui::MultiLineBox>("COMMENTS"); }
@@ -209,7 +192,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     choose("Species", "SP");
     choose("Orig Treat", "C");
     // The keypad values and the methods' menu have screens of their own, tested there.
-    fillPoleValues();
+    test::fillPassingPoleValues(started.context.inspection);
     ASSERT_TRUE(started.saveInspection());
     click("Continue to Notes");
     ASSERT_TRUE(continueTo("documentation"));

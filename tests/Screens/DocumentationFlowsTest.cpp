@@ -27,21 +27,6 @@ class DocumentationFlowsTest : public ::testing::Test, public test::ScreenFixtur
 protected:
     fs::path media() const { return data.path() / "media"; }
 
-    // Records 3 and 7 Completed, 12 a Draft and the current record.
-    void seed() {
-        test::executeSql(databaseFile(), R"(
-            INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
-                                    map_number, pole_number)
-            VALUES
-            (3, '{00000000-0000-0000-0000-000000000003}', '2024-05-01 09:00:00', 'Completed', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-3', 'P-3'),
-            (7, '{00000000-0000-0000-0000-000000000007}', '2024-05-01 10:00:00', 'Completed', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-7', ''),
-            (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12'))");
-        makeCurrent(12);
-    }
-
     // The documentation screen's wiring of a drawing to its saving.
     void attachDrawing(const std::string& text, CalculatorLayer layer = {}) {
         context.drawing = std::make_shared<DrawingModel>(
@@ -53,7 +38,7 @@ protected:
 };
 
 TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheRecordsPath) {
-    seed();
+    seedRecords();
     attachDrawing("");
     ASSERT_TRUE(context.drawing->press(1, {400, 300}));
     ASSERT_TRUE(context.drawing->release(1, {400, 300}));
@@ -88,7 +73,7 @@ TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheR
 }
 
 TEST_F(DocumentationFlowsTest, WithoutADrawingTheStoredStrokesAreDrawn) {
-    seed();
+    seedRecords();
     ASSERT_EQ(context.drawing, nullptr);
     documentation.saveDrawing("35|400,300 ;");
     EXPECT_FALSE(context.drawingSaveFailed);
@@ -97,7 +82,7 @@ TEST_F(DocumentationFlowsTest, WithoutADrawingTheStoredStrokesAreDrawn) {
 }
 
 TEST_F(DocumentationFlowsTest, ClearingAsksOnlyForACalculatorLayer) {
-    seed();
+    seedRecords();
     context.inspection.fields["calculator_layer"] = "1";
     attachDrawing("35|400,300 ;", {{{0, 0}, {0.2, 0}, {0, 0.2}}});
 
@@ -127,7 +112,7 @@ TEST_F(DocumentationFlowsTest, ClearingAsksOnlyForACalculatorLayer) {
 }
 
 TEST_F(DocumentationFlowsTest, CommentCodesAreAppendedUnderTheNotesRule) {
-    seed();
+    seedRecords();
     QPlainTextEdit notes;
     notes.setPlainText(QString(250, 'a'));
     documentation.showCommentAbbreviations(&notes);
@@ -151,7 +136,7 @@ TEST_F(DocumentationFlowsTest, CommentCodesAreAppendedUnderTheNotesRule) {
 }
 
 TEST_F(DocumentationFlowsTest, CopyPreviousAsksOnlyBeforeOverwritingIdentification) {
-    seed();
+    seedRecords();
     Inspection three = context.database->loadInspection(3);
     three.header.location = "Ridge road";
     three.fields["class"] = "4";
@@ -214,7 +199,7 @@ TEST_F(DocumentationFlowsTest, CopyPreviousAsksOnlyBeforeOverwritingIdentificati
 }
 
 TEST_F(DocumentationFlowsTest, TheLargerBrushSurvivesOnlyItsOwnScreen) {
-    seed();
+    seedRecords();
     documentation.largerBrush = true;
     context.screenKey = "documentation";
     context.leavePage();

@@ -38,44 +38,11 @@ protected:
         };
     }
 
-    template <typename T>
-    T* field(const char* name) const {
-        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
-    }
     fs::path media() const { return data.path() / "media"; }
-
-    void click(const char* name) {
-        QAbstractButton* found = test::button(page(), QString::fromUtf8(name));
-        ASSERT_NE(found, nullptr) << name;
-        QTest::mouseClick(found, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-
-    // Fills the record in memory with pole values that pass every check.
-    void fillPoleValues() {
-        Inspection& record = context.inspection;
-        record.inspectionMethods = {"Sound"};
-        for (const auto& [key, text] :
-             {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
-              std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
-              std::pair{"decay_last", "1"}}) {
-            record.fields[key] = text;
-        }
-    }
 
     // A stored record that passes every check, on the documentation screen.
     void documentationOfValidRecord() {
-        context.inspection = context.database->createInspection(std::nullopt);
-        Inspection& record = context.inspection;
-        record.header.customer = context.settings.Customer;
-        record.header.jobNumber = "J-100";
-        record.header.weather = "Clear";
-        record.header.mapNumber = "M-7";
-        record.poleNumber = "P-100";
-        record.fields["species"] = "SP";
-        record.fields["preservative"] = "CR";
-        fillPoleValues();
-        EXPECT_TRUE(context.saveInspection());
+        makePassingCurrentRecord();
         documentation.show();
         QCoreApplication::processEvents();
     }

@@ -50,12 +50,6 @@ protected:
         context.inspection = context.database->createInspection(std::nullopt);
     }
 
-    template <typename T>
-    T* field(const char* name) const {
-        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
-    }
-    void type(const char* name, const char* text) { test::type(page(), name, text); }
-    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
 
     void show() {
         extensions.show();

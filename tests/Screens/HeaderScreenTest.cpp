@@ -29,12 +29,6 @@ protected:
         };
     }
 
-    template <typename T>
-    T* field(const char* name) const {
-        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
-    }
-    void type(const char* name, const char* text) { test::type(page(), name, text); }
-    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
 
     // Newly placed controls are shown from the event loop: it runs first.
     bool continueShown() const {

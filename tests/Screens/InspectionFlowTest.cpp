@@ -30,25 +30,6 @@ class InspectionFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     InspectionFlowTest() : ScreenFixture("Dana Reyes") {}
 
-    // The current record is a stored one that passes every check.
-    void startWithValidRecord() {
-        context.inspection = context.database->createInspection(std::nullopt);
-        Inspection& record = context.inspection;
-        record.header.customer = context.settings.Customer;
-        record.header.jobNumber = "J-100";
-        record.header.weather = "Clear";
-        record.header.mapNumber = "M-7";
-        record.poleNumber = "P-100";
-        record.inspectionMethods = {"Sound"};
-        for (const auto& [key, text] :
-             {std::pair{"vintage", "1975"}, std::pair{"species", "SP"}, std::pair{"preservative", "CR"},
-              std::pair{"class", "3"}, std::pair{"height", "40"}, std::pair{"original", "40"},
-              std::pair{"effective", "38"}, std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
-            record.fields[key] = text;
-        }
-        EXPECT_TRUE(context.saveInspection());
-    }
-
     std::string storedStatus() const {
         const std::string sql = "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
         return test::queryNumber(databaseFile(), sql.c_str()) == 1 ? "Completed" : "Draft";
@@ -89,7 +70,7 @@ protected:
 };
 
 TEST_F(InspectionFlowTest, NumericEditsStoreTheAcceptedText) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     QPushButton value(QStringLiteral("38"));
 
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "3", "6", "Accept"}, &value);
@@ -110,7 +91,7 @@ TEST_F(InspectionFlowTest, NumericEditsStoreTheAcceptedText) {
 }
 
 TEST_F(InspectionFlowTest, ANumericEditForARecordNoLongerCurrentIsDropped) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     const Inspection first = context.inspection;
     Inspection second = context.database->createInspection(std::nullopt);
     QPushButton value(QStringLiteral("40"));
@@ -124,7 +105,7 @@ TEST_F(InspectionFlowTest, ANumericEditForARecordNoLongerCurrentIsDropped) {
 }
 
 TEST_F(InspectionFlowTest, AFailedSaveKeepsTheRecordAsItWas) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     QPushButton value(QStringLiteral("1975"));
     test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection.id)).c_str());
     editThroughKeypad("vintage", QStringLiteral("Vintage"), {"Clear", "1", "9", "8", "0", "Accept"}, &value);
@@ -139,7 +120,7 @@ TEST_F(InspectionFlowTest, AFailedSaveKeepsTheRecordAsItWas) {
 }
 
 TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     context.inspection.header.jobNumber = "";
     context.inspection.header.mapNumber = "";
     context.inspection.fields["species"] = "";
@@ -154,7 +135,7 @@ TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
 }
 
 TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     context.inspection.fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
     const auto screening = expectedScreening();
     const auto run = [&](bool warned) {
@@ -178,7 +159,7 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
 }
 
 TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     const Inspection first = context.inspection;
     context.settings.CheckGpsCadastral = true;
     context.inspection.header.mapNumber = "";
@@ -214,7 +195,7 @@ TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) 
 }
 
 TEST_F(InspectionFlowTest, CompletionRefusals) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     context.busy = true;
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
@@ -241,7 +222,7 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
 }
 
 TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     const std::filesystem::path folder = data.path() / "media" / std::to_string(context.inspection.id);
 
     // A file where the record's media folder belongs: the drawing cannot be written.
@@ -265,7 +246,7 @@ TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
 }
 
 TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     context.settings.CheckGpsCadastral = true;
     Header& header = context.inspection.header;
     header.township = 12;
@@ -303,7 +284,7 @@ TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
 }
 
 TEST_F(InspectionFlowTest, AFailureAfterContinuingHasSavedIsReportedAndLogged) {
-    startWithValidRecord();
+    makePassingCurrentRecord();
     context.inspection.notes = "checked twice";
     // The next screen cannot be built: the record is stored before that.
     context.navigation.documentation = [] { throw std::runtime_error("Cannot locate application assets."); };

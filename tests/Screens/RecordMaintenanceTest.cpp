@@ -18,19 +18,7 @@ namespace fs = std::filesystem;
 // record is the Draft 12 beside the Completed records 3 and 7.
 class RecordMaintenanceTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    RecordMaintenanceTest() {
-        test::executeSql(databaseFile(), R"(
-            INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
-                                    map_number, pole_number)
-            VALUES
-            (3, '{00000000-0000-0000-0000-000000000003}', '2024-05-01 09:00:00', 'Completed', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-3', 'P-3'),
-            (7, '{00000000-0000-0000-0000-000000000007}', '2024-05-01 10:00:00', 'Completed', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-7', ''),
-            (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
-             'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12'))");
-        makeCurrent(12);
-    }
+    RecordMaintenanceTest() { seedRecords(); }
 
     fs::path media() const { return data.path() / "media"; }
     long long count() const { return test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"); }

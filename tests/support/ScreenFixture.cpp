@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -139,6 +141,34 @@ void ScreenFixture::importBrands() {
 
 void ScreenFixture::makeCurrent(std::int64_t id) {
     context.inspection = context.database->loadInspection(id);
+}
+
+void ScreenFixture::seedRecords() {
+    executeSql(databaseFile(), R"(
+        INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
+                                map_number, pole_number)
+        VALUES
+        (3, '{00000000-0000-0000-0000-000000000003}', '2024-05-01 09:00:00', 'Completed', 'North Ridge Power',
+         'Dana Reyes', 'Rain', 'J-1', 'M-3', 'P-3'),
+        (7, '{00000000-0000-0000-0000-000000000007}', '2024-05-01 10:00:00', 'Completed', 'North Ridge Power',
+         'Dana Reyes', 'Rain', 'J-1', 'M-7', ''),
+        (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
+         'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12'))");
+    makeCurrent(12);
+}
+
+void ScreenFixture::makePassingCurrentRecord() {
+    context.inspection = context.database->createInspection(std::nullopt);
+    Inspection& record = context.inspection;
+    record.header.customer = context.settings.Customer;
+    record.header.jobNumber = "J-100";
+    record.header.weather = "Clear";
+    record.header.mapNumber = "M-7";
+    record.poleNumber = "P-100";
+    record.fields["species"] = "SP";
+    record.fields["preservative"] = "CR";
+    fillPassingPoleValues(record);
+    EXPECT_TRUE(context.saveInspection());
 }
 
 std::string ScreenFixture::status() const {

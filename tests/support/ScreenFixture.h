@@ -3,6 +3,7 @@
 #include "Screens/ScreenContext.h"
 #include "support/ScreenTesting.h"
 #include "support/TempDir.h"
+#include "Ui/Accessibility.h"
 
 #include <QWidget>
 
@@ -31,6 +32,19 @@ public:
     void importBrands();
     // The current record becomes that stored one.
     void makeCurrent(std::int64_t id);
+    // Stores records 3 and 7 (Completed) and 12 (a Draft, the current record).
+    void seedRecords();
+    // The current record becomes a new stored one that passes every check.
+    void makePassingCurrentRecord();
+
+    // The control with that accessible name on the page, and what a user does with it.
+    template <typename T>
+    T* field(const char* name) const {
+        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
+    }
+    void type(const char* name, const char* text) { test::type(page(), name, text); }
+    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
+    void click(const char* name) { test::click(page(), name); }
 
     QWidget* page() const { return context.page(); }
     std::string status() const;

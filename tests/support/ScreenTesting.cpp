@@ -110,6 +110,23 @@ void choose(QWidget* root, const char* name, const char* item) {
     while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
 }
 
+void click(QWidget* root, const char* name) {
+    QAbstractButton* found = button(root, QString::fromUtf8(name));
+    ASSERT_NE(found, nullptr) << name;
+    QTest::mouseClick(found, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+void fillPassingPoleValues(Inspection& record) {
+    record.inspectionMethods = {"Sound"};
+    for (const auto& [key, text] :
+         {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
+          std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
+          std::pair{"decay_last", "1"}}) {
+        record.fields[key] = text;
+    }
+}
+
 namespace {
 
 void answer(const QString& title, const QString& buttonName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Inspection.h"
 #include "Ui/ContentDialog.h"
 
 #include <QAbstractButton>
@@ -45,6 +46,13 @@ void type(QWidget* root, const char* name, const char* text);
 
 // Steps the drop-down with that accessible name below root to the item, with the keyboard.
 void choose(QWidget* root, const char* name, const char* item);
+
+// Clicks the visible button with that accessible name below root, as a user does,
+// and lets what it starts run.
+void click(QWidget* root, const char* name);
+
+// Gives the record pole values that pass every check of the pole screen.
+void fillPassingPoleValues(Inspection& record);
 
 // Answers the open dialog of that title with the button of that accessible
 // name, and waits for it to close; what follows may open the next dialog at once.
