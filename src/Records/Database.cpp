@@ -6,6 +6,7 @@
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
+#include "Records/WriterVfs.h"
 
 #include <sqlite3.h>
 
@@ -35,7 +36,7 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
     createPrivateFile(target);
     sqlite3* snapshot = nullptr;
     if (sqlite3_open_v2(pathToUtf8(target).c_str(), &snapshot,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, recordsVfsName()) != SQLITE_OK) {
         sqlite3_close(snapshot);
         removeWithSidecars(target);
         throw std::runtime_error(failureText);
@@ -62,7 +63,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     if (path.has_parent_path()) createPrivateFolders(path.parent_path());
     createPrivateFile(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, recordsVfsName()) != SQLITE_OK) {
         const std::string message =
             connection_ != nullptr ? sqlite3_errmsg(connection_) : "Cannot allocate database";
         sqlite3_close(connection_);
