@@ -7,17 +7,19 @@
 #include "Platform/AppFolders.h"
 
 #include "ArchiveFixture.h"
+#include "support/LockHoldingChild.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -256,8 +258,8 @@ TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
 TEST_F(ConfigurationSets, AFailedFirstInstallationLeavesNoSet) {
     FileMap files = validMap();
     files.erase("settings.xml");
-    EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, files, true); }),
-              "Missing configuration file: settings.xml");
+    EXPECT_THAT([&] { commitConfigurationSet(paths, files, true); },
+                test::ThrowsWithText("Missing configuration file: settings.xml"));
     EXPECT_FALSE(fs::exists(configuration / "active.txt"));
     EXPECT_TRUE(setFolders(configuration).empty());
 }
@@ -265,29 +267,12 @@ TEST_F(ConfigurationSets, AFailedFirstInstallationLeavesNoSet) {
 TEST_F(ConfigurationSets, ACommitWhileAnotherHoldsTheLockTouchesNothing) {
     commitConfigurationSet(paths, validMap(), false);
     const auto before = tree(configuration);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ConfigurationLock held;
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, validMap(), false); }),
-              "Another configuration operation is active.");
+    test::LockHoldingChild other([] { return std::make_shared<ConfigurationLock>(); });
+    EXPECT_THAT([&] { commitConfigurationSet(paths, validMap(), false); },
+                test::ThrowsWithText("Another configuration operation is active."));
     EXPECT_EQ(tree(configuration), before);
-    (void)!::write(release[1], &byte, 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    other.release();
     EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, validMap(), false); }), "(no exception)");
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
@@ -338,7 +323,8 @@ TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
 TEST_F(ConfigurationSets, WriteStagedFilesStopsAtAnUnexpectedName) {
     test::TempDir folder;
     const FileMap files{{"Customers.xml", "c"}, {"Weather.xml", "w"}, {"manifest.xml", "m"}, {"sync.ini", "s"}};
-    EXPECT_EQ(messageOf([&] { writeStagedFiles(folder.path(), files); }), "Unexpected configuration file.");
+    EXPECT_THAT([&] { writeStagedFiles(folder.path(), files); },
+                test::ThrowsWithText("Unexpected configuration file."));
     EXPECT_EQ(readFolder(folder.path()), (FileMap{{"Customers.xml", "c"}, {"Weather.xml", "w"}}));
     EXPECT_EQ(modeOf(folder / "Customers.xml"), 0600u);
 }

@@ -375,19 +375,21 @@ TEST_F(DeviceSettingsFile, WriterKeepsEdgeValuesLoadable) {
 TEST_F(DeviceSettingsFile, FailedMoveKeepsTheOldFile) {
     // A folder standing where settings.xml should go cannot be replaced.
     fs::create_directories(dir / "settings.xml");
-    EXPECT_EQ(messageOf([&] { saveSettings(DeviceSettings{}, dir / "settings.xml"); }), "Cannot save settings.xml.");
+    EXPECT_THAT([&] { saveSettings(DeviceSettings{}, dir / "settings.xml"); },
+                test::ThrowsWithText("Cannot save settings.xml."));
     EXPECT_TRUE(fs::is_directory(dir / "settings.xml"));
-    EXPECT_EQ(messageOf([&] { loadSettings(dir / "settings.xml"); }),
-              "Cannot read settings.xml. Check its XML syntax and file permissions.");
+    EXPECT_THAT([&] { loadSettings(dir / "settings.xml"); },
+                test::ThrowsWithText("Cannot read settings.xml. Check its XML syntax and file permissions."));
 }
 
 TEST(EscapeSettingsText, EscapesMarkupAndRefusesControlCharacters) {
     EXPECT_EQ(escapeSettingsText("a&b<c>d\"e'f\xC3\xA9\x7F"), "a&amp;b&lt;c&gt;d\"e'f\xC3\xA9\x7F");
     EXPECT_EQ(escapeSettingsText(""), "");
     for (const char* text : {"\t", "a\rb", "\n", "\x1F"})
-        EXPECT_EQ(messageOf([&] { escapeSettingsText(text); }), "Settings text cannot contain control characters.");
-    EXPECT_EQ(messageOf([&] { escapeSettingsText(std::string_view("a\0b", 3)); }),
-              "Settings text cannot contain control characters.");
+        EXPECT_THAT([&] { escapeSettingsText(text); },
+                    test::ThrowsWithText("Settings text cannot contain control characters."));
+    EXPECT_THAT([&] { escapeSettingsText(std::string_view("a\0b", 3)); },
+                test::ThrowsWithText("Settings text cannot contain control characters."));
     DeviceSettings tablet;
     tablet.Mode = "Tablet";
     EXPECT_EQ(defaultDeviceMode(tablet), "Handheld");

@@ -1,6 +1,8 @@
 #include "Core/CalculatorSignature.h"
 #include "Core/FieldRules.h"
 
+#include "support/PassingRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,22 +25,12 @@ const std::string kVintageMessage = "Vintage must be a four-digit year from 1880
 const std::string kCircumferenceMessage = "Circumference must be a whole number from 14 to 120 inches.";
 const std::string kExceedsMessage = "Effective circumference cannot exceed original circumference.";
 
-// A record that passes every check.
-Inspection validRecord() {
-    Inspection record;
-    record.poleNumber = "P-100";
-    record.fields = {{"vintage", "1975"}, {"species", "DF"}, {"preservative", "P"}, {"class", "4"},
-                     {"height", "40"},    {"original", "40"}};
-    record.inspectionMethods = {"S"};
-    return record;
-}
-
 TEST(ValidateInspection, DefaultRecordGivesTheRequiredMessagesInOrder) {
     EXPECT_EQ(validateInspection(Inspection{}),
               (Messages{kPoleNumberMessage, kVintageMessage, "species is required.", "preservative is required.",
                         "class is required.", "height is required.", "Inspection method is required.",
                         kCircumferenceMessage}));
-    EXPECT_TRUE(validateInspection(validRecord()).empty());
+    EXPECT_TRUE(validateInspection(test::passingRecord()).empty());
 }
 
 struct RecordCase {
@@ -109,7 +101,7 @@ TEST(ValidateInspection, EachRuleAtItsEdges) {
          {"Prior Insp needs at least three characters and a two-digit year component."}},
     };
     for (const auto& c : cases) {
-        Inspection record = validRecord();
+        Inspection record = test::passingRecord();
         c.change(record);
         EXPECT_EQ(validateInspection(record), c.expected) << c.name;
     }

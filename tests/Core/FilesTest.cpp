@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pole::test::messageOf;
-
 TEST(Guid, IsBracedUpperCase) {
     const std::string guid = newGuidText();
     EXPECT_TRUE(std::regex_match(guid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
@@ -76,18 +74,20 @@ TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
 
     const fs::path over = dir / "over.bin";
     test::writeFile(over, std::string(kConfigurationFileLimit + 1, 'x'));
-    EXPECT_EQ(messageOf([&] { readFileBounded(over); }), "Configuration file is too large.");
+    EXPECT_THAT([&] { readFileBounded(over); }, test::ThrowsWithText("Configuration file is too large."));
 
-    EXPECT_EQ(messageOf([&] { readFileBounded(dir / "sub" / "settings.xml"); }), "Cannot read settings.xml");
+    EXPECT_THAT([&] { readFileBounded(dir / "sub" / "settings.xml"); },
+                test::ThrowsWithText("Cannot read settings.xml"));
 }
 
 TEST(WriteConfigurationFile, RefusesOversizeWithoutCreatingTheFile) {
     test::TempDir dir;
     const fs::path target = dir / "big.bin";
-    EXPECT_EQ(messageOf([&] { writeConfigurationFile(target, std::string(kConfigurationFileLimit + 1, 'x')); }),
-              "Configuration file is too large.");
+    EXPECT_THAT([&] { writeConfigurationFile(target, std::string(kConfigurationFileLimit + 1, 'x')); },
+                test::ThrowsWithText("Configuration file is too large."));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(messageOf([&] { writeConfigurationFile(dir / "missing" / "x", "a"); }), "Cannot write configuration.");
+    EXPECT_THAT([&] { writeConfigurationFile(dir / "missing" / "x", "a"); },
+                test::ThrowsWithText("Cannot write configuration."));
 }
 
 TEST(WriteFileAtomically, ReplacesAndLeavesNoSibling) {
@@ -105,8 +105,9 @@ TEST(WriteFileAtomically, FailureKeepsTheOldFileAndRemovesTheSibling) {
     test::TempDir dir;
     const fs::path target = dir / "target";
     fs::create_directory(target);  // a folder cannot be replaced by a file
-    EXPECT_EQ(messageOf([&] { writeFileAtomically(target, "x"); }),
-              "Cannot save output. Close any viewer using the file and check folder permissions.");
+    EXPECT_THAT(
+        [&] { writeFileAtomically(target, "x"); },
+        test::ThrowsWithText("Cannot save output. Close any viewer using the file and check folder permissions."));
     EXPECT_TRUE(fs::is_directory(target));
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;

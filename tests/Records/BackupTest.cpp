@@ -1,9 +1,9 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
 
 #include "Core/Text.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@ namespace pole {
 namespace {
 
 using test::DataFolder;
-using test::expectThrowsWith;
 using test::RawConnection;
 
 std::string upperHex(const std::string& bytes) {
@@ -42,12 +41,8 @@ protected:
         const bool folder = fs::is_directory(to.parent_path());
         const auto entries = folder ? test::folderEntries(to.parent_path()) : std::vector<std::string>{};
         const std::string liveBefore = live.query(kAllRecords);
-        try {
-            live.db->backup(to, version);
-            ADD_FAILURE() << "backup succeeded; expected: " << message;
-        } catch (const std::exception& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        EXPECT_THAT([&] { live.db->backup(to, version); }, test::ThrowsWithText<std::exception>(message))
+            << "backup succeeded; expected: " << message;
         if (folder) {
             EXPECT_EQ(test::folderEntries(to.parent_path()), entries) << message;
         }
@@ -158,12 +153,7 @@ protected:
         fs::copy_file(target, copy, fs::copy_options::overwrite_existing);
         RawConnection(copy).run(damage);
         ConnectionGuard connection = openBackupFile(copy, true);
-        try {
-            validateBackup(connection.get());
-            ADD_FAILURE() << "accepted: " << damage;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), message) << damage;
-        }
+        EXPECT_THAT([&] { validateBackup(connection.get()); }, test::ThrowsWithText(message)) << damage;
     }
 
     void expectAccepted(const std::string& change) {
@@ -285,8 +275,8 @@ TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {
     }
     for (std::int32_t version : {13, 17, 18}) {
         RawConnection scratch(dir / "scratch.sqlite3");
-        expectThrowsWith<std::invalid_argument>([&] { migrateArchive(scratch.get(), version); },
-                                                "Unsupported archive schema.");
+        EXPECT_THAT([&] { migrateArchive(scratch.get(), version); },
+                    test::ThrowsWithText<std::invalid_argument>("Unsupported archive schema."));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Configuration/InspectionTimeZone.h"
 #include "Core/Guid.h"
+#include "support/Messages.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Records = RecordsFixture;
-
-template <typename Exception = std::runtime_error, typename F>
-void expectFailure(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected: " << message;
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
 
 TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone) {
     const auto before = std::chrono::system_clock::now();
@@ -114,11 +105,11 @@ TEST_F(Records, NewRecordsCopyTheTemplateHeaderAndClearTheLocation) {
     db->weatherText = [](const Header&) { return std::string(); };
     EXPECT_EQ(db->createInspection(first.id).header.weather, "");
 
-    expectFailure([&] { db->createInspection(9999); }, "Inspection not found");
+    EXPECT_THAT([&] { db->createInspection(9999); }, test::ThrowsWithText("Inspection not found"));
 }
 
 TEST_F(Records, SaveAndLoadKeepEveryMember) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.notes = "5\xE2\x80\xB2 6\xE2\x80\xB3 split";
     record.fields["clearance"] = "12.5";
     record.fields["EDM"] = "1500";
@@ -182,7 +173,7 @@ TEST_F(Records, SaveAndLoadKeepEveryMember) {
     EXPECT_EQ(value(fmt::format("SELECT clearance IS NULL FROM inspections WHERE id={}", record.id)), "1");
     EXPECT_EQ(db->loadInspection(record.id).fields.count("clearance"), 0u);
 
-    expectFailure([&] { db->loadInspection(record.id + 100); }, "Inspection not found");
+    EXPECT_THAT([&] { db->loadInspection(record.id + 100); }, test::ThrowsWithText("Inspection not found"));
 }
 
 TEST_F(Records, ListsReadBackAsSetsWhateverTheirSpacing) {
@@ -200,7 +191,7 @@ TEST_F(Records, ListsReadBackAsSetsWhateverTheirSpacing) {
 }
 
 TEST_F(Records, ASaveThatFailsTheChecksReturnsTheRecordToDraft) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.fields["header_township"] = "14N";
     record.fields["header_range"] = "35E";
     record.fields["header_section"] = "7";
@@ -236,13 +227,14 @@ TEST_F(Records, ASaveThatFailsTheChecksReturnsTheRecordToDraft) {
 }
 
 TEST_F(Records, CompletingARecordWithProblemsThrowsTheSentencesAndWritesNothing) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.header.weather = "";
     record.fields["species"] = "";
     record.fields["boron_count"] = "9";
     record.poleNumber = "P-200";
-    expectFailure([&] { db->completeInspection(record); },
-                  "Weather is required. species is required. boron_count must be blank or 3 through 8. ");
+    EXPECT_THAT(
+        [&] { db->completeInspection(record); },
+        test::ThrowsWithText("Weather is required. species is required. boron_count must be blank or 3 through 8. "));
     EXPECT_EQ(sql(fmt::format("SELECT status,pole_number,species FROM inspections WHERE id={}", record.id)),
               (std::vector<SqlRow>{{"Draft", "", std::nullopt}}));
 }
@@ -286,8 +278,8 @@ TEST_F(Records, AFailedSaveLeavesTheStoredRecordAsItWas) {
 
     Inspection gone = record;
     gone.id = record.id + 50;
-    expectFailure([&] { db->saveHeader(gone); }, "Record no longer exists");
-    expectFailure([&] { db->savePole(gone); }, "Record no longer exists");
+    EXPECT_THAT([&] { db->saveHeader(gone); }, test::ThrowsWithText("Record no longer exists"));
+    EXPECT_THAT([&] { db->savePole(gone); }, test::ThrowsWithText("Record no longer exists"));
 }
 
 TEST_F(Records, DeleteNeedsTheMatchingUuid) {
@@ -384,13 +376,15 @@ TEST_F(Records, LocationsAreCheckedBeforeTheyAreStored) {
                                    std::pair{std::nan(""), 0.0}, std::pair{0.0, std::numeric_limits<double>::infinity()}}) {
         fix.latitude = lat;
         fix.longitude = lon;
-        expectFailure<std::invalid_argument>([&] { db->setLocation(record.id, fix); }, "Invalid longitude or latitude.");
+        EXPECT_THAT([&] { db->setLocation(record.id, fix); },
+                    test::ThrowsWithText<std::invalid_argument>("Invalid longitude or latitude."));
     }
     fix.latitude = 45;
     fix.longitude = -120;
-    expectFailure([&] { db->setLocation(record.id + 5, fix); }, "Record no longer exists.");
+    EXPECT_THAT([&] { db->setLocation(record.id + 5, fix); }, test::ThrowsWithText("Record no longer exists."));
     db->gpsEnabled = false;
-    expectFailure([&] { db->setLocation(record.id, fix); }, "GPS is disabled; coordinates were not changed.");
+    EXPECT_THAT([&] { db->setLocation(record.id, fix); },
+                test::ThrowsWithText("GPS is disabled; coordinates were not changed."));
     EXPECT_EQ(value(fmt::format("SELECT latitude FROM inspections WHERE id={}", record.id)), "90.0");
 }
 
@@ -415,7 +409,8 @@ TEST_F(Records, SavesWriteTheFixOnlyWhenThereIsOneAndGpsIsOn) {
 TEST_F(Records, TheInspectorAndZoneOfNewRecords) {
     db->setInspector("Lee Park", "Pacific Standard Time");
     EXPECT_EQ(db->createInspection(std::nullopt).header.inspector, "Lee Park");
-    expectFailure([&] { db->setInspector("Other", "Pacific"); }, "Select a supported US time zone.");
+    EXPECT_THAT([&] { db->setInspector("Other", "Pacific"); },
+                test::ThrowsWithText("Select a supported US time zone."));
     EXPECT_EQ(db->createInspection(std::nullopt).header.inspector, "Lee Park");
 }
 

@@ -2,6 +2,7 @@
 #include "Records/Migrations.h"
 
 #include "SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -270,13 +271,8 @@ TEST_F(LegacyFile, FailedMigrationLeavesTheFileAsItWasAndIsTriedAgain) {
     // An EDM text that is no whole number fails the column's check.
     test::buildFixture(file(), "v15.sql", "UPDATE inspection_fields SET value='2.5 ft' WHERE name='EDM' AND inspection_id=2;");
     const std::string bytes = test::readFile(file());
-    try {
-        Database db(file(), "", kEastern, true);
-        FAIL() << "migrated an invalid EDM";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("CHECK constraint failed"), std::string::npos)
-            << error.what();
-    }
+    EXPECT_THAT([&] { Database db(file(), "", kEastern, true); },
+                test::ThrowsWithText(testing::HasSubstr("CHECK constraint failed")));
     EXPECT_TRUE(test::readFile(file()) == bytes) << "the file changed";
     EXPECT_FALSE(fs::exists(file().string() + "-wal"));
     EXPECT_TRUE(snapshots().empty());
@@ -356,12 +352,7 @@ TEST_F(LegacyFile, UnreadableInvoiceDesignFailsTheOpenAndChangesNothing) {
         fs::create_directory(dir_.path());
         test::buildFixture(file(), "v13.sql", c.sql);
         const std::string bytes = test::readFile(file());
-        try {
-            Database db(file(), "", kEastern, true);
-            ADD_FAILURE() << "opened";
-        } catch (const std::exception& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_THAT([&] { Database db(file(), "", kEastern, true); }, test::ThrowsWithText<std::exception>(c.message));
         EXPECT_TRUE(test::readFile(file()) == bytes) << "the file changed";
         RawConnection db(file());
         EXPECT_EQ(db.query("PRAGMA user_version"), "13");

@@ -1,7 +1,7 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +76,8 @@ protected:
         const auto dataEntries = test::folderEntries(other.root);
         const auto mediaEntries = test::folderEntries(other.media);
         const std::string backupBytes = fs::is_regular_file(file) ? test::readFile(file) : "";
-        try {
-            other.db->restore(file, other.root);
-            ADD_FAILURE() << "restored; expected: " << message;
-        } catch (const std::exception& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        EXPECT_THAT([&] { other.db->restore(file, other.root); }, test::ThrowsWithText<std::exception>(message))
+            << "restored; expected: " << message;
         EXPECT_EQ(other.query(kAllRecords), records) << message;
         EXPECT_EQ(test::folderEntries(other.root), dataEntries) << message << ": no staging copy left";
         EXPECT_EQ(test::folderEntries(other.media), mediaEntries) << message << ": no restored folder left";
@@ -186,12 +182,8 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     const fs::path v15 = dir / "v15.veskbackup";
     source.db->backup(v15, 15);
     RawConnection(v15).run("INSERT INTO inspection_fields VALUES(4,'EDM','2.5 ft')");
-    try {
-        other.db->restore(v15, other.root);
-        ADD_FAILURE() << "migrated an invalid EDM";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("CHECK constraint failed"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { other.db->restore(v15, other.root); },
+                test::ThrowsWithText(testing::HasSubstr("CHECK constraint failed")));
     EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u) << "database, its -wal and -shm, media";
@@ -200,12 +192,8 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     const fs::path elsewhere = dir / "elsewhere";
     fs::rename(other.media, elsewhere);
     fs::create_directory_symlink(elsewhere, other.media);
-    try {
-        other.db->restore(backup, other.root);
-        ADD_FAILURE() << "restored into a redirected media folder";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Restore refused: media folder is redirected.");
-    }
+    EXPECT_THAT([&] { other.db->restore(backup, other.root); },
+                test::ThrowsWithText("Restore refused: media folder is redirected."));
     EXPECT_EQ(test::folderEntries(elsewhere), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace pole::test {
+
+// How long a test waits for what should happen at once: ample for a loaded
+// machine and a sanitizer build, and only ever spent when a test fails.
+inline constexpr std::chrono::milliseconds kPatience{10'000};
+
+// Runs the event loop until the condition holds (QTest::qWaitFor), at most
+// `patience`; true when it holds.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
+
+// Runs the event loop until the work started on the global thread pool has
+// ended and what it handed back to this thread has run, so that a test can
+// check that something did NOT happen without a fixed wait. True when it
+// settled within `patience`.
+bool settle(std::chrono::milliseconds patience = kPatience);
+
+}  // namespace pole::test
