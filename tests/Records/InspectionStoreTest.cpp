@@ -1,14 +1,12 @@
 #include "RecordsFixture.h"
 
-#include "Configuration/InspectionTimeZone.h"
 #include "Core/Guid.h"
+#include "support/FixedClock.h"
 #include "support/Messages.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 
 using namespace pole;
@@ -18,11 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using Records = RecordsFixture;
+using namespace std::chrono_literals;
 
 TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone) {
-    const auto before = std::chrono::system_clock::now();
+    test::FixedClock clock(test::utc(2024y / std::chrono::January / 15, 17h + 4min + 5s + 678ms));
     const Inspection record = db->createInspection(std::nullopt);
-    const auto after = std::chrono::system_clock::now();
 
     EXPECT_GT(record.id, 0);
     EXPECT_EQ(record.status, kStatusDraft);
@@ -31,26 +29,43 @@ TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone)
     EXPECT_EQ(record.header.location, "");
     EXPECT_EQ(record.uuid.size(), 38u);
     EXPECT_TRUE(isGuidText(record.uuid));
-    ASSERT_TRUE(std::regex_match(record.createdLocal,
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")))
-        << record.createdLocal;
-
-    // The stamp is the UTC reading moved by the zone's offset at that instant.
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    ASSERT_EQ(std::sscanf(record.createdLocal.c_str(), "%d-%d-%dT%d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms), 7);
-    const auto local = std::chrono::sys_days(std::chrono::year(y) / mo / d) + std::chrono::hours(h) +
-                       std::chrono::minutes(mi) + std::chrono::seconds(sec) + std::chrono::milliseconds(ms);
-    const auto utcMs = std::chrono::time_point_cast<std::chrono::milliseconds>(before);
-    const auto offset = std::chrono::minutes(toInspectionTimeZone("Eastern Standard Time", utcMs));
-    const auto asUtc = local - offset;
-    EXPECT_GE(asUtc, std::chrono::time_point_cast<std::chrono::milliseconds>(before));
-    EXPECT_LE(asUtc, std::chrono::time_point_cast<std::chrono::milliseconds>(after) + std::chrono::milliseconds(1));
+    // The clock's UTC reading moved by the zone's offset then: five hours in January.
+    EXPECT_EQ(record.createdLocal, "2024-01-15T12:04:05.678");
 
     const auto rows = sql("SELECT uuid,created_local,status,customer,inspector,location,township,section,"
                           "pole_number,species,construction_codes FROM inspections");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (SqlRow{record.uuid, record.createdLocal, "Draft", std::string(kDefaultCustomer), "Dana Reyes",
                                "", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt}));
+}
+
+TEST_F(Records, TheStampTakesTheZonesOffsetAtTheMomentOfCreation) {
+    const struct {
+        std::chrono::system_clock::time_point now;
+        const char* zone;
+        const char* stamp;
+    } cases[] = {
+        // The spring change in the east: 07:00 UTC on 10 March 2024.
+        {test::utc(2024y / std::chrono::March / 10, 6h + 59min + 59s + 999ms), "Eastern Standard Time",
+         "2024-03-10T01:59:59.999"},
+        {test::utc(2024y / std::chrono::March / 10, 7h), "Eastern Standard Time", "2024-03-10T03:00:00.000"},
+        // The autumn change: 06:00 UTC on 3 November 2024, the hour from 1 a.m. twice.
+        {test::utc(2024y / std::chrono::November / 3, 5h + 30min), "Eastern Standard Time", "2024-11-03T01:30:00.000"},
+        {test::utc(2024y / std::chrono::November / 3, 6h + 30min), "Eastern Standard Time", "2024-11-03T01:30:00.000"},
+        {test::utc(2024y / std::chrono::July / 15, 12h), "Hawaiian Standard Time", "2024-07-15T02:00:00.000"},
+        {test::utc(2024y / std::chrono::July / 15, 12h), "US Mountain Standard Time", "2024-07-15T05:00:00.000"},
+        // Behind UTC the local day, month and year are still the old ones.
+        {test::utc(2025y / std::chrono::January / 1, 2h + 30min), "Pacific Standard Time", "2024-12-31T18:30:00.000"},
+        {test::utc(2024y / std::chrono::March / 1, 3h), "Central Standard Time", "2024-02-29T21:00:00.000"},
+    };
+    test::FixedClock clock(cases[0].now);
+    for (const auto& c : cases) {
+        clock.set(c.now);
+        db->setInspector("Dana Reyes", c.zone);
+        const Inspection record = db->createInspection(std::nullopt);
+        EXPECT_EQ(record.createdLocal, c.stamp) << c.zone;
+        EXPECT_EQ(value(fmt::format("SELECT created_local FROM inspections WHERE id={}", record.id)), c.stamp);
+    }
 }
 
 TEST_F(Records, NewRecordsCopyTheTemplateHeaderAndClearTheLocation) {
