@@ -1,17 +1,19 @@
 #include "Configuration/DeviceSettings.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -378,8 +380,44 @@ TEST_F(DeviceSettingsFile, FailedMoveKeepsTheOldFile) {
     EXPECT_THAT([&] { saveSettings(DeviceSettings{}, dir / "settings.xml"); },
                 test::ThrowsWithText("Cannot save settings.xml."));
     EXPECT_TRUE(fs::is_directory(dir / "settings.xml"));
+    EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"settings.xml"}) << "no temporary file left";
     EXPECT_THAT([&] { loadSettings(dir / "settings.xml"); },
                 test::ThrowsWithText("Cannot read settings.xml. Check its XML syntax and file permissions."));
+}
+
+TEST_F(DeviceSettingsFile, SavingFlushesTheNewFileThenTheFolder) {
+    const fs::path path = dir / "settings.xml";
+    test::writeFile(path, kDefaultDocument);
+    test::FailingWriter disk;
+    saveSettings(DeviceSettings{}, path);
+    EXPECT_EQ(disk.flushes(), (std::vector<test::FailingWriter::Flush>{{FlushTarget::File, dir / "settings.xml.tmp"},
+                                                                       {FlushTarget::Folder, dir.path()}}));
+}
+
+TEST_F(DeviceSettingsFile, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoTemporaryFile) {
+    const fs::path path = dir / "settings.xml";
+    DeviceSettings changed;
+    changed.Inspector = "Dana Reyes";
+    std::size_t size = 0;
+    {
+        test::TempDir elsewhere;
+        test::FailingWriter disk;
+        saveSettings(changed, elsewhere / "settings.xml");
+        size = disk.written();
+    }
+    ASSERT_GT(size, 100u);
+    for (const int error : {ENOSPC, EIO}) {
+        for (const std::size_t capacity : {std::size_t{0}, size / 2, size - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << size << " bytes");
+            test::writeFile(path, kDefaultDocument);
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THAT([&] { saveSettings(changed, path); }, test::ThrowsWithText("Cannot write settings.xml."));
+            }
+            EXPECT_EQ(test::readFile(path), kDefaultDocument);
+            EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"settings.xml"});
+        }
+    }
 }
 
 TEST(EscapeSettingsText, EscapesMarkupAndRefusesControlCharacters) {

@@ -1,15 +1,19 @@
+#include "Core/FileWriter.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
+#include "Core/ImageFileWriter.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <regex>
 #include <stdexcept>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -112,6 +116,50 @@ TEST(WriteFileAtomically, FailureKeepsTheOldFileAndRemovesTheSibling) {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
     EXPECT_EQ(count, 1);
+}
+
+TEST(WriteFileAtomically, FlushesTheNewFileThenTheFolder) {
+    test::TempDir dir;
+    const fs::path target = dir / "active.txt";
+    test::writeFile(target, "old");
+    test::FailingWriter disk;
+    writeFileAtomically(target, "config-1");
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u) << "the new file, then the folder that names it";
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), dir.path()) << "a sibling of the target";
+    EXPECT_NE(flushes[0].target, target) << "flushed before it took the target's name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, dir.path()}));
+    EXPECT_EQ(disk.written(), 8u);
+}
+
+TEST(WriteFileAtomically, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoSibling) {
+    const std::string next(4000, 'n');
+    for (const int error : {ENOSPC, EIO}) {
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, next.size() / 2, next.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " bytes");
+            test::TempDir dir;
+            const fs::path target = dir / "active.txt";
+            test::writeFile(target, "old");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THAT([&] { writeFileAtomically(target, next); },
+                            test::ThrowsWithText("Cannot write configuration."));
+                EXPECT_EQ(disk.refused(), 1u);
+                EXPECT_TRUE(disk.flushes().empty()) << "nothing incomplete is flushed";
+            }
+            EXPECT_EQ(test::readFile(target), "old");
+            EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"active.txt"});
+        }
+    }
+}
+
+TEST(WriteImageFile, IsFlushedWhole) {
+    test::TempDir dir;
+    test::FailingWriter disk;
+    writeImageFile(dir / "asset-1.bin", std::vector<std::uint8_t>(70'000, 7));
+    EXPECT_EQ(disk.written(), 70'000u);
+    EXPECT_EQ(disk.flushes(), (std::vector<test::FailingWriter::Flush>{{FlushTarget::File, dir / "asset-1.bin"}}));
 }
 
 TEST(RemoveWithSidecars, RemovesTheFileAndItsSideFilesQuietly) {

@@ -1,5 +1,6 @@
 #include "Documentation/DrawingBitmap.h"
 
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 
@@ -72,6 +73,19 @@ TEST(DrawingBitmap, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
     saveDrawingBitmap(target, {{{{512, 512}}, 35.0f}}, {});
     EXPECT_TRUE(black(load(target), 512, 512));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DrawingBitmap, IsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
+    test::TempDir folder;
+    test::FailingWriter disk;
+    saveDrawingBitmap(folder / "drawing-a.bmp", {{{{512, 512}}, 35.0f}}, {});
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u);
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), folder.path());
+    EXPECT_NE(flushes[0].target.filename(), "drawing-a.bmp");
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, folder.path()}));
+    EXPECT_EQ(disk.written(), fs::file_size(folder / "drawing-a.bmp"));
 }
 
 TEST(DrawingBitmap, BaseImageLiesBeneathTheDrawing) {
