@@ -163,6 +163,8 @@ void removeWithSidecars(const fs::path& path) noexcept {
     fs::remove(path, ignored);
     fs::remove(fs::path(path.native() + "-wal"), ignored);
     fs::remove(fs::path(path.native() + "-shm"), ignored);
+    // A write that failed inside a transaction leaves the rollback journal.
+    fs::remove(fs::path(path.native() + "-journal"), ignored);
 }
 
 std::string readFileBounded(const fs::path& path) {

@@ -47,7 +47,7 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // is always either the old file or the complete new one.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-// Deletes the file and its "-wal" and "-shm" side files; never throws.
+// Deletes the file and its "-wal", "-shm" and "-journal" side files; never throws.
 void removeWithSidecars(const std::filesystem::path& path) noexcept;
 
 // The whole file, at most 24 MiB. Throws "Cannot read <file name>",

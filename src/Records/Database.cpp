@@ -28,7 +28,8 @@ std::int64_t queryInt64(sqlite3* connection, const char* sql) {
 }
 
 // A full copy of the open database beside it, named after its stem, the
-// suffix and a new GUID, flushed to disk. A partial copy is removed again.
+// suffix and a new GUID, flushed to disk with its name. A partial copy is
+// removed again.
 void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::string& suffix,
                   const char* failureText) {
     const fs::path target =
@@ -49,6 +50,9 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
         throw;
     }
     flushFile(target);
+    // The migration that follows is durable once it commits; the copy that
+    // can undo it must be on disk by name before then.
+    flushFolder(target.parent_path());
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(WriteImageFile, IsFlushedWhole) {
 TEST(RemoveWithSidecars, RemovesTheFileAndItsSideFilesQuietly) {
     test::TempDir dir;
     const fs::path db = dir / "x.sqlite3";
-    for (const char* suffix : {"", "-wal", "-shm"}) test::writeFile(db.string() + suffix, "x");
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) test::writeFile(db.string() + suffix, "x");
     removeWithSidecars(db);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     removeWithSidecars(db);

@@ -3,10 +3,12 @@
 #include "BackupFixture.h"
 
 #include "Core/Text.h"
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -237,6 +239,49 @@ TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {
     // Pre-flat records keep drawing bytes nowhere but in the asset table.
     expectRefused("DELETE FROM vesk_backup_assets WHERE path LIKE '%rec1/drawing-a.bmp'",
                   "Backup is missing a referenced image/drawing.");
+}
+
+TEST_F(BackupFile, IsFlushedWholeBeforeItTakesItsNameAndTheFolderAfter) {
+    test::addSampleRecords(live);
+    test::writeFile(target, "an older backup");
+    test::FailingWriter disk;
+    live.db->backup(target, 17);
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u) << "the finished file once, then its folder";
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), target.parent_path());
+    EXPECT_NE(flushes[0].target, target) << "flushed before it took the name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, target.parent_path()}));
+}
+
+TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTemporaryFile) {
+    test::addSampleRecords(live);
+    std::size_t total = 0;
+    {
+        test::FailingWriter disk;
+        live.db->backup(dir / "measure.veskbackup", 17);
+        total = disk.written();
+    }
+    fs::remove(dir / "measure.veskbackup");
+    test::writeFile(target, "an older backup");
+    const std::string liveBefore = live.query(kAllRecords);
+    for (const int error : {ENOSPC, EIO}) {
+        // While the records are copied, while the media are added, and at the last byte.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THROW(live.db->backup(target, 17), std::runtime_error);
+                EXPECT_GE(disk.refused(), 1u);
+            }
+            EXPECT_EQ(test::readFile(target), "an older backup");
+            EXPECT_EQ(test::folderEntries(target.parent_path()), std::vector<std::string>{"records.veskbackup"});
+            EXPECT_EQ(live.query(kAllRecords), liveBefore);
+        }
+    }
+    // With room again the backup is written.
+    live.db->backup(target, 17);
+    EXPECT_EQ(test::sqliteShell(target, "PRAGMA integrity_check"), "ok\n");
 }
 
 TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {

@@ -2,11 +2,13 @@
 #include "Records/Migrations.h"
 
 #include "SqliteTestSupport.h"
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -330,6 +332,27 @@ TEST_F(LegacyFile, Version13IsAlwaysSnapshotted) {
     const std::vector<fs::path> found = snapshots();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(std::regex_match(found[0].filename().string(), kInvoiceSnapshotName)) << found[0];
+}
+
+TEST_F(LegacyFile, TheSnapshotIsOnDiskByNameBeforeTheMigrationCommits) {
+    test::buildFixture(file(), "v13.sql");
+    test::FailingWriter disk;
+    { Database db(file(), "", kEastern, true); }
+    const std::vector<fs::path> found = snapshots();
+    ASSERT_EQ(found.size(), 1u);
+    const auto flushes = disk.flushes();
+    const auto at = [&](FlushTarget kind, const fs::path& target) {
+        return std::find(flushes.begin(), flushes.end(), test::FailingWriter::Flush{kind, target}) - flushes.begin();
+    };
+    const auto live =
+        std::find_if(flushes.begin(), flushes.end(),
+                     [&](const test::FailingWriter::Flush& flush) {
+                         return flush.target == file() || flush.target == fs::path(file().string() + "-wal");
+                     }) -
+        flushes.begin();
+    ASSERT_LT(live, static_cast<std::ptrdiff_t>(flushes.size())) << "the migration is flushed";
+    EXPECT_LT(at(FlushTarget::File, found[0]), at(FlushTarget::Folder, dir_.path()));
+    EXPECT_LT(at(FlushTarget::Folder, dir_.path()), live);
 }
 
 TEST_F(LegacyFile, UnreadableInvoiceDesignFailsTheOpenAndChangesNothing) {
