@@ -7,6 +7,7 @@
 #include "Platform/AppFolders.h"
 
 #include "ArchiveFixture.h"
+#include "support/FailingWriter.h"
 #include "support/LockHoldingChild.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +220,39 @@ TEST_F(ConfigurationSets, SyncEndpointAndPolicyTravelWithTheSet) {
 
     test::writeFile(configuration / "active.txt", "config-gone");
     EXPECT_TRUE(isSyncDisabled());  // a broken pointer switches sync off
+}
+
+TEST_F(ConfigurationSets, EveryFileIsOnDiskBeforeItsNameAndEveryNameBeforeThePointerToIt) {
+    commitConfigurationSet(paths, validMap(), false);
+    test::FailingWriter disk;
+    commitConfigurationSet(paths, validMap(), false);
+    const auto flushes = disk.flushes();
+    const auto inConfiguration = [&](const test::FailingWriter::Flush& flush, FlushTarget kind, const char* prefix) {
+        return flush.kind == kind && flush.target.parent_path() == configuration &&
+               flush.target.filename().string().rfind(prefix, 0) == 0;
+    };
+    // The staged files, then their folder; the set's new name; then each
+    // pointer file by way of a flushed sibling and the folder.
+    ASSERT_GE(flushes.size(), 7u);
+    const std::size_t n = flushes.size();
+    const fs::path staging = flushes[n - 6].target;
+    EXPECT_EQ(flushes[n - 6].kind, FlushTarget::Folder);
+    EXPECT_EQ(staging.parent_path(), configuration);
+    EXPECT_EQ(staging.filename().string().rfind("stage-", 0), 0u) << staging;
+    EXPECT_EQ(flushes[n - 5], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    EXPECT_TRUE(inConfiguration(flushes[n - 4], FlushTarget::File, "previous-")) << flushes[n - 4].target;
+    EXPECT_EQ(flushes[n - 3], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    EXPECT_TRUE(inConfiguration(flushes[n - 2], FlushTarget::File, "active-")) << flushes[n - 2].target;
+    EXPECT_EQ(flushes[n - 1], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    std::set<std::string> staged;
+    for (std::size_t i = 0; i + 6 < n; ++i) {
+        if (flushes[i].kind == FlushTarget::File && flushes[i].target.parent_path() == staging) {
+            staged.insert(flushes[i].target.filename().string());
+        }
+    }
+    std::set<std::string> stored;
+    for (const std::string& name : test::folderEntries(activeSet())) stored.insert(name);
+    EXPECT_EQ(staged, stored) << "every file of the set";
 }
 
 TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
