@@ -1,7 +1,7 @@
 #include "App/App.h"
 
 #include "App/Application.h"
-#include "App/ComPortNames.h"
+#include "Devices/ComPortNames.h"
 #include "App/ConfigurationInstaller.h"
 #include "App/SettingsPage.h"
 #include "App/MainWindow.h"

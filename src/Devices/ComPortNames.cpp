@@ -1,4 +1,4 @@
-#include "App/ComPortNames.h"
+#include "Devices/ComPortNames.h"
 
 #include <QSerialPortInfo>
 
