@@ -46,7 +46,7 @@ App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
     pickConfiguration = pickConfigurationPath;
-    comPortNames = systemComPorts;
+    comPortNames = listComPorts;
 }
 
 App::~App() {
