@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kContourSegments = 4096;
-constexpr std::size_t kMaximumAreas = 32;
 
 int roundUpToInch(int tenths) {
     return ((tenths + 9) / 10) * 10;
@@ -102,7 +101,7 @@ DecayDeduction decayAreaDeduction(int original, const Area& area, const DecayRef
 DecayEvaluation evaluateDecayPlan(const Input& input, const DecayReferenceSet& set) {
     DecayEvaluation result;
     result.referenceVersion = set.version;
-    if (input.original < 14 || input.original > 120 || input.areas.empty() || input.areas.size() > kMaximumAreas) {
+    if (input.original < 14 || input.original > 120 || input.areas.empty() || input.areas.size() > kMaximumDecayAreas) {
         result.inputsValid = false;
         result.allReferenced = false;
         result.messages.emplace_back("Enter 1 to 32 areas and a valid original circumference.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct Area {
 // whole inches (14 to 120), which Table-1 variant applies ("T1E" when true,
 // "T1D" otherwise; only a stored text sets it) and at most 32 areas in the
 // order they were accepted.
+inline constexpr std::size_t kMaximumDecayAreas = 32;
+
 struct Input {
     std::int32_t original = 0;
     bool tableOneE = false;

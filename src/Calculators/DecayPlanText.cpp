@@ -12,7 +12,6 @@ namespace pole::decay {
 namespace {
 
 constexpr std::string_view kWord = "ZUNO1";
-constexpr std::size_t kMaximumAreas = 32;
 
 // Hands out the whitespace-separated tokens of a text one at a time.
 class Tokens {
@@ -78,7 +77,7 @@ Input decodeCalculatorInput(const std::string& text) {
     const auto flag = tokens.nextInteger();
     const auto count = tokens.nextInteger();
     if (!word || *word != kWord || !original || *original < 14 || *original > 120 || !flag ||
-        (*flag != 0 && *flag != 1) || !count || *count < 0 || *count > static_cast<std::int32_t>(kMaximumAreas)) {
+        (*flag != 0 && *flag != 1) || !count || *count < 0 || *count > static_cast<std::int32_t>(kMaximumDecayAreas)) {
         fail("Unsupported or damaged calculator data.");
     }
     input.original = *original;
