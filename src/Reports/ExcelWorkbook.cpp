@@ -4,6 +4,7 @@
 #include "Core/Text.h"
 #include "Reports/ExportOutput.h"
 #include "Reports/StoredZip.h"
+#include "Reports/TemporaryOutput.h"
 
 #include <algorithm>
 #include <charconv>
@@ -172,20 +173,6 @@ std::string worksheet(const ExportTable& table) {
     return sheet;
 }
 
-// Deletes the temporary file when the export leaves, whatever happened; after
-// a successful move there is nothing left to delete.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() { removeWithSidecars(path_); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace
 
 std::string excelColumnName(std::size_t index) {
@@ -260,7 +247,7 @@ void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
 }
 
 void saveExcelExport(const std::filesystem::path& target, const ExportTable& table) {
-    const TemporaryFile temporary(makeTempSibling(target));
+    const TemporaryOutputFile temporary(makeTempSibling(target));
     writeXlsx(temporary.path(), table);
     replaceOutputFile(temporary.path(), target);
 }
