@@ -111,9 +111,9 @@ KeyValues readKeyValues(std::string bytes) {
                 break;
             }
         }
-    } catch (const XmlEncodingError&) {
-        throw std::runtime_error(kInvalidText);
     } catch (const XmlError&) {
+        // Bytes that are not valid in the document's encoding are a reading
+        // failure like any other.
         throw std::runtime_error(kCannotRead);
     }
     if (!rootSeen) throw std::runtime_error("settings.xml is empty.");
