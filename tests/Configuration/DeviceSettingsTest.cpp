@@ -345,6 +345,9 @@ TEST_F(DeviceSettingsFile, WriterRefusesWhatTheReaderWouldRefuse) {
          "Settings text cannot contain control characters."},
         {"huge text", [](DeviceSettings& s) { s.Inspector.assign(11'000'000, 'x'); },
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        // Within the reader's text limit, but escaped larger than the file it reads.
+        {"file too large", [](DeviceSettings& s) { s.Inspector = "a" + std::string(7'000'000, '\t') + "b"; },
+         "Cannot write settings.xml."},
     };
     const fs::path path = dir / "settings.xml";
     test::writeFile(path, kDefaultDocument);
