@@ -1,6 +1,7 @@
 #include "Reports/ReportText.h"
 
 #include "Core/Text.h"
+#include "Reports/PainterState.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -126,9 +127,8 @@ void drawText(QPainter& painter, std::string_view text, const QRectF& box, Resul
               Qt::AlignmentFlag horizontal, double fontSize, bool wrap) {
     if (text.empty()) return;
     const QString whole = layoutText(toWide(text));
-    const QFont font = reportFont(fontSize, *painter.device());
-    QPaintDevice* device = painter.device();
-
+    const QPaintDevice* device = painter.device();
+    const QFont font = reportFont(fontSize, *device);
     const LineMetrics line = lineMetrics(fontSize, *device);
     auto layout = std::make_unique<QTextLayout>(whole, font, device);
     Measured size = layOut(*layout, box.width(), wrap, line);
@@ -156,10 +156,9 @@ void drawText(QPainter& painter, std::string_view text, const QRectF& box, Resul
         }
         placed.setPosition(QPointF(x, top + placed.y()));
     }
-    painter.save();
+    const PainterState state(painter);
     painter.setPen(Qt::black);
     layout->draw(&painter, QPointF(0, 0));
-    painter.restore();
 }
 
 }  // namespace pole::reports
