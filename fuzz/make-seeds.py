@@ -201,3 +201,23 @@ seed("photo_import", b"\xff\xd8\xff\xd9")
 for path in ["a.jpg", "sub/b.png", "out.jpg", "up/secret.jpg", "down/b.png", "../media/a.jpg", "/etc/passwd",
              "./sub/../a.jpg", "sub/", "missing.jpg", "sub/b.png/x"]:
     seed("media_path", path)
+
+# NMEA from a receiver: the first byte picks the chunk size; sentences of
+# 2024-05-14T12:00:00Z, the clock of the target.
+def nmea(body):
+    checksum = 0
+    for c in body.encode():
+        checksum ^= c
+    return "$%s*%02X\r\n" % (body, checksum)
+seed("nmea", "\x07" + nmea("GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")
+     + nmea("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")
+     + nmea("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")
+     + nmea("GPGSV,2,2,08,04,65,120,48,05,30,200,,09,10,010,30,24,55,270,44")
+     + nmea("GPRMC,120000,A,4807.038,N,01131.000,E,022.4,084.4,140524,003.1,W,A")
+     + nmea("GPGST,120000,1.0,2.0,1.0,45.0,3.0,4.0,2.0"))
+seed("nmea", "\x00" + nmea("GNGNS,120000.00,4807.038,S,01131.000,W,ADN,12,0.8,545.4,46.9,,")
+     + nmea("GNGSA,A,3,05,12,,,,,,,,,,,1.5,0.8,1.2,1")
+     + nmea("GLGSV,1,1,02,65,40,100,35,66,20,200,25,1")
+     + nmea("PUBX,00,120000.00,4807.038,N,01131.000,E,545.4,G3,2.5,3.0,0.1,87.0,0.0,,0.9,1.2,0.8,8,0,0"))
+seed("nmea", "\x0f" + nmea("GPRMC,235959.50,V,,,,,,,290224,,,N") + "$GPGGA,1,2\x01$$" + nmea("GPTXT,01,01,02,X")
+     + "\xff\xfe" + nmea("GPGSV,33,1,01,05,60,040,44") + "$GPGGA*4\r\n")

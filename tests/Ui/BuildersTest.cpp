@@ -11,7 +11,7 @@
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
-#include "support/Waiting.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
 #include "UiTestApplication.h"
-#include "support/Waiting.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QFrame>

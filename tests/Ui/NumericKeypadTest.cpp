@@ -6,7 +6,7 @@
 #include "Ui/NumericKeypad.h"
 #include "Ui/Style.h"
 #include "UiTestApplication.h"
-#include "support/Waiting.h"
+#include "support/Wait.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "App/PortProbeRoute.h"
+#include "Devices/PortProbeRoute.h"
 
 #include <cstdint>
 #include <string_view>
@@ -42,8 +42,8 @@ int runPortProbeRoute(int argc, char** argv) {
     if (port.empty() || !isUnsignedDecimal(baud) || !isSevenBit(port)) {
         return kNothingFound;
     }
-    // The serial probe itself comes with the GPS receiver code; until then no
-    // port answers.
+    // The serial probe itself comes with the isolated port scan; until then
+    // no port answers.
     return kNothingFound;
 }
 

@@ -1,4 +1,4 @@
-#include "support/Waiting.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QTest>

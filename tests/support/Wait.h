@@ -9,8 +9,9 @@ namespace pole::test {
 // machine and a sanitizer build, and only ever spent when a test fails.
 inline constexpr std::chrono::milliseconds kPatience{10'000};
 
-// Runs the event loop until the condition holds (QTest::qWaitFor), at most
-// `patience`; true when it holds.
+// Waits until the condition holds, at most `patience`, running the Qt event
+// loop meanwhile where the process has one (QTest::qWaitFor); true when it
+// holds. Without an event loop it polls the condition while other threads work.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
 
 // Runs the event loop until the work started on the global thread pool has
