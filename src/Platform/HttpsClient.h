@@ -73,7 +73,9 @@ private:
 // name checks are always on; redirects are never followed (a 3xx reply is
 // returned like any other); nothing is logged. The body is streamed (a file
 // is never held in memory) and the reply is refused as soon as it passes the
-// limit. Every status the server sends is a reply; failures throw
+// limit. A proxy is taken from the environment (https_proxy, no_proxy) as
+// the system's other programs do. Every status the server sends is a reply;
+// failures throw
 // HttpsFailure, and a header line holding a line break std::invalid_argument.
 HttpsReply httpsRequest(const HttpsRequest& request);
 
