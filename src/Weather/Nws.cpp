@@ -105,7 +105,7 @@ std::string nwsBaseAddress() {
     return value;
 }
 
-Nws::Nws(std::string userAgent, std::shared_ptr<HttpsTransport> transport, std::function<Ticks()> clock)
+Nws::Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport, std::function<Ticks()> clock)
     : userAgent_(std::move(userAgent)), transport_(std::move(transport)), clock_(std::move(clock)) {
     try {
         baseAddress_ = nwsBaseAddress();
@@ -121,7 +121,7 @@ QJsonObject Nws::httpsGet(const std::string& url) {
         throw std::runtime_error("Invalid NWS URL");
     }
 
-    HttpsRequest request;
+    NwsRequest request;
     request.url = url;
     request.headerLines = {"Accept: application/geo+json"};
     request.userAgent = userAgent_;
@@ -130,18 +130,17 @@ QJsonObject Nws::httpsGet(const std::string& url) {
     request.sendTimeout = 6000ms;
     request.receiveTimeout = 6000ms;
     request.replyLimit = kReplyLimit;
-    request.followRedirects = false;
 
-    HttpsReply reply;
+    NwsReply reply;
     try {
         reply = transport_->get(request);
-    } catch (const HttpsFailure& failure) {
+    } catch (const TransportFailure& failure) {
         switch (failure.stage()) {
-        case HttpsFailure::Stage::Connect:
+        case TransportFailure::Stage::Connect:
             throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
-        case HttpsFailure::Stage::Exchange:
+        case TransportFailure::Stage::Exchange:
             throw std::runtime_error("NWS request failed");
-        case HttpsFailure::Stage::Read:
+        case TransportFailure::Stage::Read:
             throw std::runtime_error("Invalid NWS response size");
         }
         throw;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Weather/HttpsTransport.h"
+#include "Weather/NwsTransport.h"
 #include "Weather/WeatherObservation.h"
 
 #include <QJsonObject>
@@ -54,7 +54,7 @@ public:
 
     // The base address is read here (nwsBaseAddress); when the variable holds
     // no usable address, every request fails with that error.
-    Nws(std::string userAgent, std::shared_ptr<HttpsTransport> transport,
+    Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport,
         std::function<Ticks()> clock = currentTicks);
 
     // One GET of an address under the base address, parsed as a JSON object.
@@ -81,7 +81,7 @@ private:
     std::optional<Position> anchor_;
     Ticks stationsTime_ = 0;
     std::string userAgent_;
-    std::shared_ptr<HttpsTransport> transport_;
+    std::shared_ptr<NwsTransport> transport_;
     std::function<Ticks()> clock_;
     std::string baseAddress_;
     std::string baseAddressError_;

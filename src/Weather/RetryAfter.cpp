@@ -1,6 +1,7 @@
 #include "Weather/RetryAfter.h"
 
 #include "Core/CivilDate.h"
+#include "Core/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -25,17 +26,6 @@ std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-// The length of UTF-8 text in UTF-16 code units (stray bytes count as one).
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;
-        if (byte >= 0xF0) ++units;
-    }
-    return units;
 }
 
 // All digits to a count, held at the largest count instead of wrapping.

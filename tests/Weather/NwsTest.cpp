@@ -68,10 +68,9 @@ TEST_F(NwsTest, TheNearestCompleteObservationIsReturned) {
     EXPECT_EQ(formatObservationText(observation->condition, &*observation), "Light Rain 13mph-NW 41F");
     EXPECT_EQ(transport->urls(), (std::vector<std::string>{kPointsUrl, kStationsUrl, observationUrl("KLWC")}));
 
-    for (const HttpsRequest& request : transport->requests) {
+    for (const NwsRequest& request : transport->requests) {
         EXPECT_EQ(request.headerLines, std::vector<std::string>{"Accept: application/geo+json"});
         EXPECT_EQ(request.userAgent, "Orlantic/test (weather tests)");
-        EXPECT_FALSE(request.followRedirects);
         EXPECT_EQ(request.replyLimit, 2'097'152u);
         EXPECT_EQ(request.resolveTimeout.count(), 4000);
         EXPECT_EQ(request.connectTimeout.count(), 4000);
@@ -152,7 +151,7 @@ TEST_F(NwsTest, PartialAndFailingStationsTable) {
             case R::NoWind: fresh->serveRecorded(url, "observation-no-wind.json"); break;
             case R::Nulls: fresh->serveRecorded(url, "observation-nulls.json"); break;
             case R::NotFound: fresh->serve(url, statusReply(404)); break;
-            case R::Broken: fresh->fail(url, HttpsFailure(HttpsFailure::Stage::Exchange, 56, "reset")); break;
+            case R::Broken: fresh->fail(url, TransportFailure(TransportFailure::Stage::Exchange, 56, "reset")); break;
             case R::NotJson: fresh->serve(url, okReply("<html>busy</html>")); break;
             }
         }
@@ -210,8 +209,8 @@ TEST_F(NwsTest, FailuresOfThePointAndStationListPropagateAndKeepTheOldList) {
     const std::string awayPoints = fmt::format("https://api.weather.gov/points/{:.4f},{:.4f}", away.latitude, away.longitude);
     const struct {
         const char* name;
-        HttpsReply points;
-        HttpsReply list;
+        NwsReply points;
+        NwsReply list;
         const char* message;
     } cases[] = {
         {"point 404", statusReply(404), okReply("{}"), "NWS observation unavailable"},
@@ -262,22 +261,22 @@ TEST_F(NwsTest, RepliesAndTransportFailuresTable) {
         return body + "\"}";
     }();
     ASSERT_EQ(exact.size(), 2'097'152u);
-    HttpsReply cut = okReply("{}");
+    NwsReply cut = okReply("{}");
     cut.bodyOverLimit = true;
 
     const struct {
         const char* name;
-        std::optional<HttpsReply> reply;
-        std::optional<HttpsFailure> failure;
+        std::optional<NwsReply> reply;
+        std::optional<TransportFailure> failure;
         const char* message;
     } cases[] = {
         {"reply of exactly 2 MiB", okReply(exact), std::nullopt, "(no exception)"},
         {"one byte more", okReply(exact + " "), std::nullopt, "Invalid NWS response size"},
         {"cut by the transport", cut, std::nullopt, "Invalid NWS response size"},
-        {"failed read", std::nullopt, HttpsFailure(HttpsFailure::Stage::Read, 56, "read"), "Invalid NWS response size"},
-        {"no connection", std::nullopt, HttpsFailure(HttpsFailure::Stage::Connect, 7, "refused"),
+        {"failed read", std::nullopt, TransportFailure(TransportFailure::Stage::Read, 56, "read"), "Invalid NWS response size"},
+        {"no connection", std::nullopt, TransportFailure(TransportFailure::Stage::Connect, 7, "refused"),
          "HTTPS connection failed: 7"},
-        {"broken exchange", std::nullopt, HttpsFailure(HttpsFailure::Stage::Exchange, 28, "timeout"),
+        {"broken exchange", std::nullopt, TransportFailure(TransportFailure::Stage::Exchange, 28, "timeout"),
          "NWS request failed"},
         {"no status", statusReply(0), std::nullopt, "NWS HTTP status missing"},
         {"not found", statusReply(404), std::nullopt, "NWS observation unavailable"},

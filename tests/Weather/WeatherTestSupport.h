@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TempDir.h"
-#include "Weather/HttpsTransport.h"
+#include "Weather/NwsTransport.h"
 #include "Weather/WeatherObservation.h"
 
 #include <chrono>
@@ -52,16 +52,16 @@ inline std::string recordedReply(const std::string& name) {
     return pole::test::readFile(pole::test::testDataPath("Weather/replies/" + name));
 }
 
-inline HttpsReply okReply(std::string body) {
-    HttpsReply reply;
+inline NwsReply okReply(std::string body) {
+    NwsReply reply;
     reply.status = 200;
     reply.headers = {{"Content-Type", "application/geo+json"}};
     reply.body = std::move(body);
     return reply;
 }
 
-inline HttpsReply statusReply(int status, std::vector<std::pair<std::string, std::string>> headers = {}) {
-    HttpsReply reply;
+inline NwsReply statusReply(int status, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    NwsReply reply;
     reply.status = status;
     reply.headers = std::move(headers);
     reply.body = R"({"title": "refused", "status": )" + std::to_string(status) + "}";
@@ -70,14 +70,14 @@ inline HttpsReply statusReply(int status, std::vector<std::pair<std::string, std
 
 // Serves replies by address and records every request; an address it was not
 // given answers 404, as the service does for an unknown station.
-class FakeTransport : public HttpsTransport {
+class FakeTransport : public NwsTransport {
 public:
-    void serve(const std::string& url, HttpsReply reply) {
+    void serve(const std::string& url, NwsReply reply) {
         failures_.erase(url);
         replies_[url] = std::move(reply);
     }
     void serveRecorded(const std::string& url, const std::string& name) { serve(url, okReply(recordedReply(name))); }
-    void fail(const std::string& url, HttpsFailure failure) {
+    void fail(const std::string& url, TransportFailure failure) {
         replies_.erase(url);
         failures_.insert_or_assign(url, std::move(failure));
     }
@@ -90,7 +90,7 @@ public:
         serveRecorded(kStationsUrl, "stations.json");
     }
 
-    HttpsReply get(const HttpsRequest& request) override {
+    NwsReply get(const NwsRequest& request) override {
         requests.push_back(request);
         if (const auto action = actions_.find(request.url); action != actions_.end()) action->second();
         if (const auto failure = failures_.find(request.url); failure != failures_.end()) throw failure->second;
@@ -100,15 +100,15 @@ public:
 
     std::vector<std::string> urls() const {
         std::vector<std::string> list;
-        for (const HttpsRequest& request : requests) list.push_back(request.url);
+        for (const NwsRequest& request : requests) list.push_back(request.url);
         return list;
     }
 
-    std::vector<HttpsRequest> requests;
+    std::vector<NwsRequest> requests;
 
 private:
-    std::map<std::string, HttpsReply> replies_;
-    std::map<std::string, HttpsFailure> failures_;
+    std::map<std::string, NwsReply> replies_;
+    std::map<std::string, TransportFailure> failures_;
     std::map<std::string, std::function<void()>> actions_;
 };
 

@@ -12,7 +12,7 @@
 namespace pole::weather {
 
 // One blocking HTTPS GET as the weather client asks for it.
-struct HttpsRequest {
+struct NwsRequest {
     std::string url;                       // absolute https:// address
     std::vector<std::string> headerLines;  // "Name: value", without line ends
     std::string userAgent;
@@ -21,12 +21,11 @@ struct HttpsRequest {
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
     std::size_t replyLimit = 0;  // body bytes; a longer body is not read on
-    bool followRedirects = false;
 };
 
 // What came back: the status (0 when none could be read), the header fields
 // and the body, cut after replyLimit bytes with bodyOverLimit set.
-struct HttpsReply {
+struct NwsReply {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -37,14 +36,14 @@ struct HttpsReply {
 };
 
 // A request that got no reply, or a body that could not be read.
-class HttpsFailure : public std::runtime_error {
+class TransportFailure : public std::runtime_error {
 public:
     enum class Stage {
         Connect,   // the connection could not be opened
         Exchange,  // sending the request or receiving the reply failed
         Read,      // reading the body failed
     };
-    HttpsFailure(Stage stage, long code, const std::string& what)
+    TransportFailure(Stage stage, long code, const std::string& what)
         : std::runtime_error(what), stage_(stage), code_(code) {}
     Stage stage() const noexcept { return stage_; }
     long code() const noexcept { return code_; }
@@ -54,12 +53,13 @@ private:
     long code_;
 };
 
-// Carries the weather client's requests; certificates are always checked.
-class HttpsTransport {
+// Carries the weather client's requests: HTTPS with certificate checks, and a
+// redirect is returned as a reply, never followed.
+class NwsTransport {
 public:
-    virtual ~HttpsTransport() = default;
-    // Blocks until the reply has been read; throws HttpsFailure.
-    virtual HttpsReply get(const HttpsRequest& request) = 0;
+    virtual ~NwsTransport() = default;
+    // Blocks until the reply has been read; throws TransportFailure.
+    virtual NwsReply get(const NwsRequest& request) = 0;
 };
 
 }  // namespace pole::weather
