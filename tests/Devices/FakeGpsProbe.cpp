@@ -12,9 +12,9 @@
 // to it: its port and the number of processes its parent has started and
 // not yet collected, itself included.
 
-#include "Devices/GpsClock.h"
 #include "Devices/PortProbeRoute.h"
 #include "support/ChildProcesses.h"
+#include "support/FastGpsClock.h"
 
 #include <csignal>
 #include <cstdio>
@@ -70,7 +70,5 @@ int main(int argc, char** argv) {
         if (space != std::string::npos) std::fputs(action.substr(space + 1).c_str(), stdout);
         return code;
     }
-    pole::GpsClock clock = pole::systemGpsClock();
-    clock.steadyNanoseconds = [real = clock.steadyNanoseconds] { return real() * 4; };
-    return pole::runPortProbeRoute(argc, argv, clock);
+    return pole::runPortProbeRoute(argc, argv, pole::test::fastGpsClock(4));
 }

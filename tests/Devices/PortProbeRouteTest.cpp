@@ -1,5 +1,6 @@
 #include "Devices/PortProbeRoute.h"
 
+#include "support/FastGpsClock.h"
 #include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@ TEST(PortProbeRoute, ChecksItsArgumentsAndPrintsTheRateFound) {
     test::SerialDeviceFolder devices;
     test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
     devices.link("ttyS4", receiver.terminal().slavePath());
-    GpsClock fourTimesFast = systemGpsClock();
-    fourTimesFast.steadyNanoseconds = [real = fourTimesFast.steadyNanoseconds] { return real() * 4; };
 
     struct Case {
         std::vector<const char*> arguments;
@@ -44,7 +43,7 @@ TEST(PortProbeRoute, ChecksItsArgumentsAndPrintsTheRateFound) {
         SCOPED_TRACE(line);
         argv.push_back(nullptr);
         testing::internal::CaptureStdout();
-        const int status = runPortProbeRoute(static_cast<int>(c.arguments.size()), argv.data(), fourTimesFast);
+        const int status = runPortProbeRoute(static_cast<int>(c.arguments.size()), argv.data(), test::fastGpsClock(4));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_EQ(status, c.status);
     }

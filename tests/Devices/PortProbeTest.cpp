@@ -1,5 +1,6 @@
 #include "Devices/PortProbe.h"
 
+#include "support/FastGpsClock.h"
 #include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,8 @@
 namespace pole {
 namespace {
 
-// The computer's clocks with the steady one four times fast: a rate is heard
-// for 0.4 s instead of 1.6 s.
-GpsClock fastClock() {
-    GpsClock clock = systemGpsClock();
-    clock.steadyNanoseconds = [real = clock.steadyNanoseconds] { return real() * 4; };
-    return clock;
-}
+// A rate is heard for 0.4 s instead of 1.6 s.
+GpsClock fastClock() { return test::fastGpsClock(4); }
 
 TEST(PortProbe, BaudCandidates) {
     using Rates = std::vector<unsigned>;
