@@ -122,6 +122,12 @@ seed("sync_ini", "\r\nEndpoint=https://sync.example.org:8443\r\n\nApiKey=" + KEY
 seed("sync_ini", "Endpoint=https://user:pw@h/?a=b#f\nApiKey=" + KEY + "\nApiKey=x\n")
 seed("sync_ini", "https://[::1]:65535/a/b")
 
+# Sync messages: server replies and the opened sign-in
+seed("sync_message", "VESK-SYNC-1\n6964=3432\n737461747573=7665726966696564\n")
+seed("sync_message", "VESK-SYNC-1\n=\n6964=\n636f6e666c6963743a61=502D31\n")
+seed("sync_message", "VESK-SYNC-1\n4a=30\n4A=31")
+seed("sync_message", "VESK-SYNC-1\r\n6964=3432\r\n\n")
+
 # Export definitions
 fixture_set = root / "tests" / "Configuration" / "fixtures" / "set"
 for name in ["ExcelExportFields.xml", "AccessExportFields.xml"]:
