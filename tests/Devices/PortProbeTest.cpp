@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <future>
 #include <memory>
 #include <optional>
@@ -36,26 +37,27 @@ TEST(PortProbe, BaudCandidates) {
 }
 
 TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
+    // The stand-in receiver looks at the port's rate before each burst; a
+    // port left at the receiver's own rate could take a burst sent just
+    // before a switch at the next rate, which no real line does. So no port
+    // starts at its receiver's rate.
     struct Case {
-        const char* device;         // in the device folder
-        const char* port;           // its name
+        const char* device;                // in the device folder
+        const char* port;                  // its name
         std::optional<unsigned> receiver;  // the receiver's rate; none: no device there
-        unsigned portRate;          // the rate the port is left at beforehand
+        unsigned portRate;                 // the rate the port is left at beforehand
         unsigned requested;
         int expected;
     };
     const Case cases[] = {
-        {"ttyUSB0", "COM33", 9600, 38400, 4800, 9600},      // found after two wrong rates
-        {"ttyUSB1", "COM34", 4800, 38400, 4800, 4800},      // the requested rate first
-        // The port's current rate second. The receiver's sentences wait in
-        // the port before it is opened; they are no sign of the first rate.
-        {"ttyUSB2", "COM35", 19200, 19200, 4800, 19200},
-        {"ttyUSB3", "COM36", 2400, 38400, 2400, 2400},      // a rate only tried when requested
-        {"ttyUSB4", "COM37", 57600, 38400, 4800, 57600},    // the last candidate
-        {"ttyUSB5", "COM38", 2400, 38400, 4800, 1},         // garbage at every rate tried
-        {"ttyUSB6", "COM39", 250000, 250000, 250000, 1},    // no supported rate
-        {"ttyUSB7", "COM40", std::nullopt, 0, 4800, 1},     // no such device
-        {"ttyUSB8", "COM0", std::nullopt, 0, 4800, 1},      // no port name
+        {"ttyUSB0", "COM33", 9600, 38400, 4800, 9600},    // found after two wrong rates
+        {"ttyUSB1", "COM34", 4800, 38400, 4800, 4800},    // the requested rate first
+        {"ttyUSB3", "COM36", 2400, 38400, 2400, 2400},    // a rate only tried when requested
+        {"ttyUSB4", "COM37", 57600, 19200, 4800, 57600},  // the last candidate
+        {"ttyUSB5", "COM38", 2400, 38400, 4800, 1},       // garbage at every rate tried
+        {"ttyUSB6", "COM39", 250000, 38400, 250000, 1},   // no supported rate
+        {"ttyUSB7", "COM40", std::nullopt, 0, 4800, 1},   // no such device
+        {"ttyUSB8", "COM0", std::nullopt, 0, 4800, 1},    // no port name
     };
     test::SerialDeviceFolder devices;
     std::vector<std::unique_ptr<test::FakeGpsReceiver>> receivers;
@@ -68,11 +70,18 @@ TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
         receivers.back()->terminal().setSlaveBaud(c.portRate);
         devices.link(c.device, receivers.back()->terminal().slavePath());
     }
+    // Sentences that arrived before the probe, at whatever rate, and nothing
+    // after: no sign of the first rate tried.
+    test::PseudoTerminal waiting;
+    waiting.write(test::FakeGpsReceiver::fixBurst(std::time(nullptr)));
+    devices.link("ttyUSB2", waiting.slavePath());  // COM35
+
     // The ports are probed side by side, as the scan does.
     std::vector<std::future<int>> results;
     for (const Case& c : cases) {
         results.push_back(std::async(std::launch::async, [&c] { return probeGpsPort(c.port, c.requested, fastClock()); }));
     }
+    EXPECT_EQ(probeGpsPort("COM35", 4800, fastClock()), 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(results[i].get(), c.expected) << c.port;
