@@ -1,6 +1,10 @@
 #include "Devices/PortProbeRoute.h"
 
+#include "Devices/PortProbe.h"
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace pole {
@@ -33,7 +37,7 @@ bool isSevenBit(std::string_view text) {
 
 }  // namespace
 
-int runPortProbeRoute(int argc, char** argv) {
+int runPortProbeRoute(int argc, char** argv, const GpsClock& clock) {
     if (argc < 4) {
         return kNothingFound;
     }
@@ -42,9 +46,11 @@ int runPortProbeRoute(int argc, char** argv) {
     if (port.empty() || !isUnsignedDecimal(baud) || !isSevenBit(port)) {
         return kNothingFound;
     }
-    // The serial probe itself comes with the isolated port scan; until then
-    // no port answers.
-    return kNothingFound;
+    const int found = probeGpsPort(std::string(port), static_cast<unsigned>(std::stoul(std::string(baud))), clock);
+    if (found == kNothingFound) return kNothingFound;
+    // The scan reads this line once the child has ended.
+    if (std::printf("%d\n", found) < 0 || std::fflush(stdout) != 0) return kNothingFound;
+    return 0;
 }
 
 }  // namespace pole

@@ -90,6 +90,8 @@ bool SerialPort::configure(unsigned baud) noexcept {
     return true;
 }
 
+bool SerialPort::restoreSettings() noexcept { return ::ioctl(fd_, TCSETS2, &settings_->read) == 0; }
+
 void SerialPort::discardInput() {
     if (::ioctl(fd_, TCFLSH, TCIFLUSH) != 0) throw SystemCallError("TCFLSH", errno);
 }

@@ -28,6 +28,9 @@ public:
     // they are. DTR and RTS are raised where the device has them. False when
     // the device refuses the settings.
     bool configure(unsigned baud) noexcept;
+    // Puts back the settings readSettings() found, so that a port someone
+    // only looked at is left as it was. False when the device refuses them.
+    bool restoreSettings() noexcept;
     // Drops input received and not yet read.
     void discardInput();
     // Waits up to timeout for bytes and reads at most size of them; 0 when

@@ -94,16 +94,16 @@ void PdfWriter::finish() {
     if (!output_) throw std::runtime_error("PDF write failed.");
 }
 
-std::vector<std::uint8_t> encodePage(const QImage& page) {
+std::vector<std::uint8_t> encodePage(const QImage& page, const PageEncodingMessages& messages) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) throw std::runtime_error("Cannot allocate PDF image stream.");
+    if (!buffer.open(QIODevice::WriteOnly)) throw std::runtime_error(messages.noStream);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(kJpegQuality);
-    if (page.isNull() || !writer.write(page)) throw std::runtime_error("Cannot encode report page.");
+    if (page.isNull() || !writer.write(page)) throw std::runtime_error(messages.encoder);
     buffer.close();
     if (static_cast<std::uint64_t>(bytes.size()) >= (std::uint64_t{1} << 32)) {
-        throw std::runtime_error("Report page too large.");
+        throw std::runtime_error(messages.tooLarge);
     }
     return std::vector<std::uint8_t>(bytes.cbegin(), bytes.cend());
 }

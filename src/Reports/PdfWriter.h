@@ -46,8 +46,19 @@ private:
     std::int32_t imageHeight_;
 };
 
+// The sentences with which encoding a page fails, for the document at hand.
+struct PageEncodingMessages {
+    const char* noStream;  // the memory stream cannot be opened
+    const char* encoder;   // the encoder fails
+    const char* tooLarge;  // the JPEG is 4 GiB or more
+};
+
+inline constexpr PageEncodingMessages kReportPageMessages{
+    "Cannot allocate PDF image stream.", "Cannot encode report page.", "Report page too large."};
+
 // The page bitmap as JPEG bytes at quality 95. Throws "Cannot encode report
-// page." when the encoder fails and "Report page too large." for 4 GiB or more.
-std::vector<std::uint8_t> encodePage(const QImage& page);
+// page." when the encoder fails and "Report page too large." for 4 GiB or
+// more, or the messages given.
+std::vector<std::uint8_t> encodePage(const QImage& page, const PageEncodingMessages& messages = kReportPageMessages);
 
 }  // namespace pole::reports

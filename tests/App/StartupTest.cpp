@@ -1,5 +1,6 @@
 #include "App/Startup.h"
 #include "Platform/AppFolders.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -171,14 +172,29 @@ TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLogsItsStartInOrder) {
 }
 
 TEST_F(ProgramTest, TheProbeRouteOpensNoWindowAndWritesNoLog) {
-    for (const QStringList& arguments : {QStringList{"--gps-scan-probe", "COM5"},
-                                         QStringList{"--gps-scan-probe", "COM5", "4800"}}) {
+    // A receiver on COM5 and nothing on COM6.
+    test::SerialDeviceFolder devices;
+    test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
+    devices.link("ttyS4", receiver.terminal().slavePath());
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray printed;
+    };
+    const Case cases[] = {
+        {{"--gps-scan-probe", "COM5"}, 1, ""},
+        {{"--gps-scan-probe", "COM6", "4800"}, 1, ""},
+        {{"--gps-scan-probe", "COM5", "4800"}, 0, "4800\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess process;
         process.setProcessEnvironment(environment());
-        process.start(program(), arguments);
+        process.start(program(), c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_EQ(process.readAllStandardOutput(), c.printed);
     }
     EXPECT_FALSE(fs::exists(home / "share"));
 }

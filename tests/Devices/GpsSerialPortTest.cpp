@@ -1,5 +1,6 @@
 #include "Devices/GpsSerialPort.h"
 
+#include "support/FastGpsClock.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 
@@ -13,13 +14,8 @@
 namespace pole {
 namespace {
 
-// The computer's clocks with the steady one running a hundred times fast, so
-// that a 3 s wait at a wrong rate takes 30 ms.
-GpsClock fastClock() {
-    GpsClock clock = systemGpsClock();
-    clock.steadyNanoseconds = [real = clock.steadyNanoseconds] { return real() * 100; };
-    return clock;
-}
+// A 3 s wait at a wrong rate takes 30 ms.
+GpsClock fastClock() { return test::fastGpsClock(100); }
 
 TEST(GpsSerialPort, BaudCandidates) {
     using Rates = std::vector<unsigned>;

@@ -3,8 +3,8 @@
 
 #include "Platform/AppFolders.h"
 #include "Reports/ReportFixture.h"
-#include "support/Command.h"
 #include "support/GuiApplication.h"
+#include "support/ImagePdf.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 
@@ -15,10 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
-#include <numeric>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,65 +132,12 @@ protected:
     }
     void TearDown() override { prepareDataFolders({}, {}); }
 
-    void brandingOn() {
-        test::writeLogo(assets_ / "company-logo.png", 240, 120, QColor(0, 90, 160));
-        test::writeBranding(assets_.path(), {{"Enabled", "true"},
-                                             {"Name", "Haldrin Pole Services"},
-                                             {"Address1", "12 Depot St"},
-                                             {"City", "Elk City"},
-                                             {"State", "OK"},
-                                             {"PostalCode", "73644"},
-                                             {"Phone", "555-0100"},
-                                             {"Logo", "company-logo.png"}});
-    }
+    void brandingOn() { test::writeEnabledBranding(assets_.path(), QColor(0, 90, 160)); }
 
     test::TempDir assets_;
     test::TempDir data_;
     test::TempDir out_;
 };
-
-// Keeps a copy for a person to look at when ORLANTIC_SCREENSHOT_DIR names a folder.
-void keepForViewing(const fs::path& pdf, const std::string& name) {
-    if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
-        fs::create_directories(folder);
-        fs::copy_file(pdf, fs::path(folder) / name, fs::copy_options::overwrite_existing);
-    }
-}
-
-void expectReadablePdf(const fs::path& pdf, int pages) {
-    const test::CommandResult check = test::runProgram({"qpdf", "--check", pdf.string()});
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
-
-    const test::CommandResult info = test::runProgram({"pdfinfo", pdf.string()});
-    ASSERT_EQ(info.exitCode, 0) << info.output;
-    EXPECT_TRUE(std::regex_search(info.output, std::regex("\nPages: +" + std::to_string(pages) + "\n"))) << info.output;
-    EXPECT_TRUE(std::regex_search(info.output, std::regex("\nPage size: +1008 x 612 pts"))) << info.output;
-
-    const test::CommandResult images = test::runProgram({"pdfimages", "-list", pdf.string()});
-    ASSERT_EQ(images.exitCode, 0) << images.output;
-    const std::regex image(R"(\n\s*(\d+)\s+\d+\s+image\s+4200\s+2550\s+rgb\s+3\s+8\s+jpeg\s)");
-    std::vector<int> imagePages;
-    for (auto it = std::sregex_iterator(images.output.begin(), images.output.end(), image);
-         it != std::sregex_iterator(); ++it) {
-        imagePages.push_back(std::stoi((*it)[1]));
-    }
-    std::vector<int> expected(pages);
-    std::iota(expected.begin(), expected.end(), 1);
-    EXPECT_EQ(imagePages, expected) << images.output;
-
-    test::TempDir rendered;
-    const test::CommandResult render =
-        test::runProgram({"pdftoppm", "-r", "12", "-png", pdf.string(), (rendered / "page").string()});
-    ASSERT_EQ(render.exitCode, 0) << render.output;
-    std::vector<std::string> files;
-    for (int page = 1; page <= pages; ++page) files.push_back(fmt::format("page-{}.png", page));
-    EXPECT_EQ(folderEntries(rendered.path()), files);
-    for (const std::string& file : files) {
-        const QImage picture(QString::fromStdString((rendered / file).string()));
-        EXPECT_EQ(picture.size(), QSize(168, 102)) << file;  // 14 by 8.5 inches at 12 per inch
-    }
-}
 
 TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
     const struct {
@@ -212,8 +156,8 @@ TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
         EXPECT_EQ(result.pages, 4u);
         EXPECT_EQ(result.truncatedFields, 1u);
         EXPECT_EQ(result.notes, (std::vector<std::string>{"Drawing unavailable for record 17"}));
-        expectReadablePdf(pdf, 4);
-        keepForViewing(pdf, c.name);
+        test::expectImagePagePdf(pdf, 4, 1008, 612, 4200, 2550);  // 14 by 8.5 inches
+        test::keepForViewing(pdf, c.name);
     }
     EXPECT_EQ(folderEntries(out_.path()), (std::vector<std::string>{"report-dvec.pdf", "report-legacy.pdf"}));
 }

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QRectF>
 
+#include "support/BrandingFiles.h"
+#include "support/PagePixels.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -46,46 +48,16 @@ inline void usePagePoints(QPainter& painter) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 }
 
-// How many pixels inside a box of page points are dark (each of red, green
-// and blue below 128); the box's edge pixels are left out.
+// How many pixels inside a box of page points are dark; the box's edge pixels
+// are left out.
 inline int darkPixels(const QImage& page, const QRectF& points) {
-    const double s = reports::kPixelsPerPoint;
-    const int left = static_cast<int>(std::ceil(points.left() * s)) + 1;
-    const int right = static_cast<int>(std::floor(points.right() * s)) - 1;
-    const int top = static_cast<int>(std::ceil(points.top() * s)) + 1;
-    const int bottom = static_cast<int>(std::floor(points.bottom() * s)) - 1;
-    int dark = 0;
-    for (int y = std::max(top, 0); y <= std::min(bottom, page.height() - 1); ++y) {
-        for (int x = std::max(left, 0); x <= std::min(right, page.width() - 1); ++x) {
-            const QColor c = page.pixelColor(x, y);
-            if (c.red() < 128 && c.green() < 128 && c.blue() < 128) ++dark;
-        }
-    }
-    return dark;
+    return darkPixels(page, points, reports::kPixelsPerPoint);
 }
 
 // The colour at a point given in page points.
 inline QColor colourAt(const QImage& page, double x, double y) {
     const double s = reports::kPixelsPerPoint;
     return page.pixelColor(static_cast<int>(x * s), static_cast<int>(y * s));
-}
-
-// Writes a CompanyBranding.xml with the given elements (name and text) into the folder.
-inline std::filesystem::path writeBranding(const std::filesystem::path& folder,
-                                           const std::vector<std::pair<std::string, std::string>>& elements) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompanyBranding version=\"1\">\n";
-    for (const auto& [name, text] : elements) xml += "  <" + name + ">" + text + "</" + name + ">\n";
-    xml += "</CompanyBranding>\n";
-    const std::filesystem::path path = folder / "CompanyBranding.xml";
-    writeFile(path, xml);
-    return path;
-}
-
-// A logo picture of one colour.
-inline void writeLogo(const std::filesystem::path& path, int width, int height, QColor colour) {
-    QImage logo(width, height, QImage::Format_RGB32);
-    logo.fill(colour);
-    logo.save(QString::fromStdString(path.string()));
 }
 
 }  // namespace pole::test
