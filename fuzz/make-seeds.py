@@ -128,6 +128,33 @@ seed("sync_message", "VESK-SYNC-1\n=\n6964=\n636f6e666c6963743a61=502D31\n")
 seed("sync_message", "VESK-SYNC-1\n4a=30\n4A=31")
 seed("sync_message", "VESK-SYNC-1\r\n6964=3432\r\n\n")
 
+# Replies of the weather service: the recorded ones of the tests, and replies
+# that serve every request of a fetch at once (point, station list, observation)
+for name in ["points.json", "stations.json", "observation-complete.json", "observation-no-wind.json",
+             "observation-nulls.json"]:
+    seed("nws_reply", (root / "tests" / "Weather" / "replies" / name).read_bytes())
+seed("nws_reply", '{"properties": {"observationStations": "https://api.weather.gov/s", '
+     '"timestamp": "2024-03-01T18:53:00+00:00", "rawMessage": "KLWC 011853Z VRB03G12KT 10SM", '
+     '"textDescription": "Mostly Clear", "presentWeather": [{"intensity": "light", "modifier": "freezing", '
+     '"weather": "fog_mist"}], "cloudLayers": [{"amount": "SCT"}, {"amount": "CLR"}], '
+     '"temperature": {"unitCode": "wmoUnit:K", "value": 278.15}, '
+     '"windSpeed": {"unitCode": "wmoUnit:kt", "value": 0.05}, '
+     '"windDirection": {"unitCode": "wmoUnit:degree_(angle)", "value": 348.75}}, '
+     '"features": [{"geometry": {"coordinates": [-95.2299, 38.9584]}, "properties": {"stationIdentifier": "KLWC"}}, '
+     '{"geometry": {"coordinates": [-95.25, 38.95]}, "properties": {"stationIdentifier": "K1"}}]}')
+seed("nws_reply", '{"properties": {"observationStations": "https://api.weather.gov/s", '
+     '"timestamp": "2024-03-01T18:59:60Z", "temperature": {"unitCode": "degF", "value": -200}}, '
+     '"features": [{"geometry": {"coordinates": [-95.25, 38.95]}, "properties": {"stationIdentifier": "KLWC"}}]}')
+for value in ["120", "Fri, 01 Mar 2024 21:00:00 GMT", "Friday, 01-Mar-24 21:00:00 GMT", "Fri Mar  1 21:00:00 2024",
+              "9" * 40, "0"]:
+    seed("nws_reply", value)
+
+# weather-observation.cache; 2024-03-01T19:00:00Z is the clock of the target
+seed("weather_cache", '1 "KLWC" 38.958399999999997 -95.229900000000001 38.950000000000003 -95.25 1709319180 '
+     '1709319599 1 41 1 12.661059413021112 "NW" "Light \\"Rain\\" \\\\ Fog/Mist" "Light Rain"')
+seed("weather_cache", '1 "" 0 0 38.95 -95.25 1709319180 0 0 250 0 0 "" "" "Fog"')
+seed("weather_cache", '1 "K" 91 0 38.95 -95.25 9223372036854775807 1709319599 1 nan 1 -1 "CALM" "a\nb" "')
+
 # Export definitions
 fixture_set = root / "tests" / "Configuration" / "fixtures" / "set"
 for name in ["ExcelExportFields.xml", "AccessExportFields.xml"]:

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 namespace pole {
 
@@ -52,6 +54,7 @@ struct Transfer {
     std::uint64_t bodyHandedOver = 0;
     FileDescriptor bodyFile;
     std::string reply;
+    std::vector<std::pair<std::string, std::string>> headers;
     bool connected = false;   // the request is about to go out on a connection
     bool headerSeen = false;  // the server's response has begun
     bool sourceFailed = false;
@@ -95,11 +98,27 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self
     return got;
 }
 
-std::size_t onHeader(char*, std::size_t size, std::size_t count, void* self) {
+std::string_view trimFieldBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
     // Lines from a proxy's tunnel set-up arrive before the request is sent.
     if (transfer.connected) transfer.headerSeen = true;
     transfer.lastActivity = Clock::now();
+    // Every status line begins a response; only the last one's fields are kept.
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer.headers.clear();
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        transfer.headers.emplace_back(std::string(line.substr(0, colon)),
+                                      std::string(trimFieldBlanks(line.substr(colon + 1))));
+    }
     return size * count;
 }
 
@@ -248,7 +267,7 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) {
         throw HttpsFailure(HttpsStage::Status, 0);
     }
-    return HttpsReply{static_cast<int>(status), std::move(transfer.reply)};
+    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers)};
 }
 
 }  // namespace pole

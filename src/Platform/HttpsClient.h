@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pole {
@@ -41,6 +42,9 @@ struct HttpsRequest {
 struct HttpsReply {
     int status = 0;
     std::string body;
+    // The header fields of the final response, in order: names as sent,
+    // values without the surrounding blanks.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Where a request failed, so that each caller can say it in its own words.

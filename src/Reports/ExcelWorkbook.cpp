@@ -93,16 +93,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-// UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte form.
-std::size_t utf16Units(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;
-        if (byte >= 0xF0) ++units;
-    }
-    return units;
-}
 
 // Digits with an optional minus sign and an optional fraction, of a finite
 // value: the texts a spreadsheet reads as a number. Anything else in a
@@ -212,7 +202,7 @@ void writeXlsxRow(std::string& sheet, const std::vector<std::string>& texts, std
             sheet += "</v></c>";
             continue;
         }
-        if (utf16Units(text) > kExcelMaxCellUnits) {
+        if (utf16Length(text) > kExcelMaxCellUnits) {
             throw std::runtime_error("A field exceeds Excel's 32767-character cell limit.");
         }
         sheet += rowNumber == 1 ? "\" t=\"inlineStr\" s=\"1\"><is>" : "\" t=\"inlineStr\"><is>";

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <vector>
 
 namespace pole {
 namespace {
@@ -163,6 +164,23 @@ TEST_F(HttpsClientTest, ARedirectIsReturnedNotFollowed) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].op, "moved");
+}
+
+TEST_F(HttpsClientTest, TheReplyCarriesItsHeaderFields) {
+    server.setScript(R"({"replies": {"busy": [
+        {"status": 429, "raw": "later", "headers": {"Retry-After": "  120 ", "X-Note": "a: b"}}]}})");
+    const HttpsReply reply = httpsRequest(request("busy"));
+    EXPECT_EQ(reply.status, 429);
+    const auto field = [&](const std::string& name) {
+        std::vector<std::string> values;
+        for (const auto& [n, value] : reply.headers) {
+            if (n == name) values.push_back(value);
+        }
+        return values;
+    };
+    EXPECT_EQ(field("Retry-After"), std::vector<std::string>{"120"});
+    EXPECT_EQ(field("X-Note"), std::vector<std::string>{"a: b"});
+    EXPECT_EQ(field("Content-Length"), std::vector<std::string>{"5"});
 }
 
 TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {

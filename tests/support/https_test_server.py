@@ -17,6 +17,7 @@ for the operation, which is carried out only when the entry holds "apply",
 "mutate" or "flip". An entry may hold:
   status, fields        a sync message with that status
   status, raw           that body as it stands (contentType, location optional)
+  headers               {"Name": "value"}: further header fields of the reply
   status, message_size  a valid sync message of exactly that many bytes
   no_length             the body ends at the close, without Content-Length
   mutate                the normal reply with these fields replaced
@@ -189,6 +190,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", content_type)
         if "location" in entry:
             self.send_header("Location", entry["location"])
+        for name, value in entry.get("headers", {}).items():
+            self.send_header(name, value)
         if not entry.get("no_length"):
             self.send_header("Content-Length", str(len(data)))
         self.send_header("Connection", "close")
