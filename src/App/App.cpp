@@ -1,7 +1,7 @@
 #include "App/App.h"
 
 #include "App/Application.h"
-#include "App/ComPortNames.h"
+#include "Devices/ComPortNames.h"
 #include "App/MainWindow.h"
 #include "App/Startup.h"
 #include "Diagnostics/DiagnosticLog.h"
@@ -56,12 +56,13 @@ App::App() {
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
-    settingsScreen->comPortNames = systemComPorts;
+    settingsScreen->comPortNames = listComPorts;
     headerScreen = std::make_unique<screens::HeaderScreen>(context);
     poleScreen = std::make_unique<screens::PoleScreen>(context);
     documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
+    calculator = std::make_unique<screens::CalculatorFlow>(context);
 }
 
 App::~App() {

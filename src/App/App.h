@@ -3,6 +3,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
+#include "Screens/CalculatorFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/HeaderScreen.h"
@@ -139,12 +140,15 @@ public:
     void showExtensionFields();
     bool hasStandardCustomFields() const;
 
+    // The circumference calculator of the pole screen (see screens::CalculatorFlow).
+    void editCalculator();
+    bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
     void showFiles();
     void showGpsScreen();
-    void editCalculator();
     void editConstruction();
     void restartWeather();
 
@@ -158,6 +162,7 @@ public:
     std::unique_ptr<screens::DocumentationScreen> documentationScreen;
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
+    std::unique_ptr<screens::CalculatorFlow> calculator;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

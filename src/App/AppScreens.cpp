@@ -136,6 +136,14 @@ QCoro::Task<void> App::chooseImage(int slot) {
     return imagesScreen->chooseImage(slot);
 }
 
+void App::editCalculator() {
+    context.start(QStringLiteral("Circumference Calculator"), [this] { return calculator->run(); });
+}
+
+bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan) {
+    return calculator->saveCalculatorResult(recordId, plan);
+}
+
 void App::showExtensionFields() {
     extensionFieldsScreen->show();
 }

@@ -1,6 +1,5 @@
 #include "App/App.h"
 
-
 // Screens and tools that arrive with later work. Until then each one leaves
 // "Not available in this version." on the status line.
 
@@ -8,10 +7,6 @@ namespace pole {
 
 void App::showNotAvailable() {
     context.showNotAvailable();
-}
-
-void App::editCalculator() {
-    showNotAvailable();
 }
 
 void App::editConstruction() {
