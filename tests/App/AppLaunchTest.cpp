@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "AppTestSupport.h"
 
 #include "App/MainWindow.h"
 #include "Configuration/DeviceSettings.h"
@@ -63,7 +63,7 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     EXPECT_EQ(countOf(entries, "Circumference reference initialization warning: "), tableDelivered ? 0 : 1);
     EXPECT_EQ(started.context.circumferenceWarning.empty(), tableDelivered);
 
-    EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
     EXPECT_EQ(started.home->integrityText, "Unavailable");
     test::waitForIntegrityCheck(started);
@@ -82,7 +82,7 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     // A fresh record, not stored, with the settings' customer and inspector.
     EXPECT_EQ(started.context.inspection.id, 0);
     EXPECT_EQ(started.context.inspection.header.customer, started.context.settings.Customer);
-    EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
 
     EXPECT_TRUE(screenshot("frame.png"));
 }
@@ -90,8 +90,7 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
 TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
     // A file of some size, so that the check still runs when the App goes.
     { Database database(databaseFile(), "Inspector", "", false); }
-    test::executeSql(databaseFile(),
-                     "CREATE TABLE bulk(b BLOB);"
+    test::RawConnection(databaseFile()).run("CREATE TABLE bulk(b BLOB);"
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
                      "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
     launch();
@@ -176,7 +175,7 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         for (std::size_t i = 0; i < c.statuses.size(); ++i) {
             const std::string sql = "UPDATE inspections SET status='" + std::string(c.statuses[i]) +
                                     "' WHERE id=" + std::to_string(i + 1);
-            test::executeSql(databaseFile(), sql.c_str());
+            test::RawConnection(databaseFile()).run(sql);
         }
         DeviceSettings stored;
         stored.Inspector = c.settingsInspector;
@@ -188,7 +187,7 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         EXPECT_EQ(started.context.inspection.header.inspector, c.expectedInspector);
         if (c.expectedId == 0) {
             EXPECT_EQ(started.context.inspection.header.customer, "Harlow Rural Power");
-            EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+            EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
         } else {
             EXPECT_EQ(started.context.database->loadInspection(c.expectedId).header.inspector,
                       c.storedInspectorOfChosen);

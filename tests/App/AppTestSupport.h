@@ -32,7 +32,7 @@ inline Application& appApplication() {
 // Lets the event loop run until the integrity check that the launch started
 // on the thread pool has answered (at most about five seconds).
 inline void waitForIntegrityCheck(const App& app) {
-    waitFor([&app] { return app.home->integrityText != "Unavailable"; });
+    waitUntil([&app] { return app.home->integrityText != "Unavailable"; });
 }
 
 // A data folder of its own, with the log written into it.

@@ -1,18 +1,20 @@
-#include "InspectionScreensSupport.h"
+#include "AppTestSupport.h"
 
 #include "Core/Files.h"
-#include "Ui/DrawingCanvas.h"
-#include "Ui/MultiLineBox.h"
-
 #include "Inspection/ContinueChecks.h"
 #include "Inspection/HeaderValidation.h"
 #include "Records/Database.h"
+#include "Ui/Accessibility.h"
+#include "Ui/DrawingCanvas.h"
+#include "Ui/MultiLineBox.h"
 
+#include <QComboBox>
 #include <QCoroTask>
 #include <QImage>
-#include <QTest>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <set>
 
@@ -23,12 +25,55 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Journeys through the whole program, launched as the user starts it.
-class JourneyTest : public test::InspectionAppFixture {
+// Journeys through the whole program, launched as the user starts it on a data
+// folder whose settings name an inspector.
+class JourneyTest : public ::testing::Test, public test::AppFixture {
 protected:
+    void TearDown() override { test::closeDialogs(); }
+
+    std::filesystem::path databaseFile() const { return data.path() / "inspections.sqlite3"; }
+
+    App& launchWithInspector(const std::string& inspector = "Dana Reyes") {
+        std::string settings = test::readFile(test::testDataPath("../assets/settings.xml"));
+        const std::string empty = "<Inspector></Inspector>";
+        settings.replace(settings.find(empty), empty.size(), "<Inspector>" + inspector + "</Inspector>");
+        test::writeFile(data.path() / "settings.xml", settings);
+        return launch();
+    }
+
+    QWidget* page() const { return app->context.page(); }
+
+    template <typename T>
+    T* field(const char* name) const {
+        return ui::findByAccessibleName<T>(page(), QString::fromUtf8(name));
+    }
+
+    void type(const char* name, const char* text) { test::type(page(), name, text); }
+    void choose(const char* name, const char* item) { test::choose(page(), name, item); }
+
+    // Newly placed controls are shown from the event loop: it runs first.
+    bool continueShown() const {
+        QCoreApplication::processEvents();
+        return app->headerScreen->headerStatus != nullptr && app->headerScreen->headerStatus->isVisibleTo(page());
+    }
+
+    std::string status() const { return app->context.frame->statusText->text().toStdString(); }
+
     fs::path media() const { return data.path() / "media"; }
 
     void click(const char* name) { test::click(page(), name); }
+
+    // The pole values of the keypad and the methods' menu, which have tests of their own.
+    void fillPoleValues() {
+        Inspection& record = app->context.inspection;
+        record.inspectionMethods = {"Sound"};
+        for (const auto& [key, text] :
+             {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
+              std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
+              std::pair{"decay_last", "1"}}) {
+            record.fields[key] = text;
+        }
+    }
 
     ui::Drawing* canvas() const { return field<ui::Drawing>("Decay diagram"); }
     ui::MultiLineBox* comments() const { return field<ui::MultiLineBox>("COMMENTS"); }
@@ -40,7 +85,7 @@ protected:
 
     // Dismisses whatever messages continuing shows until the screen changes.
     bool continueTo(const std::string& screen) {
-        return test::waitFor([&] {
+        return test::waitUntil([&] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<ui::ContentDialog*>(widget);
                 if (dialog != nullptr && dialog->isOpen()) dialog->hide();
@@ -57,7 +102,7 @@ const char* const kRange = "Range (e.g. 35E)";
 std::string fieldValue(const std::filesystem::path& file, std::int64_t id, const char* name) {
     const std::string sql =
         "SELECT " + std::string(name) + " IS NOT NULL FROM inspections WHERE id=" + std::to_string(id);
-    return test::queryNumber(file, sql.c_str()) == 1 ? "present" : "absent";
+    return test::RawConnection(file).number(sql) == 1 ? "present" : "absent";
 }
 
 TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
@@ -135,7 +180,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
         ASSERT_NE(pressed, nullptr) << key;
         QTest::mouseClick(pressed, Qt::LeftButton);
     }
-    ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "Circumference 40") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "Circumference 40") != nullptr; }));
     EXPECT_EQ(status(), "Saved locally. Expected effective circumference: 40 inches.");
 
     const Inspection onPole = started.context.database->loadInspection(id);
@@ -157,7 +202,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_EQ(started.context.screenKey, "home");
     EXPECT_EQ(status(), "Inspection saved.");
     EXPECT_EQ(started.context.inspection.status, kStatusCompleted);
-    EXPECT_EQ(test::queryNumber(databaseFile(), ("SELECT status='Completed' FROM inspections WHERE id=" +
+    EXPECT_EQ(test::RawConnection(databaseFile()).number(("SELECT status='Completed' FROM inspections WHERE id=" +
                                                  std::to_string(id)).c_str()),
               1);
     for (const char* name : {"header_township", "header_range", "header_section"}) {
@@ -192,7 +237,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     choose("Species", "SP");
     choose("Orig Treat", "C");
     // The keypad values and the methods' menu have screens of their own, tested there.
-    test::fillPassingPoleValues(started.context.inspection);
+    fillPoleValues();
     ASSERT_TRUE(started.saveInspection());
     click("Continue to Notes");
     ASSERT_TRUE(continueTo("documentation"));
@@ -214,7 +259,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     EXPECT_EQ(started.context.inspection.fields["transformers"], "1");
 
     click("Finished - save inspection");
-    ASSERT_TRUE(test::waitFor([&] { return started.context.screenKey == "home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return started.context.screenKey == "home"; }));
     EXPECT_EQ(status(), "Inspection saved.");
     EXPECT_EQ(started.context.drawing, nullptr);
 
@@ -235,7 +280,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     EXPECT_EQ(picture.pixel(3, 3), qRgb(255, 255, 255));
     const std::string sql = "SELECT count(*) FROM inspections WHERE id=" + std::to_string(id) +
                             " AND status='Completed' AND length(drawing_data) > 0";
-    EXPECT_EQ(test::queryNumber(databaseFile(), sql.c_str()), 1) << "the database keeps the bitmap's bytes";
+    EXPECT_EQ(test::RawConnection(databaseFile()).number(sql), 1) << "the database keeps the bitmap's bytes";
 }
 
 }  // namespace

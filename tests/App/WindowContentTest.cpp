@@ -1,4 +1,4 @@
-#include "ScreenTestSupport.h"
+#include "AppTestSupport.h"
 
 #include "App/MainWindow.h"
 #include "Ui/Accessibility.h"
@@ -44,7 +44,7 @@ TEST_F(WindowContentTest, ARestoredWindowReturnsTo390By844) {
     const ui::Rect work = app->window->workArea();
     const ui::FrameSize frame = app->window->frameSize();
     app->window->resize(500, 400);
-    ASSERT_TRUE(test::waitFor([this] { return app->window->size() != QSize(500, 400); }));
+    ASSERT_TRUE(test::waitUntil([this] { return app->window->size() != QSize(500, 400); }));
     // The client is 390:844 again, as wide as the work area's height allows.
     const int width = app->window->width();
     const int height = app->window->height();

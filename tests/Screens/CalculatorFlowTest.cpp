@@ -127,7 +127,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     EXPECT_EQ(pageTexts(dialog), (QStringList{"Original circumference: 40 in", "Eff Circ 26", "N"}));
     test::screenshotOf(dialog, "calculator-summary-in-app.png");
     press(dialog, "Commit");
-    ASSERT_TRUE(test::waitFor([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
 
     const Inspection record = stored();
     EXPECT_EQ(record.fields.at("disposition"), "REJECT");
@@ -161,7 +161,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     dialog = calculatorWithHeartRot("1 or less (DANGER)");
     ASSERT_NE(dialog, nullptr);
     press(dialog, "Commit");
-    ASSERT_TRUE(test::waitFor([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
     const fs::path second = stored().fields.at("drawing_path");
     EXPECT_NE(second, first);
     EXPECT_TRUE(fs::is_regular_file(second));
@@ -187,8 +187,7 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
         {"the record went from the database",
          [](CalculatorFlowTest& t) {
              t.context.inspection.notes.clear();
-             test::executeSql(t.data.path() / "inspections.sqlite3",
-                              ("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection.id)).c_str());
+             t.raw().run("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection.id));
          },
          "Record no longer exists"},
     };
@@ -218,7 +217,7 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
         EXPECT_EQ(mediaFiles(), media);
 
         press(dialog, "Dismiss");
-        ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     }
 }
 
@@ -256,7 +255,7 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
             EXPECT_NE(test::button(dialog, QString::fromUtf8(c.firstButton)), nullptr);
             test::answerDialog(QString::fromUtf8(c.opens), QStringLiteral("Dismiss"));
         }
-        ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
         if (std::string(c.firstButton == nullptr ? "" : c.firstButton) == "RUS 1730B-121") {
             EXPECT_EQ(status(), "Could not open RUS 1730B-121. Check the file and default PDF viewer.");
         } else {

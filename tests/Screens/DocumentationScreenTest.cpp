@@ -128,7 +128,7 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     EXPECT_EQ(box->toPlainText(), QString::fromUtf16(u"Guy 5\u20326\u2033 WPH"));
     EXPECT_EQ(context.inspection.notes, "Guy 5\u20326\u2033 WPH");
     test::button(dialog, "Dismiss")->click();
-    EXPECT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
 }
 
 TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {

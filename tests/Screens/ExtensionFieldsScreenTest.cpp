@@ -73,7 +73,7 @@ protected:
         ASSERT_NE(dialog, nullptr) << message;
         EXPECT_EQ(test::dialogMessage(dialog), message);
         dialog->hide();
-        ASSERT_TRUE(test::waitFor([this] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
         EXPECT_EQ(context.screenKey, "extensions");
         EXPECT_EQ(context.inspection.fields, before.fields);
         EXPECT_EQ(context.inspection.extInt, before.extInt);

@@ -28,7 +28,7 @@ protected:
     // Records 3, 7 and 12: the first two Completed, the last a rejected Draft
     // and the current record.
     void seed() {
-        test::executeSql(databaseFile(), R"(
+        raw().run(R"(
             INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                     map_number, pole_number, vintage, species, preservative, class, height,
                                     original, effective, disposition, inspection_methods, notes)
@@ -138,7 +138,7 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     ASSERT_NE(wait, nullptr);
     EXPECT_EQ(context.inspection.id, 12);
     wait->hide();
-    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     context.busy = false;
 
     context.drawing = std::make_shared<DrawingModel>("", [](const std::string&) {}, CalculatorLayer{});
@@ -154,7 +154,7 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     EXPECT_GT(context.inspection.id, 12);
     EXPECT_EQ(context.inspection.status, kStatusDraft);
     EXPECT_EQ(context.inspection.header.jobNumber, "J-1");
-    EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 4);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM inspections"), 4);
     EXPECT_EQ(lastVisit(), "pole");
 }
 

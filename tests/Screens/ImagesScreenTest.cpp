@@ -62,7 +62,7 @@ protected:
 
     // Record 12, a Draft, is the current record.
     void seed() {
-        test::executeSql(databaseFile(), R"(
+        raw().run(R"(
             INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                     map_number, pole_number)
             VALUES (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft',
@@ -100,7 +100,7 @@ protected:
         return nullptr;
     }
     bool waitForPictures() {
-        return test::waitFor([this] {
+        return test::waitUntil([this] {
             for (int slot : shownSlots()) {
                 if (!picture(slot)->hasPicture()) return false;
             }
@@ -240,7 +240,7 @@ TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing
     setPhotoPath(1, ownMedia() / "pole.jpg");
     images.show();
     ASSERT_EQ(shownSlots(), std::vector<int>{1});
-    test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
+    raw().run("CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
                                      "BEGIN SELECT RAISE(ABORT, 'photo slots locked'); END;");
 
     // Deleting: reported, the file stays.
@@ -265,7 +265,7 @@ TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillB
     seed();
     setPhotoPath(1, ownMedia() / "removed-outside.jpg");
     images.show();
-    ASSERT_TRUE(test::waitFor([&] { return status().rfind("Image preview unavailable: ", 0) == 0; })) << status();
+    ASSERT_TRUE(test::waitUntil([&] { return status().rfind("Image preview unavailable: ", 0) == 0; })) << status();
     EXPECT_GT(status().size(), std::string("Image preview unavailable: ").size()) << "the reader's message follows";
     EXPECT_EQ(shownSlots(), std::vector<int>{1});
     EXPECT_FALSE(picture(1)->hasPicture());
@@ -311,7 +311,7 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
             EXPECT_NE(test::dialogText("Image unavailable").indexOf(c.report), -1) << test::dialogText("Image unavailable").toStdString();
             test::answerDialog("Image unavailable", "Dismiss");
         }
-        EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+        EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
         EXPECT_FALSE(context.database->hasPhotoData(12, 1));
         EXPECT_EQ(addCommand(), 1);
     }
@@ -321,7 +321,7 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
     const Inspection other = context.database->createInspection(std::nullopt);
     onPick = [&] { context.inspection = other; };
     addFrom(1, "Image from file");
-    EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
     EXPECT_FALSE(context.database->hasPhotoData(12, 1));
     EXPECT_FALSE(context.database->hasPhotoData(other.id, 1));
 
@@ -329,7 +329,7 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
     context.inspection = context.database->loadInspection(12);
     images.show();
     addFrom(1, "Image from file");
-    ASSERT_TRUE(test::waitFor([&] { return status() == "Image saved in the local database."; })) << status();
+    ASSERT_TRUE(test::waitUntil([&] { return status() == "Image saved in the local database."; })) << status();
     EXPECT_FALSE(context.busy);
     const auto stored = context.database->photo(12, 1);
     ASSERT_TRUE(stored.has_value());
@@ -350,7 +350,7 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
         addFrom(slot, "Capture image");
         EXPECT_TRUE(context.busy);
         camera::CameraWindow* window = nullptr;
-        ASSERT_TRUE(test::waitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget());
             return window != nullptr && *fakes.newest != nullptr;
         }));
@@ -362,7 +362,7 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
         window->captureButton()->click();
         window->acceptButton()->click();
 
-        ASSERT_TRUE(test::waitFor([&] { return status() == "Camera image saved in the local database."; }))
+        ASSERT_TRUE(test::waitUntil([&] { return status() == "Camera image saved in the local database."; }))
             << status();
         EXPECT_FALSE(context.busy);
         const auto photo = context.database->photo(12, slot);
@@ -380,11 +380,11 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
     context.setStatus("");
     addFrom(3, "Capture image");
     camera::CameraWindow* window = nullptr;
-    ASSERT_TRUE(test::waitFor([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr;
     }));
     window->cancelButton()->click();
-    EXPECT_TRUE(test::waitFor([&] { return !context.busy; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
     EXPECT_FALSE(context.database->hasPhotoData(12, 3));
     EXPECT_EQ(status(), "");
 }

@@ -32,7 +32,7 @@ protected:
 
     std::string storedStatus() const {
         const std::string sql = "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
-        return test::queryNumber(databaseFile(), sql.c_str()) == 1 ? "Completed" : "Draft";
+        return raw().number(sql) == 1 ? "Completed" : "Draft";
     }
 
     // Waits for the message dialog, checks its text and dismisses it.
@@ -42,7 +42,7 @@ protected:
         EXPECT_EQ(test::dialogMessage(dialog), message);
         QPointer<ui::ContentDialog> closing = dialog;
         dialog->hide();
-        ASSERT_TRUE(test::waitFor([closing] { return closing == nullptr || !closing->isOpen(); }));
+        ASSERT_TRUE(test::waitUntil([closing] { return closing == nullptr || !closing->isOpen(); }));
     }
 
     // Runs the keypad of a field edit: presses the keys once it is open.
@@ -107,7 +107,7 @@ TEST_F(InspectionFlowTest, ANumericEditForARecordNoLongerCurrentIsDropped) {
 TEST_F(InspectionFlowTest, AFailedSaveKeepsTheRecordAsItWas) {
     makePassingCurrentRecord();
     QPushButton value(QStringLiteral("1975"));
-    test::executeSql(databaseFile(), ("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection.id)).c_str());
+    raw().run("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection.id));
     editThroughKeypad("vintage", QStringLiteral("Vintage"), {"Clear", "1", "9", "8", "0", "Accept"}, &value);
     EXPECT_EQ(status(), "Save failed: Record no longer exists");
     EXPECT_EQ(context.inspection.fields["vintage"], "1975");
@@ -131,7 +131,7 @@ TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
             "Enter a map number, a location, or a complete township/range/section group. species is required.\n");
     QCoro::waitFor(flow);
     EXPECT_EQ(status(), "before") << "nothing was saved";
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.jobNumber, "J-100");
+    EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.jobNumber, "J-1");
 }
 
 TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
@@ -186,7 +186,7 @@ TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) 
         ASSERT_NE(dialog, nullptr);
         context.inspection = second;  // another record became current meanwhile
         dialog->hide();
-        ASSERT_TRUE(test::waitFor([&] { return flow.isReady(); }, 3000)) << "no further dialog";
+        ASSERT_TRUE(test::waitUntil([&] { return flow.isReady(); })) << "no further dialog";
         EXPECT_EQ(status(), "before") << "nothing saved, nothing completed";
         EXPECT_EQ(inspectionFieldValue(context.inspection, "warning_ack"), "");
         EXPECT_EQ(context.database->loadInspection(first.id).status, kStatusDraft);
@@ -212,7 +212,7 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
     // The database refuses the completion: its text on the status line, the
     // record still a Draft.
     context.inspection.fields["vintage"] = "1975";
-    test::executeSql(databaseFile(), "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
+    raw().run("CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
                                      "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();

@@ -21,7 +21,7 @@ protected:
     RecordMaintenanceTest() { seedRecords(); }
 
     fs::path media() const { return data.path() / "media"; }
-    long long count() const { return test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"); }
+    long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
 
     void attachDrawing(const std::string& text) {
         context.drawing = std::make_shared<DrawingModel>(text, [](const std::string&) {}, CalculatorLayer{});
@@ -39,7 +39,7 @@ TEST_F(RecordMaintenanceTest, DeletingTheCurrentRecordShowsItsNeighbour) {
 
     screens::deleteRecord(context, 12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
     test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(context.inspection.id, 7);  // no Draft left: the neighbour
     EXPECT_EQ(context.drawing, nullptr);

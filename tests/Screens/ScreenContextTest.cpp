@@ -57,12 +57,12 @@ TEST_F(ScreenContextTest, OneDialogAtATimeAndReportsWhileOneIsOpenAreLost) {
 
     // A report with no dialog open is shown over the main window.
     context.reportFailure("Cannot open record", "The record is gone.");
-    ASSERT_TRUE(test::waitFor([] { return shownDialogs().size() == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([] { return shownDialogs().size() == 1; }));
     ui::ContentDialog* report = shownDialogs().front();
     EXPECT_EQ(report->parentWidget(), &window);
     EXPECT_EQ(report->title(), "Cannot open record");
     QTest::mouseClick(report->closeButton(), Qt::LeftButton);
-    EXPECT_TRUE(test::waitFor([this] { return !context.dialogOpen; }, 5000));
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
 }
 
 TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
@@ -101,14 +101,14 @@ TEST_F(ScreenContextTest, RefusalGoesToTheStatusLineAndFailedSyncGetsAPictureDis
 
     context.settings.Mode = "Handheld";
     context.reportFailure("Sync did not finish", "The server did not answer.");
-    ASSERT_TRUE(test::waitFor([] { return shownDialogs().size() == 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([] { return shownDialogs().size() == 1; }));
     ui::ContentDialog* message = shownDialogs().front();
     EXPECT_FALSE(message->closeButton()->isVisible());
     auto* dismiss = ui::findByAccessibleName<ui::GraphicButton>(message, "Dismiss");
     ASSERT_NE(dismiss, nullptr);
     EXPECT_TRUE(dismiss->hasPicture());
     QTest::mouseClick(dismiss, Qt::LeftButton);
-    EXPECT_TRUE(test::waitFor([this] { return !context.dialogOpen && shownDialogs().empty(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen && shownDialogs().empty(); }));
 }
 
 // A flow that asks a question and fails once it is answered.
@@ -134,7 +134,7 @@ TEST_F(ScreenContextTest, WhatEscapesAStartedFlowIsLoggedAndReportedUnderItsTitl
     context.start("Continue to Notes", [this, &resumed] { return failAfterQuestion(context, &resumed); });
     EXPECT_FALSE(resumed);
     test::answerDialog("Go on?", "Dismiss");
-    ASSERT_TRUE(test::waitFor([&] { return resumed; }));
+    ASSERT_TRUE(test::waitUntil([&] { return resumed; }));
     EXPECT_EQ(test::dialogMessage(test::waitForDialog("Continue to Notes")), "The drawing folder is gone.");
     test::answerDialog("Continue to Notes", "Dismiss");
 

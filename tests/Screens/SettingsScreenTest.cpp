@@ -67,7 +67,7 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
         ui::ContentDialog* message = test::waitForDialog("Not available");
         ASSERT_NE(message, nullptr) << tile;
         message->hide();
-        ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     }
     // Actions that the page never sends, and unknown keys.
     context.setStatus("");
@@ -94,14 +94,14 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     test::screenshotOf(editor, "settings-inspector.png");
     name->setText("  Lee Park ");
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitFor([&] { return context.settings.Inspector == "  Lee Park "; }));
+    ASSERT_TRUE(test::waitUntil([&] { return context.settings.Inspector == "  Lee Park "; }));
     EXPECT_EQ(QString::fromStdString(status()),
               "Settings saved to settings.xml. New records will use this inspector and time zone.");
     const std::string stored = test::readFile(settingsFile());
     EXPECT_NE(stored.find("<Inspector>  Lee Park </Inspector>"), std::string::npos) << stored;
     EXPECT_NE(stored.find("<Mode>Handheld</Mode>"), std::string::npos);
     EXPECT_NE(stored.find("<GpsAdvancedMode>true</GpsAdvancedMode>"), std::string::npos);
-    ASSERT_TRUE(test::waitFor([&] { return labelsOf(page()).contains("  Lee Park "); }));
+    ASSERT_TRUE(test::waitUntil([&] { return labelsOf(page()).contains("  Lee Park "); }));
 
     click("Time Zone");
     editor = test::waitForDialog("Time Zone");
@@ -110,8 +110,8 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_EQ(zones->count(), 8);
     zones->setCurrentIndex(4);  // Pacific
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitFor([&] { return context.settings.TimeZone == "Pacific Standard Time"; }));
-    ASSERT_TRUE(test::waitFor([&] { return labelsOf(page()).contains("Pacific"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return context.settings.TimeZone == "Pacific Standard Time"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return labelsOf(page()).contains("Pacific"); }));
 
     // A port the system does not list stays offered; dismissing keeps everything.
     const std::string before = test::readFile(settingsFile());
@@ -123,7 +123,7 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     EXPECT_EQ(ports->currentText().toStdString(), context.settings.GpsComPort);
     ports->setCurrentIndex(1);
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     EXPECT_EQ(test::readFile(settingsFile()), before);
     EXPECT_NE(context.settings.GpsComPort, "COM10");
 
@@ -133,7 +133,7 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->findChild<QComboBox*>()->currentText(), "Serial GPS");
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
 }
 
 TEST_F(SettingsScreenTest, GpsTileShowsAndHidesTheGpsRow) {
@@ -142,7 +142,7 @@ TEST_F(SettingsScreenTest, GpsTileShowsAndHidesTheGpsRow) {
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 
     click("GPS on");
-    ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "GPS off") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "GPS off") != nullptr; }));
     EXPECT_FALSE(context.settings.GpsEnabled);
     EXPECT_FALSE(context.database->gpsEnabled);
     EXPECT_EQ(test::button(page(), "Select serial port"), nullptr);
@@ -150,7 +150,7 @@ TEST_F(SettingsScreenTest, GpsTileShowsAndHidesTheGpsRow) {
     EXPECT_NE(test::readFile(settingsFile()).find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
 
     click("GPS off");
-    ASSERT_TRUE(test::waitFor([&] { return test::button(page(), "GPS on") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "GPS on") != nullptr; }));
     EXPECT_TRUE(context.settings.GpsEnabled);
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 }
@@ -198,7 +198,7 @@ TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     EXPECT_TRUE(QString::fromStdString(status()).startsWith("Settings were not saved: "));
 
     test::button(dialog, "Dismiss Data Controls")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
 }
 
 class ConfigurationInstallFlowTest : public SettingsScreenTest {
@@ -245,7 +245,7 @@ TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     EXPECT_EQ(privateCopies(), 0);
 
     done->closeButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return lastVisit() == "home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return lastVisit() == "home"; }));
     EXPECT_FALSE(context.busy);
 }
 
@@ -296,7 +296,7 @@ TEST_F(ConfigurationInstallFlowTest, CancellingLeavesNothing) {
     ui::ContentDialog* confirm = test::waitForDialog("Install configuration");
     ASSERT_NE(confirm, nullptr);
     confirm->closeButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return privateCopies() == 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return privateCopies() == 0; }));
     EXPECT_TRUE(activeConfigurationDirectory().empty());
     EXPECT_EQ(context.screenKey, "settings");
 

@@ -5,6 +5,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
+#include "support/PassingRecord.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,7 +144,7 @@ void ScreenFixture::makeCurrent(std::int64_t id) {
 }
 
 void ScreenFixture::seedRecords() {
-    executeSql(databaseFile(), R"(
+    raw().run(R"(
         INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                 map_number, pole_number)
         VALUES
@@ -158,16 +158,13 @@ void ScreenFixture::seedRecords() {
 }
 
 void ScreenFixture::makePassingCurrentRecord() {
-    context.inspection = context.database->createInspection(std::nullopt);
-    Inspection& record = context.inspection;
+    Inspection record = passingRecord(context.database->createInspection(std::nullopt));
     record.header.customer = context.settings.Customer;
-    record.header.jobNumber = "J-100";
-    record.header.weather = "Clear";
-    record.header.mapNumber = "M-7";
-    record.poleNumber = "P-100";
-    record.fields["species"] = "SP";
-    record.fields["preservative"] = "CR";
-    fillPassingPoleValues(record);
+    for (const auto& [key, text] :
+         {std::pair{"effective", "38"}, std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
+        record.fields[key] = text;
+    }
+    context.inspection = std::move(record);
     EXPECT_TRUE(context.saveInspection());
 }
 
@@ -206,28 +203,6 @@ std::vector<std::string> logEntries(const std::filesystem::path& dataFolder) {
 int countEntries(const std::vector<std::string>& entries, const std::string& prefix) {
     return static_cast<int>(std::count_if(entries.begin(), entries.end(),
                                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
-}
-
-long long queryNumber(const std::filesystem::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            value = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-void executeSql(const std::filesystem::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 }  // namespace pole::test

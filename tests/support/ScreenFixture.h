@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Screens/ScreenContext.h"
+#include "support/RawConnection.h"
 #include "support/ScreenTesting.h"
 #include "support/TempDir.h"
 #include "Ui/Accessibility.h"
@@ -34,8 +35,12 @@ public:
     void makeCurrent(std::int64_t id);
     // Stores records 3 and 7 (Completed) and 12 (a Draft, the current record).
     void seedRecords();
-    // The current record becomes a new stored one that passes every check.
+    // The current record becomes a new stored one that passes every check
+    // (test::passingRecord), with an effective circumference and decays that
+    // agree with its original one.
     void makePassingCurrentRecord();
+    // A connection of the test's own to the database file.
+    RawConnection raw() const { return RawConnection(databaseFile()); }
 
     // The control with that accessible name on the page, and what a user does with it.
     template <typename T>
@@ -67,10 +72,5 @@ std::vector<std::string> logEntries(const std::filesystem::path& dataFolder);
 
 // How many entries begin with the prefix.
 int countEntries(const std::vector<std::string>& entries, const std::string& prefix);
-
-// One integer from a query on a database file; -1 when there is none.
-long long queryNumber(const std::filesystem::path& file, const char* sql);
-// Runs SQL on a database file through a connection of the test's own.
-void executeSql(const std::filesystem::path& file, const char* sql);
 
 }  // namespace pole::test

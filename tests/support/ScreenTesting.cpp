@@ -50,10 +50,6 @@ void ensureApplication(const std::function<std::unique_ptr<QApplication>(int& ar
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment(make));
 }
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds) {
-    return QTest::qWaitFor(condition, milliseconds);
-}
-
 ui::ContentDialog* openDialog(const QString& title) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<ui::ContentDialog*>(widget);
@@ -64,7 +60,7 @@ ui::ContentDialog* openDialog(const QString& title) {
 
 ui::ContentDialog* waitForDialog(const QString& title) {
     ui::ContentDialog* found = nullptr;
-    waitFor([&] { return (found = openDialog(title)) != nullptr; });
+    waitUntil([&] { return (found = openDialog(title)) != nullptr; });
     if (found == nullptr) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* other = qobject_cast<ui::ContentDialog*>(widget);
@@ -117,16 +113,6 @@ void click(QWidget* root, const char* name) {
     QCoreApplication::processEvents();
 }
 
-void fillPassingPoleValues(Inspection& record) {
-    record.inspectionMethods = {"Sound"};
-    for (const auto& [key, text] :
-         {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
-          std::pair{"original", "40"}, std::pair{"effective", "38"}, std::pair{"decay_this", "1"},
-          std::pair{"decay_last", "1"}}) {
-        record.fields[key] = text;
-    }
-}
-
 namespace {
 
 void answer(const QString& title, const QString& buttonName) {
@@ -137,7 +123,7 @@ void answer(const QString& title, const QString& buttonName) {
     ASSERT_TRUE(choice->isEnabled()) << buttonName.toStdString();
     const QPointer<ui::ContentDialog> answered(dialog);
     choice->click();
-    ASSERT_TRUE(waitFor([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return answered == nullptr || !answered->isOpen(); })) << title.toStdString();
     QCoreApplication::processEvents();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Inspection.h"
+#include "support/Wait.h"
 #include "Ui/ContentDialog.h"
 
 #include <QAbstractButton>
@@ -25,10 +25,6 @@ struct ApplicationFirst {
     ApplicationFirst() { ensureApplication(); }
 };
 
-// Runs the event loop until the condition holds or the time (ten seconds by
-// default: the sanitizers slow everything down) has passed; true when it held.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000);
-
 // The dialog on screen with that title, or null.
 ui::ContentDialog* openDialog(const QString& title);
 
@@ -50,9 +46,6 @@ void choose(QWidget* root, const char* name, const char* item);
 // Clicks the visible button with that accessible name below root, as a user does,
 // and lets what it starts run.
 void click(QWidget* root, const char* name);
-
-// Gives the record pole values that pass every check of the pole screen.
-void fillPassingPoleValues(Inspection& record);
 
 // Answers the open dialog of that title with the button of that accessible
 // name, and waits for it to close; what follows may open the next dialog at once.

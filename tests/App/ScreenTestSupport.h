@@ -1,4 +1,0 @@
-#pragma once
-
-#include "AppTestSupport.h"
-#include "support/ScreenTesting.h"
