@@ -1,12 +1,17 @@
+#include "Core/CircumferenceReference.h"
+#include "Core/FileHash.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
+#include "Core/MediaFiles.h"
 
+#include "support/Watchdog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include "support/Messages.h"
@@ -79,6 +84,36 @@ TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
     EXPECT_EQ(messageOf([&] { readFileBounded(over); }), "Configuration file is too large.");
 
     EXPECT_EQ(messageOf([&] { readFileBounded(dir / "sub" / "settings.xml"); }), "Cannot read settings.xml");
+}
+
+// A FIFO (or a link to one) where a file belongs, planted in the data folder or
+// chosen in a picker: every reader refuses it at once with its own sentence
+// instead of waiting for a writer that never comes.
+TEST(FileReaders, AFifoIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    test::makeFifo(fifo);
+    fs::create_symlink(fifo, dir / "link-to-pipe");
+    const struct {
+        const char* reader;
+        std::function<void(const fs::path&)> read;
+        const char* message;
+    } cases[] = {
+        {"readFileBounded", [](const fs::path& p) { readFileBounded(p); }, "Cannot read configuration."},
+        {"readImageFile", [](const fs::path& p) { readImageFile(p); },
+         "A referenced image/drawing file is missing or unreadable."},
+        {"sha256FileHex", [](const fs::path& p) { sha256FileHex(p); }, "Cannot read synchronization file."},
+        {"loadCircumferenceReference", [](const fs::path& p) { loadCircumferenceReference(p); },
+         "Cannot open circumference reference CSV."},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& path : {fifo, dir / "link-to-pipe"}) {
+            SCOPED_TRACE(std::string(c.reader) + " " + path.filename().string());
+            test::Watchdog watchdog(test::feedFifos({fifo}));
+            EXPECT_EQ(messageOf([&] { c.read(path); }), c.message);
+            EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
+        }
+    }
 }
 
 TEST(WriteConfigurationFile, RefusesOversizeWithoutCreatingTheFile) {
