@@ -180,10 +180,12 @@ TEST(DatabaseOpen, HostileFilesAreRefusedAndLeftAsTheyWere) {
         // The file and the log it had, as digests. (Reading a file in
         // write-ahead-log mode gives it an empty log when it had none.)
         const bool hadLog = fs::is_regular_file(file.native() + "-wal");
+        const auto digest = [](const fs::path& part) {
+            return fs::is_regular_file(part) ? sha256Hex(test::readFile(part)) : std::string("gone");
+        };
         const auto contents = [&] {
-            std::string digests;
-            if (fs::is_regular_file(file)) digests = sha256Hex(test::readFile(file));
-            if (hadLog) digests += " " + sha256Hex(test::readFile(file.native() + "-wal"));
+            std::string digests = digest(file);
+            if (hadLog) digests += " " + digest(file.native() + "-wal");
             return digests;
         };
         const std::string before = contents();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,13 +39,19 @@ bool Watchdog::fired() {
 Watchdog::~Watchdog() { fired(); }
 
 std::function<void()> feedFifos(std::vector<fs::path> fifos) {
+    // A reader that went away must not end the test process.
+    ::signal(SIGPIPE, SIG_IGN);
     return [fifos = std::move(fifos)] {
         for (const fs::path& fifo : fifos) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            const char junk[512] = {};
-            [[maybe_unused]] const ssize_t written = ::write(fd, junk, sizeof junk);
-            ::close(fd);
+            // A writer waiting in open() gets a reader, a reader some bytes.
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                const char junk[512] = {};
+                [[maybe_unused]] const ssize_t written = ::write(writer, junk, sizeof junk);
+                ::close(writer);
+            }
+            if (reader >= 0) ::close(reader);
         }
     };
 }

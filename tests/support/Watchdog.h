@@ -35,8 +35,9 @@ private:
     std::thread thread_;
 };
 
-// An unblock action for readers held up by FIFOs: opens each for writing,
-// writes some bytes and closes it, which lets an open() or read() through.
+// An unblock action for readers and writers held up by FIFOs: opens each for
+// reading and for writing, writes some bytes and closes both, which lets an
+// open(), read() or write() through. SIGPIPE is ignored from then on.
 std::function<void()> feedFifos(std::vector<std::filesystem::path> fifos);
 
 // Makes a FIFO at the path (its folders created). Fails the test when it cannot.
