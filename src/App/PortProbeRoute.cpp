@@ -1,45 +1,19 @@
 #include "App/PortProbeRoute.h"
 
-#include <cstdint>
-#include <string_view>
+#include "Platform/CommandLine.h"
+
+#include <string>
+#include <vector>
 
 namespace pole {
 namespace {
 
 constexpr int kNothingFound = 1;
 
-bool isUnsignedDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 10) {
-        return false;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value <= 0xFFFFFFFFu;
-}
-
-bool isSevenBit(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) > 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int runPortProbeRoute(int argc, char** argv) {
-    if (argc < 4) {
-        return kNothingFound;
-    }
-    const std::string_view port = argv[2];
-    const std::string_view baud = argv[3];
-    if (port.empty() || !isUnsignedDecimal(baud) || !isSevenBit(port)) {
+    if (!portProbeArguments(std::vector<std::string>(argv, argv + argc))) {
         return kNothingFound;
     }
     // The serial probe itself comes with the GPS receiver code; until then no
