@@ -105,7 +105,7 @@ CircumferenceReferenceSet loadCircumferenceReference(const std::filesystem::path
     const std::string& bytes = read->bytes;
 
     CircumferenceReferenceSet set;
-    set.version = "usda-local-v1-" + std::to_string(fnv1a64LineText(bytes));
+    set.version = "usda-local-v1-" + std::to_string(fnv1a64(bytes));
     set.provenance = kCircumferenceProvenance;
 
     std::istringstream in(bytes);
