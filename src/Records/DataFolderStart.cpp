@@ -24,7 +24,8 @@ const std::string kSideFile = "(-journal|-wal|-shm)?";
 
 struct StaleNames {
     std::regex dataFolder{"inspections-" + kGuid + "\\.sqlite3" + kSideFile + "|settings\\.xml\\.tmp|sync-" + kGuid +
-                          "\\.ini|VESK-" + kGuid + "\\.cfg"};
+                          "\\.ini|VESK-" + kGuid + "\\.cfg|sync-auth-" + kGuid + "\\.dat|weather-observation-" + kGuid +
+                          "\\.cache"};
     std::regex backup{".+-" + kGuid + "\\.veskbackup" + kSideFile};
     std::regex configuration{"stage-" + kGuid + "|(active|previous)-" + kGuid + "\\.txt"};
     std::regex configurationSet{"config-" + kGuid};
@@ -152,7 +153,7 @@ void tightenDataFolder(const fs::path& data) noexcept {
         tighten(data, true, true);
         for (const char* folder : {"media", "configuration", "logs"}) tighten(data / folder, true, false);
         for (const char* file : {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm",
-                                 "inspections.sqlite3-journal", "settings.xml", "sync.ini"}) {
+                                 "inspections.sqlite3-journal", "settings.xml", "sync.ini", "sync-auth.dat"}) {
             tighten(data / file, false, false);
         }
     } catch (...) {

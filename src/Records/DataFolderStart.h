@@ -21,6 +21,8 @@ void claimDataFolder(const std::filesystem::path& data) noexcept;
 // ("<name>-{GUID}.veskbackup" and side files, in the data folder and the
 // folders directly inside it), "settings.xml.tmp" (also in the configuration
 // sets), the seed copy "sync-{GUID}.ini", the archive copy "VESK-{GUID}.cfg",
+// the sign-in and weather cache in the making ("sync-auth-{GUID}.dat",
+// "weather-observation-{GUID}.cache"),
 // configuration staging folders "stage-{GUID}" and pointer files
 // "active-{GUID}.txt" and "previous-{GUID}.txt", and drawings in the making
 // ("drawing-a-{GUID}.bmp", "drawing-b-{GUID}.bmp") in a record's media
@@ -31,7 +33,7 @@ std::vector<std::string> removeStaleTemporaryFiles(const std::filesystem::path& 
 
 // Takes every group and other permission from the data folder, its "media",
 // "configuration" and "logs" folders, the database and its side files,
-// settings.xml and sync.ini (0700 for folders and 0600 for files as the
+// settings.xml, sync.ini and sync-auth.dat (0700 for folders and 0600 for files as the
 // program creates them); owner permissions stay. An entry that is a link is
 // left alone.
 void tightenDataFolder(const std::filesystem::path& data) noexcept;

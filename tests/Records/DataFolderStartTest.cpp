@@ -56,6 +56,8 @@ protected:
         "settings.xml.tmp",
         guided("sync-", ".ini"),
         guided("VESK-", ".cfg"),
+        guided("sync-auth-", ".dat"),
+        guided("weather-observation-", ".cache"),
         guided("records-", ".veskbackup"),
         guided("backups/records-", ".veskbackup"),
         guided("backups/records-", ".veskbackup-journal"),
@@ -73,6 +75,8 @@ protected:
         guided("inspections.pre-cleanup-", ".sqlite3"),
         "settings.xml",
         "sync.ini",
+        "sync-auth.dat",
+        "weather-observation.cache",
         "backups/records.veskbackup",
         "backups/deep/" + guided("records-", ".veskbackup"),
         "inspections-{3f2504e0-4f89-41d3-9a0c-0305e82c3301}.sqlite3",
@@ -133,6 +137,7 @@ TEST(DataFolderModes, TheStartTightensThem) {
         {"inspections.sqlite3-shm", false, 0644, 0600},
         {"settings.xml", false, 0644, 0600},
         {"sync.ini", false, 0666, 0600},
+        {"sync-auth.dat", false, 0644, 0600},
         {"inspections.sqlite3-journal", false, 0400, 0400},  // owner permissions stay
     };
     for (const auto& c : cases) {
