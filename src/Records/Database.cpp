@@ -7,6 +7,7 @@
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
+#include "Records/WriterVfs.h"
 
 #include <sqlite3.h>
 
@@ -55,7 +56,7 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
     createPrivateFile(temporary);
     sqlite3* snapshot = nullptr;
     if (sqlite3_open_v2(pathToUtf8(temporary).c_str(), &snapshot, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+                        recordsVfsName()) != SQLITE_OK) {
         sqlite3_close(snapshot);
         throw std::runtime_error(failureText);
     }
@@ -65,6 +66,8 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
         copyDatabase(snapshot, connection);
     }
     flushFile(temporary);
+    // The migration that follows is durable once it commits; the copy that
+    // can undo it must be on disk by name before then (the move flushes the folder).
     try {
         replaceFile(temporary, target);
     } catch (const std::runtime_error&) {
@@ -86,7 +89,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     requireRegularDatabaseFiles(path, kNotRegular);
     createPrivateFile(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, recordsVfsName()) != SQLITE_OK) {
         const std::string message =
             connection_ != nullptr ? sqlite3_errmsg(connection_) : "Cannot allocate database";
         sqlite3_close(connection_);

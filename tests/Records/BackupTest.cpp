@@ -1,17 +1,19 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
 
 #include "Core/Text.h"
 #include "Records/RecordDigest.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -20,7 +22,6 @@ namespace pole {
 namespace {
 
 using test::DataFolder;
-using test::expectThrowsWith;
 using test::RawConnection;
 
 std::string upperHex(const std::string& bytes) {
@@ -47,12 +48,8 @@ protected:
         const bool folder = fs::is_directory(to.parent_path());
         const auto entries = folder ? test::folderEntries(to.parent_path()) : std::vector<std::string>{};
         const std::string liveBefore = live.query(kAllRecords);
-        try {
-            live.db->backup(to, version);
-            ADD_FAILURE() << "backup succeeded; expected: " << message;
-        } catch (const std::exception& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        EXPECT_THAT([&] { live.db->backup(to, version); }, test::ThrowsWithText<std::exception>(message))
+            << "backup succeeded; expected: " << message;
         if (folder) {
             EXPECT_EQ(test::folderEntries(to.parent_path()), entries) << message;
         }
@@ -171,12 +168,7 @@ protected:
         fs::copy_file(target, copy, fs::copy_options::overwrite_existing);
         RawConnection(copy).run(damage);
         ConnectionGuard connection = openBackupFile(copy, true);
-        try {
-            validateBackup(connection.get());
-            ADD_FAILURE() << "accepted: " << damage;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), message) << damage;
-        }
+        EXPECT_THAT([&] { validateBackup(connection.get()); }, test::ThrowsWithText(message)) << damage;
     }
 
     void expectAccepted(const std::string& change) {
@@ -256,7 +248,7 @@ TEST_F(BackupFile, AMediaFolderThatIsALinkIsReadByNoOne) {
             EXPECT_EQ(live.query("SELECT typeof(drawing_data) FROM inspections WHERE id=" + std::to_string(record.id)),
                       "null");
             expectBackupFails(target, "A referenced image/drawing file is missing or unreadable.");
-            expectThrowsWith<std::runtime_error>([&] { databaseDigest(*live.db); }, "Cannot read synchronization file.");
+            EXPECT_THAT([&] { databaseDigest(*live.db); }, test::ThrowsWithText("Cannot read synchronization file."));
             live.db->deleteInspection(record.id, record.uuid);
         }
     }
@@ -276,8 +268,8 @@ TEST(BackupCheck, NoFileHoldsTheCheckUp) {
     {
         ConnectionGuard connection = openBackupFile(view, true);
         test::Watchdog watchdog([&] { sqlite3_interrupt(connection.get()); });
-        expectThrowsWith<std::runtime_error>([&] { validateBackup(connection.get()); },
-                                             "This is not a supported ZUNO VESK backup.");
+        EXPECT_THAT([&] { validateBackup(connection.get()); },
+                    test::ThrowsWithText("This is not a supported ZUNO VESK backup."));
         EXPECT_FALSE(watchdog.fired()) << "the check ran on and on";
     }
 
@@ -285,7 +277,7 @@ TEST(BackupCheck, NoFileHoldsTheCheckUp) {
     const fs::path fifo = dir / "pipe.veskbackup";
     test::makeFifo(fifo);
     test::Watchdog watchdog(test::feedFifos({fifo}));
-    expectThrowsWith<std::runtime_error>([&] { openBackupFile(fifo, true); }, "Cannot open backup");
+    EXPECT_THAT([&] { openBackupFile(fifo, true); }, test::ThrowsWithText("Cannot open backup"));
     EXPECT_FALSE(watchdog.fired()) << "the opening waited for a writer";
 }
 
@@ -312,6 +304,49 @@ TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {
     // Pre-flat records keep drawing bytes nowhere but in the asset table.
     expectRefused("DELETE FROM vesk_backup_assets WHERE path LIKE '%rec1/drawing-a.bmp'",
                   "Backup is missing a referenced image/drawing.");
+}
+
+TEST_F(BackupFile, IsFlushedWholeBeforeItTakesItsNameAndTheFolderAfter) {
+    test::addSampleRecords(live);
+    test::writeFile(target, "an older backup");
+    test::FailingWriter disk;
+    live.db->backup(target, 17);
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u) << "the finished file once, then its folder";
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), target.parent_path());
+    EXPECT_NE(flushes[0].target, target) << "flushed before it took the name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, target.parent_path()}));
+}
+
+TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTemporaryFile) {
+    test::addSampleRecords(live);
+    std::size_t total = 0;
+    {
+        test::FailingWriter disk;
+        live.db->backup(dir / "measure.veskbackup", 17);
+        total = disk.written();
+    }
+    fs::remove(dir / "measure.veskbackup");
+    test::writeFile(target, "an older backup");
+    const std::string liveBefore = live.query(kAllRecords);
+    for (const int error : {ENOSPC, EIO}) {
+        // While the records are copied, while the media are added, and at the last byte.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THROW(live.db->backup(target, 17), std::runtime_error);
+                EXPECT_GE(disk.refused(), 1u);
+            }
+            EXPECT_EQ(test::readFile(target), "an older backup");
+            EXPECT_EQ(test::folderEntries(target.parent_path()), std::vector<std::string>{"records.veskbackup"});
+            EXPECT_EQ(live.query(kAllRecords), liveBefore);
+        }
+    }
+    // With room again the backup is written.
+    live.db->backup(target, 17);
+    EXPECT_EQ(test::sqliteShell(target, "PRAGMA integrity_check"), "ok\n");
 }
 
 TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {
@@ -350,8 +385,8 @@ TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {
     }
     for (std::int32_t version : {13, 17, 18}) {
         RawConnection scratch(dir / "scratch.sqlite3");
-        expectThrowsWith<std::invalid_argument>([&] { migrateArchive(scratch.get(), version); },
-                                                "Unsupported archive schema.");
+        EXPECT_THAT([&] { migrateArchive(scratch.get(), version); },
+                    test::ThrowsWithText<std::invalid_argument>("Unsupported archive schema."));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "Records/Sql.h"
 
 #include "SqliteTestSupport.h"
-#include "ThrowsWith.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,11 @@ TEST(WorkLimit, StopsEndlessWorkWithTheCallersSentence) {
     ASSERT_EQ(sqlite3_open((dir / "x.sqlite3").c_str(), &raw), SQLITE_OK);
     const ConnectionGuard connection(raw);
 
-    test::expectThrowsWith<std::runtime_error>(
-        [&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, kEndless); }); }, "Too much work.");
-    test::expectThrowsWith<std::runtime_error>(
+    EXPECT_THAT([&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, kEndless); }); },
+                test::ThrowsWithText("Too much work."));
+    EXPECT_THAT(
         [&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, "SELECT * FROM missing"); }); },
-        "no such table: missing");
+        test::ThrowsWithText("no such table: missing"));
     EXPECT_EQ(withinWorkLimit(raw, 1'000'000, "Too much work.",
                               [&] { return queryTextRows(raw, "SELECT 40+2", {}, 1); }),
               std::vector<std::string>{"42"});

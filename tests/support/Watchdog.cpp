@@ -1,5 +1,7 @@
 #include "support/Watchdog.h"
 
+#include "support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,7 +18,7 @@ namespace pole::test {
 Watchdog::Watchdog(std::function<void()> unblock) : unblock_(std::move(unblock)) {
     thread_ = std::thread([this] {
         std::unique_lock lock(mutex_);
-        if (ended_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+        if (ended_.wait_for(lock, kPatience, [this] { return done_; })) return;
         fired_ = true;
         while (!ended_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
             lock.unlock();

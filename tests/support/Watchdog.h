@@ -12,7 +12,7 @@
 namespace pole::test {
 
 // Guards a call that must come back by itself: when the scope has not ended
-// within a generous deadline, the unblock action runs again and again (from
+// within the tests' patience (kPatience), the unblock action runs again and again (from
 // a thread of the watchdog's) until it does, so that a call that would wait
 // for good fails the test instead of hanging it. fired() tells afterwards
 // whether the call had to be unblocked.
