@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -66,14 +67,12 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
         copyDatabase(snapshot, connection);
     }
     flushFile(temporary);
-    // The migration that follows is durable once it commits; the copy that
-    // can undo it must be on disk by name before then (the move flushes the folder).
-    try {
-        replaceFile(temporary, target);
-    } catch (const std::runtime_error&) {
-        throw std::runtime_error(failureText);
-    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) throw std::runtime_error(failureText);
     remover.file.clear();
+    // The migration that follows is durable once it commits; the copy that
+    // can undo it must be on disk by name before then.
+    flushFile(target);
+    flushFolder(target.parent_path());
 }
 
 }  // namespace
