@@ -7,13 +7,13 @@
 #include "Configuration/TimeZones.h"
 #include "Core/FieldRules.h"
 #include "Core/Guid.h"
+#include "Core/HeaderValidation.h"
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
-#include "Inspection/HeaderValidation.h"
+#include "Core/WeatherCondition.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
-#include "Weather/WeatherCondition.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "InspectionScreensSupport.h"
 
+#include "Core/HeaderValidation.h"
 #include "Inspection/ContinueChecks.h"
-#include "Inspection/HeaderValidation.h"
 #include "Records/Database.h"
 
 #include <QCoroTask>
