@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "Calculators/DecayOutline.h"
 #include "Core/Text.h"
 #include "Documentation/DrawingModel.h"
 #include "Inspection/Notes.h"
@@ -35,10 +36,9 @@ constexpr float kNormalBrushWidth = 35.0f;
 constexpr float kLargerBrushWidth = 70.0f;
 constexpr int kDiagramSize = 224;
 
-// The calculator's decay areas of the record, drawn beneath the marks. They
-// arrive with the circumference calculator; until then no record holds any.
-CalculatorLayer calculatorLayerOf(const Inspection&) {
-    return {};
+// The calculator's decay areas of the record, drawn beneath the marks.
+CalculatorLayer calculatorLayerOf(const Inspection& record) {
+    return readCalculatorLayer(record);
 }
 
 QLabel* wrappingText(const QString& text) {

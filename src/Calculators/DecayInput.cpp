@@ -1,7 +1,9 @@
 #include "Calculators/DecayInput.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <string>
 
 namespace pole::decay {
 
@@ -36,6 +38,9 @@ std::string validateDecayInput(int original, const Area& area) {
             return "Pocket diameter and sound shell cannot fit this cross-section.";
         }
         break;
+    default:
+        // Only a cast makes another kind; nothing can measure or draw it.
+        return "Unknown decay type";
     }
     return {};
 }
@@ -54,6 +59,16 @@ std::optional<int> parseTenths(std::string_view text) {
     const std::string_view fraction = text.substr(point + 1);
     if (fraction.size() != 1 || fraction[0] < '0' || fraction[0] > '9') return std::nullopt;
     return integer * 10 + (fraction[0] - '0');
+}
+
+std::string formatTenths(int tenths) {
+    // Wide enough that the magnitude of the lowest int has a place.
+    const std::int64_t value = tenths;
+    const std::int64_t magnitude = value < 0 ? -value : value;
+    std::string text = value < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) text += "." + std::to_string(magnitude % 10);
+    return text;
 }
 
 }  // namespace pole::decay

@@ -83,10 +83,11 @@ struct CadastralCheckResult {
     std::optional<Header> nearest;
 };
 
-// The rows of one export.
+// The rows of one export: one text per column for each record, beside the
+// records themselves (the image columns read their pictures from them).
 struct ExportTable {
     ExportDefinition definition;
-    std::vector<std::string> columns;
+    std::vector<std::string> columnNames;
     std::vector<std::vector<std::string>> rows;
     std::vector<Inspection> records;
 };

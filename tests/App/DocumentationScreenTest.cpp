@@ -295,5 +295,35 @@ TEST_F(DocumentationScreenTest, ClearEmptiesTheDrawingAndABuiltScreenTakesTheSto
     EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
 }
 
+TEST_F(DocumentationScreenTest, TheCanvasDrawsTheRecordsCalculatorAreas) {
+    App& started = documentationOfValidRecord();
+    // A half shell rot to the north and an exterior pocket to the east.
+    started.inspection.fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N 1 30 20 4 E";
+    started.inspection.fields["calculator_layer"] = "1";
+    started.inspection.fields["drawing_strokes"] = "35|300,700 400,760 ;";
+    started.showDocumentation();
+    ASSERT_EQ(started.drawing->calculatorLayer().size(), 2u);
+    EXPECT_EQ(started.drawing->calculatorLayer()[0].size(), 362u);
+    EXPECT_EQ(started.drawing->calculatorLayer()[1].size(), 242u);
+    // The areas are filled black on the canvas: the north rot at the top, the
+    // pocket at the east edge, and the pole's middle stays white.
+    const QImage shown = canvas()->grab().toImage();
+    const auto blackAt = [&](double x, double y) {
+        return qGray(shown.pixel(at(canvas(), x, y))) < 64;
+    };
+    EXPECT_TRUE(blackAt(512, 70));
+    EXPECT_TRUE(blackAt(975, 512));
+    EXPECT_FALSE(blackAt(512, 512));
+    test::screenshotOf(started.window.get(), "documentation-calculator-layer.png");
+
+    // A damaged stored input leaves the canvas without areas and says why.
+    started.inspection.fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N";
+    started.showDocumentation();
+    EXPECT_TRUE(started.drawing->calculatorLayer().empty());
+    QStringList texts;
+    for (QLabel* label : page()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Calculator layer unavailable: Invalid calculator area.")) << texts.join(" | ").toStdString();
+}
+
 }  // namespace
 }  // namespace pole

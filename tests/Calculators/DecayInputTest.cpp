@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ TEST(DecayAreaCheck, FitsTheAreaToTheCrossSection) {
         {40, {Kind::EnclosedPocket, 60, 0, 4, 'W'}, fitEnclosed},
         {40, {Kind::HeartRot, 63, 0, 4, 'N'}, ""},
         {40, {Kind::HeartRot, 64, 0, 4, 'N'}, "Sound shell must be less than the pole radius."},
+        {40, {static_cast<Kind>(4), 20, 10, 4, 'N'}, "Unknown decay type"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(validateDecayInput(c.original, c.area), c.message)
@@ -53,6 +55,17 @@ TEST(DecayTenths, ParsesOneDecimalDigitAtMost) {
         {".", std::nullopt},              {"1.x", std::nullopt},  {"99999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseTenths(text), expected) << text;
+}
+
+TEST(DecayTenths, FormatsTheShortestDecimal) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {0, "0"},     {5, "0.5"},       {10, "1"},    {120, "12"},
+        {125, "12.5"}, {12009, "1200.9"}, {-5, "-0.5"}, {-120, "-12"},
+        {std::numeric_limits<int>::min(), "-214748364.8"},
+    };
+    for (const auto& [tenths, text] : cases) EXPECT_EQ(formatTenths(tenths), text) << tenths;
+    // Every text parseTenths reads comes back from the value it gives.
+    for (const std::string text : {"0", "0.5", "12", "12.5", "1200.9"}) EXPECT_EQ(formatTenths(*parseTenths(text)), text);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Core/Inspection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// The most columns and data rows one worksheet holds, and the most UTF-16
+// code units of one text cell.
+inline constexpr std::size_t kExcelMaxColumns = 16'384;
+inline constexpr std::size_t kExcelMaxDataRows = 1'048'575;
+inline constexpr std::size_t kExcelMaxCellUnits = 32'767;
+
+// Writes the table as a workbook with one worksheet to the target, through a
+// temporary sibling that replaces the target only when it is complete; on any
+// failure the target is as it was and no temporary file remains. Throws
+// std::runtime_error with the sentence to show.
+void saveExcelExport(const std::filesystem::path& target, const ExportTable& table);
+
+// Builds the six package parts and writes them to the path as a stored ZIP.
+// The worksheet limits and every text are checked before the file is created.
+void writeXlsx(const std::filesystem::path& path, const ExportTable& table);
+
+// Appends the worksheet row with the 1-based number: inline strings (the
+// heading style in row 1), and numbers in an EDM column's data cells that hold
+// a plain decimal number.
+void writeXlsxRow(std::string& sheet, const std::vector<std::string>& texts, std::uint32_t rowNumber,
+                  const ExportTable& table);
+
+// Column letters of a 0-based index: A ... Z, AA ... ZZ, AAA ... XFD.
+std::string excelColumnName(std::size_t index);
+
+// The text escaped for XML content and double-quoted attributes. Throws "A
+// field contains an unsupported XML control character." for a character XML
+// cannot carry (control characters other than tab, line feed and carriage
+// return; U+FFFE, U+FFFF) and "Invalid UTF-8 export text." for bytes that are
+// not UTF-8.
+std::string escapeXlsxText(std::string_view text);
+
+}  // namespace pole

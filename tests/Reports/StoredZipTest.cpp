@@ -1,0 +1,95 @@
+#include "Reports/StoredZip.h"
+
+#include "support/Messages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sys/mman.h>
+
+using namespace pole;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string le(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+TEST(StoredZip, BytesOfTheArchive) {
+    test::TempDir dir;
+    // 0xCBF43926 is the published CRC-32 check value of "123456789".
+    writeStoredZip(dir / "a.zip", {{"a.txt", "123456789"}, {"b/c", ""}});
+
+    const std::string local1 = le(0x04034B50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) +
+                               le(0xCBF43926, 4) + le(9, 4) + le(9, 4) + le(5, 2) + le(0, 2) + "a.txt" + "123456789";
+    const std::string local2 = le(0x04034B50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                               le(0, 4) + le(0, 4) + le(3, 2) + le(0, 2) + "b/c";
+    const auto central = [](std::uint32_t crc, std::uint32_t size, const std::string& name, std::uint32_t offset) {
+        return le(0x02014B50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(crc, 4) +
+               le(size, 4) + le(size, 4) + le(name.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) +
+               le(0, 4) + le(offset, 4) + name;
+    };
+    const std::string directory = central(0xCBF43926, 9, "a.txt", 0) + central(0, 0, "b/c", 44);
+    const std::string end = le(0x06054B50, 4) + le(0, 2) + le(0, 2) + le(2, 2) + le(2, 2) +
+                            le(directory.size(), 4) + le(local1.size() + local2.size(), 4) + le(0, 2);
+    EXPECT_EQ(local1.size(), 44u);
+    EXPECT_EQ(test::readFile(dir / "a.zip"), local1 + local2 + directory + end);
+}
+
+TEST(StoredZip, ReplacesAnExistingFile) {
+    test::TempDir dir;
+    test::writeFile(dir / "a.zip", std::string(500, 'x'));
+    writeStoredZip(dir / "a.zip", {{"n", "v"}});
+    EXPECT_EQ(test::readFile(dir / "a.zip").size(), 30u + 1 + 1 + 46 + 1 + 22);
+}
+
+TEST(StoredZip, CannotCreateTheFile) {
+    test::TempDir dir;
+    EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir / "missing" / "a.zip", {{"n", "v"}}); }),
+              "Cannot write Excel file.");
+    EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir.path(), {{"n", "v"}}); }), "Cannot write Excel file.");
+}
+
+// Address space that is never touched: contents whose size alone matters.
+class Reservation {
+public:
+    explicit Reservation(std::size_t size) : size_(size) {
+        data_ = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (data_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+    }
+    ~Reservation() { ::munmap(data_, size_); }
+    std::string_view view(std::size_t size) const { return {static_cast<const char*>(data_), size}; }
+
+private:
+    std::size_t size_;
+    void* data_;
+};
+
+TEST(StoredZip, RefusesWhatNeedsZip64BeforeWriting) {
+    constexpr std::uint64_t k4G = 0x1'0000'0000ULL;
+    const Reservation space(k4G + 16);
+    const struct {
+        const char* what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        // An entry of 4 GiB does not fit its size fields.
+        {"entry size", {{"a", space.view(k4G)}}},
+        // The second local header would begin past 0xFFFFFFFF.
+        {"entry offset", {{"a", space.view(k4G - 31)}, {"b", "x"}}},
+        // The last entry ends exactly at 4 GiB, where the central directory would begin.
+        {"directory offset", {{"a", space.view(k4G - 31)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir / "big.zip", c.entries); }),
+                  "Excel export exceeds the supported file size.");
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+}  // namespace
