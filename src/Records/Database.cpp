@@ -19,6 +19,7 @@ namespace pole {
 namespace {
 
 constexpr const char* kNewerDatabase = "Database is newer than this application; upgrade Quorvane.";
+constexpr const char* kNoInvoiceUpgrade = "Cannot upgrade the invoice designs of this database.";
 
 std::int64_t queryInt64(sqlite3* connection, const char* sql) {
     Statement statement(connection, sql);
@@ -53,7 +54,8 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
 }  // namespace
 
 Database::Database(const fs::path& path, std::string inspector, std::string timeZone,
-                   bool takeSnapshots) {
+                   bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade)
+    : invoiceDesignUpgrade_(invoiceDesignUpgrade) {
     if (timeZone.empty()) timeZone = defaultTimeZone();
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error("Select a supported US time zone.");
     inspector_ = std::move(inspector);
@@ -78,6 +80,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 
         const auto version = static_cast<std::int32_t>(queryInt64(connection_, "PRAGMA user_version"));
         if (version > schema::kCurrentVersion) throw std::runtime_error(kNewerDatabase);
+        if (version == 13 && invoiceDesignUpgrade_ == nullptr) throw std::runtime_error(kNoInvoiceUpgrade);
 
         if (takeSnapshots) {
             if (version >= 1 && version <= 10 &&
@@ -93,7 +96,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 
         exec(connection_, "SAVEPOINT pole_transaction");
         Savepoint savepoint(connection_);
-        migrateDatabase(connection_, version);
+        migrateDatabase(connection_, version, invoiceDesignUpgrade_);
         exec(connection_, "PRAGMA user_version=" + std::to_string(schema::kCurrentVersion));
         savepoint.commit();
         statements_ = std::make_unique<StatementCache>(connection_);

@@ -148,7 +148,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
     createPrivateFolders(restored);
 
     try {
-        Database staged(staging, inspector_, timeZone_, false);
+        Database staged(staging, inspector_, timeZone_, false, invoiceDesignUpgrade_);
         sqlite3* db = staged.connection_;
         // The staged copy is thrown away on every road but the last copy onto
         // the live file: it needs neither a write-ahead log (which would write

@@ -145,7 +145,8 @@ TEST_F(RecordDigest, StagingWritesTheBackupOfExactlyTheDigestedRecords) {
     expectThrowsWith<std::runtime_error>([&] { live.db->stageSyncBackup(live.file); },
                                          "Choose a backup filename different from the live database.");
     // The failed staging left no transaction open: a write goes through.
-    live.db->clearTimesheets();
+    live.db->clearAll();
+    EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "0");
 }
 
 TEST_F(RecordDigest, ClearingRefusesOnceAnythingChanged) {
