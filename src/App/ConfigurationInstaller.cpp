@@ -2,12 +2,12 @@
 
 #include "App/App.h"
 #include "App/MainWindow.h"
-#include "App/SettingsRules.h"
 #include "App/Startup.h"
 #include "Configuration/BrandCatalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/ConfigurationSet.h"
+#include "Configuration/SettingsRules.h"
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
 #include "Ui/Background.h"

@@ -1,7 +1,7 @@
 #include "App/App.h"
 
 #include "App/MainWindow.h"
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsRules.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
 #include "Ui/Accessibility.h"

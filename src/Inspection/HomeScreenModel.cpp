@@ -1,4 +1,4 @@
-#include "App/HomeScreenModel.h"
+#include "Inspection/HomeScreenModel.h"
 
 #include "Core/HeaderValidation.h"
 #include "Core/Text.h"
