@@ -40,15 +40,7 @@ protected:
         EXPECT_EQ(db.integrityCheck(), "ok");
     }
 
-    std::vector<fs::path> snapshots() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            if (entry.path().filename().string().find(".pre-") != std::string::npos) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
+    std::vector<fs::path> snapshots() const { return test::snapshotFiles(dir_.path()); }
 
     test::TempDir dir_;
 };

@@ -87,6 +87,14 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     return names;
 }
 
+std::vector<fs::path> snapshotFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".pre-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
 unsigned permissionBits(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path.string());

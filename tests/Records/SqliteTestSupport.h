@@ -39,6 +39,10 @@ std::string sqliteShell(const std::filesystem::path& database, const std::string
 // Names of the files directly inside a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 
+// The snapshots the database keeps beside its file before a migration step
+// ("<stem>.pre-<step>-{GUID}.sqlite3"), in the folder's order.
+std::vector<std::filesystem::path> snapshotFiles(const std::filesystem::path& folder);
+
 // Permission bits of a file or folder.
 unsigned permissionBits(const std::filesystem::path& path);
 

@@ -43,15 +43,7 @@ class LegacyFile : public ::testing::Test {
 protected:
     fs::path file() const { return dir_ / "inspections.sqlite3"; }
 
-    std::vector<fs::path> snapshots() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            if (entry.path().filename().string().find(".pre-") != std::string::npos) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
+    std::vector<fs::path> snapshots() const { return test::snapshotFiles(dir_.path()); }
 
     test::TempDir dir_;
 };
