@@ -122,6 +122,39 @@ seed("sync_ini", "\r\nEndpoint=https://sync.example.org:8443\r\n\nApiKey=" + KEY
 seed("sync_ini", "Endpoint=https://user:pw@h/?a=b#f\nApiKey=" + KEY + "\nApiKey=x\n")
 seed("sync_ini", "https://[::1]:65535/a/b")
 
+# Sync messages: server replies and the opened sign-in
+seed("sync_message", "VESK-SYNC-1\n6964=3432\n737461747573=7665726966696564\n")
+seed("sync_message", "VESK-SYNC-1\n=\n6964=\n636f6e666c6963743a61=502D31\n")
+seed("sync_message", "VESK-SYNC-1\n4a=30\n4A=31")
+seed("sync_message", "VESK-SYNC-1\r\n6964=3432\r\n\n")
+
+# Replies of the weather service: the recorded ones of the tests, and replies
+# that serve every request of a fetch at once (point, station list, observation)
+for name in ["points.json", "stations.json", "observation-complete.json", "observation-no-wind.json",
+             "observation-nulls.json"]:
+    seed("nws_reply", (root / "tests" / "Weather" / "replies" / name).read_bytes())
+seed("nws_reply", '{"properties": {"observationStations": "https://api.weather.gov/s", '
+     '"timestamp": "2024-03-01T18:53:00+00:00", "rawMessage": "KLWC 011853Z VRB03G12KT 10SM", '
+     '"textDescription": "Mostly Clear", "presentWeather": [{"intensity": "light", "modifier": "freezing", '
+     '"weather": "fog_mist"}], "cloudLayers": [{"amount": "SCT"}, {"amount": "CLR"}], '
+     '"temperature": {"unitCode": "wmoUnit:K", "value": 278.15}, '
+     '"windSpeed": {"unitCode": "wmoUnit:kt", "value": 0.05}, '
+     '"windDirection": {"unitCode": "wmoUnit:degree_(angle)", "value": 348.75}}, '
+     '"features": [{"geometry": {"coordinates": [-95.2299, 38.9584]}, "properties": {"stationIdentifier": "KLWC"}}, '
+     '{"geometry": {"coordinates": [-95.25, 38.95]}, "properties": {"stationIdentifier": "K1"}}]}')
+seed("nws_reply", '{"properties": {"observationStations": "https://api.weather.gov/s", '
+     '"timestamp": "2024-03-01T18:59:60Z", "temperature": {"unitCode": "degF", "value": -200}}, '
+     '"features": [{"geometry": {"coordinates": [-95.25, 38.95]}, "properties": {"stationIdentifier": "KLWC"}}]}')
+for value in ["120", "Fri, 01 Mar 2024 21:00:00 GMT", "Friday, 01-Mar-24 21:00:00 GMT", "Fri Mar  1 21:00:00 2024",
+              "9" * 40, "0"]:
+    seed("nws_reply", value)
+
+# weather-observation.cache; 2024-03-01T19:00:00Z is the clock of the target
+seed("weather_cache", '1 "KLWC" 38.958399999999997 -95.229900000000001 38.950000000000003 -95.25 1709319180 '
+     '1709319599 1 41 1 12.661059413021112 "NW" "Light \\"Rain\\" \\\\ Fog/Mist" "Light Rain"')
+seed("weather_cache", '1 "" 0 0 38.95 -95.25 1709319180 0 0 250 0 0 "" "" "Fog"')
+seed("weather_cache", '1 "K" 91 0 38.95 -95.25 9223372036854775807 1709319599 1 nan 1 -1 "CALM" "a\nb" "')
+
 # Export definitions
 fixture_set = root / "tests" / "Configuration" / "fixtures" / "set"
 for name in ["ExcelExportFields.xml", "AccessExportFields.xml"]:
@@ -201,3 +234,23 @@ seed("photo_import", b"\xff\xd8\xff\xd9")
 for path in ["a.jpg", "sub/b.png", "out.jpg", "up/secret.jpg", "down/b.png", "../media/a.jpg", "/etc/passwd",
              "./sub/../a.jpg", "sub/", "missing.jpg", "sub/b.png/x"]:
     seed("media_path", path)
+
+# NMEA from a receiver: the first byte picks the chunk size; sentences of
+# 2024-05-14T12:00:00Z, the clock of the target.
+def nmea(body):
+    checksum = 0
+    for c in body.encode():
+        checksum ^= c
+    return "$%s*%02X\r\n" % (body, checksum)
+seed("nmea", "\x07" + nmea("GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")
+     + nmea("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")
+     + nmea("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")
+     + nmea("GPGSV,2,2,08,04,65,120,48,05,30,200,,09,10,010,30,24,55,270,44")
+     + nmea("GPRMC,120000,A,4807.038,N,01131.000,E,022.4,084.4,140524,003.1,W,A")
+     + nmea("GPGST,120000,1.0,2.0,1.0,45.0,3.0,4.0,2.0"))
+seed("nmea", "\x00" + nmea("GNGNS,120000.00,4807.038,S,01131.000,W,ADN,12,0.8,545.4,46.9,,")
+     + nmea("GNGSA,A,3,05,12,,,,,,,,,,,1.5,0.8,1.2,1")
+     + nmea("GLGSV,1,1,02,65,40,100,35,66,20,200,25,1")
+     + nmea("PUBX,00,120000.00,4807.038,N,01131.000,E,545.4,G3,2.5,3.0,0.1,87.0,0.0,,0.9,1.2,0.8,8,0,0"))
+seed("nmea", "\x0f" + nmea("GPRMC,235959.50,V,,,,,,,290224,,,N") + "$GPGGA,1,2\x01$$" + nmea("GPTXT,01,01,02,X")
+     + "\xff\xfe" + nmea("GPGSV,33,1,01,05,60,040,44") + "$GPGGA*4\r\n")

@@ -1,7 +1,7 @@
 #include "App/App.h"
 
 #include "App/Application.h"
-#include "App/ComPortNames.h"
+#include "Devices/ComPortNames.h"
 #include "App/ConfigurationInstaller.h"
 #include "App/SettingsPage.h"
 #include "App/MainWindow.h"
@@ -46,7 +46,7 @@ App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
     pickConfiguration = pickConfigurationPath;
-    comPortNames = systemComPorts;
+    comPortNames = listComPorts;
 }
 
 App::~App() {

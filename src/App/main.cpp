@@ -1,5 +1,5 @@
-#include "App/PortProbeRoute.h"
 #include "App/Startup.h"
+#include "Devices/PortProbeRoute.h"
 
 #include <string_view>
 

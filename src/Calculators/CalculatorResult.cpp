@@ -3,6 +3,7 @@
 #include "Calculators/DecayAreaText.h"
 #include "Calculators/DecayPlanText.h"
 #include "Core/CalculatorSignature.h"
+#include "Core/Text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,18 +14,6 @@ namespace pole {
 namespace {
 
 constexpr std::size_t kNotesLimit = 255;
-
-// The length the notes have as UTF-16: one unit for every character, two for
-// one beyond the basic plane (a four-byte sequence).
-std::size_t utf16Length(const std::string& text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;
-        if (byte >= 0xF0) ++units;
-    }
-    return units;
-}
 
 }  // namespace
 

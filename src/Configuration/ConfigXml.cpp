@@ -91,9 +91,8 @@ ConfigXmlDocument readConfigXml(const std::filesystem::path& path) {
         }
         if (!rootSeen) fail("Empty configuration XML.");
         return document;
-    } catch (const XmlEncodingError&) {
-        fail("Invalid Unicode in XML.");
     } catch (const XmlError&) {
+        // Bytes that are not valid in the document's encoding included.
         fail(kUnreadable);
     }
 }

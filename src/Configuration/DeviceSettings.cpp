@@ -68,7 +68,8 @@ bool toleranceTextAccepted(std::string_view text) {
 }
 
 // Text the reader accepts: strict UTF-8 holding only characters XML allows
-// (the control characters are left to escapeSettingsText).
+// (the control characters are left to escapeSettingsText). The reader refuses
+// a document holding any other character, so what loads can be saved again.
 bool isStorableText(std::string_view text) {
     if (!isValidUtf8(text)) return false;
     // U+FFFE and U+FFFF are not XML characters.
@@ -111,9 +112,9 @@ KeyValues readKeyValues(std::string bytes) {
                 break;
             }
         }
-    } catch (const XmlEncodingError&) {
-        throw std::runtime_error(kInvalidText);
     } catch (const XmlError&) {
+        // Bytes that are not valid in the document's encoding are a reading
+        // failure like any other.
         throw std::runtime_error(kCannotRead);
     }
     if (!rootSeen) throw std::runtime_error("settings.xml is empty.");
@@ -329,13 +330,20 @@ std::string escapeSettingsText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) throw std::runtime_error("Settings text cannot contain control characters.");
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += c; break;
+        // As references they survive reading: a literal CR LF would come back
+        // as LF. XML has no form at all for the other control characters.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                throw std::runtime_error("Settings text cannot contain control characters.");
+            out += c;
+            break;
         }
     }
     return out;

@@ -56,7 +56,8 @@ void saveSettings(const DeviceSettings& settings, const std::filesystem::path& p
 // The device mode the settings put in force: always "Handheld".
 std::string defaultDeviceMode(const DeviceSettings& settings);
 
-// "&", "<" and ">" escaped for an element value; a byte below 0x20 throws
+// "&", "<" and ">" escaped for an element value, tab, line feed and carriage
+// return written as character references; any other byte below 0x20 throws
 // "Settings text cannot contain control characters."
 std::string escapeSettingsText(std::string_view text);
 

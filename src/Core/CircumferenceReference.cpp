@@ -108,7 +108,7 @@ CircumferenceReferenceSet loadCircumferenceReference(const std::filesystem::path
     if (file.bad()) fail("Cannot open circumference reference CSV.");
 
     CircumferenceReferenceSet set;
-    set.version = "usda-local-v1-" + std::to_string(fnv1a64LineText(bytes));
+    set.version = "usda-local-v1-" + std::to_string(fnv1a64(bytes));
     set.provenance = kCircumferenceProvenance;
 
     std::istringstream in(bytes);

@@ -33,7 +33,8 @@ struct CircumferenceReferenceRow {
 };
 
 struct CircumferenceReferenceSet {
-    // "usda-local-v1-" and the FNV-1a hash of the file in unsigned decimal.
+    // "usda-local-v1-" and the FNV-1a hash of the file's bytes in unsigned decimal
+    // (the same rows with CR LF line ends are another version).
     std::string version;
     std::string provenance;
     std::vector<CircumferenceReferenceRow> rows;

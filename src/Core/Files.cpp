@@ -1,7 +1,6 @@
 #include "Core/Files.h"
 
 #include "Core/Guid.h"
-#include "Core/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -182,9 +181,10 @@ bool isSameFile(const fs::path& a, const fs::path& b) {
     struct stat first {};
     struct stat second {};
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
-        if (first.st_dev == second.st_dev && first.st_ino == second.st_ino) return true;
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
-    return asciiLower(normalizedOutputPath(a).string()) == asciiLower(normalizedOutputPath(b).string());
+    // File names are case-sensitive here: "Other.txt" and "other.txt" are two files.
+    return normalizedOutputPath(a).native() == normalizedOutputPath(b).native();
 }
 
 std::string pathToUtf8(const fs::path& path) { return path.string(); }

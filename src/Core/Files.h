@@ -49,8 +49,8 @@ std::string readFileBounded(const std::filesystem::path& path);
 // the file system (links, real spelling); the file itself need not exist.
 std::filesystem::path normalizedOutputPath(const std::filesystem::path& path);
 
-// True when both paths name the same file: same device and inode where both
-// exist, otherwise equal normalised paths compared without regard to ASCII case.
+// True when both paths name the same file: where both exist, the same device
+// and inode; otherwise the same normalised path, byte for byte.
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A path as UTF-8 text, and back.

@@ -21,6 +21,15 @@ struct GpsReading {
     std::optional<double> hdop;
     std::optional<std::int32_t> fixQuality;
     std::optional<std::int32_t> accuracyMethod;
+
+    // Both coordinates finite, latitude within [-90, 90] and longitude within
+    // [-180, 180], the bounds included.
+    bool hasValidCoordinates() const noexcept;
+
+    // The position is valid and utcTime is a real date and time that lies at
+    // most 2 s ahead of and at most 10 s behind nowMs (milliseconds since
+    // 1970-01-01T00:00:00Z).
+    bool isCurrent(std::int64_t nowMs) const noexcept;
 };
 
 // "COM" followed by 1 to 5 digits, the first not 0.

@@ -130,6 +130,16 @@ bool isValidUtf8(std::string_view text) noexcept {
     return true;
 }
 
+std::size_t utf16Length(std::string_view text) noexcept {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;
+    }
+    return units;
+}
+
 std::optional<std::int32_t> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const std::size_t point = text.find('.');

@@ -25,6 +25,10 @@ std::u16string toUtf16(std::string_view text);
 // True when the bytes are well-formed UTF-8 (the rule toUtf16 applies).
 bool isValidUtf8(std::string_view text) noexcept;
 
+// The length of UTF-8 text in UTF-16 code units: one per lead byte, two for a
+// four-byte form (a stray continuation byte counts for nothing).
+std::size_t utf16Length(std::string_view text) noexcept;
+
 // Digits, an optional point and at most two decimals; the value in hundredths.
 // The whole part is at most 100000. No sign, blank or locale.
 std::optional<std::int32_t> parseDecimal(std::string_view text);

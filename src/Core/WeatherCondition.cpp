@@ -75,8 +75,10 @@ std::string weatherCondition(const std::string& text) {
     // The condition part matches any character but a line break.
     if (text.find_first_of("\r\n") != std::string::npos) return text;
     const std::string_view view = text;
-    for (std::size_t cut = 1; cut < view.size(); ++cut) {
-        if (view[cut] == ' ' && isWeatherTail(view.substr(cut))) return text.substr(0, cut);
+    // The shortest condition part wins; when the whole text is already a tail
+    // (" 12mph 41F"), that part is empty and the text stays as it is.
+    for (std::size_t cut = 0; cut < view.size(); ++cut) {
+        if (view[cut] == ' ' && isWeatherTail(view.substr(cut))) return cut == 0 ? text : text.substr(0, cut);
     }
     return text;
 }

@@ -130,6 +130,16 @@ fs::path dataDirectory() {
 
 fs::path defaultDataDirectory() { return defaultDataFolder().value_or(fs::path()); }
 
+fs::path userConfigDirectory() {
+    std::optional<fs::path> base = absoluteFromEnvironment("XDG_CONFIG_HOME");
+    if (!base) {
+        const auto home = homeFolder();
+        if (!home) throw std::runtime_error("Cannot locate the user's home folder for the configuration folder.");
+        base = *home / ".config";
+    }
+    return *base / "Haldrin" / "Orlantic";
+}
+
 fs::path dataDirectoryOverride() {
     std::lock_guard lock(foldersMutex());
     return overrideFolder();

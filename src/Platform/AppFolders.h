@@ -20,6 +20,12 @@ std::filesystem::path dataDirectory();
 // (for the diagnostic log, which must work before the command line is read).
 std::filesystem::path defaultDataDirectory();
 
+// The user's own configuration folder, never replaced by "--data-dir":
+// $XDG_CONFIG_HOME (~/.config when unset, empty or relative) joined with
+// "Haldrin" and "Orlantic". Creates nothing. Throws std::runtime_error when
+// the user's home folder cannot be found.
+std::filesystem::path userConfigDirectory();
+
 // The data folder given on the command line, or an empty path when none was.
 std::filesystem::path dataDirectoryOverride();
 

@@ -14,12 +14,15 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace pole {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 bool isXmlSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -70,14 +73,44 @@ bool prologHasDoctype(std::string_view document) noexcept {
     }
 }
 
-void checkDocumentBytes(std::string_view bytes) {
+// A document that starts with a UTF-16 byte-order mark (a Windows editor saves
+// "Unicode" text so) as UTF-8 without the mark; nothing for any other document.
+std::optional<std::string> utf16DocumentAsUtf8(std::string_view bytes) {
+    const bool bigEndian = bytes.starts_with(kUtf16BeBom);
+    if (!bigEndian && !bytes.starts_with(kUtf16LeBom)) return std::nullopt;
+    bytes.remove_prefix(2);
+    if (bytes.size() % 2 != 0) throw XmlEncodingError("The document is not valid UTF-16: it ends in half a character.");
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        units[i] = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
+    }
+    std::string text;
+    try {
+        text = toUtf8(units);
+    } catch (const std::runtime_error&) {
+        throw XmlEncodingError("The document is not valid UTF-16: a surrogate is unpaired.");
+    }
+    // U+FEFF after the mark is a character before the root, not a second mark.
+    if (text.starts_with(kUtf8Bom)) throw XmlError("The document has text before its root element.");
+    return text;
+}
+
+// fromUtf16: the document was UTF-16 and is now UTF-8; its declaration may
+// still name UTF-16, or UTF-8 when an editor re-saved a UTF-8 document.
+void checkDocumentBytes(std::string_view bytes, bool fromUtf16) {
     if (bytes.empty()) throw XmlError("The document is empty.");
     if (bytes.find('\0') != std::string_view::npos) throw XmlError("The document contains a NUL byte.");
     if (!isValidUtf8(bytes)) throw XmlEncodingError("The document is not valid UTF-8.");
     std::string_view body = bytes;
     if (body.starts_with(kUtf8Bom)) body.remove_prefix(kUtf8Bom.size());
-    if (const auto encoding = declaredEncoding(body); encoding && asciiLower(*encoding) != "utf-8")
-        throw XmlError(fmt::format("Unsupported document encoding \"{}\"; only UTF-8 is read.", *encoding));
+    if (const auto encoding = declaredEncoding(body)) {
+        const std::string name = asciiLower(*encoding);
+        const bool utf16Name = name == "utf-16" || name == "utf-16le" || name == "utf-16be";
+        if (name != "utf-8" && !(fromUtf16 && utf16Name))
+            throw XmlError(fmt::format("Unsupported document encoding \"{}\"; only UTF-8 and UTF-16 are read.", *encoding));
+    }
     if (prologHasDoctype(body)) throw XmlError("A document type declaration (DOCTYPE) is not allowed.");
 }
 
@@ -182,7 +215,9 @@ XmlReader XmlReader::fromFile(const std::filesystem::path& path, std::size_t max
 }
 
 XmlReader XmlReader::fromBytes(std::string bytes) {
-    checkDocumentBytes(bytes);
+    std::optional<std::string> converted = utf16DocumentAsUtf8(bytes);
+    if (converted) bytes = std::move(*converted);
+    checkDocumentBytes(bytes, converted.has_value());
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw XmlError("The document is too large.");
     initialiseLibxml();
@@ -190,8 +225,9 @@ XmlReader XmlReader::fromBytes(std::string bytes) {
     state->bytes = std::move(bytes);
     ThreadErrorCapture capture(state.get(), &State::onError);
     // No XML_PARSE_NOENT (no entity substitution), no DTD loading, attribute
-    // defaulting or validation, and no network.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // defaulting or validation, and no network. The bytes are UTF-8 by now,
+    // whatever the declaration names.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
     state->reader = xmlReaderForMemory(state->bytes.data(), static_cast<int>(state->bytes.size()), nullptr, "UTF-8",
                                        options);
     if (state->reader == nullptr) state->fail("Cannot create the XML reader.");

@@ -14,7 +14,8 @@ namespace pole {
 // held in memory. Network access and DTD loading are off, and a document with a
 // DOCTYPE is refused, and so is any entity reference other than the five
 // predefined ones; character references (&#9;) are decoded. Names are local names (prefix removed); all
-// text is strict UTF-8.
+// text is strict UTF-8. Documents are UTF-8, or UTF-16 behind a byte-order
+// mark, which is converted to UTF-8 before anything else reads it.
 //
 // Failures throw XmlError with a technical description; each document reader
 // catches it and reports its own sentence to the user.
@@ -23,8 +24,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The document's bytes are not strict UTF-8 (stray bytes, overlong forms,
-// encoded surrogates, truncated sequences).
+// The document's bytes are not valid in its encoding: not strict UTF-8 (stray
+// bytes, overlong forms, encoded surrogates, truncated sequences), or not
+// UTF-16 (an unpaired surrogate, an odd number of bytes).
 class XmlEncodingError : public XmlError {
 public:
     using XmlError::XmlError;

@@ -4,6 +4,7 @@
 #include "Core/Text.h"
 #include "Reports/ExportOutput.h"
 #include "Reports/StoredZip.h"
+#include "Reports/TemporaryOutput.h"
 
 #include <algorithm>
 #include <charconv>
@@ -92,16 +93,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-// UTF-16 code units of valid UTF-8: one per lead byte, two for a four-byte form.
-std::size_t utf16Units(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;
-        if (byte >= 0xF0) ++units;
-    }
-    return units;
-}
 
 // Digits with an optional minus sign and an optional fraction, of a finite
 // value: the texts a spreadsheet reads as a number. Anything else in a
@@ -172,20 +163,6 @@ std::string worksheet(const ExportTable& table) {
     return sheet;
 }
 
-// Deletes the temporary file when the export leaves, whatever happened; after
-// a successful move there is nothing left to delete.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() { removeWithSidecars(path_); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace
 
 std::string excelColumnName(std::size_t index) {
@@ -225,7 +202,7 @@ void writeXlsxRow(std::string& sheet, const std::vector<std::string>& texts, std
             sheet += "</v></c>";
             continue;
         }
-        if (utf16Units(text) > kExcelMaxCellUnits) {
+        if (utf16Length(text) > kExcelMaxCellUnits) {
             throw std::runtime_error("A field exceeds Excel's 32767-character cell limit.");
         }
         sheet += rowNumber == 1 ? "\" t=\"inlineStr\" s=\"1\"><is>" : "\" t=\"inlineStr\"><is>";
@@ -260,7 +237,7 @@ void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
 }
 
 void saveExcelExport(const std::filesystem::path& target, const ExportTable& table) {
-    const TemporaryFile temporary(makeTempSibling(target));
+    const TemporaryOutputFile temporary(makeTempSibling(target));
     writeXlsx(temporary.path(), table);
     replaceOutputFile(temporary.path(), target);
 }

@@ -1,6 +1,6 @@
-#include "App/PortProbeRoute.h"
 #include "App/Startup.h"
 #include "Platform/AppFolders.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -39,30 +39,6 @@ TEST(StartupArguments, OnlyTheExactDataDirOptionIsHonoured) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dataDirArgument(c.arguments), c.expected) << c.arguments.size();
-    }
-}
-
-TEST(StartupArguments, TheProbeRouteChecksItsArguments) {
-    struct Case {
-        std::vector<const char*> arguments;
-    };
-    const Case cases[] = {
-        {{"orlantic", "--gps-scan-probe"}},
-        {{"orlantic", "--gps-scan-probe", "COM5"}},
-        {{"orlantic", "--gps-scan-probe", "COM5", "fast"}},
-        {{"orlantic", "--gps-scan-probe", "COM5", "-4800"}},
-        {{"orlantic", "--gps-scan-probe", "COM5", "99999999999"}},
-        {{"orlantic", "--gps-scan-probe", "C\xC3\x96M5", "4800"}},
-        // Well-formed: the probe itself is not there yet, so no port is found.
-        {{"orlantic", "--gps-scan-probe", "COM5", "4800"}},
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv;
-        for (const char* argument : c.arguments) {
-            argv.push_back(const_cast<char*>(argument));
-        }
-        argv.push_back(nullptr);
-        EXPECT_EQ(runPortProbeRoute(static_cast<int>(c.arguments.size()), argv.data()), 1);
     }
 }
 
@@ -196,14 +172,29 @@ TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLogsItsStartInOrder) {
 }
 
 TEST_F(ProgramTest, TheProbeRouteOpensNoWindowAndWritesNoLog) {
-    for (const QStringList& arguments : {QStringList{"--gps-scan-probe", "COM5"},
-                                         QStringList{"--gps-scan-probe", "COM5", "4800"}}) {
+    // A receiver on COM5 and nothing on COM6.
+    test::SerialDeviceFolder devices;
+    test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
+    devices.link("ttyS4", receiver.terminal().slavePath());
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray printed;
+    };
+    const Case cases[] = {
+        {{"--gps-scan-probe", "COM5"}, 1, ""},
+        {{"--gps-scan-probe", "COM6", "4800"}, 1, ""},
+        {{"--gps-scan-probe", "COM5", "4800"}, 0, "4800\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess process;
         process.setProcessEnvironment(environment());
-        process.start(program(), arguments);
+        process.start(program(), c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_EQ(process.readAllStandardOutput(), c.printed);
     }
     EXPECT_FALSE(fs::exists(home / "share"));
 }

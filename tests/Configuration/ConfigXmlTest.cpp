@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"internal entity",
              "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"boom\">]><r><x>&e;</x></r>", kUnreadable},
         Case{"undeclared entity", "<r><x>&e;</x></r>", kUnreadable},
-        Case{"invalid UTF-8", "<r><x>\xC3\x28</x></r>", "Invalid Unicode in XML."},
-        Case{"encoded surrogate", "<r><x>\xED\xA0\x80</x></r>", "Invalid Unicode in XML."},
+        Case{"invalid UTF-8", "<r><x>\xC3\x28</x></r>", kUnreadable},
+        Case{"encoded surrogate", "<r><x>\xED\xA0\x80</x></r>", kUnreadable},
         Case{"empty file", "", kUnreadable},
         Case{"unclosed root", "<r><x/>", kUnreadable},
         Case{"declaration only", "<?xml version=\"1.0\"?>", kUnreadable}));

@@ -195,6 +195,17 @@ TEST_F(ConfigurationSets, DeviceSettingsAppliedOrKept) {
     EXPECT_EQ(modeOf(activeSet() / "settings.xml"), 0600u);
 }
 
+TEST_F(ConfigurationSets, IncludedSettingsWithTabsAndLineBreaksAreApplied) {
+    FileMap files = validMap();
+    std::string& settings = files["settings.xml"];
+    settings.replace(settings.find("Set Inspector"), 13, "Set&#9;Inspector");
+    settings.replace(settings.find("North Ridge Power"), 17, "North Ridge&#13;&#10;Power");
+    commitConfigurationSet(paths, files, true);
+    const DeviceSettings applied = loadSettings(activeSet() / "settings.xml");
+    EXPECT_EQ(applied.Inspector, "Set\tInspector");
+    EXPECT_EQ(applied.Customer, "North Ridge\r\nPower");
+}
+
 TEST_F(ConfigurationSets, SyncEndpointAndPolicyTravelWithTheSet) {
     EXPECT_FALSE(isSyncDisabled());
     test::writeFile(data / "configuration" / "sync-disabled.txt", "1\n");  // not a set: not consulted

@@ -1,6 +1,7 @@
 #include "Configuration/DeviceSettings.h"
 
 #include "support/TempDir.h"
+#include "support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using pole::test::messageOf;
+using pole::test::utf16WithBom;
 
 std::string wrap(std::string_view keys) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>" + std::string(keys) + "</Settings>\n";
@@ -162,7 +164,13 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Settings/>",
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
-        {wrap("<Inspector>caf\xE9</Inspector>"), "Invalid text in settings.xml."},
+        {wrap("<Inspector>caf\xE9</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        // Characters the writer cannot write are refused when a file holds them.
+        {wrap("<Inspector>a&#1;b</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Inspector>a\x1F" "b</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Customer>a&#xFFFE;b</Customer>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Customer>a\xEF\xBF\xBF" "b</Customer>"),
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
         {"<Setting/>", "settings.xml must have a Settings root element."},
         {wrap("<Mode>bad</Mode><Mode>Handheld</Mode>"), "Duplicate setting in settings.xml: Mode"},
         {wrap("<Inspector><b/></Inspector>"), "Nested settings.xml elements are not supported."},
@@ -331,11 +339,15 @@ TEST_F(DeviceSettingsFile, WriterRefusesWhatTheReaderWouldRefuse) {
         {"invalid UTF-8", [](DeviceSettings& s) { s.Inspector = "caf\xE9"; }, "Invalid text in settings.xml."},
         {"non-character", [](DeviceSettings& s) { s.ResistanceReadingLabel = "x\xEF\xBF\xBF"; },
          "Invalid text in settings.xml."},
-        {"tab", [](DeviceSettings& s) { s.Inspector = "a\tb"; }, "Settings text cannot contain control characters."},
-        {"newline", [](DeviceSettings& s) { s.Customer = "a\nb"; },
+        {"start of heading", [](DeviceSettings& s) { s.Inspector = "a\x01" "b"; },
+         "Settings text cannot contain control characters."},
+        {"unit separator", [](DeviceSettings& s) { s.Customer = "a\x1F" "b"; },
          "Settings text cannot contain control characters."},
         {"huge text", [](DeviceSettings& s) { s.Inspector.assign(11'000'000, 'x'); },
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        // Within the reader's text limit, but escaped larger than the file it reads.
+        {"file too large", [](DeviceSettings& s) { s.Inspector = "a" + std::string(7'000'000, '\t') + "b"; },
+         "Cannot write settings.xml."},
     };
     const fs::path path = dir / "settings.xml";
     test::writeFile(path, kDefaultDocument);
@@ -347,6 +359,73 @@ TEST_F(DeviceSettingsFile, WriterRefusesWhatTheReaderWouldRefuse) {
         EXPECT_EQ(test::readFile(path), kDefaultDocument);
         EXPECT_FALSE(fs::exists(dir / "settings.xml.tmp"));
     }
+}
+
+// UTF-8 of every character XML allows, in code point order.
+std::string everyXmlCharacter() {
+    std::string text;
+    const auto append = [&text](char32_t c) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    for (const char32_t c : {U'\t', U'\n', U'\r'}) append(c);
+    for (char32_t c = 0x20; c <= 0xD7FF; ++c) append(c);
+    for (char32_t c = 0xE000; c <= 0xFFFD; ++c) append(c);
+    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) append(c);
+    return text;
+}
+
+TEST_F(DeviceSettingsFile, EveryTextTheReaderAcceptsIsWrittenAndReadBack) {
+    const fs::path path = dir / "settings.xml";
+    // Texts with tabs and line breaks, as a hand-edited or delivered file may hold them.
+    const DeviceSettings loaded = loadText(
+        dir, wrap("<Inspector>Ann&#9;Lee</Inspector><Customer>North&#10;Ridge&#13;&#10;Power</Customer>"
+                  "<ResistanceReadingLabel>a&#13;b\n\tc</ResistanceReadingLabel>"));
+    EXPECT_EQ(loaded.Inspector, "Ann\tLee");
+    EXPECT_EQ(loaded.Customer, "North\nRidge\r\nPower");
+    EXPECT_EQ(loaded.ResistanceReadingLabel, "a\rb\n\tc");
+    saveSettings(loaded, path);
+    EXPECT_NE(test::readFile(path).find("<Inspector>Ann&#9;Lee</Inspector>"), std::string::npos);
+    EXPECT_EQ(loadSettings(path), loaded);
+
+    // Every character XML allows, inside each free text (its ends are trimmed on reading).
+    const std::string all = everyXmlCharacter();
+    DeviceSettings s;
+    s.GpsAdvancedMode = true;
+    s.Inspector = "[" + all + "]";
+    s.Customer = "A\t<&>\r\n\r\xC2\x85\xE2\x80\xA8" "B";
+    s.ResistanceReadingLabel = "\"\n\x7F\xF4\x8F\xBF\xBF\"";
+    saveSettings(s, path);
+    EXPECT_EQ(loadSettings(path), s);
+    const std::string command = "xmllint --noout '" + path.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(DeviceSettingsFile, AFileSavedAsUtf16ReadsAsItsUtf8Form) {
+    DeviceSettings s;
+    s.GpsAdvancedMode = true;
+    s.Inspector = "Zo\xC3\xAB \xF0\x9F\x98\x80\tLee";
+    s.Customer = "\xE4\xB8\xAD & <Co>";
+    saveSettings(s, dir / "settings.xml");
+    const std::string utf8 = test::readFile(dir / "settings.xml");
+    // A Windows editor keeps the declaration's "utf-8" when it saves as "Unicode".
+    EXPECT_EQ(loadText(dir, utf16WithBom(utf8)), s);
+    std::string declared = utf8;
+    declared.replace(declared.find("utf-8"), 5, "utf-16");
+    EXPECT_EQ(loadText(dir, utf16WithBom(declared, true)), s);
 }
 
 TEST_F(DeviceSettingsFile, WriterKeepsEdgeValuesLoadable) {
@@ -381,10 +460,12 @@ TEST_F(DeviceSettingsFile, FailedMoveKeepsTheOldFile) {
               "Cannot read settings.xml. Check its XML syntax and file permissions.");
 }
 
-TEST(EscapeSettingsText, EscapesMarkupAndRefusesControlCharacters) {
+TEST(EscapeSettingsText, EscapesMarkupAndLineBreaksAndRefusesOtherControlCharacters) {
     EXPECT_EQ(escapeSettingsText("a&b<c>d\"e'f\xC3\xA9\x7F"), "a&amp;b&lt;c&gt;d\"e'f\xC3\xA9\x7F");
     EXPECT_EQ(escapeSettingsText(""), "");
-    for (const char* text : {"\t", "a\rb", "\n", "\x1F"})
+    // A reader would fold a literal CR LF into LF and drop them at the ends.
+    EXPECT_EQ(escapeSettingsText("\ta\r\nb\n"), "&#9;a&#13;&#10;b&#10;");
+    for (const char* text : {"\x01", "a\x0B" "b", "\x1F"})
         EXPECT_EQ(messageOf([&] { escapeSettingsText(text); }), "Settings text cannot contain control characters.");
     EXPECT_EQ(messageOf([&] { escapeSettingsText(std::string_view("a\0b", 3)); }),
               "Settings text cannot contain control characters.");

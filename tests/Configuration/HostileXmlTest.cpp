@@ -5,6 +5,7 @@
 #include "Configuration/WeatherChoices.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,24 @@ TEST(HostileXml, EveryReaderRefusesWithItsSentence) {
         // Unknown attributes of the root are not looked at; the file's size limit bounds them.
         {"an attribute of 1 MiB", [](const Reader& r) { return hugeAttribute(r, 1 << 20); },
          {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
+        // Bytes that are not valid in the document's encoding make it unreadable.
         {"an overlong UTF-8 form", [](const Reader& r) { return document(r, " note=\"\xC0\xAF\"", ""); },
-         {"Invalid text in settings.xml.", "Invalid Unicode in XML.", "Invalid Unicode in XML.", kCustomersError,
-          kSpecies, kTreat, kCodes}},
+         {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
         {"an encoded surrogate", [](const Reader& r) { return document(r, "", "<!-- \xED\xA0\x80 -->"); },
-         {"Invalid text in settings.xml.", "Invalid Unicode in XML.", "Invalid Unicode in XML.", kCustomersError,
-          kSpecies, kTreat, kCodes}},
+         {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
+        // Documents saved as "Unicode" by a Windows editor: the declaration still says utf-8.
+        {"the valid document in UTF-16", [](const Reader& r) { return test::utf16WithBom(document(r, "", "")); },
+         {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
+        {"the valid document in big-endian UTF-16",
+         [](const Reader& r) { return test::utf16WithBom(document(r, "", "<!-- caf\xC3\xA9 \xF0\x9F\x98\x80 -->"), true); },
+         {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
+        {"an unpaired surrogate in UTF-16",
+         [](const Reader& r) {
+             std::string bytes = test::utf16WithBom(document(r, "", "<!-- x -->"));
+             const std::size_t x = bytes.find(std::string(" \0x\0 \0", 6)) + 2;
+             return bytes.replace(x, 2, std::string("\x3D\xD8", 2));
+         },
+         {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
     };
     for (const auto& c : cases) {
         for (std::size_t i = 0; i < readers.size(); ++i) {

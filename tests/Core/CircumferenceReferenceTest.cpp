@@ -63,8 +63,9 @@ TEST(CircumferenceReference, ReadsRowsInFileOrder) {
 //       h = 0xcbf29ce484222325
 //       for b in data: h = ((h ^ b) * 0x100000001b3) % 2**64
 //       return h
-//   fnv1a64(header + b"\n" + row + b"\n" + other_row + b"\n")  -> 15935877332268229076
-TEST(CircumferenceReference, VersionIsTheFnvHashAndIgnoresTheLineEnding) {
+//   fnv1a64(header + b"\n" + row + b"\n" + other_row + b"\n")        -> 15935877332268229076
+//   fnv1a64(header + b"\r\n" + row + b"\r\n" + other_row + b"\r\n")  -> 1358675638242552607
+TEST(CircumferenceReference, VersionIsTheFnvHashOfTheFileBytes) {
     TempDir dir;
     writeFile(dir / "lf.csv", kHeader + "\n" + kRow + "\n" + kOtherRow + "\n");
     writeFile(dir / "crlf.csv", kHeader + "\r\n" + kRow + "\r\n" + kOtherRow + "\r\n");
@@ -72,7 +73,8 @@ TEST(CircumferenceReference, VersionIsTheFnvHashAndIgnoresTheLineEnding) {
     const auto lf = loadCircumferenceReference(dir / "lf.csv");
     const auto crlf = loadCircumferenceReference(dir / "crlf.csv");
     EXPECT_EQ(lf.version, "usda-local-v1-15935877332268229076");
-    EXPECT_EQ(crlf.version, lf.version);
+    // The same rows with other line ends are other bytes: another version.
+    EXPECT_EQ(crlf.version, "usda-local-v1-1358675638242552607");
     EXPECT_EQ(crlf.rows.size(), 2u);
     EXPECT_EQ(crlf.rows[1].sourceFile, "REA-Bulletin-1728F-700_1993.pdf");
     // Any other byte makes another version.
@@ -80,9 +82,15 @@ TEST(CircumferenceReference, VersionIsTheFnvHashAndIgnoresTheLineEnding) {
 }
 
 TEST(Fnv1a, MatchesPublishedValues) {
+    // Test vectors of the FNV reference code (""; "a"; "foobar").
+    EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
+    EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+    EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
+    EXPECT_NE(fnv1a64("a\r\nb"), fnv1a64("a\nb"));
     EXPECT_EQ(fnv1a64LineText(""), 0xcbf29ce484222325ULL);
     EXPECT_EQ(fnv1a64LineText("a"), 0xaf63dc4c8601ec8cULL);
     EXPECT_EQ(fnv1a64LineText("a\r\nb"), fnv1a64LineText("a\nb"));
+    EXPECT_EQ(fnv1a64LineText("a\r\nb"), fnv1a64("a\nb"));
     EXPECT_NE(fnv1a64LineText("a\rb"), fnv1a64LineText("ab"));
 }
 

@@ -126,14 +126,34 @@ TEST(RemoveWithSidecars, RemovesTheFileAndItsSideFilesQuietly) {
 TEST(IsSameFile, ComparesIdentityThenNormalisedPaths) {
     test::TempDir dir;
     test::writeFile(dir / "a.txt", "x");
+    test::writeFile(dir / "Other.txt", "x");
+    test::writeFile(dir / "other.txt", "x");
     fs::create_directory(dir / "sub");
     fs::create_symlink(dir / "a.txt", dir / "link.txt");
-    EXPECT_TRUE(isSameFile(dir / "a.txt", dir / "link.txt"));
-    EXPECT_TRUE(isSameFile(dir / "a.txt", dir / "sub" / ".." / "A.TXT"));
-    EXPECT_TRUE(isSameFile(dir / "none.txt", dir / "sub" / ".." / "NONE.txt"));
-    EXPECT_FALSE(isSameFile(dir / "a.txt", dir / "sub" / "a.txt"));
+    fs::create_hard_link(dir / "a.txt", dir / "hard.txt");
     fs::create_directory_symlink(dir / "sub", dir / "alias");
-    EXPECT_TRUE(isSameFile(dir / "sub" / "new.bin", dir / "alias" / "new.bin"));
+    // Names are case-sensitive here: only the file system's identity of a file
+    // or the exact bytes of a name still to be created make two paths one.
+    const struct {
+        fs::path a;
+        fs::path b;
+        bool same;
+    } cases[] = {
+        {dir / "a.txt", dir / "link.txt", true},
+        {dir / "a.txt", dir / "hard.txt", true},
+        {dir / "a.txt", dir / "sub" / ".." / "a.txt", true},
+        {dir / "a.txt", dir / "sub" / ".." / "A.TXT", false},
+        {dir / "Other.txt", dir / "other.txt", false},
+        {dir / "none.txt", dir / "sub" / ".." / "none.txt", true},
+        {dir / "none.txt", dir / "sub" / ".." / "NONE.txt", false},
+        {dir / "a.txt", dir / "sub" / "a.txt", false},
+        {dir / "sub" / "new.bin", dir / "alias" / "new.bin", true},
+        {dir / "sub" / "new.bin", dir / "alias" / "New.bin", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(isSameFile(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
 }
 
 }  // namespace

@@ -86,6 +86,13 @@ TEST(Utf, RefusesInvalidUtf8) {
     }
 }
 
+TEST(Utf, Utf16LengthCountsCodeUnits) {
+    const std::string samples[] = {"", "abc", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80x"};
+    for (const std::string& text : samples) {
+        EXPECT_EQ(utf16Length(text), toUtf16(text).size()) << text;
+    }
+}
+
 TEST(Utf, RefusesUnpairedSurrogates) {
     const std::u16string invalid[] = {{0xD800}, {0xDC00}, {u'a', 0xD83D, u'b'}, {0xDE00, 0xD83D}};
     for (const auto& text : invalid) {

@@ -26,6 +26,13 @@ TEST(WeatherCondition, Table) {
         {"Rain", "Rain"},
         {"12mph", "12mph"},
         {" 12mph", " 12mph"},
+        // A text that is a tail from its first character has no condition part.
+        {" 12mph 41F", " 12mph 41F"},
+        {" VRB 38F", " VRB 38F"},
+        {" CALM", " CALM"},
+        {" -3F", " -3F"},
+        {"  12mph", " "},
+        {" Rain 5mph", " Rain"},
         {"Rain 12 mph", "Rain 12 mph"},
         {"Rain 41 F", "Rain 41 F"},
         {"Rain 12.mph", "Rain 12.mph"},
@@ -42,7 +49,8 @@ TEST(WeatherCondition, Table) {
 }
 
 // The tail rule written as a regular expression, checked against the matcher on
-// texts made of the pieces a tail is built from.
+// texts made of the pieces a tail is built from, with and without condition
+// words in front (so also texts that begin with a blank).
 TEST(WeatherCondition, AgreesWithTheRegularExpression) {
     const std::string d = "(?:NNE|ENE|ESE|SSE|SSW|WSW|WNW|NNW|NE|SE|SW|NW|N|E|S|W|CALM|VRB)";
     const std::regex pattern("^(.*?)(?: (?:[0-9]+(?:\\.[0-9]+)?mph(?:-" + d + ")?|" + d +
@@ -50,17 +58,19 @@ TEST(WeatherCondition, AgreesWithTheRegularExpression) {
     const char* pieces[] = {" ", "12", "mph", "-", "NW", "N", "41F", "-3", "F", ".5", "CALM", "x"};
     const std::size_t count = std::size(pieces);
     std::size_t checked = 0;
-    for (std::size_t a = 0; a < count; ++a)
-        for (std::size_t b = 0; b < count; ++b)
-            for (std::size_t c = 0; c < count; ++c)
-                for (std::size_t e = 0; e < count; ++e) {
-                    const std::string text = std::string("Rain") + pieces[a] + pieces[b] + pieces[c] + pieces[e];
-                    std::smatch match;
-                    std::string expected = text;
-                    if (std::regex_match(text, match, pattern) && match[1].length() > 0) expected = match[1];
-                    ASSERT_EQ(weatherCondition(text), expected) << '"' << text << '"';
-                    ++checked;
-                }
+    for (const char* start : {"Rain", ""}) {
+        for (std::size_t a = 0; a < count; ++a)
+            for (std::size_t b = 0; b < count; ++b)
+                for (std::size_t c = 0; c < count; ++c)
+                    for (std::size_t e = 0; e < count; ++e) {
+                        const std::string text = start + std::string(pieces[a]) + pieces[b] + pieces[c] + pieces[e];
+                        std::smatch match;
+                        std::string expected = text;
+                        if (std::regex_match(text, match, pattern) && match[1].length() > 0) expected = match[1];
+                        ASSERT_EQ(weatherCondition(text), expected) << '"' << text << '"';
+                        ++checked;
+                    }
+    }
     EXPECT_GT(checked, 0u);
 }
 

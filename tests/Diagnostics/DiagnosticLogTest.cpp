@@ -90,6 +90,12 @@ TEST_F(DiagnosticLogTest, WritesOneHeaderedLinePerEntry) {
     ASSERT_TRUE(std::regex_match(lines[0], m, headerPattern())) << lines[0];
     EXPECT_EQ(m[8], "Orlantic");
     EXPECT_EQ(m[9], kProgramVersion);
+    // major.minor.build.revision, four numbers of 16 bits each.
+    const std::string version = m[9];
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(version, parts, std::regex(R"((\d{1,5})\.(\d{1,5})\.(\d{1,5})\.(\d{1,5}))")))
+        << version;
+    for (std::size_t i = 1; i <= 4; ++i) EXPECT_LE(std::stoi(parts[i]), 65535) << version;
     EXPECT_EQ(m[10], std::to_string(::getpid()));
     EXPECT_EQ(m[11], std::to_string(::gettid()));
     EXPECT_EQ(m[12], "Start-up began\\nsecond line apikey=[redacted];rest");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace pole;
@@ -15,13 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pole::test::ScopedEnv;
-
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
 }
+
+using test::ScopedEnv;
 
 TEST(AppFolders, AssetsAreTheExecutablesOwnFolder) {
     const char* bin = std::getenv("ORLANTIC_BIN_DIR");

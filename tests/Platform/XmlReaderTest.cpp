@@ -1,6 +1,7 @@
 #include "Platform/XmlReader.h"
 
 #include "support/TempDir.h"
+#include "support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -103,12 +104,76 @@ TEST(XmlReader, RefusesUnsafeOrMalformedDocuments) {
         {"<a k=\"\xFF\"/>", "stray byte in attribute"},
         {std::string("<a>\0</a>", 8), "NUL byte"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xC3\xA9</a>", "Latin-1 declaration"},
-        {"<?xml version=\"1.0\" encoding = 'UTF-16'?><a/>", "UTF-16 declaration"},
-        {"\xFF\xFE<\0a\0/\0>\0", "UTF-16 bytes"},
+        {"<?xml version=\"1.0\" encoding = 'UTF-16'?><a/>", "UTF-16 declaration on UTF-8 bytes"},
+        {std::string("<\0a\0/\0>\0", 8), "UTF-16 bytes without a byte-order mark"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_THROW(describe(c.document), XmlError);
+    }
+}
+
+// A document saved as UTF-16 by a Windows editor is read as if it had been
+// written in UTF-8: same nodes, same UTF-8 text.
+TEST(XmlReader, ReadsUtf16DocumentsThatStartWithAByteOrderMark) {
+    const char* body = "<a k=\"caf\xC3\xA9\">\xF0\x9F\x98\x80 &#x20AC;&amp;<!--c--><b/>\xE4\xB8\xAD</a>\r\n";
+    const std::string nodes = "E0:a[k=caf\xC3\xA9] T1:\xF0\x9F\x98\x80 \xE2\x82\xAC& #1:c E1:b/ T1:\xE4\xB8\xAD /E0:a";
+    const struct {
+        std::string declaration;
+        bool bigEndian;
+    } cases[] = {
+        {"", false},
+        {"", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n", false},
+        {"<?xml version='1.0' encoding='utf-16'?>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>", false},
+        {"<?xml version=\"1.0\"?>", true},
+        // A UTF-8 document re-saved as "Unicode" keeps its declaration.
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration + (c.bigEndian ? " big-endian" : " little-endian"));
+        try {
+            EXPECT_EQ(describe(test::utf16WithBom(c.declaration + body, c.bigEndian)), nodes);
+        } catch (const XmlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(XmlReader, RefusesUtf16DocumentsThatAreNotValidUtf16OrWellFormed) {
+    const std::string le = test::utf16WithBom("<a>x</a>");
+    const auto withUnit = [&](std::string unit) {  // a little-endian unit placed before "x"
+        std::string bytes = le;
+        return bytes.insert(8, unit);
+    };
+    const struct {
+        std::string document;
+        const char* why;
+        bool encoding;  // bytes not valid in the document's encoding
+    } cases[] = {
+        {le.substr(0, le.size() - 1), "odd number of bytes", true},
+        {"\xFF\xFE", "byte-order mark alone", false},
+        {withUnit(std::string("\x3D\xD8", 2)), "high surrogate without its low half", true},
+        {withUnit(std::string("\x00\xDE", 2)), "low surrogate alone", true},
+        {withUnit(std::string("\x00\xDE\x3D\xD8", 4)), "surrogates in the wrong order", true},
+        {withUnit(std::string("\0\0", 2)), "NUL character", false},
+        {withUnit(std::string("\x01\x00", 2)), "control character", false},
+        {test::utf16WithBom("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>"), "Latin-1 declaration", false},
+        {test::utf16WithBom("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"), "DOCTYPE", false},
+        {test::utf16WithBom("\xEF\xBB\xBF<a/>"), "a second byte-order mark", false},
+        {test::utf16WithBom("<a>", true), "unclosed, big-endian", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        try {
+            describe(c.document);
+            ADD_FAILURE() << "read";
+        } catch (const XmlEncodingError&) {
+            EXPECT_TRUE(c.encoding);
+        } catch (const XmlError&) {
+            EXPECT_FALSE(c.encoding);
+        }
     }
 }
 

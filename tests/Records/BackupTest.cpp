@@ -106,6 +106,14 @@ TEST_F(BackupFile, ZeroByteMediaFileBecomesAnEmptyAsset) {
     EXPECT_EQ(RawConnection(target).query("SELECT typeof(data),length(data) FROM vesk_backup_assets"), "blob|0");
 }
 
+TEST_F(BackupFile, ANameBesideTheLiveDatabaseThatDiffersOnlyInLetterCaseIsAnotherFile) {
+    test::addSampleRecords(live);
+    const fs::path beside = live.root / "INSPECTIONS.sqlite3";
+    live.db->backup(beside, 17);
+    EXPECT_EQ(RawConnection(beside).query("SELECT count(*) FROM inspections"), "4");
+    EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "4");
+}
+
 TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
     test::addSampleRecords(live);
     test::writeFile(target, "an older backup");

@@ -6,8 +6,7 @@
 
 namespace pole::test {
 
-// Sets an environment variable (or unsets it for a null value) for the scope
-// of a test, and puts back what was there before.
+// Sets an environment variable (or removes it, for nullptr) for a scope.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -18,7 +17,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-    // Changes the value again; the destructor still restores the first one.
+    // Changes the value again; the scope's end still puts back the first one.
     void set(const char* value) const {
         if (value != nullptr) {
             ::setenv(name_, value, 1);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Core/GpsReading.h"
+#include "Devices/NmeaParser.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// One satellite as the displays show it.
+struct GpsSatellite {
+    std::string prn;     // decimal, no leading zeros, 1 to 999
+    std::string talker;  // of the GSV sentence that reported it, e.g. "GP"
+    std::optional<int> elevation;  // degrees, 0 to 90
+    std::optional<int> azimuth;    // degrees, 0 to 359
+    std::optional<int> snr;        // dB-Hz, 0 to 99
+    bool used = false;             // listed by a recent GSA of the same talker
+
+    bool operator==(const GpsSatellite&) const = default;
+};
+
+// The satellites of one GSV message series.
+struct SatelliteGroup {
+    std::map<std::string, GpsSatellite> satellites;  // by prn, at most 128
+    std::int64_t updated = 0;                        // Unix seconds of the last sentence
+};
+
+// The satellites one GSA sentence lists as used.
+struct ActiveSatelliteSet {
+    std::set<std::string> prns;
+    std::int64_t updated = 0;  // Unix seconds
+};
+
+// What the receiver reports beyond the fix.
+struct GpsNmeaStatus {
+    std::optional<GpsReading> fix;  // only in a snapshot
+    std::optional<double> pdop;
+    std::optional<double> hdop;
+    std::optional<double> vdop;
+    std::optional<double> speedKmh;
+    std::optional<double> courseDegrees;   // over ground, degrees true
+    std::optional<double> altitudeMeters;  // above mean sea level
+    std::string fixText = "Unavailable";   // then "No fix", "2D", "3D" or "Fix available"
+    std::vector<GpsSatellite> satellites;  // only in a snapshot, at most 128
+    std::uint32_t validSentences = 0;      // lines that passed the framing and checksum test
+    std::uint32_t invalidSentences = 0;    // lines that failed it
+};
+
+// An optional '-' and decimal digits filling the field, within [min, max].
+std::optional<int> parseBoundedInt(std::string_view field, int min, int max);
+// A finite decimal number filling the field, within [min, max].
+std::optional<double> parseBoundedDouble(std::string_view field, double min, double max);
+// The satellite number 1 to 999 as decimal text, or "".
+std::string normalizeSatelliteId(std::string_view field);
+
+// The receiver's picture beyond the fix: satellites in view with their signal
+// and use, DOPs, speed, course, altitude, a short fix text and counters of
+// good and bad sentences. Owns the fix parser. Used by one thread only.
+class GpsStatusDecoder {
+public:
+    explicit GpsStatusDecoder(double uereMeters);
+
+    // Received bytes; now is the system clock in whole Unix seconds.
+    void feed(std::string_view bytes, std::int64_t now);
+    // One candidate sentence line.
+    void decode(const std::string& line, std::int64_t now);
+    // The decoded values with the current fix and the satellites heard in the
+    // last 15 seconds.
+    GpsNmeaStatus snapshot(std::int64_t now) const;
+
+private:
+    void decodeGsv(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
+    void decodeGsa(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
+    void decodeRmc(const std::vector<std::string_view>& fields);
+    void decodeGga(const std::vector<std::string_view>& fields);
+
+    std::map<std::string, SatelliteGroup> satelliteGroups_;  // talker ":" signal, at most 64
+    std::map<std::string, ActiveSatelliteSet> activeGroups_;  // talker ":" system, at most 32
+    NmeaParser parser_;
+    GpsNmeaStatus current_;
+    std::string lineBuffer_;
+};
+
+}  // namespace pole

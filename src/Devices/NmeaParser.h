@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Core/GpsReading.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// Turns checksum-valid NMEA sentences into one current fix. GGA, GNS, RMC and
+// PUBX,00 carry the position; GST and GSA only qualify it. Sentences of one
+// epoch (same time, same position) merge into one reading, and a position
+// sentence that fails its checks discards the fix at once. Every time stamp
+// is held against now, so stale or future sentences never make a fix.
+// Used by one thread at a time.
+class NmeaParser {
+public:
+    // uereMeters: user equivalent range error; 0 leaves out the HDOP-based
+    // accuracy.
+    explicit NmeaParser(double uereMeters);
+
+    // Received bytes; now is the system clock in whole Unix seconds.
+    void feed(std::string_view bytes, std::int64_t now);
+    // One candidate sentence line.
+    void parseSentence(const std::string& line, std::int64_t now);
+
+    // The fix when it was stored 0 to 4 seconds before now.
+    std::optional<GpsReading> latestFix(std::int64_t now) const;
+    // Qualifies the stored fix with the best accuracy it has: the receiver's
+    // own estimate, a GST of the same epoch, or HDOP times the UERE.
+    void publishAccuracy();
+
+    // A checksum-valid sentence with a 5-character address (or a PUBX,00) has
+    // been read: the bytes in use carry NMEA.
+    bool sawSentence() const noexcept { return sawSentence_; }
+
+private:
+    enum class Position { Gga, Gns, Rmc, Pubx };
+
+    void parseGst(const std::vector<std::string_view>& fields, std::int64_t now);
+    void parseGsa(const std::vector<std::string_view>& fields, std::int64_t now);
+    void parsePosition(Position kind, const std::vector<std::string_view>& fields, std::int64_t now);
+
+    std::string lineBuffer_;
+    std::optional<GpsReading> fix_;
+    std::string gstTimeField_;
+    std::string gstUtcText_;
+    std::optional<double> gstSigma_;
+    std::optional<double> pendingGsaHdop_;
+    std::string fixTimeField_;
+    std::int64_t lastFixTime_ = 0;
+    double uereMeters_;
+    std::int32_t positionSource_ = 1;
+    bool sawSentence_ = false;
+};
+
+}  // namespace pole

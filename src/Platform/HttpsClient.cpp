@@ -1,0 +1,273 @@
+// HTTPS requests on libcurl. One easy handle per request, so calls on
+// different threads share nothing.
+
+#include "Platform/HttpsClient.h"
+
+#include "Core/Files.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+namespace pole {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kPieceSize = 65'536;
+
+struct EasyDeleter {
+    void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+
+void initializeOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw HttpsFailure(HttpsStage::Setup, CURLE_FAILED_INIT);
+    });
+}
+
+// What the callbacks learn while the transfer runs.
+struct Transfer {
+    explicit Transfer(const HttpsRequest& r) : request(r) {}
+
+    const HttpsRequest& request;
+    std::uint64_t bodyLength = 0;
+    std::uint64_t bodyHandedOver = 0;
+    FileDescriptor bodyFile;
+    std::string reply;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool connected = false;   // the request is about to go out on a connection
+    bool headerSeen = false;  // the server's response has begun
+    bool sourceFailed = false;
+    bool tooLarge = false;
+    bool timedOut = false;
+    Clock::time_point lastActivity = Clock::now();
+    std::string extraCaFile;
+};
+
+int onPrerequest(void* self, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    transfer.connected = true;
+    transfer.lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::uint64_t remaining = transfer.bodyLength - transfer.bodyHandedOver;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, remaining));
+    if (wanted == 0) return 0;
+    std::size_t got = 0;
+    if (!transfer.bodyFile.valid()) {
+        std::memcpy(buffer, transfer.request.body.data() + transfer.bodyHandedOver, wanted);
+        got = wanted;
+    } else {
+        ssize_t n = 0;
+        do {
+            n = ::read(transfer.bodyFile.get(), buffer, wanted);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            // A read error, or the file ended before the length promised in
+            // the request: the server must not take a short body as whole.
+            transfer.sourceFailed = true;
+            return CURL_READFUNC_ABORT;
+        }
+        got = static_cast<std::size_t>(n);
+    }
+    transfer.bodyHandedOver += got;
+    transfer.lastActivity = Clock::now();
+    return got;
+}
+
+std::string_view trimFieldBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    // Lines from a proxy's tunnel set-up arrive before the request is sent.
+    if (transfer.connected) transfer.headerSeen = true;
+    transfer.lastActivity = Clock::now();
+    // Every status line begins a response; only the last one's fields are kept.
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer.headers.clear();
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        transfer.headers.emplace_back(std::string(line.substr(0, colon)),
+                                      std::string(trimFieldBlanks(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    transfer.lastActivity = Clock::now();
+    if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer before the bytes are kept
+    }
+    transfer.reply.append(data, bytes);
+    return bytes;
+}
+
+// Sending and receiving end when nothing has moved for their time limit.
+// Until the connection stands the connect limit governs.
+int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    if (!transfer.connected) return 0;
+    const bool sending = !transfer.headerSeen && transfer.bodyHandedOver < transfer.bodyLength;
+    const std::chrono::milliseconds limit(sending ? transfer.request.timeouts.sendMs
+                                                  : transfer.request.timeouts.receiveMs);
+    if (Clock::now() - transfer.lastActivity > limit) {
+        transfer.timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Adds the extra authorities to the store libcurl has already filled with
+// the system's; nothing is taken away and no check is relaxed.
+CURLcode onSslContext(CURL*, void* context, void* self) {
+    const auto& transfer = *static_cast<Transfer*>(self);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    if (store == nullptr || X509_STORE_load_file(store, transfer.extraCaFile.c_str()) != 1) {
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+template <typename Value>
+void set(CURL* curl, CURLoption option, Value value) {
+    const CURLcode code = curl_easy_setopt(curl, option, value);
+    if (code != CURLE_OK) throw HttpsFailure(HttpsStage::Setup, code);
+}
+
+HttpsStage failedStage(const Transfer& transfer) {
+    if (transfer.tooLarge) return HttpsStage::ReplyTooLarge;
+    if (transfer.sourceFailed) return HttpsStage::BodySource;
+    if (transfer.headerSeen) return HttpsStage::Download;
+    if (!transfer.connected) return HttpsStage::Send;
+    if (transfer.bodyHandedOver < transfer.bodyLength) {
+        return transfer.bodyHandedOver == 0 ? HttpsStage::Send : HttpsStage::Upload;
+    }
+    return HttpsStage::Response;
+}
+
+}  // namespace
+
+HttpsFailure::HttpsFailure(HttpsStage stage, int code)
+    : std::runtime_error(fmt::format("HTTPS request failed (stage {}, error {}).", static_cast<int>(stage), code)),
+      stage_(stage),
+      code_(code) {}
+
+HttpsReply httpsRequest(const HttpsRequest& request) {
+    for (const std::string& line : request.headers) {
+        if (line.find_first_of("\r\n") != std::string::npos) {
+            throw std::invalid_argument("HTTPS header lines cannot hold line breaks.");
+        }
+    }
+    const bool post = request.method == "POST";
+    if (!post && request.method != "GET") throw std::invalid_argument("Unsupported HTTPS method.");
+
+    initializeOnce();
+    Transfer transfer(request);
+    if (post && !request.bodyFile.empty()) {
+        transfer.bodyFile = FileDescriptor(::open(request.bodyFile.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!transfer.bodyFile.valid()) throw HttpsFailure(HttpsStage::BodySource, errno);
+        transfer.bodyLength = request.bodyFileSize;
+    } else if (post) {
+        transfer.bodyLength = request.body.size();
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) throw HttpsFailure(HttpsStage::Setup, CURLE_FAILED_INIT);
+    CURL* handle = curl.get();
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    // libcurl's own defaults that the caller did not ask for: no Accept line
+    // and no "Expect: 100-continue" pause before the body.
+    std::vector<std::string> lines = {"Accept:", "Expect:"};
+    lines.insert(lines.end(), request.headers.begin(), request.headers.end());
+    for (const std::string& line : lines) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (grown == nullptr) throw HttpsFailure(HttpsStage::Setup, CURLE_OUT_OF_MEMORY);
+        (void)headers.release();
+        headers.reset(grown);
+    }
+
+    const std::string url = fmt::format("https://{}:{}{}", request.host, request.port, request.target);
+    set(handle, CURLOPT_URL, url.c_str());
+    set(handle, CURLOPT_PROTOCOLS_STR, "https");
+    set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    set(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    set(handle, CURLOPT_VERBOSE, 0L);
+    set(handle, CURLOPT_NOSIGNAL, 1L);
+    set(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
+    set(handle, CURLOPT_HTTPHEADER, headers.get());
+    set(handle, CURLOPT_CONNECTTIMEOUT_MS,
+        static_cast<long>(request.timeouts.resolveMs) + static_cast<long>(request.timeouts.connectMs));
+    set(handle, CURLOPT_BUFFERSIZE, kPieceSize);
+    set(handle, CURLOPT_UPLOAD_BUFFERSIZE, kPieceSize);
+    set(handle, CURLOPT_PREREQFUNCTION, onPrerequest);
+    set(handle, CURLOPT_PREREQDATA, &transfer);
+    set(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    set(handle, CURLOPT_HEADERDATA, &transfer);
+    set(handle, CURLOPT_WRITEFUNCTION, onWrite);
+    set(handle, CURLOPT_WRITEDATA, &transfer);
+    set(handle, CURLOPT_NOPROGRESS, 0L);
+    set(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    set(handle, CURLOPT_XFERINFODATA, &transfer);
+    if (post) {
+        set(handle, CURLOPT_POST, 1L);
+        set(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.bodyLength));
+        set(handle, CURLOPT_READFUNCTION, onRead);
+        set(handle, CURLOPT_READDATA, &transfer);
+    } else {
+        set(handle, CURLOPT_HTTPGET, 1L);
+    }
+    if (const char* extra = std::getenv(kExtraCaFileVariable); extra != nullptr && *extra != '\0') {
+        transfer.extraCaFile = extra;
+        set(handle, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+        set(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+    }
+
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result);
+    }
+    long status = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) {
+        throw HttpsFailure(HttpsStage::Status, 0);
+    }
+    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers)};
+}
+
+}  // namespace pole

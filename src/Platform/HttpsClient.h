@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pole {
+
+// Names a PEM file of certificate authorities that are trusted IN ADDITION to
+// the system's store (tests point it at their own loopback CA). Verification
+// of the chain and of the host name stays on; a file that cannot be loaded
+// fails the request instead of being skipped.
+inline constexpr const char* kExtraCaFileVariable = "ORLANTIC_EXTRA_CA_FILE";
+
+// Time limits of one request. Name resolution and connecting share one limit
+// (their sum); sending and receiving end when no byte moves for their time.
+struct HttpsTimeouts {
+    int resolveMs = 30'000;
+    int connectMs = 30'000;
+    int sendMs = 120'000;
+    int receiveMs = 120'000;
+};
+
+struct HttpsRequest {
+    std::string method = "GET";        // "GET" or "POST"
+    std::string host;                  // a name, an IPv4 address or "[IPv6]"
+    std::uint16_t port = 443;
+    std::string target = "/";          // path and query, sent as written
+    std::string userAgent;
+    std::vector<std::string> headers;  // whole lines "Name: value", no line breaks
+    std::string body;                  // the POST body when bodyFile is empty
+    std::filesystem::path bodyFile;    // else the body is streamed from this file:
+    std::uint64_t bodyFileSize = 0;    // exactly this many of its first bytes
+    HttpsTimeouts timeouts;
+    std::size_t replyLimit = 0;        // largest reply body accepted, in bytes
+};
+
+struct HttpsReply {
+    int status = 0;
+    std::string body;
+    // The header fields of the final response, in order: names as sent,
+    // values without the surrounding blanks.
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Where a request failed, so that each caller can say it in its own words.
+enum class HttpsStage {
+    Setup,          // the transfer could not be set up
+    Send,           // name resolution, connection, certificate or request sending
+    Upload,         // the body stopped part way
+    BodySource,     // the body file could not be read to the stated length
+    Response,       // no response arrived after the request was sent
+    Status,         // the response had no status code
+    Download,       // the reply body stopped part way
+    ReplyTooLarge,  // the reply body passed replyLimit
+};
+
+class HttpsFailure : public std::runtime_error {
+public:
+    HttpsFailure(HttpsStage stage, int code);
+    HttpsStage stage() const noexcept { return stage_; }
+    // The transfer library's error number (28 for a time limit), or errno
+    // for a body file that could not be opened.
+    int code() const noexcept { return code_; }
+
+private:
+    HttpsStage stage_;
+    int code_;
+};
+
+// One HTTPS request, blocking until the whole reply has arrived: run it on a
+// worker thread, never on the UI thread. HTTPS only; certificate and host
+// name checks are always on; redirects are never followed (a 3xx reply is
+// returned like any other); nothing is logged. The body is streamed (a file
+// is never held in memory) and the reply is refused as soon as it passes the
+// limit. A proxy is taken from the environment (https_proxy, no_proxy) as
+// the system's other programs do. Every status the server sends is a reply;
+// failures throw
+// HttpsFailure, and a header line holding a line break std::invalid_argument.
+HttpsReply httpsRequest(const HttpsRequest& request);
+
+}  // namespace pole

@@ -1,0 +1,440 @@
+#include "Reports/GeoPackageExport.h"
+
+#include "Configuration/ExportDefinitions.h"
+#include "Core/Files.h"
+#include "Core/Text.h"
+#include "Records/Database.h"
+#include "Reports/EdmInteger.h"
+#include "Reports/ExportOutput.h"
+#include "Reports/GeoPackageStyle.h"
+#include "Reports/ImageExportSource.h"
+#include "Reports/TemporaryOutput.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pole {
+
+namespace {
+
+[[noreturn]] void fail(const char* sentence) { throw std::runtime_error(sentence); }
+
+constexpr const char* kWgs84Wkt =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]";
+
+constexpr const char* kFeatureDescription =
+    "ZUNO VESK inspection records, WGS84 point locations and embedded original drawing/photo bytes; field rules "
+    "from AccessExportFields.xml. Missing coordinates have NULL geometry.";
+
+// The tables every GeoPackage holds, in the order they are created; the
+// spatial reference rows follow the third, the extension rows the sixth.
+constexpr const char* kSpatialRefSys =
+    "CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL,srs_id INTEGER NOT NULL PRIMARY KEY,organization "
+    "TEXT NOT NULL,organization_coordsys_id INTEGER NOT NULL,definition TEXT NOT NULL,description TEXT)";
+constexpr const char* kContents =
+    "CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY,data_type TEXT NOT NULL,identifier TEXT "
+    "UNIQUE,description TEXT DEFAULT '',last_change DATETIME NOT NULL DEFAULT "
+    "(strftime('%Y-%m-%dT%H:%M:%fZ','now')),min_x DOUBLE,min_y DOUBLE,max_x DOUBLE,max_y DOUBLE,srs_id "
+    "INTEGER,FOREIGN KEY(srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))";
+constexpr const char* kGeometryColumns =
+    "CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,geometry_type_name "
+    "TEXT NOT NULL,srs_id INTEGER NOT NULL,z TINYINT NOT NULL,m TINYINT NOT NULL,PRIMARY "
+    "KEY(table_name,column_name),UNIQUE(table_name),FOREIGN KEY(table_name) REFERENCES "
+    "gpkg_contents(table_name),FOREIGN KEY(srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))";
+constexpr const char* kExtensions =
+    "CREATE TABLE gpkg_extensions (table_name TEXT,column_name TEXT,extension_name TEXT NOT NULL,definition TEXT "
+    "NOT NULL,scope TEXT NOT NULL,UNIQUE(table_name,column_name,extension_name))";
+constexpr const char* kDataColumnConstraints =
+    "CREATE TABLE gpkg_data_column_constraints (constraint_name TEXT NOT NULL,constraint_type TEXT NOT "
+    "NULL,value TEXT,min NUMERIC,min_is_inclusive BOOLEAN,max NUMERIC,max_is_inclusive BOOLEAN,description "
+    "TEXT,UNIQUE(constraint_name,constraint_type,value))";
+constexpr const char* kDataColumns =
+    "CREATE TABLE gpkg_data_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,name TEXT,title "
+    "TEXT,description TEXT,mime_type TEXT,constraint_name TEXT,PRIMARY KEY(table_name,column_name),FOREIGN "
+    "KEY(table_name) REFERENCES gpkg_contents(table_name))";
+constexpr const char* kLayerStyles =
+    "CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,f_table_catalog TEXT,f_table_schema "
+    "TEXT,f_table_name TEXT,f_geometry_column TEXT,styleName TEXT,styleQML TEXT,styleSLD TEXT,useAsDefault "
+    "BOOLEAN,description TEXT,owner TEXT,ui TEXT,update_time DATETIME DEFAULT CURRENT_TIMESTAMP)";
+
+struct SpatialReference {
+    const char* name;
+    std::int64_t id;
+    const char* organization;
+    const char* definition;
+    const char* description;
+};
+
+constexpr SpatialReference kSpatialReferences[] = {
+    {"Undefined Cartesian SRS", -1, "NONE", "undefined", "Undefined coordinate system"},
+    {"Undefined geographic SRS", 0, "NONE", "undefined", "Undefined coordinate system"},
+    {"WGS 84", 4326, "EPSG", kWgs84Wkt, "WGS84 longitude/latitude in degrees"},
+};
+
+// The smallest and largest longitude and latitude of the points written.
+struct Extent {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    bool any = false;
+
+    void widen(double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+        any = true;
+    }
+};
+
+bool hasMappablePosition(const Inspection& record) {
+    if (!record.gps) return false;
+    const double latitude = record.gps->latitude;
+    const double longitude = record.gps->longitude;
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::abs(latitude) <= 90.0 &&
+           std::abs(longitude) <= 180.0;
+}
+
+void putLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The feature table's columns besides the feature id and the geometry.
+struct FeatureColumns {
+    std::string featureId;
+    std::string geometry;
+    std::vector<std::size_t> fields;  // positions in the definition, the record_id field left out
+};
+
+FeatureColumns chooseFeatureColumns(const ExportTable& table) {
+    const std::vector<ExportField>& fields = table.definition.fields;
+    std::set<std::string> used;
+    std::optional<std::size_t> recordIdField;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.empty() || !used.insert(asciiLower(fields[i].source)).second) {
+            fail("Duplicate export column.");
+        }
+        if (fields[i].source == "record_id") recordIdField = i;
+    }
+    FeatureColumns columns;
+    columns.featureId = recordIdField ? fields[*recordIdField].source : uniqueColumnName(used, "fid");
+    columns.geometry = uniqueColumnName(used, "geom");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != recordIdField) columns.fields.push_back(i);
+    }
+    return columns;
+}
+
+const char* declaredType(std::string_view source) {
+    if (isImageExportSource(source)) return " BLOB";
+    return source == "EDM" ? " INTEGER" : " TEXT";
+}
+
+void createMetadataTables(sqlite3* connection, const GeoPackageSqlRunner& run) {
+    run(connection, kSpatialRefSys);
+    run(connection, kContents);
+    run(connection, kGeometryColumns);
+    GeoPackageStatement reference(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)");
+    for (const SpatialReference& row : kSpatialReferences) {
+        reference.bindText(1, row.name);
+        reference.bindInt64(2, row.id);
+        reference.bindText(3, row.organization);
+        reference.bindInt64(4, row.id);
+        reference.bindText(5, row.definition);
+        reference.bindText(6, row.description);
+        reference.run();
+    }
+    run(connection, kExtensions);
+    run(connection, kDataColumnConstraints);
+    run(connection, kDataColumns);
+    GeoPackageStatement extension(connection,
+                                  "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
+                                  "'http://www.geopackage.org/spec/#extension_schema','read-write')");
+    for (const char* described : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
+        extension.bindText(1, described);
+        extension.run();
+    }
+}
+
+void describeFeatureTable(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns) {
+    const std::string& name = table.definition.name;
+    GeoPackageStatement contents(connection,
+                                 "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
+                                 "VALUES(?,'features',?,?,4326)");
+    contents.bindText(1, name);
+    contents.bindText(2, name);
+    contents.bindText(3, kFeatureDescription);
+    contents.run();
+
+    GeoPackageStatement geometry(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)");
+    geometry.bindText(1, name);
+    geometry.bindText(2, columns.geometry);
+    geometry.run();
+
+    GeoPackageStatement described(connection, "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
+    for (const ExportField& field : table.definition.fields) {
+        described.bindText(1, name);
+        described.bindText(2, field.source);
+        described.bindText(3, field.name);
+        described.run();
+    }
+}
+
+// Writes one feature per record and returns the extent of their points.
+Extent insertFeatures(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns,
+                      const Database& database) {
+    const std::vector<ExportField>& fields = table.definition.fields;
+    std::string sql = "INSERT INTO " + quoteSqlIdentifier(table.definition.name) + " (" +
+                      quoteSqlIdentifier(columns.featureId) + "," + quoteSqlIdentifier(columns.geometry);
+    std::string values = ") VALUES(?1,?2";
+    for (std::size_t n = 0; n < columns.fields.size(); ++n) {
+        sql += "," + quoteSqlIdentifier(fields[columns.fields[n]].source);
+        values += ",?" + std::to_string(n + 3);
+    }
+    GeoPackageStatement insert(connection, sql + values + ")");
+
+    Extent extent;
+    for (std::size_t r = 0; r < table.records.size(); ++r) {
+        const Inspection& record = table.records[r];
+        const std::vector<std::string>& row = table.rows[r];
+        if (row.size() != fields.size()) fail("Invalid export row.");
+        insert.bindInt64(1, record.id);
+        if (hasMappablePosition(record)) {
+            const auto point = makeGeoPackagePoint(*record.gps);
+            insert.bindBlob(2, point.data(), point.size());
+            extent.widen(record.gps->longitude, record.gps->latitude);
+        }
+        for (std::size_t n = 0; n < columns.fields.size(); ++n) {
+            const std::size_t i = columns.fields[n];
+            const int parameter = static_cast<int>(n + 3);
+            const std::string& source = fields[i].source;
+            if (isImageExportSource(source)) {
+                // One picture at a time: it is copied into the statement and let go.
+                if (const auto image = loadImageExportSource(database, record, source)) {
+                    insert.bindBlob(parameter, image->bytes.data(), image->bytes.size());
+                }
+            } else if (row[i].empty()) {
+                // NULL, as unbound.
+            } else if (source == "EDM") {
+                insert.bindInt64(parameter, edmInteger(row[i], std::numeric_limits<std::int64_t>::min(),
+                                                       std::numeric_limits<std::int64_t>::max(), record.id,
+                                                       table.columnNames[i]));
+            } else {
+                insert.bindText(parameter, row[i]);
+            }
+        }
+        insert.run();
+    }
+    return extent;
+}
+
+void storeExtent(sqlite3* connection, const std::string& tableName, const Extent& extent) {
+    GeoPackageStatement update(connection,
+                               "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?");
+    update.bindDouble(1, extent.minX);
+    update.bindDouble(2, extent.minY);
+    update.bindDouble(3, extent.maxX);
+    update.bindDouble(4, extent.maxY);
+    update.bindText(5, tableName);
+    update.run();
+}
+
+void storeStyle(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns,
+                const GeoPackageSqlRunner& run) {
+    run(connection, kLayerStyles);
+    run(connection,
+        "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles','attributes',"
+        "'layer_styles','Embedded QGIS default point styling and self-contained image preview forms')");
+    const QgisStyle style = writeQgisStyle(table, columns.featureId);
+    GeoPackageStatement insert(
+        connection,
+        "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,styleQML,"
+        "styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,'Black dots; REJECT and DANGER red; "
+        "embedded image preview tabs','ZUNO VESK','')");
+    insert.bindText(1, table.definition.name);
+    insert.bindText(2, columns.geometry);
+    insert.bindText(3, "ZUNO VESK");
+    insert.bindText(4, style.qml);
+    insert.bindText(5, style.sld);
+    insert.run();
+}
+
+// Closes the GeoPackage connection when the export leaves; closing abandons
+// a transaction still open.
+class GeoPackageConnection {
+public:
+    GeoPackageConnection() = default;
+    ~GeoPackageConnection() { sqlite3_close_v2(connection_); }
+    GeoPackageConnection(const GeoPackageConnection&) = delete;
+    GeoPackageConnection& operator=(const GeoPackageConnection&) = delete;
+
+    sqlite3** out() noexcept { return &connection_; }
+    sqlite3* get() const noexcept { return connection_; }
+    void close() {
+        checkGeoPackageSqlite(connection_, sqlite3_close(connection_));
+        connection_ = nullptr;
+    }
+
+private:
+    sqlite3* connection_ = nullptr;
+};
+
+void checkFinishedFile(sqlite3* connection) {
+    GeoPackageStatement integrity(connection, "PRAGMA integrity_check");
+    if (!integrity.step() || integrity.columnText(0) != "ok") fail("GeoPackage integrity check failed.");
+    GeoPackageStatement references(connection, "PRAGMA foreign_key_check");
+    if (references.step()) fail("GeoPackage reference integrity failed.");
+}
+
+}  // namespace
+
+void checkGeoPackageSqlite(sqlite3* connection, int result) {
+    if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE) return;
+    throw std::runtime_error(std::string("GeoPackage: ") +
+                             (connection != nullptr ? sqlite3_errmsg(connection) : "SQLite operation failed"));
+}
+
+GeoPackageStatement::GeoPackageStatement(sqlite3* connection, const std::string& sql) : connection_(connection) {
+    checkGeoPackageSqlite(connection_, sqlite3_prepare_v2(connection_, sql.c_str(), -1, &statement_, nullptr));
+}
+
+GeoPackageStatement::~GeoPackageStatement() { sqlite3_finalize(statement_); }
+
+void GeoPackageStatement::bindInt64(int index, std::int64_t value) {
+    checkGeoPackageSqlite(connection_, sqlite3_bind_int64(statement_, index, value));
+}
+
+void GeoPackageStatement::bindDouble(int index, double value) {
+    checkGeoPackageSqlite(connection_, sqlite3_bind_double(statement_, index, value));
+}
+
+void GeoPackageStatement::bindText(int index, std::string_view text) {
+    // A non-null pointer keeps an empty text a text rather than a NULL.
+    checkGeoPackageSqlite(connection_, sqlite3_bind_text64(statement_, index, text.data() ? text.data() : "",
+                                                           text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void GeoPackageStatement::bindBlob(int index, const void* data, std::size_t size) {
+    // An empty file is still a value: zero bytes, not NULL.
+    static const unsigned char kNoBytes = 0;
+    checkGeoPackageSqlite(connection_, sqlite3_bind_blob64(statement_, index, size != 0 ? data : &kNoBytes, size,
+                                                           SQLITE_TRANSIENT));
+}
+
+bool GeoPackageStatement::step() {
+    const int result = sqlite3_step(statement_);
+    checkGeoPackageSqlite(connection_, result);
+    return result == SQLITE_ROW;
+}
+
+std::string GeoPackageStatement::columnText(int column) const {
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+void GeoPackageStatement::run() {
+    step();
+    checkGeoPackageSqlite(connection_, sqlite3_reset(statement_));
+    checkGeoPackageSqlite(connection_, sqlite3_clear_bindings(statement_));
+}
+
+void execGeoPackageSql(sqlite3* connection, const std::string& sql) {
+    GeoPackageStatement statement(connection, sql);
+    statement.step();
+}
+
+std::string quoteSqlIdentifier(std::string_view identifier) {
+    std::string quoted = "\"";
+    for (const char c : identifier) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::array<std::uint8_t, 29> makeGeoPackagePoint(const GpsReading& reading) {
+    std::array<std::uint8_t, 29> point{};
+    point[0] = 'G';
+    point[1] = 'P';
+    point[2] = 0;     // version 1 of the binary format
+    point[3] = 0x01;  // standard geometry, not empty, no envelope, little-endian
+    putLittleEndian(&point[4], 4326, 4);
+    point[8] = 1;  // WKB little-endian
+    putLittleEndian(&point[9], 1, 4);  // WKB Point
+    putLittleEndian(&point[13], std::bit_cast<std::uint64_t>(reading.longitude), 8);
+    putLittleEndian(&point[21], std::bit_cast<std::uint64_t>(reading.latitude), 8);
+    return point;
+}
+
+std::string uniqueColumnName(std::set<std::string>& used, std::string_view candidate) {
+    std::string name(candidate);
+    while (used.count(asciiLower(name)) != 0) name.insert(name.begin(), '_');
+    used.insert(asciiLower(name));
+    return name;
+}
+
+void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
+                     const Database& database) {
+    const ExportDefinition& definition = table.definition;
+    if (definition.format != kAccessExport) fail("GeoPackage uses AccessExportFields.xml.");
+    if (table.rows.size() != table.records.size() || table.columnNames.size() != definition.fields.size() ||
+        table.columnNames.empty()) {
+        fail("Invalid export table.");
+    }
+    const std::string lowerName = asciiLower(definition.name);
+    if (definition.name.empty() || lowerName.starts_with("gpkg_") || lowerName.starts_with("sqlite_") ||
+        lowerName == "layer_styles") {
+        fail("Export table name is reserved by GeoPackage/SQLite.");
+    }
+    const FeatureColumns columns = chooseFeatureColumns(table);
+
+    createMetadataTables(connection, run);
+    std::string create = "CREATE TABLE " + quoteSqlIdentifier(definition.name) + " (" +
+                         quoteSqlIdentifier(columns.featureId) + " INTEGER PRIMARY KEY NOT NULL," +
+                         quoteSqlIdentifier(columns.geometry) + " POINT";
+    for (const std::size_t i : columns.fields) {
+        create += "," + quoteSqlIdentifier(definition.fields[i].source) + declaredType(definition.fields[i].source);
+    }
+    run(connection, create + ")");
+    describeFeatureTable(connection, table, columns);
+
+    const Extent extent = insertFeatures(connection, table, columns, database);
+    if (extent.any) storeExtent(connection, definition.name, extent);
+    storeStyle(connection, table, columns, run);
+}
+
+void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database) {
+    if (isSameFile(target, database.path())) fail("Choose an output other than the live inspection database.");
+
+    const TemporaryOutputFile temporary(makeTempSibling(target));
+    {
+        GeoPackageConnection connection;
+        if (sqlite3_open_v2(temporary.path().c_str(), connection.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            fail("Cannot create GeoPackage temporary file.");
+        }
+        for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
+                                   "PRAGMA application_id=1196444487", "PRAGMA user_version=10300",
+                                   "BEGIN IMMEDIATE"}) {
+            execGeoPackageSql(connection.get(), pragma);
+        }
+        writeGeoPackage(connection.get(), table, execGeoPackageSql, database);
+        execGeoPackageSql(connection.get(), "COMMIT");
+        checkFinishedFile(connection.get());
+        connection.close();
+    }
+    replaceOutputFile(temporary.path(), target);
+}
+
+}  // namespace pole

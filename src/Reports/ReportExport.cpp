@@ -1,0 +1,160 @@
+#include "Reports/ReportExport.h"
+
+#include "Configuration/CompanyBranding.h"
+#include "Core/Files.h"
+#include "Core/Guid.h"
+#include "Reports/CompanyHeader.h"
+#include "Reports/PageGeometry.h"
+#include "Reports/PageRows.h"
+#include "Reports/PdfWriter.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+#include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace pole::reports {
+
+namespace {
+
+const QRectF kCompanyBox(710, 25, 274, 59);
+constexpr int kDotsPerMeter300Dpi = 11811;
+
+// Deletes the unfinished temporary file unless the export got to the end.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!kept_) {
+            std::error_code ignored;
+            fs::remove(path_, ignored);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const fs::path& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    fs::path path_;
+    bool kept_ = false;
+};
+
+QImage loadForm(const fs::path& path) {
+    QImage form(QString::fromStdString(pathToUtf8(path)));
+    if (form.isNull()) throw std::runtime_error("Report form background is unavailable.");
+    if (form.width() != kPageWidthPixels || form.height() != kPageHeightPixels) {
+        throw std::runtime_error("Unexpected report form dimensions.");
+    }
+    // Laid on white once, so that every page is a plain copy.
+    QImage opaque(form.size(), QImage::Format_RGB888);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, form);
+    return opaque;
+}
+
+fs::path temporaryPath(const fs::path& output) {
+    std::string guid;
+    try {
+        guid = newGuidText();
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("Cannot create temporary report filename.");
+    }
+    return fs::path(output.native() + "." + guid + ".tmp");
+}
+
+void flushToDisk(const fs::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.valid()) throw std::runtime_error("Cannot open saved media for durable flush");
+    if (::fsync(file.get()) != 0 || !file.close()) throw std::runtime_error("Cannot flush media to local storage");
+}
+
+bool brandingSwitchedOn(const fs::path& brandingPath) {
+    // A deployment without CompanyBranding.xml has branding off.
+    if (!fs::exists(brandingPath)) return false;
+    return readCompanyBranding(brandingPath).enabled;
+}
+
+}  // namespace
+
+QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
+                        Layout layout, const fs::path& brandingPath) {
+    QImage bitmap(kPageWidthPixels, kPageHeightPixels, QImage::Format_RGB888);
+    bitmap.setDotsPerMeterX(kDotsPerMeter300Dpi);
+    bitmap.setDotsPerMeterY(kDotsPerMeter300Dpi);
+    QPainter painter(&bitmap);
+    painter.drawImage(QRectF(0, 0, kPageWidthPixels, kPageHeightPixels), form);
+    painter.scale(kPixelsPerPoint, kPixelsPerPoint);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+
+    std::vector<Row> pageRowList;
+    pageRowList.reserve(page.rows.size());
+    for (const std::uint64_t index : page.rows) pageRowList.push_back(rows.at(index));
+    pageRows(painter, pageRowList, 0, pageRowList.size(), page.number, page.count, result, layout);
+
+    if (!brandingPath.empty()) {
+        drawCompanyHeader(painter, brandingPath, kCompanyBox, true, CompanyHeaderLayout::LogoBeside);
+        if (brandingSwitchedOn(brandingPath)) {
+            QPen rule(Qt::black);
+            rule.setWidthF(0.5);
+            painter.setPen(rule);
+            painter.drawLine(QPointF(710, 24), QPointF(985, 24));
+        }
+    }
+    painter.end();
+    return bitmap;
+}
+
+Result exportReport(const fs::path& output, const fs::path& reportForm, std::vector<Inspection> records,
+                    Layout layout) {
+    const std::vector<Row> rows = buildRows(std::move(records), layout);
+    if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
+    if (fs::weakly_canonical(reportForm) == fs::weakly_canonical(output)) {
+        throw std::runtime_error("Choose a different output filename.");
+    }
+    // Text needs the application's font database.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw std::runtime_error("Cannot initialize report graphics.");
+    }
+    const QImage form = loadForm(reportForm);
+    const fs::path brandingPath = loadReportBranding();
+    const std::vector<Page> pages = paginate(rows);
+    Result result;
+    result.records = rows.size();
+    result.pages = pages.size();
+
+    TemporaryFile temporary(temporaryPath(output));
+    {
+        std::ofstream stream(temporary.path(), std::ios::binary | std::ios::trunc);
+        if (!stream) throw std::runtime_error("Cannot create PDF in the selected folder.");
+        PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
+                         kPageHeightPixels);
+        for (const Page& page : pages) {
+            const std::vector<std::uint8_t> jpeg =
+                encodePage(renderReportPage(form, rows, page, result, layout, brandingPath));
+            writer.addPage(jpeg);
+        }
+        writer.finish();
+        stream.close();
+        if (!stream) throw std::runtime_error("PDF write failed.");
+    }
+    flushToDisk(temporary.path());
+    if (::rename(temporary.path().c_str(), output.c_str()) != 0) {
+        throw std::runtime_error("Cannot save PDF; check file permissions or close the PDF viewer.");
+    }
+    temporary.keep();
+    flushFolder(output.has_parent_path() ? output.parent_path() : fs::path("."));
+    return result;
+}
+
+}  // namespace pole::reports

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Reports/Pagination.h"
+#include "Reports/ReportResult.h"
+#include "Reports/ReportRows.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <vector>
+
+namespace pole::reports {
+
+// One report page on a copy of the report form (4200 by 2550 pixels, 300 per
+// inch): its rows, header texts and marks, and, when a branding document is
+// there and switched on, the company header with a rule above it. An empty
+// brandingPath, or one where no file stands, means no company header. Throws
+// the failures of the page drawing and of the branding document.
+QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
+                        Layout layout, const std::filesystem::path& brandingPath);
+
+// Writes the inspection report of the Completed records as a PDF of image
+// pages on the report form, through a temporary file beside the output that
+// replaces it only when complete and flushed. Needs the application's
+// QGuiApplication (for fonts); runs on any thread. Throws the sentence for the
+// user: "There are no saved inspection records to export.", "Choose a
+// different output filename.", "Cannot initialize report graphics.", "Report
+// form background is unavailable.", "Unexpected report form dimensions.",
+// "Cannot create temporary report filename.", "Cannot create PDF in the
+// selected folder.", "Cannot open saved media for durable flush", "Cannot
+// flush media to local storage", "Cannot save PDF; check file permissions or
+// close the PDF viewer." and those of the page drawing, the branding document
+// and the PDF writer. On failure the output file is as it was.
+Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
+                    std::vector<Inspection> records, Layout layout);
+
+}  // namespace pole::reports

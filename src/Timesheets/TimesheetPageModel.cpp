@@ -1,0 +1,106 @@
+#include "Timesheets/TimesheetPageModel.h"
+
+#include "Records/Database.h"
+#include "Timesheets/EmployeeName.h"
+#include "Timesheets/QuarterHours.h"
+#include "Timesheets/WeekChoice.h"
+#include "Timesheets/WeekEnding.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace pole::timesheet {
+
+namespace {
+
+std::string currentWeekEnding(std::int32_t today) { return formatIsoDate(weekEndingOf(today)); }
+
+}  // namespace
+
+TimesheetPageModel::TimesheetPageModel(Database& database, Today today, std::string inspector, std::string job,
+                                       std::string customer)
+    : store_(database),
+      today_(std::move(today)),
+      inspector_(std::move(inspector)),
+      job_(std::move(job)),
+      customer_(std::move(customer)) {
+    sheet_ = load(currentWeekEnding(today_()));
+}
+
+Sheet TimesheetPageModel::load(const std::string& weekEnding) {
+    return store_.loadWeek(weekEnding, inspector_, job_, customer_);
+}
+
+std::int32_t TimesheetPageModel::weekEndingDay() const { return parseWeekEnding(sheet_.weekEnding); }
+
+std::pair<std::int32_t, std::int32_t> TimesheetPageModel::choosableDays() const {
+    const std::int32_t today = today_();
+    return {today - 14, today + 14};
+}
+
+void TimesheetPageModel::reload() { sheet_ = load(sheet_.weekEnding); }
+
+void TimesheetPageModel::chooseWeekEnding(std::int32_t day) {
+    requireWithinFortnight(day, today_());
+    // Loaded aside, so that a week that cannot be loaded leaves the shown one whole.
+    sheet_ = load(formatIsoDate(day));
+}
+
+Sheet TimesheetPageModel::sheetToPrint() const {
+    if (employeeNameKey(sheet_.inspector).empty()) {
+        throw std::invalid_argument("Set the Inspector name in Settings first.");
+    }
+    const std::int32_t today = today_();
+    requireWithinFortnight(parseWeekEnding(sheet_.weekEnding), today);
+    return sheet_;
+}
+
+std::optional<HourEntry> TimesheetPageModel::beginHourEntry(std::int32_t day,
+                                                            std::optional<std::int64_t> employeeId) const {
+    const WeekQuarters* days = &sheet_.crewDefaults;
+    if (employeeId) {
+        days = nullptr;
+        for (const EmployeeHours& row : sheet_.rows) {
+            if (row.employeeId == *employeeId) days = &row.quarters;
+        }
+        if (days == nullptr) return std::nullopt;
+    }
+    const std::optional<std::int32_t> value = days->at(static_cast<std::size_t>(day));
+    return HourEntry{sheet_.weekEnding, day, employeeId, value ? formatQuarterHours(*value) : std::string()};
+}
+
+void TimesheetPageModel::finishHourEntry(const HourEntry& entry, std::string_view text) {
+    const std::optional<std::int32_t> quarters = parseQuarterHours(text);
+    if (!quarters) throw std::invalid_argument("Use 0-24 hours in .25, .5 or .75 increments.");
+    store_.setHours(entry.weekEnding, entry.day, *quarters, entry.employeeId);
+    reload();
+}
+
+std::vector<TimesheetEmployee> TimesheetPageModel::employees() const { return store_.employees(); }
+
+EmployeeAddition TimesheetPageModel::addEmployee(const std::string& name) {
+    const std::string inspectorKey = employeeNameKey(sheet_.inspector);
+    // Without an inspector there is no one to repeat; the name goes to the database's own check.
+    if (!inspectorKey.empty() && employeeNameKey(name) == inspectorKey) {
+        return EmployeeAddition::InspectorAlreadyIncluded;
+    }
+    store_.addEmployee(name);
+    return EmployeeAddition::Added;
+}
+
+void TimesheetPageModel::removeEmployee(std::int64_t id) {
+    store_.removeEmployee(id);
+}
+
+void TimesheetPageModel::setNotes(const std::string& notes) {
+    store_.setWeekNotes(sheet_.weekEnding, notes);
+    reload();
+}
+
+void TimesheetPageModel::reset() {
+    store_.clearTimesheets();
+    sheet_ = load(currentWeekEnding(today_()));
+    adjusting_ = false;
+}
+
+}  // namespace pole::timesheet

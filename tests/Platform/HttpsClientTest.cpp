@@ -1,0 +1,226 @@
+#include "Platform/HttpsClient.h"
+
+#include "Core/Hash.h"
+
+#include "support/HttpsTestServer.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+namespace pole {
+namespace {
+
+using test::HttpsTestServer;
+using test::ScopedEnv;
+
+class HttpsClientTest : public ::testing::Test {
+protected:
+    HttpsRequest request(const std::string& op) const {
+        HttpsRequest r;
+        r.method = "POST";
+        r.host = "localhost";
+        r.port = server.port();
+        r.target = "/api/?op=" + op;
+        r.userAgent = "Orlantic test";
+        r.replyLimit = 1 << 20;
+        return r;
+    }
+
+    // The failure a request ends with; fails the test when it succeeds.
+    HttpsFailure failureOf(const HttpsRequest& r) const {
+        try {
+            (void)httpsRequest(r);
+        } catch (const HttpsFailure& failure) {
+            return failure;
+        }
+        ADD_FAILURE() << "the request succeeded";
+        return HttpsFailure(HttpsStage::Setup, -1);
+    }
+
+    HttpsTestServer server;
+    ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
+};
+
+TEST_F(HttpsClientTest, CertificateAndHostNameAreAlwaysChecked) {
+    server.setScript(R"({"replies": {"hello": [{"status": 200, "raw": "hi"}]}})");
+    struct Case {
+        const char* name;
+        const char* extraCa;  // nullptr: the variable is unset
+        const char* host;
+        int curlCode;         // 0: the request succeeds
+    };
+    const std::string ca = server.caFile().string();
+    const Case cases[] = {
+        {"the test authority added", ca.c_str(), "localhost", 0},
+        {"only the system's authorities", nullptr, "localhost", 60},
+        {"a certificate for another host name", ca.c_str(), "127.0.0.1", 60},
+        {"an authority file that cannot be read", "/nonexistent/ca.pem", "localhost", 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv extra(kExtraCaFileVariable, c.extraCa);
+        HttpsRequest r = request("hello");
+        r.host = c.host;
+        if (c.curlCode == 0) {
+            EXPECT_EQ(httpsRequest(r).body, "hi");
+        } else {
+            const HttpsFailure failure = failureOf(r);
+            EXPECT_EQ(failure.stage(), HttpsStage::Send);
+            EXPECT_EQ(failure.code(), c.curlCode);
+        }
+    }
+    // Only the trusted, matching connection carried a request.
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HttpsClientTest, SendsExactlyTheGivenHeadersAndBody) {
+    server.setScript(R"({"replies": {"send": [{"status": 201, "raw": "made"}]}})");
+    HttpsRequest r = request("send");
+    r.headers = {"Content-Type: application/x-test", "X-Extra: 1"};
+    r.body = std::string(100'000, 'x') + "end";  // larger than one piece
+    const HttpsReply reply = httpsRequest(r);
+    EXPECT_EQ(reply.status, 201);
+    EXPECT_EQ(reply.body, "made");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& got = requests[0];
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.path, "/api/?op=send");
+    EXPECT_EQ(got.bodyLength, r.body.size());
+    EXPECT_EQ(got.bodySha256, sha256Hex(r.body));
+    EXPECT_EQ(got.headers.at("user-agent"), "Orlantic test");
+    EXPECT_EQ(got.headers.at("content-type"), "application/x-test");
+    EXPECT_EQ(got.headers.at("x-extra"), "1");
+    // No pause for "100 Continue" and no Accept line of the library's own.
+    EXPECT_EQ(got.headers.count("expect"), 0u);
+    EXPECT_EQ(got.headers.count("accept"), 0u);
+}
+
+TEST_F(HttpsClientTest, StreamsAFileBodyOfTheStatedLength) {
+    server.setScript(R"({"replies": {"upload": [{"status": 200, "raw": "ok"}]}})");
+    test::TempDir folder;
+    std::string content;
+    for (int i = 0; i < 3 * 65'536 + 17; ++i) content += static_cast<char>('a' + i % 23);
+    test::writeFile(folder / "body.bin", content);
+
+    HttpsRequest r = request("upload");
+    r.bodyFile = folder / "body.bin";
+    r.bodyFileSize = content.size();
+    EXPECT_EQ(httpsRequest(r).body, "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bodyLength, content.size());
+    EXPECT_EQ(requests[0].bodySha256, sha256Hex(content));
+}
+
+TEST_F(HttpsClientTest, ABodyFileThatEndsEarlyOrIsMissingFailsAsItsSource) {
+    test::TempDir folder;
+    test::writeFile(folder / "short.bin", std::string(70'000, 's'));
+    HttpsRequest shortFile = request("upload");
+    shortFile.bodyFile = folder / "short.bin";
+    shortFile.bodyFileSize = 70'001;
+    EXPECT_EQ(failureOf(shortFile).stage(), HttpsStage::BodySource);
+
+    HttpsRequest missing = shortFile;
+    missing.bodyFile = folder / "missing.bin";
+    EXPECT_EQ(failureOf(missing).stage(), HttpsStage::BodySource);
+    // The connection ends short of the stated length, so the server can
+    // never take the short body for a whole one.
+    for (const auto& received : server.requests()) EXPECT_LT(received.bodyLength, 70'001u);
+}
+
+TEST_F(HttpsClientTest, TheReplyIsBoundedWhetherOrNotItsLengthIsAnnounced) {
+    constexpr std::size_t kLimit = 70'000;
+    server.setScript(fmt::format(R"({{"replies": {{"r": [
+        {{"status": 200, "message_size": {0}}},
+        {{"status": 200, "message_size": {1}}},
+        {{"status": 200, "message_size": {0}, "no_length": true}},
+        {{"status": 200, "message_size": {1}, "no_length": true}},
+        {{"status": 500, "message_size": {1}}}]}}}})",
+                                 kLimit, kLimit + 1));
+    HttpsRequest r = request("r");
+    r.replyLimit = kLimit;
+    EXPECT_EQ(httpsRequest(r).body.size(), kLimit);
+    EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);
+    EXPECT_EQ(httpsRequest(r).body.size(), kLimit);
+    EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);
+    EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);  // whatever the status
+}
+
+TEST_F(HttpsClientTest, ARedirectIsReturnedNotFollowed) {
+    server.setScript(fmt::format(
+        R"({{"replies": {{"moved": [{{"status": 302, "raw": "gone", "location": "https://localhost:{}/?op=target"}}]}}}})",
+        server.port()));
+    const HttpsReply reply = httpsRequest(request("moved"));
+    EXPECT_EQ(reply.status, 302);
+    EXPECT_EQ(reply.body, "gone");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].op, "moved");
+}
+
+TEST_F(HttpsClientTest, TheReplyCarriesItsHeaderFields) {
+    server.setScript(R"({"replies": {"busy": [
+        {"status": 429, "raw": "later", "headers": {"Retry-After": "  120 ", "X-Note": "a: b"}}]}})");
+    const HttpsReply reply = httpsRequest(request("busy"));
+    EXPECT_EQ(reply.status, 429);
+    const auto field = [&](const std::string& name) {
+        std::vector<std::string> values;
+        for (const auto& [n, value] : reply.headers) {
+            if (n == name) values.push_back(value);
+        }
+        return values;
+    };
+    EXPECT_EQ(field("Retry-After"), std::vector<std::string>{"120"});
+    EXPECT_EQ(field("X-Note"), std::vector<std::string>{"a: b"});
+    EXPECT_EQ(field("Content-Length"), std::vector<std::string>{"5"});
+}
+
+TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
+    server.setScript(R"({"replies": {"slow": [{"stall": 30, "raw": "late"}]}})");
+    HttpsRequest r = request("slow");
+    r.timeouts.receiveMs = 200;
+    const HttpsFailure failure = failureOf(r);
+    EXPECT_EQ(failure.stage(), HttpsStage::Response);
+    EXPECT_EQ(failure.code(), 28);
+}
+
+TEST_F(HttpsClientTest, AConnectionClosedWithoutAReplyFailsAsTheResponse) {
+    server.setScript(R"({"replies": {"drop": [{"drop": true}]}})");
+    HttpsRequest r = request("drop");
+    r.body = "payload";
+    EXPECT_EQ(failureOf(r).stage(), HttpsStage::Response);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HttpsClientTest, AHeaderLineWithALineBreakIsRefusedBeforeSending) {
+    for (const char* line : {"X-Key: a\r\nX-Injected: 1", "X-Key: a\nb"}) {
+        HttpsRequest r = request("hello");
+        r.headers = {line};
+        EXPECT_THROW((void)httpsRequest(r), std::invalid_argument);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpsClientTest, AGetCarriesNoBody) {
+    server.setScript(R"({"replies": {"get": [{"status": 200, "raw": "{}"}]}})");
+    HttpsRequest r = request("get");
+    r.method = "GET";
+    r.headers = {"Accept: application/geo+json"};
+    EXPECT_EQ(httpsRequest(r).body, "{}");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].headers.at("accept"), "application/geo+json");
+    EXPECT_EQ(requests[0].headers.count("content-length"), 0u);
+}
+
+}  // namespace
+}  // namespace pole

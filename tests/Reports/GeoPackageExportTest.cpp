@@ -1,0 +1,385 @@
+#include "Reports/GeoPackageExport.h"
+
+#include "Records/Database.h"
+#include "Reports/ExportTable.h"
+#include "Reports/GeoPackageStyle.h"
+
+#include "ExportFixtures.h"
+#include "Records/SqliteTestSupport.h"
+#include "support/Command.h"
+#include "support/Messages.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+namespace {
+
+using test::messageOf;
+
+const std::vector<std::pair<std::string, std::string>> kFields{
+    {"record_id", "Record"}, {"pole_number", "Pole"},          {"EDM", "EDM"},
+    {"disposition", "Disposition"}, {"notes", "Notes & <more> \"it's\""}, {"image_1", "Photo 1"},
+    {"decay_diagram", "Drawing"},
+};
+
+std::string hex(const std::array<std::uint8_t, 29>& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// Five records: two with positions, one at latitude 91, one with a NaN
+// longitude and one without a fix; pictures on the first.
+class GeoPackageExport : public test::ExportFixture {
+protected:
+    GeoPackageExport() {
+        Inspection first = db.createInspection(std::nullopt);
+        db.setPhoto(first, 1, test::pngImage());
+        test::writeFile(dir / "media" / "r1" / "drawing-a.bmp", test::bitmapBytes());
+        first.fields["drawing_path"] = (dir / "media" / "r1" / "drawing-a.bmp").string();
+        first.poleNumber = "P1";
+        first.fields["EDM"] = "12.75";
+        first.fields["disposition"] = "REJECT";
+        first.gps = test::fixAt(40, -100);
+        Inspection second = db.createInspection(std::nullopt);
+        second.poleNumber = "P2";
+        second.notes = "It's \"fine\"";
+        second.gps = test::fixAt(42, -98);
+        Inspection third = db.createInspection(std::nullopt);
+        third.poleNumber = "P3";
+        third.gps = test::fixAt(91, -99);
+        Inspection fourth = db.createInspection(std::nullopt);
+        fourth.gps = test::fixAt(41, std::numeric_limits<double>::quiet_NaN());
+        Inspection fifth = db.createInspection(std::nullopt);
+        records = {first, second, third, fourth, fifth};
+    }
+
+    ExportTable table(const std::vector<std::pair<std::string, std::string>>& fields = kFields,
+                      const std::string& name = "Inspections") const {
+        return buildExportTable(records, test::accessDefinition(fields, name));
+    }
+
+    std::vector<Inspection> records;
+    fs::path target = out / "poles.gpkg";
+};
+
+TEST_F(GeoPackageExport, TablesAreCreatedInOrderThroughTheRunner) {
+    test::RawConnection connection(dir / "direct.gpkg");
+    connection.run("PRAGMA foreign_keys=ON; BEGIN IMMEDIATE");
+    std::vector<std::string> statements;
+    writeGeoPackage(
+        connection.get(), table(),
+        [&](sqlite3* c, const std::string& sql) {
+            statements.push_back(sql);
+            execGeoPackageSql(c, sql);
+        },
+        db);
+    connection.run("COMMIT");
+
+    ASSERT_EQ(statements.size(), 9u);
+    const char* created[] = {"gpkg_spatial_ref_sys",         "gpkg_contents",     "gpkg_geometry_columns",
+                             "gpkg_extensions",              "gpkg_data_column_constraints",
+                             "gpkg_data_columns"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(statements[i].starts_with("CREATE TABLE " + std::string(created[i]) + " (")) << statements[i];
+    }
+    EXPECT_EQ(statements[6],
+              "CREATE TABLE \"Inspections\" (\"record_id\" INTEGER PRIMARY KEY NOT NULL,\"geom\" POINT,"
+              "\"pole_number\" TEXT,\"EDM\" INTEGER,\"disposition\" TEXT,\"notes\" TEXT,\"image_1\" BLOB,"
+              "\"decay_diagram\" BLOB)");
+    EXPECT_TRUE(statements[7].starts_with("CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,"));
+    EXPECT_EQ(statements[8],
+              "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles',"
+              "'attributes','layer_styles','Embedded QGIS default point styling and self-contained image preview "
+              "forms')");
+}
+
+TEST_F(GeoPackageExport, TheFinishedFile) {
+    const ExportTable exported = table();
+    exportGeoPackage(target, exported, db);
+    EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
+
+    test::RawConnection file(target);
+    EXPECT_EQ(file.query("PRAGMA application_id"), "1196444487");
+    EXPECT_EQ(file.query("PRAGMA user_version"), "10300");
+    EXPECT_EQ(file.query("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(file.query("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(file.query("PRAGMA foreign_key_check"), "");
+    EXPECT_EQ(file.query("SELECT srs_id,srs_name,organization,organization_coordsys_id,description FROM "
+                         "gpkg_spatial_ref_sys ORDER BY rowid"),
+              "-1|Undefined Cartesian SRS|NONE|-1|Undefined coordinate system\n"
+              "0|Undefined geographic SRS|NONE|0|Undefined coordinate system\n"
+              "4326|WGS 84|EPSG|4326|WGS84 longitude/latitude in degrees");
+    EXPECT_EQ(file.query("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id=4326"),
+              "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+              "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]");
+    EXPECT_EQ(file.query("SELECT * FROM gpkg_extensions ORDER BY rowid"),
+              "gpkg_data_columns|NULL|gpkg_schema|http://www.geopackage.org/spec/#extension_schema|read-write\n"
+              "gpkg_data_column_constraints|NULL|gpkg_schema|http://www.geopackage.org/spec/#extension_schema|"
+              "read-write");
+    EXPECT_EQ(file.query("SELECT table_name,data_type,identifier,description,min_x,min_y,max_x,max_y,srs_id,"
+                         "last_change GLOB '20[0-9][0-9]-[01][0-9]-[0-3][0-9]T*Z' FROM gpkg_contents ORDER BY rowid"),
+              "Inspections|features|Inspections|ZUNO VESK inspection records, WGS84 point locations and embedded "
+              "original drawing/photo bytes; field rules from AccessExportFields.xml. Missing coordinates have NULL "
+              "geometry.|-100.0|40.0|-98.0|42.0|4326|1\n"
+              "layer_styles|attributes|layer_styles|Embedded QGIS default point styling and self-contained image "
+              "preview forms|NULL|NULL|NULL|NULL|NULL|1");
+    EXPECT_EQ(file.query("SELECT * FROM gpkg_geometry_columns"), "Inspections|geom|POINT|4326|0|0");
+    EXPECT_EQ(file.query("SELECT table_name,column_name,name,title,description,mime_type,constraint_name FROM "
+                         "gpkg_data_columns ORDER BY rowid"),
+              "Inspections|record_id|NULL|Record|NULL|NULL|NULL\n"
+              "Inspections|pole_number|NULL|Pole|NULL|NULL|NULL\n"
+              "Inspections|EDM|NULL|EDM|NULL|NULL|NULL\n"
+              "Inspections|disposition|NULL|Disposition|NULL|NULL|NULL\n"
+              "Inspections|notes|NULL|Notes & <more> \"it's\"|NULL|NULL|NULL\n"
+              "Inspections|image_1|NULL|Photo 1|NULL|NULL|NULL\n"
+              "Inspections|decay_diagram|NULL|Drawing|NULL|NULL|NULL");
+    EXPECT_EQ(file.query("SELECT count(*) FROM gpkg_data_column_constraints"), "0");
+
+    EXPECT_EQ(file.query("SELECT record_id,hex(geom),pole_number,EDM,typeof(EDM),disposition,notes,"
+                         "hex(image_1),CAST(decay_diagram AS TEXT) FROM Inspections ORDER BY record_id"),
+              id(records[0]) + "|" + hex(makeGeoPackagePoint(test::fixAt(40, -100))) + "|P1|12|integer|REJECT|NULL|" +
+                  "89504E470D0A1A0A706E67|" + test::bitmapBytes() + "\n" +
+              id(records[1]) + "|" + hex(makeGeoPackagePoint(test::fixAt(42, -98))) + "|P2|NULL|null|NULL|It's \"fine\"|" +
+                  "|NULL\n" +
+              id(records[2]) + "||P3|NULL|null|NULL|NULL||NULL\n" +
+              id(records[3]) + "||NULL|NULL|null|NULL|NULL||NULL\n" +
+              id(records[4]) + "||NULL|NULL|null|NULL|NULL||NULL");
+
+    EXPECT_EQ(file.query("SELECT id,f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,"
+                         "useAsDefault,description,owner,ui,update_time IS NOT NULL FROM layer_styles"),
+              "1|||Inspections|geom|ZUNO VESK|1|Black dots; REJECT and DANGER red; embedded image preview tabs|"
+              "ZUNO VESK||1");
+    const QgisStyle style = writeQgisStyle(exported, "record_id");
+    EXPECT_EQ(file.query("SELECT styleQML FROM layer_styles"), style.qml);
+    EXPECT_EQ(file.query("SELECT styleSLD FROM layer_styles"), style.sld);
+}
+
+TEST_F(GeoPackageExport, PointBytes) {
+    EXPECT_EQ(hex(makeGeoPackagePoint(test::fixAt(40, -100))),
+              "4750"        // GP
+              "00"          // version
+              "01"          // flags: little-endian, no envelope
+              "E6100000"    // 4326
+              "01"          // WKB little-endian
+              "01000000"    // point
+              "00000000000059C0"    // X -100
+              "0000000000004440");  // Y 40
+    EXPECT_EQ(hex(makeGeoPackagePoint(test::fixAt(-0.5, 180))).substr(26), "0000000000806640000000000000E0BF");
+}
+
+TEST_F(GeoPackageExport, ColumnNamesAndFeatureIdColumn) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string columns;
+    } cases[] = {
+        {"no record_id field", {{"pole_number", "Pole"}, {"EDM", "EDM"}}, "fid|geom|pole_number|EDM"},
+        {"record_id last", {{"pole_number", "Pole"}, {"record_id", "Id"}}, "record_id|geom|pole_number"},
+        {"images only", {{"image_2", "Two"}, {"image_3", "Three"}}, "fid|geom|image_2|image_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        exportGeoPackage(target, table(c.fields), db);
+        test::RawConnection file(target);
+        const std::string columns = file.query(
+            "SELECT group_concat(name,'|') FROM (SELECT name FROM pragma_table_info('Inspections') ORDER BY cid)");
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(file.query("SELECT group_concat(title,'|') FROM gpkg_data_columns"),
+                  [&] {
+                      std::string titles;
+                      for (const auto& [source, heading] : c.fields) titles += (titles.empty() ? "" : "|") + heading;
+                      return titles;
+                  }());
+        EXPECT_EQ(file.query("SELECT column_name FROM gpkg_geometry_columns"), "geom");
+    }
+
+    std::set<std::string> used{"fid", "_fid", "geom"};
+    const struct {
+        const char* candidate;
+        const char* name;
+    } unique[] = {{"fid", "__fid"}, {"FID", "___FID"}, {"geom", "_geom"}, {"Geom", "__Geom"}, {"other", "other"}};
+    for (const auto& c : unique) EXPECT_EQ(uniqueColumnName(used, c.candidate), c.name);
+    EXPECT_EQ(used, (std::set<std::string>{"fid", "_fid", "__fid", "___fid", "geom", "_geom", "__geom", "other"}));
+
+    EXPECT_EQ(quoteSqlIdentifier("plain"), "\"plain\"");
+    EXPECT_EQ(quoteSqlIdentifier("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");
+    EXPECT_EQ(quoteSqlIdentifier(""), "\"\"");
+}
+
+TEST_F(GeoPackageExport, AnEmptyTableGivesTheWholeSchema) {
+    std::vector<Inspection> none;
+    const ExportTable empty = buildExportTable(none, test::accessDefinition(kFields));
+    exportGeoPackage(target, empty, db);
+    test::RawConnection file(target);
+    EXPECT_EQ(file.query("SELECT count(*) FROM Inspections"), "0");
+    EXPECT_EQ(file.query("SELECT min_x,min_y,max_x,max_y FROM gpkg_contents WHERE table_name='Inspections'"),
+              "NULL|NULL|NULL|NULL");
+    EXPECT_EQ(file.query("SELECT count(*) FROM layer_styles"), "1");
+    EXPECT_EQ(file.query("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
+    const std::string reserved = "Export table name is reserved by GeoPackage/SQLite.";
+    const auto spoiled = [&](auto change) { return test::changed(table(), change); };
+    const struct {
+        const char* what;
+        ExportTable table;
+        std::string message;
+    } cases[] = {
+        {"an Excel definition", spoiled([](ExportTable& t) { t.definition.format = 0; }),
+         "GeoPackage uses AccessExportFields.xml."},
+        {"a record too many", spoiled([](ExportTable& t) { t.records.push_back(t.records.back()); }),
+         "Invalid export table."},
+        {"a heading too few", spoiled([](ExportTable& t) { t.columnNames.pop_back(); }), "Invalid export table."},
+        {"no columns",
+         spoiled([](ExportTable& t) {
+             t.definition.fields.clear();
+             t.columnNames.clear();
+             for (auto& row : t.rows) row.clear();
+         }),
+         "Invalid export table."},
+        {"empty name", table(kFields, ""), reserved},
+        {"GPKG_X", table(kFields, "GPKG_X"), reserved},
+        {"sqlite_stat", table(kFields, "sqlite_stat"), reserved},
+        {"Layer_Styles", table(kFields, "Layer_Styles"), reserved},
+        {"sources equal but for case", table({{"notes", "Notes"}, {"Notes", "Other"}}), "Duplicate export column."},
+        {"an empty heading", table({{"notes", ""}}), "Duplicate export column."},
+        {"a short row", spoiled([](ExportTable& t) { t.rows[3].pop_back(); }), "Invalid export row."},
+        {"an EDM text without a number", spoiled([](ExportTable& t) { t.rows[1][2] = "approx. 5"; }),
+         "Record " + id(records[1]) +
+             " cannot be exported: its EDM value in the column \"EDM\" does not begin with a whole number."},
+        {"an EDM number beyond 64 bits", spoiled([](ExportTable& t) { t.rows[1][2] = "9223372036854775808"; }),
+         "Record " + id(records[1]) +
+             " cannot be exported: its EDM value in the column \"EDM\" is outside the range the export can store."},
+        {"a drawing file gone", spoiled([](ExportTable& t) { t.records[0].fields["drawing_path"] = "gone.bmp"; }),
+         "A referenced image/drawing file is missing or unreadable."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(target, "old export");
+        EXPECT_EQ(messageOf([&] { exportGeoPackage(target, c.table, db); }), c.message);
+        EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
+        EXPECT_EQ(test::readFile(target), "old export");
+    }
+}
+
+TEST_F(GeoPackageExport, OutputsThatCannotBeUsed) {
+    // The live database, also by another spelling of its path.
+    for (const fs::path& live : {db.path(), dir / "." / "inspections.sqlite3"}) {
+        EXPECT_EQ(messageOf([&] { exportGeoPackage(live, table(), db); }),
+                  "Choose an output other than the live inspection database.");
+    }
+    EXPECT_EQ(test::RawConnection(db.path()).query("PRAGMA integrity_check"), "ok");
+
+    fs::create_directories(target / "inside");
+    EXPECT_EQ(messageOf([&] { exportGeoPackage(target, table(), db); }),
+              "Cannot save output. Close any viewer using the file and check folder permissions.");
+    EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+
+    EXPECT_EQ(messageOf([&] { exportGeoPackage(dir / "no such folder" / "x.gpkg", table(), db); }),
+              "Cannot create GeoPackage temporary file.");
+}
+
+TEST_F(GeoPackageExport, SqliteFailuresCarryTheirMessage) {
+    EXPECT_EQ(messageOf([] { checkGeoPackageSqlite(nullptr, SQLITE_ERROR); }), "GeoPackage: SQLite operation failed");
+    for (const int ok : {SQLITE_OK, SQLITE_ROW, SQLITE_DONE}) EXPECT_NO_THROW(checkGeoPackageSqlite(nullptr, ok));
+
+    test::RawConnection connection(dir / "direct.gpkg");
+    EXPECT_EQ(messageOf([&] { execGeoPackageSql(connection.get(), "CREATE TABLE"); }),
+              "GeoPackage: incomplete input");
+    connection.run("CREATE TABLE t (a INTEGER NOT NULL)");
+    EXPECT_EQ(messageOf([&] {
+                  GeoPackageStatement insert(connection.get(), "INSERT INTO t VALUES(?)");
+                  insert.run();
+              }),
+              "GeoPackage: NOT NULL constraint failed: t.a");
+
+}
+
+// The file as other programs read it: a GIS library, the SQLite shell and an
+// XML checker.
+class GeoPackageInTools : public GeoPackageExport {
+protected:
+    void SetUp() override { exportGeoPackage(target, table(), db); }
+
+    static bool installed(const char* program) { return fs::exists(fs::path("/usr/bin") / program); }
+};
+
+TEST_F(GeoPackageInTools, GisLibrarySeesOnePointLayer) {
+    if (!installed("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    const test::CommandResult summary = test::runProgram({"/usr/bin/ogrinfo", "-ro", "-so", target.string(), "Inspections"});
+    ASSERT_EQ(summary.exitCode, 0) << summary.output;
+    for (const char* expected : {"Geometry: Point\n", "Feature Count: 5\n",
+                                 "Extent: (-100.000000, 40.000000) - (-98.000000, 42.000000)\n", "ID[\"EPSG\",4326]]\n",
+                                 "FID Column = record_id\n", "Geometry Column = geom\n", "pole_number: String (0.0)\n",
+                                 "EDM: Integer64 (0.0)\n", "image_1: Binary (0.0)\n", "decay_diagram: Binary (0.0)\n"}) {
+        EXPECT_NE(summary.output.find(expected), std::string::npos) << expected << "\n" << summary.output;
+    }
+    EXPECT_EQ(summary.output.find("Warning"), std::string::npos) << summary.output;
+    EXPECT_EQ(summary.output.find("ERROR"), std::string::npos) << summary.output;
+
+    // Only the two records with usable positions have points.
+    const test::CommandResult features = test::runProgram({"/usr/bin/ogrinfo", "-ro", "-q", "-al", target.string()});
+    ASSERT_EQ(features.exitCode, 0) << features.output;
+    std::size_t points = 0;
+    for (std::size_t at = 0; (at = features.output.find("POINT", at)) != std::string::npos; ++at) ++points;
+    EXPECT_EQ(points, 2u) << features.output;
+    EXPECT_NE(features.output.find("POINT (-100 40)"), std::string::npos) << features.output;
+    EXPECT_NE(features.output.find("POINT (-98 42)"), std::string::npos) << features.output;
+}
+
+TEST_F(GeoPackageInTools, SqliteShellFindsASoundGeoPackage) {
+    if (!installed("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+    const struct {
+        const char* pragma;
+        const char* answer;
+    } cases[] = {
+        {"PRAGMA integrity_check", "ok\n"},
+        {"PRAGMA foreign_key_check", ""},
+        {"PRAGMA application_id", "1196444487\n"},
+        {"PRAGMA user_version", "10300\n"},
+    };
+    for (const auto& c : cases) {
+        const test::CommandResult result = test::runProgram({"/usr/bin/sqlite3", target.string(), c.pragma});
+        EXPECT_EQ(result.exitCode, 0) << c.pragma << ": " << result.output;
+        EXPECT_EQ(result.output, c.answer) << c.pragma;
+    }
+}
+
+TEST_F(GeoPackageInTools, XmlCheckerReadsTheStoredStyles) {
+    if (!installed("sqlite3") || !installed("xmllint")) {
+        GTEST_SKIP() << "sqlite3 or xmllint (libxml2-utils) is not installed";
+    }
+    const fs::path qml = dir / "style.qml";
+    const fs::path sld = dir / "style.sld";
+    // Test paths come from mkdtemp and hold no quote.
+    const test::CommandResult written = test::runProgram(
+        {"/usr/bin/sqlite3", target.string(),
+         "SELECT writefile('" + qml.string() + "',styleQML),writefile('" + sld.string() + "',styleSLD) FROM layer_styles"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    for (const fs::path& style : {qml, sld}) {
+        const test::CommandResult result = test::runProgram({"/usr/bin/xmllint", "--noout", style.string()});
+        EXPECT_EQ(result.exitCode, 0) << style << ": " << result.output;
+        EXPECT_EQ(result.output, "") << style;
+    }
+    EXPECT_NE(test::readFile(qml).find("name=\"Notes &amp; &lt;more&gt; &quot;it&apos;s&quot;\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pole

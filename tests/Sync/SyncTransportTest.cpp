@@ -1,0 +1,176 @@
+#include "Sync/SyncTransport.h"
+
+#include "Configuration/SyncIni.h"
+#include "Core/Hash.h"
+#include "Core/Text.h"
+
+#include "SyncFixture.h"
+#include "support/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace pole::sync {
+namespace {
+
+using test::messageOf;
+
+class SyncTransportTest : public test::SyncFixture {
+protected:
+    SyncSettings settings() const { return loadSyncSettings(syncIni()); }
+};
+
+TEST_F(SyncTransportTest, SendsEachOperationToItsPathWithItsHeaders) {
+    setReplies(R"({"authenticate": [{"fields": {}}], "receipt": [{"fields": {}}],
+                   "commit": [{"fields": {}}, {"fields": {}}], "prepare": [{"fields": {}}]})");
+    test::writeFile(data / "upload.veskbackup", "SQLite format 3 and more");
+    SyncSettings withToken = settings();
+    withToken.sessionToken = std::string(64, 'a');
+
+    (void)syncRequest(withToken, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {});
+    (void)syncRequest(withToken, "receipt", {{"id", "u1"}, {"digest", "d"}}, {});
+    (void)syncRequest(settings(), "commit", {{"id", "u1"}}, {});
+    (void)syncRequest(withToken, "commit", {{"id", "u1"}}, {});
+    (void)syncRequest(withToken, "prepare", {{"inspector", "Dana Reyes"}}, data / "upload.veskbackup");
+
+    struct Expected {
+        const char* path;
+        std::optional<std::string> session;
+        std::optional<std::string> inspector;
+        std::optional<SyncMessage> fields;  // the body when it is a message
+    };
+    const Expected expected[] = {
+        {"/sync/?op=authenticate", std::nullopt, std::nullopt, SyncMessage{{"username", "DANA"}, {"pin", "4321"}}},
+        {"/sync/?op=receipt", withToken.sessionToken, std::nullopt, SyncMessage{{"id", "u1"}, {"digest", "d"}}},
+        {"/sync/?op=commit", std::nullopt, std::nullopt, SyncMessage{{"id", "u1"}}},
+        {"/sync/?op=commit", withToken.sessionToken, std::nullopt, SyncMessage{{"id", "u1"}}},
+        {"/sync/?op=prepare", withToken.sessionToken, toLowerHex("Dana Reyes"), std::nullopt},
+    };
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(expected));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& got = requests[i];
+        const auto& want = expected[i];
+        SCOPED_TRACE(want.path);
+        EXPECT_EQ(got.method, "POST");
+        EXPECT_EQ(got.path, want.path);
+        EXPECT_EQ(got.headers.at("content-type"), "application/x-veskbackup");
+        EXPECT_EQ(got.headers.at("x-vesk-key"), test::kApiKey);
+        EXPECT_EQ(got.headers.at("user-agent"), "ZUNO VESK Sync/1");
+        const auto header = [&](const char* name) -> std::optional<std::string> {
+            const auto found = got.headers.find(name);
+            return found == got.headers.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
+        EXPECT_EQ(header("x-vesk-session"), want.session);
+        EXPECT_EQ(header("x-vesk-inspector"), want.inspector);
+        if (want.fields) {
+            ASSERT_TRUE(got.fields.has_value());
+            EXPECT_EQ(*got.fields, *want.fields);
+        }
+    }
+    // With a file, the file alone is the body.
+    EXPECT_EQ(requests[4].bodySha256, sha256Hex("SQLite format 3 and more"));
+}
+
+TEST_F(SyncTransportTest, AnEmptyBasePathSendsTheQueryAlone) {
+    writeSyncIni("");
+    setReplies(R"({"receipt": [{"fields": {"status": "verified"}}]})");
+    EXPECT_EQ(syncRequest(settings(), "receipt", {}, {}).at("status"), "verified");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/?op=receipt");
+}
+
+TEST_F(SyncTransportTest, EveryReplyThatIsNotASuccessFailsWithItsOwnSentence) {
+    const std::string notSync = "Server did not return a VESK sync response (HTTP {}). Verify the IIS deployment.";
+    struct Case {
+        const char* name;
+        std::string reply;                // a test server script entry
+        std::optional<int> httpStatus;    // set: an HttpError of this status
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a web page with status 200", R"({"status": 200, "raw": "<html><body>Welcome</body></html>"})",
+         std::nullopt, fmt::format(fmt::runtime(notSync), 200)},
+        {"a redirect with a web page",
+         fmt::format(R"({{"status": 302, "raw": "<a>moved</a>", "location": "https://localhost:{}/?op=x"}})",
+                     server.port()),
+         std::nullopt, fmt::format(fmt::runtime(notSync), 302)},
+        {"a redirect with a sync message",
+         fmt::format(R"({{"status": 302, "fields": {{}}, "location": "https://localhost:{}/?op=x"}})",
+                     server.port()),
+         302, "Sync request failed."},
+        {"a refusal with its error", R"({"status": 401, "fields": {"error": "Session expired."}})", 401,
+         "Session expired."},
+        {"a refusal without error", R"({"status": 500, "fields": {"reason": "full"}})", 500,
+         "Sync request failed."},
+        {"a refusal that is no sync message", R"({"status": 401, "raw": "Unauthorized"})", std::nullopt,
+         fmt::format(fmt::runtime(notSync), 401)},
+        {"a reply of 8 MiB + 1", R"({"status": 200, "message_size": 8388609})", std::nullopt,
+         "Sync response exceeds allowed size."},
+        {"a reply of 8 MiB + 1 without its length", R"({"status": 200, "message_size": 8388609, "no_length": true})",
+         std::nullopt, "Sync response exceeds allowed size."},
+        {"no reply at all", R"({"drop": true})", std::nullopt, "Sync HTTPS response failed: 52"},
+    };
+    std::string replies;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        replies += fmt::format(R"({}"case{}": [{}])", i == 0 ? "" : ", ", i, cases[i].reply);
+    }
+    setReplies("{" + replies + "}");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string op = fmt::format("case{}", i);
+        std::optional<int> status;
+        const std::string message = messageOf([&] {
+            try {
+                (void)syncRequest(settings(), op, {{"id", "1"}}, {});
+            } catch (const HttpError& error) {
+                status = error.status();
+                throw;
+            }
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(status, c.httpStatus);
+        // One request for each case: no redirect was followed.
+        const auto ops = operations();
+        EXPECT_EQ(ops.size(), i + 1);
+        EXPECT_EQ(ops.back(), op);
+    }
+}
+
+TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
+    setReplies(R"({"x": [{"status": 200, "message_size": 8388608}]})");
+    EXPECT_EQ(syncRequest(settings(), "x", {}, {}).at("p").size(), (8'388'608u - 16) / 2);
+}
+
+TEST_F(SyncTransportTest, AnUntrustedServerIsNeverAsked) {
+    test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);
+    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {}, {}); }), "Sync HTTPS send failed: 60");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncTransportTest, RequestsThatCannotBeSentAreRefusedBeforeAnyConnection) {
+    // A sparse file one byte over the upload limit.
+    const auto large = data / "large.veskbackup";
+    {
+        const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSyncUploadLimit + 1)), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "prepare", {{"inspector", "D"}}, large); }),
+              "Sync archive exceeds 2 GB. Use a manual backup and contact the administrator.");
+    test::writeFile(data / "small.veskbackup", "x");
+    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "prepare", {}, data / "small.veskbackup"); }),
+              "Missing sync field: inspector");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace pole::sync

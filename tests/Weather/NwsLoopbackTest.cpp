@@ -1,0 +1,149 @@
+#include "Platform/HttpsClient.h"
+#include "Weather/HttpsNwsTransport.h"
+#include "Weather/Nws.h"
+#include "Weather/WeatherText.h"
+#include "WeatherTestSupport.h"
+#include "support/HttpsTestServer.h"
+#include "support/Messages.h"
+#include "support/ScopedEnv.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pole::weather {
+namespace {
+
+using pole::test::HttpsTestServer;
+using pole::test::messageOf;
+using pole::test::ScopedEnv;
+using test::kHere;
+using test::recordedReply;
+using test::ticksAt;
+
+// One scripted reply of the loopback server.
+QJsonObject reply(int status, const std::string& body, QJsonObject headers = {}) {
+    QJsonObject entry{{"status", status},
+                      {"raw", QString::fromStdString(body)},
+                      {"contentType", "application/geo+json"}};
+    if (!headers.isEmpty()) entry["headers"] = headers;
+    return entry;
+}
+
+// The replies the server gives to the weather client's requests, in order.
+std::string script(const std::vector<QJsonObject>& replies) {
+    QJsonArray list;
+    for (const QJsonObject& entry : replies) list.append(entry);
+    return QJsonDocument(QJsonObject{{"replies", QJsonObject{{"", list}}}}).toJson().toStdString();
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+class NwsLoopbackTest : public ::testing::Test {
+protected:
+    std::vector<std::string> paths() const {
+        std::vector<std::string> list;
+        for (const auto& request : server.requests()) list.push_back(request.path);
+        return list;
+    }
+
+    HttpsTestServer server;
+    const std::string base = fmt::format("https://localhost:{}", server.port());
+    ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
+    ScopedEnv service{kNwsBaseAddressVariable, base.c_str()};
+    // The recorded observations were made at 18:52 to 18:55.
+    const Ticks now = ticksAt(2024, 3, 1, 19);
+    Nws nws{"Orlantic/test (loopback)", std::make_shared<HttpsNwsTransport>(), [this] { return now; }};
+};
+
+TEST_F(NwsLoopbackTest, RecordedRepliesGiveTheWeatherText) {
+    server.setScript(script({
+        reply(200, replaceAll(recordedReply("points.json"), "https://api.weather.gov", base)),
+        reply(200, recordedReply("stations.json")),
+        reply(200, recordedReply("observation-no-wind.json")),
+        reply(404, R"({"title": "Not Found"})"),
+        reply(200, recordedReply("observation-complete.json")),
+    }));
+    const auto observation = nws.fetchLatestObservation(kHere, nullptr);
+    ASSERT_TRUE(observation);
+    // The nearest has no wind and the next none at all: the third is complete.
+    EXPECT_EQ(observation->stationId, "KFOE");
+    EXPECT_EQ(formatObservationText(observation->condition, &*observation), "Light Rain 13mph-NW 41F");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/points/38.9500,-95.2500", "/gridpoints/TOP/66,46/stations",
+                                                 "/stations/KLWC/observations/latest",
+                                                 "/stations/KTOP/observations/latest",
+                                                 "/stations/KFOE/observations/latest"}));
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.headers.at("accept"), "application/geo+json");
+        EXPECT_EQ(request.headers.at("user-agent"), "Orlantic/test (loopback)");
+    }
+}
+
+TEST_F(NwsLoopbackTest, BackOffLimitsAndRefusals) {
+    const std::string exact = [] {
+        std::string body = R"({"pad": ")";
+        body += std::string(2'097'152 - body.size() - 2, 'x');
+        return body + "\"}";
+    }();
+    server.setScript(script({
+        reply(429, "{}", {{"Retry-After", "120"}}),
+        reply(503, "{}", {{"Retry-After", "Fri, 01 Mar 2024 21:00:00 GMT"}}),
+        reply(429, "{}", {{"Retry-After", QString(60, '9')}}),
+        reply(429, "{}"),
+        reply(404, "{}"),
+        reply(302, "{}", {{"Location", "https://localhost/elsewhere"}}),
+        reply(200, exact),
+        reply(200, exact + " "),
+        reply(200, "<html>busy</html>"),
+    }));
+    const std::string url = base + "/points/38.9500,-95.2500";
+    const auto delay = [&] {
+        try {
+            nws.httpsGet(url);
+        } catch (const RateLimited& limited) {
+            return limited.retryAfterSeconds();
+        }
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(delay(), 120u);
+    EXPECT_EQ(delay(), 7200u);
+    EXPECT_EQ(delay(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(delay(), 300u);
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "NWS observation unavailable") << "404";
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "NWS observation unavailable") << "a redirect";
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "(no exception)") << "exactly 2 MiB";
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "Invalid NWS response size");
+    EXPECT_NE(messageOf([&] { nws.httpsGet(url); }).find("NWS reply is not valid JSON"), std::string::npos);
+    EXPECT_EQ(paths().size(), 9u) << "the redirect was not followed";
+
+    // A station list elsewhere is refused before anything is sent.
+    EXPECT_EQ(messageOf([&] { nws.httpsGet("https://api.weather.gov/gridpoints/TOP/66,46/stations"); }),
+              "Invalid NWS URL");
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(base + ".evil.example/stations"); }), "Invalid NWS URL");
+    EXPECT_EQ(paths().size(), 9u);
+}
+
+TEST_F(NwsLoopbackTest, AnUntrustedServerOrAClosedConnectionIsAFailedRequest) {
+    server.setScript(R"({"replies": {"": [{"drop": true}]}})");
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), "NWS request failed");
+    ScopedEnv systemAuthoritiesOnly{kExtraCaFileVariable, nullptr};
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), "NWS request failed");
+    EXPECT_EQ(paths().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pole::weather

@@ -1,0 +1,399 @@
+#include "Diagnostics/DiagnosticLog.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "Weather/WeatherCache.h"
+#include "Weather/WeatherState.h"
+#include "WeatherTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace pole::weather {
+namespace {
+
+namespace fs = std::filesystem;
+using pole::test::readFile;
+using pole::test::TempDir;
+using test::FakeTransport;
+using test::kHere;
+using test::kHour;
+using test::kMinute;
+using test::kSecond;
+using test::observationUrl;
+using test::statusReply;
+using test::ticksAt;
+
+// The place that many miles north of where the record is.
+Position milesNorth(double miles) { return test::milesNorth(test::kEquator, miles); }
+
+GpsReading fixAt(Position position) {
+    GpsReading reading;
+    reading.latitude = position.latitude;
+    reading.longitude = position.longitude;
+    return reading;
+}
+
+class WeatherStateTest : public ::testing::Test {
+protected:
+    WeatherStateTest() {
+        settings.GpsEnabled = true;
+        settings.AdvancedWeatherData = true;
+        record.id = 7;
+        record.header.jobNumber = "J-100";
+        record.gps = fixAt(test::kEquator);
+        configureLogging(data.path(), "Orlantic");
+    }
+    ~WeatherStateTest() override { DiagnosticLog::instance().configure(savedLogFolder, "Orlantic"); }
+
+    RefreshPlan refresh(bool databaseOpen = true, bool windowActive = true) {
+        return state.refresh({databaseOpen, windowActive, &settings, &record}, now);
+    }
+
+    // Starts a fetch now and takes over the given result at once.
+    void fetchAndFinish(FetchResult result) {
+        RefreshPlan plan = refresh();
+        ASSERT_TRUE(plan.fetch);
+        state.finishFetch(*plan.fetch, std::move(result), settings, now);
+    }
+
+    WeatherObservation observedHere(std::string condition = "Light Rain") const {
+        WeatherObservation o;
+        o.stationId = "KLWC";
+        o.condition = std::move(condition);
+        o.windText = "NW";
+        o.requestLatitude = record.gps->latitude;
+        o.requestLongitude = record.gps->longitude;
+        o.observedAt = now - 7 * kMinute;
+        o.fetchedAt = now;
+        o.temperatureF = 41.0;
+        o.windSpeedMph = 12.66;
+        return o;
+    }
+
+    std::string logText() const {
+        const fs::path log = data / "logs" / "Orlantic-startup.log";
+        return fs::exists(log) ? readFile(log) : std::string();
+    }
+
+    fs::path savedLogFolder = DiagnosticLog::instance().folder();
+    TempDir data;
+    pole::test::ScopedEnv publicService{kNwsBaseAddressVariable, nullptr};
+    Ticks now = ticksAt(2024, 3, 1, 12);
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<Nws> client = std::make_shared<Nws>("Orlantic/test", transport, [this] { return now; });
+    WeatherState state{client, data / kWeatherCacheFileName};
+    DeviceSettings settings;
+    Inspection record;
+};
+
+TEST_F(WeatherStateTest, TheGateNeedsAnOpenDatabaseAnActiveWindowAndBothSwitches) {
+    const struct {
+        const char* name;
+        bool databaseOpen, windowActive, gps, advanced, fetches;
+    } cases[] = {
+        {"all on", true, true, true, true, true},
+        {"database closed", false, true, true, true, false},
+        {"window inactive", true, false, true, true, false},
+        {"GPS off", true, true, false, true, false},
+        {"advanced weather off", true, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        WeatherState fresh(client, data / kWeatherCacheFileName);
+        settings.GpsEnabled = c.gps;
+        settings.AdvancedWeatherData = c.advanced;
+        const RefreshPlan plan = fresh.refresh({c.databaseOpen, c.windowActive, &settings, &record}, now);
+        EXPECT_EQ(plan.fetch.has_value(), c.fetches) << c.name;
+        EXPECT_EQ(fresh.fetchRunning(), c.fetches) << c.name;
+    }
+}
+
+TEST_F(WeatherStateTest, WithoutAPositionNothingIsFetched) {
+    record.gps.reset();
+    EXPECT_FALSE(refresh().fetch);
+    record.gps = fixAt({91.0, 10.0});
+    EXPECT_FALSE(refresh().fetch);
+    record.gps = fixAt({std::nan(""), 10.0});
+    EXPECT_FALSE(refresh().fetch);
+
+    // Outside the Handheld mode weather is asked for a new default record, which has no position.
+    record.gps = fixAt(test::kEquator);
+    settings.Mode = "Tablet";
+    const RefreshPlan plan = refresh();
+    EXPECT_FALSE(plan.fetch);
+    EXPECT_FALSE(plan.applyHandheld);
+}
+
+TEST_F(WeatherStateTest, ACachedObservationIsAppliedAndAFetchStartsAtOnce) {
+    writeWeatherCache(data / kWeatherCacheFileName, observedHere());
+    state.restoreFromCache(now);
+    ASSERT_TRUE(state.heldObservation());
+
+    record.gps = fixAt(milesNorth(9.0));
+    const RefreshPlan plan = refresh();
+    EXPECT_TRUE(plan.applyHandheld);
+    ASSERT_TRUE(plan.fetch);
+    EXPECT_EQ(plan.fetch->position.latitude, record.gps->latitude);
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "header", now), "Light Rain 13mph-NW 41F");
+
+    // A cache that is no longer usable is not held.
+    WeatherState later(client, data / kWeatherCacheFileName);
+    later.restoreFromCache(now + 3 * kHour);
+    EXPECT_FALSE(later.heldObservation());
+}
+
+TEST_F(WeatherStateTest, FetchScheduleTable) {
+    const std::uint64_t kForever = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        const char* name;
+        bool observed;
+        std::uint64_t retrySeconds;
+        Ticks after;
+        double movedMiles;
+        bool fetches;
+    } cases[] = {
+        {"success: not before the hour", true, 300, kHour - 1, 0.0, false},
+        {"success: on the hour", true, 300, kHour, 0.0, true},
+        {"success: 9.99 miles moved", true, 300, 30 * kMinute, 9.99, false},
+        {"success: 10 miles moved", true, 300, 30 * kMinute, 10.0, true},
+        {"success: at once after moving", true, 300, kSecond, 10.0, true},
+        {"failure: not before 5 minutes", false, 300, 5 * kMinute - 1, 0.0, false},
+        {"failure: after 5 minutes", false, 300, 5 * kMinute, 0.0, true},
+        {"failure: moving does not hurry it", false, 300, 4 * kMinute, 20.0, false},
+        {"rate limit 900 s, moved 20 miles", false, 900, 10 * kMinute, 20.0, false},
+        {"rate limit 900 s, 15 minutes", false, 900, 15 * kMinute, 20.0, true},
+        {"rate limit 120 s waits 5 minutes", false, 120, 2 * kMinute, 0.0, false},
+        {"rate limit 120 s, 5 minutes", false, 120, 5 * kMinute, 0.0, true},
+        {"a rate limit beyond any time", false, kForever, 100'000 * kHour, 20.0, false},
+    };
+    const Ticks start = now;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = start;
+        record.gps = fixAt(test::kEquator);
+        WeatherState fresh(client, data / kWeatherCacheFileName);
+        const RefreshPlan first = fresh.refresh({true, true, &settings, &record}, now);
+        ASSERT_TRUE(first.fetch);
+        FetchResult result;
+        if (c.observed) result.observation = observedHere();
+        result.retrySeconds = c.retrySeconds;
+        fresh.finishFetch(*first.fetch, result, settings, now);
+
+        now = start + c.after;
+        record.gps = fixAt(milesNorth(c.movedMiles));
+        EXPECT_EQ(fresh.refresh({true, true, &settings, &record}, now).fetch.has_value(), c.fetches);
+    }
+    EXPECT_EQ(state.notBefore(), 0);
+}
+
+TEST_F(WeatherStateTest, TheDelayOfAnEndlessRateLimitIsHeldAtTheLatestTime) {
+    fetchAndFinish({std::nullopt, std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ(state.notBefore(), std::numeric_limits<Ticks>::max());
+    EXPECT_EQ(state.nextDue(), std::numeric_limits<Ticks>::max());
+}
+
+TEST_F(WeatherStateTest, OneFetchAtATime) {
+    const RefreshPlan first = refresh();
+    ASSERT_TRUE(first.fetch);
+    record.gps = fixAt(milesNorth(20.0));
+    now += 2 * kHour;
+    EXPECT_FALSE(refresh().fetch);
+    state.finishFetch(*first.fetch, {}, settings, now);
+    now += 5 * kMinute;
+    EXPECT_TRUE(refresh().fetch);
+}
+
+TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
+    fetchAndFinish({observedHere("Fog"), 300});
+    const Ticks due = state.nextDue();
+    now += 10 * kMinute;
+    record.gps = fixAt(milesNorth(15.0));
+    const RefreshPlan running = refresh();
+    ASSERT_TRUE(running.fetch);
+    const std::int64_t generation = state.generation();
+
+    state.invalidate();
+    EXPECT_TRUE(running.fetch->cancel->load());
+    EXPECT_EQ(state.generation(), generation + 1);
+    EXPECT_FALSE(refresh().fetch) << "the cancelled fetch is still running";
+
+    EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere("Rain"), 300}, settings, now));
+    EXPECT_EQ(state.heldObservation()->condition, "Fog");
+    EXPECT_EQ(state.nextDue(), due);
+    EXPECT_FALSE(state.fetchRunning());
+
+    // The last fetch position is forgotten: the next refresh fetches at once.
+    const RefreshPlan next = refresh();
+    ASSERT_TRUE(next.fetch);
+    EXPECT_EQ(next.fetch->generation, generation + 1);
+    EXPECT_FALSE(next.fetch->cancel->load());
+    EXPECT_TRUE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
+    EXPECT_EQ(state.heldObservation()->condition, "Rain");
+}
+
+TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
+    const RefreshPlan running = refresh();
+    ASSERT_TRUE(running.fetch);
+    settings.AdvancedWeatherData = false;
+    state.invalidate();
+    EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere(), 300}, settings, now));
+    EXPECT_FALSE(state.heldObservation());
+    EXPECT_FALSE(refresh().fetch);
+
+    settings.AdvancedWeatherData = true;
+    state.invalidate();
+    EXPECT_TRUE(refresh().fetch);
+
+    // A result that comes back after weather was switched off without a reset is dropped too.
+    WeatherState other(client, data / kWeatherCacheFileName);
+    const RefreshPlan plan = other.refresh({true, true, &settings, &record}, now);
+    ASSERT_TRUE(plan.fetch);
+    settings.GpsEnabled = false;
+    EXPECT_FALSE(other.finishFetch(*plan.fetch, {observedHere(), 300}, settings, now));
+    EXPECT_FALSE(other.heldObservation());
+}
+
+TEST_F(WeatherStateTest, RememberedPlaceTable) {
+    const Position place = milesNorth(30.0);
+    const struct {
+        const char* name;
+        const char* placeJob;
+        const char* recordJob;
+        Ticks storedAgo;
+        bool ownFix;
+        std::optional<double> latitude;
+    } cases[] = {
+        {"same job, 2 hours ago", "J-100", "J-100", 2 * kHour, false, place.latitude},
+        {"same job, 2 hours and a tick ago", "J-100", "J-100", 2 * kHour + 1, false, std::nullopt},
+        {"same job, stored in the future", "J-100", "J-100", -kHour, false, place.latitude},
+        {"same job, place wins over the record's fix", "J-100", "J-100", kHour, true, place.latitude},
+        {"another job", "J-200", "J-100", kHour, true, 0.0},
+        {"no job", "", "", kHour, true, 0.0},
+        {"no job, no fix", "", "", kHour, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        WeatherState fresh(client, data / kWeatherCacheFileName);
+        fresh.rememberPlace(place, c.placeJob, now - c.storedAgo);
+        Inspection newRecord;
+        newRecord.header.jobNumber = c.recordJob;
+        if (c.ownFix) newRecord.gps = fixAt(test::kEquator);
+        const std::optional<Position> at = fresh.locationOf(newRecord, now);
+        EXPECT_EQ(at ? std::optional<double>(at->latitude) : std::nullopt, c.latitude) << c.name;
+    }
+}
+
+TEST_F(WeatherStateTest, HandheldWeatherTextTable) {
+    fetchAndFinish({observedHere(), 300});
+    const struct {
+        const char* name;
+        const char* mode;
+        const char* screen;
+        std::int32_t status;
+        std::int64_t id;
+        const char* weather;
+        bool near;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"stored Draft on the header screen", "Handheld", "header", kStatusDraft, 7, "", true,
+         "Light Rain 13mph-NW 41F"},
+        {"stored Draft on the pole screen", "Handheld", "pole", kStatusDraft, 7, "Sunny", true,
+         "Light Rain 13mph-NW 41F"},
+        {"already observed", "Handheld", "pole", kStatusDraft, 7, "Light Rain 13mph-NW 41F", true, std::nullopt},
+        {"Completed", "Handheld", "header", kStatusCompleted, 7, "", true, std::nullopt},
+        {"not stored", "Handheld", "header", kStatusDraft, 0, "", true, std::nullopt},
+        {"custom fields screen", "Handheld", "extensions", kStatusDraft, 7, "", true, std::nullopt},
+        {"another mode", "Tablet", "header", kStatusDraft, 7, "", true, std::nullopt},
+        {"far away, header screen, empty", "Handheld", "header", kStatusDraft, 7, "", false, "Unavailable"},
+        {"far away, header screen, chosen", "Handheld", "header", kStatusDraft, 7, "Sunny", false, std::nullopt},
+        {"far away, pole screen, empty", "Handheld", "pole", kStatusDraft, 7, "", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        settings.Mode = c.mode;
+        Inspection current = record;
+        current.status = c.status;
+        current.id = c.id;
+        current.header.weather = c.weather;
+        if (!c.near) current.gps = fixAt(milesNorth(10.5));
+        EXPECT_EQ(state.handheldWeatherText(settings, current, c.screen, now), c.expected) << c.name;
+    }
+    settings.Mode = "Handheld";
+    settings.AdvancedWeatherData = false;
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "header", now), std::nullopt) << "weather off";
+}
+
+TEST_F(WeatherStateTest, NewRecordsOfTheSameJobGetTheObservedText) {
+    fetchAndFinish({observedHere(), 300});
+    Header header;
+    header.jobNumber = "J-100";
+    header.weather = "Sunny";
+    EXPECT_EQ(state.headerWeatherText(header, settings, record, now), "Light Rain 13mph-NW 41F");
+
+    WeatherObservation noCondition = observedHere("");
+    WeatherState other(client, data / kWeatherCacheFileName);
+    const RefreshPlan plan = other.refresh({true, true, &settings, &record}, now);
+    other.finishFetch(*plan.fetch, {noCondition, 300}, settings, now);
+    EXPECT_EQ(other.headerWeatherText(header, settings, record, now), "Sunny 13mph-NW 41F");
+
+    Header otherJob = header;
+    otherJob.jobNumber = "J-200";
+    EXPECT_EQ(state.headerWeatherText(otherJob, settings, record, now), "Sunny");
+    Header noJob = header;
+    noJob.jobNumber = "";
+    EXPECT_EQ(state.headerWeatherText(noJob, settings, record, now), "Sunny");
+    EXPECT_EQ(state.headerWeatherText(header, settings, record, now + 3 * kHour), "Sunny") << "too old";
+    settings.Mode = "Tablet";
+    EXPECT_EQ(state.headerWeatherText(header, settings, record, now), "Sunny");
+    settings.Mode = "Handheld";
+    settings.GpsEnabled = false;
+    EXPECT_EQ(state.headerWeatherText(header, settings, record, now), "Sunny");
+}
+
+TEST_F(WeatherStateTest, ATakenOverObservationIsCached) {
+    fetchAndFinish({observedHere(), 300});
+    EXPECT_EQ(readWeatherCache(data / kWeatherCacheFileName, now), observedHere());
+    EXPECT_EQ(logText(), "");
+
+    WeatherState uncached(client, data / "missing" / kWeatherCacheFileName);
+    const RefreshPlan plan = uncached.refresh({true, true, &settings, &record}, now);
+    EXPECT_TRUE(uncached.finishFetch(*plan.fetch, {observedHere("Fog"), 300}, settings, now));
+    EXPECT_EQ(uncached.heldObservation()->condition, "Fog");
+    EXPECT_NE(logText().find("Advanced weather cache could not be saved"), std::string::npos);
+}
+
+TEST_F(WeatherStateTest, TheWorkerTurnsRateLimitsIntoDelaysAndLogsOtherFailures) {
+    now = ticksAt(2024, 3, 1, 19);  // when the recorded observations were made
+    transport->serveRecordedPlace();
+    transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
+    const FetchTicket ticket{0, kHere, client, std::make_shared<std::atomic<bool>>(false)};
+    const FetchResult found = runFetch(ticket);
+    ASSERT_TRUE(found.observation);
+    EXPECT_EQ(found.observation->stationId, "KLWC");
+
+    transport->serve(observationUrl("KLWC"), statusReply(429, {{"Retry-After", "120"}}));
+    EXPECT_EQ(runFetch(ticket).retrySeconds, 300u);
+    transport->serve(observationUrl("KLWC"), statusReply(429, {{"Retry-After", "900"}}));
+    const FetchResult limited = runFetch(ticket);
+    EXPECT_FALSE(limited.observation);
+    EXPECT_EQ(limited.retrySeconds, 900u);
+    EXPECT_EQ(logText(), "") << "a rate limit is not logged";
+
+    now += 25 * kHour;  // the station list is asked for again, and fails
+    transport->serve(test::kPointsUrl, statusReply(500));
+    const FetchResult failed = runFetch(ticket);
+    EXPECT_FALSE(failed.observation);
+    EXPECT_EQ(failed.retrySeconds, 300u);
+    EXPECT_NE(logText().find("Advanced weather observation unavailable"), std::string::npos);
+}
+
+TEST(WeatherLine, ShowsTheConditionOrUnavailable) {
+    EXPECT_EQ(weatherLineText("Light Rain 13mph-NW 41F"), "Weather: Light Rain");
+    EXPECT_EQ(weatherLineText("Hail Storm"), "Weather: Hail Storm");
+    EXPECT_EQ(weatherLineText(""), "Weather: Unavailable");
+}
+
+}  // namespace
+}  // namespace pole::weather

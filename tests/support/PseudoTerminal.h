@@ -1,0 +1,90 @@
+#pragma once
+
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace pole::test {
+
+// A pseudo-terminal whose slave side plays a serial port. The master side
+// sees and sets the slave's settings, so a test knows the rate the code
+// under test chose.
+class PseudoTerminal {
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& slavePath() const { return slavePath_; }
+    unsigned slaveBaud() const;
+    void setSlaveBaud(unsigned baud);
+    // True when the slave's settings are raw 8N1 with CLOCAL and without
+    // flow control, echo or line editing.
+    bool slaveIsRaw8N1() const;
+    // Writes what the slave side can take now; the rest is dropped.
+    void write(std::string_view bytes);
+    // Reads and drops what the slave side wrote.
+    void drain();
+    // Closes the master side: the slave hangs up.
+    void hangUp();
+
+private:
+    int master_ = -1;
+    std::string slavePath_;
+};
+
+// A GPS receiver on a pseudo-terminal. While the slave is set to the
+// receiver's own rate it sends burst(now) every 100 ms; at any other rate it
+// sends bytes that can never form a sentence, as a receiver heard at the
+// wrong rate does. The slave appears in a device folder of the test's
+// choosing under a device name.
+class FakeGpsReceiver {
+public:
+    using Burst = std::function<std::string(std::int64_t unixSeconds)>;
+
+    FakeGpsReceiver(unsigned baud, Burst burst);
+    ~FakeGpsReceiver();
+    FakeGpsReceiver(const FakeGpsReceiver&) = delete;
+    FakeGpsReceiver& operator=(const FakeGpsReceiver&) = delete;
+
+    PseudoTerminal& terminal() { return terminal_; }
+
+    // GGA, RMC, GSA and three GSV sentences of one fix at Madison, Wisconsin
+    // (43.0731 N, 89.4012 W) at the given time.
+    static std::string fixBurst(std::int64_t unixSeconds);
+
+private:
+    void run();
+
+    PseudoTerminal terminal_;
+    const unsigned baud_;
+    const Burst burst_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// A private folder that the serial code takes for its device folder while
+// this lives; link() puts a device into it under a device name such as
+// "ttyS4" (COM5).
+class SerialDeviceFolder {
+public:
+    SerialDeviceFolder();
+    void link(const std::string& name, const std::filesystem::path& target) const;
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    ScopedEnv env_;
+};
+
+}  // namespace pole::test
