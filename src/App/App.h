@@ -32,6 +32,7 @@ class QTimer;
 class QWidget;
 
 namespace pole::ui {
+struct DecayPlan;
 class Flyout;
 class PictureView;
 class SettingsPage;
@@ -184,8 +185,20 @@ public:
     // The code list of a brand choice; in the "Species" and "Orig Treat" lists a
     // tapped code goes into the record, which is saved and shown again.
     QCoro::Task<void> showBrandHelp(QString title, std::vector<Brand> brands);
-    // Tools of the pole screen that arrive with later work.
+    // The circumference calculator for the current record, started from the
+    // pole screen: it goes on by itself while its dialogs are shown.
     void editCalculator();
+    // Applies a committed calculator result to the record that was current
+    // when the calculator opened, writes a new calculator bitmap and saves
+    // the record; false, with the record, the database and the media folder
+    // as they were, when the record has changed or anything fails.
+    bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+    // Where the calculator finds its reference table and document (empty: the
+    // assets folder) and how a document is opened (empty: the desktop's
+    // default viewer); tests put their own in.
+    std::filesystem::path calculatorAssets;
+    std::function<bool(const std::filesystem::path&)> openDocument;
+    // A tool of the pole screen that arrives with later work.
     void editConstruction();
     // The previous record's identification and characteristics copied into
     // the current one (asking first when that would overwrite any).

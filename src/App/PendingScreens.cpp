@@ -16,10 +16,6 @@ void App::showNotAvailable() {
     }
 }
 
-void App::editCalculator() {
-    showNotAvailable();
-}
-
 void App::editConstruction() {
     showNotAvailable();
 }

@@ -1,11 +1,13 @@
 #include "Calculators/DecayReference.h"
 
+#include "Core/Files.h"
 #include "Core/Fnv1a.h"
 #include "Core/Text.h"
 
 #include <algorithm>
 #include <array>
 #include <fmt/format.h>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -98,6 +100,25 @@ DecayReferenceSet parseDecayReference(const std::string& text) {
     }
     if (set.cells.empty()) fail("Decay reference data unavailable.");
     return set;
+}
+
+DecayReferenceSet loadDecayReference(const std::filesystem::path& file) {
+    std::string text;
+    std::ifstream in(file, std::ios::binary);
+    char buffer[65536];
+    while (in && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kConfigurationFileLimit) fail("Decay reference file is too large.");
+    }
+    // What could not be read is no table at all.
+    if (in.bad()) text.clear();
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lines += text[i];
+    }
+    return parseDecayReference(lines);
 }
 
 std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells,

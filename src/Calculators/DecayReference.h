@@ -3,6 +3,7 @@
 #include "Calculators/DecayInput.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ struct DecayReferenceSet {
 // Parses the whole text of decay-v1.csv; throws std::runtime_error with the
 // sentence of the first fault.
 DecayReferenceSet parseDecayReference(const std::string& text);
+
+// Reads the whole file, CR LF taken as LF, and parses it. A file that cannot
+// be read counts as empty, which gives "Decay reference data unavailable.";
+// one above 24 MiB gives "Decay reference file is too large.".
+DecayReferenceSet loadDecayReference(const std::filesystem::path& file);
 
 // The largest value among the cells of the table whose range holds the
 // circumference and whose keys equal a and b; no value when none matches or

@@ -58,14 +58,8 @@ fs::path copyConfigurationArchive(const fs::path& archive, const fs::path& dataD
             if (total > kConfigurationFileLimit) {
                 throw std::runtime_error(kTooLarge);
             }
-            for (ssize_t written = 0; written < got;) {
-                const ssize_t put = ::write(target.get(), buffer.data() + written,
-                                            static_cast<std::size_t>(got - written));
-                if (put < 0) {
-                    if (errno == EINTR) continue;
-                    copyFailed(archive, copy, errno);
-                }
-                written += put;
+            if (!writeAll(target.get(), copy, buffer.data(), static_cast<std::size_t>(got))) {
+                copyFailed(archive, copy, errno);
             }
         }
         if (!target.close()) {

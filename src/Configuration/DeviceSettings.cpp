@@ -314,9 +314,14 @@ void saveSettings(const DeviceSettings& settings, const fs::path& path) {
     try {
         writeConfigurationFile(temp, document);  // written, then flushed to disk
     } catch (const std::runtime_error&) {
+        // A full or failing disk leaves part of the new document: it goes.
+        removeWithSidecars(temp);
         throw std::runtime_error("Cannot write settings.xml.");
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("Cannot save settings.xml.");
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        removeWithSidecars(temp);
+        throw std::runtime_error("Cannot save settings.xml.");
+    }
     try {
         flushFolder(path.parent_path());
     } catch (const std::runtime_error&) {

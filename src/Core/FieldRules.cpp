@@ -1,6 +1,7 @@
 #include "Core/FieldRules.h"
 
 #include "Core/CalculatorSignature.h"
+#include "Core/Clock.h"
 #include "Core/Text.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ bool isIdentifierChar(char c) {
 }
 
 int currentUtcYear() {
-    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    const auto today = std::chrono::floor<std::chrono::days>(currentTime());
     return static_cast<int>(std::chrono::year_month_day(today).year());
 }
 

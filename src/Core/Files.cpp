@@ -1,5 +1,6 @@
 #include "Core/Files.h"
 
+#include "Core/FileWriter.h"
 #include "Core/Guid.h"
 
 #include <cerrno>
@@ -17,21 +18,6 @@ namespace pole {
 namespace {
 constexpr const char* kCannotSave =
     "Cannot save output. Close any viewer using the file and check folder permissions.";
-
-bool writeAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 int fsyncRetry(int fd) {
     int rc;
@@ -61,6 +47,35 @@ bool FileDescriptor::close() noexcept {
     return rc == 0;
 }
 
+bool writeAll(int fd, const fs::path& file, const void* data, std::size_t size) noexcept {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = currentFileWriter().write(file, size, [&](std::size_t count) -> ssize_t {
+            ssize_t written;
+            do {
+                written = ::write(fd, next, count);
+            } while (written < 0 && errno == EINTR);
+            return written;
+        });
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;  // no progress: never loop for ever
+            return false;
+        }
+        next += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int syncFile(int fd, const fs::path& file) noexcept {
+    return currentFileWriter().flush(file, FlushTarget::File, [fd] { return fsyncRetry(fd); });
+}
+
+int syncFolder(int fd, const fs::path& folder) noexcept {
+    return currentFileWriter().flush(folder, FlushTarget::Folder, [fd] { return fsyncRetry(fd); });
+}
+
 fs::path makeTempSibling(const fs::path& target) {
     const std::string guid = newGuidText();
     const std::string name = target.filename().string();
@@ -77,14 +92,14 @@ fs::path makeTempSibling(const fs::path& target) {
 void flushFile(const fs::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd.valid()) throw std::runtime_error("Cannot flush output file.");
-    if (fsyncRetry(fd.get()) != 0) throw std::runtime_error("Cannot flush output file.");
+    if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
 }
 
 void flushFolder(const fs::path& folder) {
     const fs::path target = folder.empty() ? fs::path(".") : folder;
     FileDescriptor fd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) throw std::runtime_error("Cannot flush output file.");
-    if (fsyncRetry(fd.get()) != 0) throw std::runtime_error("Cannot flush output file.");
+    if (syncFolder(fd.get(), target) != 0) throw std::runtime_error("Cannot flush output file.");
 }
 
 void createPrivateDirectories(const fs::path& folder) {
@@ -118,10 +133,11 @@ void writeConfigurationFile(const fs::path& path, std::string_view bytes) {
         throw std::runtime_error("Configuration file is too large.");
     }
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid() || !writeAll(fd.get(), bytes) || !fd.close()) {
+    if (!fd.valid() || !writeAll(fd.get(), path, bytes.data(), bytes.size())) {
         throw std::runtime_error("Cannot write configuration.");
     }
-    flushFile(path);
+    if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
+    if (!fd.close()) throw std::runtime_error("Cannot write configuration.");
 }
 
 void replaceFile(const fs::path& source, const fs::path& target) {
@@ -132,8 +148,7 @@ void replaceFile(const fs::path& source, const fs::path& target) {
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     const fs::path temp = makeTempSibling(target);
     try {
-        writeConfigurationFile(temp, bytes);
-        flushFile(temp);
+        writeConfigurationFile(temp, bytes);  // flushed
         replaceFile(temp, target);
     } catch (...) {
         removeWithSidecars(temp);
@@ -147,6 +162,8 @@ void removeWithSidecars(const fs::path& path) noexcept {
     fs::remove(path, ignored);
     fs::remove(fs::path(path.native() + "-wal"), ignored);
     fs::remove(fs::path(path.native() + "-shm"), ignored);
+    // A write that failed inside a transaction leaves the rollback journal.
+    fs::remove(fs::path(path.native() + "-journal"), ignored);
 }
 
 std::string readFileBounded(const fs::path& path) {

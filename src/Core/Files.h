@@ -14,6 +14,15 @@ inline constexpr std::size_t kConfigurationFileLimit = 25'165'824;
 // (inspections.sqlite3 -> inspections-{GUID}.sqlite3). Creates nothing.
 std::filesystem::path makeTempSibling(const std::filesystem::path& target);
 
+// Writes every byte to the open file through the current writer, retrying
+// interrupted and short writes; false with errno set when a write fails.
+bool writeAll(int fd, const std::filesystem::path& file, const void* data, std::size_t size) noexcept;
+
+// fsync of an open file, or of an open folder, through the current writer,
+// retried when interrupted: 0, or -1 with errno set.
+int syncFile(int fd, const std::filesystem::path& file) noexcept;
+int syncFolder(int fd, const std::filesystem::path& folder) noexcept;
+
 // fsync of an existing file. Throws "Cannot flush output file.".
 void flushFile(const std::filesystem::path& path);
 
@@ -38,7 +47,7 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // is always either the old file or the complete new one.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-// Deletes the file and its "-wal" and "-shm" side files; never throws.
+// Deletes the file and its "-wal", "-shm" and "-journal" side files; never throws.
 void removeWithSidecars(const std::filesystem::path& path) noexcept;
 
 // The whole file, at most 24 MiB. Throws "Cannot read <file name>",

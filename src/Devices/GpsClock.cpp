@@ -1,5 +1,7 @@
 #include "Devices/GpsClock.h"
 
+#include "Core/Clock.h"
+
 #include <chrono>
 
 namespace pole {
@@ -7,7 +9,7 @@ namespace pole {
 GpsClock systemGpsClock() {
     return GpsClock{
         [] {
-            return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())
+            return std::chrono::floor<std::chrono::seconds>(currentTime())
                 .time_since_epoch()
                 .count();
         },

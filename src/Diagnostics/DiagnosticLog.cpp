@@ -1,5 +1,6 @@
 #include "Diagnostics/DiagnosticLog.h"
 
+#include "Core/Clock.h"
 #include "Core/Files.h"
 #include "Diagnostics/DefaultLogFolder.h"
 #include "Platform/CrossProcessLock.h"
@@ -90,7 +91,7 @@ void rotate(const fs::path& current, int rotatedFiles) {
 }
 
 std::string lineHeader(const std::string& name) {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = currentTime();
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);

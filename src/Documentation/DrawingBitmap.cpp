@@ -10,10 +10,8 @@
 #include <QPainter>
 #include <QString>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -53,16 +51,10 @@ QByteArray encodeBmp(const QImage& image) {
 void writeFlushed(const fs::path& path, const QByteArray& bytes) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.valid()) throw std::runtime_error("Unable to save drawing bitmap");
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file.get(), data, static_cast<std::size_t>(left));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw std::runtime_error("Unable to save drawing bitmap");
-        data += written;
-        left -= written;
+    if (!writeAll(file.get(), path, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        throw std::runtime_error("Unable to save drawing bitmap");
     }
-    if (::fsync(file.get()) != 0) throw std::runtime_error("Cannot flush media to local storage");
+    if (syncFile(file.get(), path) != 0) throw std::runtime_error("Cannot flush media to local storage");
     if (!file.close()) throw std::runtime_error("Unable to save drawing bitmap");
 }
 
@@ -89,7 +81,7 @@ void saveDrawingBitmap(const fs::path& target, const std::vector<DrawingStroke>&
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) throw std::runtime_error("Cannot open saved media for durable flush");
-    if (::fsync(directory.get()) != 0) throw std::runtime_error("Cannot flush media to local storage");
+    if (syncFolder(directory.get(), folder) != 0) throw std::runtime_error("Cannot flush media to local storage");
 }
 
 }  // namespace pole

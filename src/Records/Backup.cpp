@@ -14,6 +14,7 @@
 #include "Records/PrivateFiles.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
+#include "Records/WriterVfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -116,7 +117,7 @@ void startWriteback(const fs::path& file) noexcept {
 ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
     sqlite3* connection = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, recordsVfsName()) !=
         SQLITE_OK) {
         if (connection == nullptr) refuse("Cannot open backup");
         const std::string message = sqlite3_errmsg(connection);

@@ -6,6 +6,7 @@
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
+#include "Records/WriterVfs.h"
 
 #include <sqlite3.h>
 
@@ -28,7 +29,8 @@ std::int64_t queryInt64(sqlite3* connection, const char* sql) {
 }
 
 // A full copy of the open database beside it, named after its stem, the
-// suffix and a new GUID, flushed to disk. A partial copy is removed again.
+// suffix and a new GUID, flushed to disk with its name. A partial copy is
+// removed again.
 void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::string& suffix,
                   const char* failureText) {
     const fs::path target =
@@ -36,7 +38,7 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
     createPrivateFile(target);
     sqlite3* snapshot = nullptr;
     if (sqlite3_open_v2(pathToUtf8(target).c_str(), &snapshot,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, recordsVfsName()) != SQLITE_OK) {
         sqlite3_close(snapshot);
         removeWithSidecars(target);
         throw std::runtime_error(failureText);
@@ -49,6 +51,9 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
         throw;
     }
     flushFile(target);
+    // The migration that follows is durable once it commits; the copy that
+    // can undo it must be on disk by name before then.
+    flushFolder(target.parent_path());
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     if (path.has_parent_path()) createPrivateFolders(path.parent_path());
     createPrivateFile(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, recordsVfsName()) != SQLITE_OK) {
         const std::string message =
             connection_ != nullptr ? sqlite3_errmsg(connection_) : "Cannot allocate database";
         sqlite3_close(connection_);

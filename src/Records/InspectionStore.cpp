@@ -5,6 +5,7 @@
 #include "Configuration/CustomFieldLayout.h"
 #include "Configuration/InspectionTimeZone.h"
 #include "Configuration/TimeZones.h"
+#include "Core/Clock.h"
 #include "Core/FieldRules.h"
 #include "Core/Guid.h"
 #include "Core/HeaderValidation.h"
@@ -169,7 +170,7 @@ std::optional<std::int64_t> queryId(StatementCache& statements, const std::strin
 // minutes: "YYYY-MM-DDTHH:MM:SS.mmm".
 std::string localCreationTime(const std::string& timeZone) {
     using namespace std::chrono;
-    const auto utc = time_point_cast<milliseconds>(system_clock::now());
+    const auto utc = time_point_cast<milliseconds>(currentTime());
     const auto local = utc + minutes(toInspectionTimeZone(timeZone, utc));
     const auto day = floor<days>(local);
     const year_month_day date(day);

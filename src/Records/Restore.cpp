@@ -175,6 +175,11 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
             if (!integrity.step()) throw std::runtime_error("Integrity check returned no result");
             if (integrity.columnText(0) != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         }
+        // Each restored file was flushed as it was written; their names, and
+        // the name of their folder, must be on disk too before the live
+        // records name them, or a power loss leaves records without media.
+        flushFolder(restored);
+        flushFolder(media);
         copyDatabase(connection_, db);
     } catch (...) {
         removeFolderQuietly(restored);

@@ -72,8 +72,8 @@ void createKey(const fs::path& path) {
     const fs::path temp = makeTempSibling(path);
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) fail();
-    const bool written = ::write(fd.get(), key.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
-                         ::fsync(fd.get()) == 0 && fd.close();
+    const bool written =
+        writeAll(fd.get(), temp, key.data(), kKeySize) && syncFile(fd.get(), temp) == 0 && fd.close();
     const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
     ::unlink(temp.c_str());
     if (!linked) fail();

@@ -1,11 +1,13 @@
 #include "Sync/SyncBackup.h"
 
+#include "Core/Clock.h"
 #include "Core/FileHash.h"
 #include "Core/Files.h"
 #include "Records/Database.h"
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -26,7 +28,7 @@ void requireOwnFolder(const fs::path& folder) {
 }
 
 CivilDate localToday() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(currentTime());
     std::tm local{};
     if (::localtime_r(&now, &local) == nullptr) throw std::runtime_error("Cannot read the local date.");
     return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};

@@ -1,5 +1,7 @@
 #include "Weather/WeatherObservation.h"
 
+#include "Core/Clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,7 +28,7 @@ std::optional<Ticks> difference(Ticks a, Ticks b) noexcept {
 
 Ticks currentTicks() noexcept {
     using namespace std::chrono;
-    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(system_clock::now().time_since_epoch())
+    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(currentTime().time_since_epoch())
         .count();
 }
 

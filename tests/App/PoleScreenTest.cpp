@@ -494,14 +494,13 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
 
 TEST_F(PoleScreenTest, ToolsOfLaterWorkSaySo) {
     show();
-    const char* buttons[] = {"Construction ", "Eff Circ calculator"};
-    for (const char* name : buttons) {
-        app->statusText->clear();
-        auto* button = find<QAbstractButton>(QString::fromUtf8(name));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(app->statusText->text(), QStringLiteral("Not available in this version.")) << name;
-    }
+    app->statusText->clear();
+    auto* construction = find<QAbstractButton>(QStringLiteral("Construction "));
+    ASSERT_NE(construction, nullptr);
+    QTest::mouseClick(construction, Qt::LeftButton);
+    EXPECT_EQ(app->statusText->text(), QStringLiteral("Not available in this version."));
+    // The calculator's button goes with its setting.
+    EXPECT_NE(ui::findByAccessibleName<QToolButton>(app->pagePanel, QStringLiteral("Eff Circ calculator")), nullptr);
     app->settings.CircCalcEnabled = false;
     show();
     EXPECT_EQ(ui::findByAccessibleName<QToolButton>(app->pagePanel, QStringLiteral("Eff Circ calculator")), nullptr);

@@ -1,4 +1,5 @@
 #include "Calculators/ConstructionEntry.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,8 @@ TEST(ConstructionEntry, SetManualRefusesBadTextAndKeepsTheEntry) {
     for (const std::string text : {"ABCDEFGHIJKLMNOP", "A/B", "caf\xC3\xA9", "tab\t"}) {
         ConstructionEntry entry;
         entry.add("A1");
-        try {
-            entry.setManual(text);
-            ADD_FAILURE() << text;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), kManualMessage);
-        }
+        EXPECT_THAT([&] { entry.setManual(text); }, test::ThrowsWithText<std::invalid_argument>(kManualMessage))
+            << text;
         EXPECT_FALSE(entry.manual);
         EXPECT_EQ(entry.codes, (Codes{"A1"}));
     }
@@ -95,12 +92,8 @@ TEST(ConstructionEntry, ApplyRefusesFourCodesAndLeavesTheRecord) {
     ConstructionEntry entry = readConstructionSelection(record);
     EXPECT_EQ(entry.codes.size(), 4u);
     const Inspection before = record;
-    try {
-        entry.apply(record);
-        ADD_FAILURE();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Select at most three construction codes.");
-    }
+    EXPECT_THAT([&] { entry.apply(record); },
+                test::ThrowsWithText<std::invalid_argument>("Select at most three construction codes."));
     EXPECT_EQ(record.fields, before.fields);
     EXPECT_EQ(record.constructionCodes, before.constructionCodes);
     entry.add("E5");

@@ -2,6 +2,7 @@
 
 #include "Platform/AppFolders.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@ namespace {
 constexpr const char* kSet = "config-{3F2504E0-4F89-41D3-9A0C-0305E82C3301}";
 constexpr const char* kInvalid = "Invalid active configuration pointer.";
 constexpr const char* kMissing = "Active configuration is missing. Restore the previous configuration.";
-
-template <typename F>
-std::string outcome(F&& f) {
-    try {
-        return f().string();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-}
 
 class ActiveConfiguration : public ::testing::Test {
 protected:
@@ -75,7 +67,11 @@ TEST_F(ActiveConfiguration, PointerRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
         point(c.text);
-        EXPECT_EQ(outcome([] { return activeConfigurationDirectory(); }), c.result);
+        if (c.result == kInvalid || c.result == kMissing) {
+            EXPECT_THAT([] { activeConfigurationDirectory(); }, test::ThrowsWithText(c.result));
+        } else {
+            EXPECT_EQ(activeConfigurationDirectory().string(), c.result);
+        }
     }
 }
 
@@ -92,7 +88,7 @@ TEST_F(ActiveConfiguration, SettingsPathNamesTheSetsFileWhetherOrNotItExists) {
     point(kSet);
     EXPECT_EQ(settingsPath(data / "settings.xml"), configuration / kSet / "settings.xml");
     point("broken.name");
-    EXPECT_EQ(outcome([&] { return settingsPath(data / "settings.xml"); }), kInvalid);
+    EXPECT_THAT([&] { settingsPath(data / "settings.xml"); }, test::ThrowsWithText(kInvalid));
 }
 
 TEST_F(ActiveConfiguration, LookupRedirectsOnlyAssetsAndSyncIniTheSetHolds) {
@@ -123,8 +119,8 @@ TEST_F(ActiveConfiguration, LookupRedirectsOnlyAssetsAndSyncIniTheSetHolds) {
 
     // A broken pointer fails every lookup it would answer, and only those.
     point(std::string("config-{00000000-0000-0000-0000-000000000000}"));
-    EXPECT_EQ(outcome([&] { return resolveConfigurationFile(assets / "Weather.xml"); }), kMissing);
-    EXPECT_EQ(outcome([&] { return resolveConfigurationFile(data / "sync.ini"); }), kMissing);
+    EXPECT_THAT([&] { resolveConfigurationFile(assets / "Weather.xml"); }, test::ThrowsWithText(kMissing));
+    EXPECT_THAT([&] { resolveConfigurationFile(data / "sync.ini"); }, test::ThrowsWithText(kMissing));
     EXPECT_EQ(resolveConfigurationFile(elsewhere / "Weather.xml"), elsewhere / "Weather.xml");
 
     // Without a pointer every document comes from its default place.

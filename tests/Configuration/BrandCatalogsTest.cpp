@@ -1,4 +1,5 @@
 #include "Configuration/BrandCatalogs.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -106,12 +107,8 @@ TEST(BrandCatalog, ReadsEntriesAndRootAttributesAsWritten) {
     EXPECT_EQ(treat.brands, (std::vector<Brand>{{"C", "Creosote"}}));
     EXPECT_EQ(catalogError(species(entry("SP", "Pine")), "preservative", "TreatBrands.xml"), kTreatError);
 
-    try {
-        loadBrandCatalog(dir / "missing" / "TreatBrands.xml", "preservative");
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), kTreatError);
-    }
+    EXPECT_THAT([&] { loadBrandCatalog(dir / "missing" / "TreatBrands.xml", "preservative"); },
+                test::ThrowsWithText(kTreatError));
 }
 
 TEST(BrandCatalog, TheShippedCataloguesHoldThePoleFormQuickCodes) {

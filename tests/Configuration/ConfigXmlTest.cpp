@@ -3,6 +3,7 @@
 #include "Configuration/Customers.h"
 #include "Configuration/WeatherChoices.h"
 #include "Core/Inspection.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +96,8 @@ TEST(ConfigXml, CollectsTextAndAttributes) {
 
 TEST(ConfigXml, AMissingFileIsUnreadable) {
     TempDir dir;
-    EXPECT_THROW(
-        {
-            try {
-                readConfigXml(dir / "missing.xml");
-            } catch (const std::runtime_error& e) {
-                EXPECT_STREQ(e.what(), "Invalid or unreadable configuration XML.");
-                throw;
-            }
-        },
-        std::runtime_error);
+    EXPECT_THAT([&] { readConfigXml(dir / "missing.xml"); },
+                test::ThrowsWithText("Invalid or unreadable configuration XML."));
 }
 
 // Every node counts: the declaration, the root's start and end tags and the
@@ -301,12 +294,7 @@ TEST(Customers, ReadsEveryAttributeAndTheOptionalSecondLine) {
     EXPECT_EQ(list[2].addressLine2, std::nullopt);
     EXPECT_EQ(list[2].city, "");
 
-    try {
-        readCustomers(dir / "missing.xml");
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kCustomersError);
-    }
+    EXPECT_THAT([&] { readCustomers(dir / "missing.xml"); }, test::ThrowsWithText(kCustomersError));
 }
 
 TEST(ShippedDeploymentDocuments, ReadWithoutError) {

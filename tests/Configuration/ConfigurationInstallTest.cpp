@@ -1,5 +1,6 @@
 #include "Configuration/ConfigurationInstall.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,8 @@ TEST(ConfigurationInstall, SizeLimit) {
     fs::resize_file(archive, 25'165'824);
     EXPECT_NO_THROW(checkConfigurationArchiveSize(archive));
     fs::resize_file(archive, 25'165'825);
-    try {
-        checkConfigurationArchiveSize(archive);
-        FAIL() << "accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "VESK.cfg exceeds the 24 MB limit.");
-    }
+    EXPECT_THAT([&] { checkConfigurationArchiveSize(archive); },
+                test::ThrowsWithText("VESK.cfg exceeds the 24 MB limit."));
     EXPECT_THROW(checkConfigurationArchiveSize(folder / "missing.cfg"), fs::filesystem_error);
 }
 
@@ -76,11 +73,7 @@ TEST(ConfigurationInstall, FailedCopyLeavesNothing) {
     const fs::path big = folder / "big.cfg";
     test::writeFile(big, "");
     fs::resize_file(big, 25'165'825);
-    try {
-        copyConfigurationArchive(big, data);
-        FAIL() << "copied";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "VESK.cfg exceeds the 24 MB limit.");
-    }
+    EXPECT_THAT([&] { copyConfigurationArchive(big, data); },
+                test::ThrowsWithText("VESK.cfg exceeds the 24 MB limit."));
     EXPECT_TRUE(namesIn(data).empty());
 }

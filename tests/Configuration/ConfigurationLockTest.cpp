@@ -1,6 +1,8 @@
 #include "Configuration/ConfigurationLock.h"
 
 #include "Platform/CrossProcessLock.h"
+#include "support/LockHoldingChild.h"
+#include "support/Messages.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -8,11 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -56,32 +58,15 @@ TEST_F(ConfigurationLockTest, OwnerMayTakeItAgainOthersMayNot) {
 }
 
 TEST_F(ConfigurationLockTest, AnotherProcessIsRefusedUntilTheHolderEnds) {
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ConfigurationLock held;
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);  // dies holding it: the lock is released with the process
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(messageOf([] { ConfigurationLock mine; }), "Another configuration operation is active.");
-    (void)!::write(release[1], &byte, 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    test::LockHoldingChild other([] { return std::make_shared<ConfigurationLock>(); });
+    EXPECT_THAT([] { ConfigurationLock mine; }, test::ThrowsWithText("Another configuration operation is active."));
+    other.release();  // it ends holding the lock: the lock goes with the process
     EXPECT_EQ(messageOf([] { ConfigurationLock mine; }), "(no exception)");
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(ConfigurationLockTest, UnopenableLockFileCannotLock) {
     fs::create_symlink(runtime_ / "elsewhere", runtime_ / "ZUNO-VESK-Configuration.lock");
-    EXPECT_EQ(messageOf([] { ConfigurationLock lock; }), "Cannot lock configuration.");
+    EXPECT_THAT([] { ConfigurationLock lock; }, test::ThrowsWithText("Cannot lock configuration."));
     EXPECT_FALSE(fs::exists(runtime_ / "elsewhere"));
 
     // Without a private runtime folder the lock needs the default data folder.
@@ -89,7 +74,7 @@ TEST_F(ConfigurationLockTest, UnopenableLockFileCannotLock) {
     test::writeFile(data / "file", "");
     const test::ScopedEnv dataHome("XDG_DATA_HOME", (data / "file").c_str());
     ::setenv("XDG_RUNTIME_DIR", (runtime_ / "gone").c_str(), 1);
-    EXPECT_EQ(messageOf([] { ConfigurationLock lock; }), "Cannot lock configuration.");
+    EXPECT_THAT([] { ConfigurationLock lock; }, test::ThrowsWithText("Cannot lock configuration."));
 }
 
 // A runtime folder that is missing, another user's or writable by others holds

@@ -7,17 +7,21 @@
 #include "Platform/AppFolders.h"
 
 #include "ArchiveFixture.h"
+#include "support/FailingWriter.h"
+#include "support/LockHoldingChild.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -229,6 +233,39 @@ TEST_F(ConfigurationSets, SyncEndpointAndPolicyTravelWithTheSet) {
     EXPECT_TRUE(isSyncDisabled());  // a broken pointer switches sync off
 }
 
+TEST_F(ConfigurationSets, EveryFileIsOnDiskBeforeItsNameAndEveryNameBeforeThePointerToIt) {
+    commitConfigurationSet(paths, validMap(), false);
+    test::FailingWriter disk;
+    commitConfigurationSet(paths, validMap(), false);
+    const auto flushes = disk.flushes();
+    const auto inConfiguration = [&](const test::FailingWriter::Flush& flush, FlushTarget kind, const char* prefix) {
+        return flush.kind == kind && flush.target.parent_path() == configuration &&
+               flush.target.filename().string().rfind(prefix, 0) == 0;
+    };
+    // The staged files, then their folder; the set's new name; then each
+    // pointer file by way of a flushed sibling and the folder.
+    ASSERT_GE(flushes.size(), 7u);
+    const std::size_t n = flushes.size();
+    const fs::path staging = flushes[n - 6].target;
+    EXPECT_EQ(flushes[n - 6].kind, FlushTarget::Folder);
+    EXPECT_EQ(staging.parent_path(), configuration);
+    EXPECT_EQ(staging.filename().string().rfind("stage-", 0), 0u) << staging;
+    EXPECT_EQ(flushes[n - 5], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    EXPECT_TRUE(inConfiguration(flushes[n - 4], FlushTarget::File, "previous-")) << flushes[n - 4].target;
+    EXPECT_EQ(flushes[n - 3], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    EXPECT_TRUE(inConfiguration(flushes[n - 2], FlushTarget::File, "active-")) << flushes[n - 2].target;
+    EXPECT_EQ(flushes[n - 1], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
+    std::set<std::string> staged;
+    for (std::size_t i = 0; i + 6 < n; ++i) {
+        if (flushes[i].kind == FlushTarget::File && flushes[i].target.parent_path() == staging) {
+            staged.insert(flushes[i].target.filename().string());
+        }
+    }
+    std::set<std::string> stored;
+    for (const std::string& name : test::folderEntries(activeSet())) stored.insert(name);
+    EXPECT_EQ(staged, stored) << "every file of the set";
+}
+
 TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
     commitConfigurationSet(paths, validMap(), false);
     const auto before = tree(configuration);
@@ -267,8 +304,8 @@ TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
 TEST_F(ConfigurationSets, AFailedFirstInstallationLeavesNoSet) {
     FileMap files = validMap();
     files.erase("settings.xml");
-    EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, files, true); }),
-              "Missing configuration file: settings.xml");
+    EXPECT_THAT([&] { commitConfigurationSet(paths, files, true); },
+                test::ThrowsWithText("Missing configuration file: settings.xml"));
     EXPECT_FALSE(fs::exists(configuration / "active.txt"));
     EXPECT_TRUE(setFolders(configuration).empty());
 }
@@ -276,29 +313,12 @@ TEST_F(ConfigurationSets, AFailedFirstInstallationLeavesNoSet) {
 TEST_F(ConfigurationSets, ACommitWhileAnotherHoldsTheLockTouchesNothing) {
     commitConfigurationSet(paths, validMap(), false);
     const auto before = tree(configuration);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ConfigurationLock held;
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, validMap(), false); }),
-              "Another configuration operation is active.");
+    test::LockHoldingChild other([] { return std::make_shared<ConfigurationLock>(); });
+    EXPECT_THAT([&] { commitConfigurationSet(paths, validMap(), false); },
+                test::ThrowsWithText("Another configuration operation is active."));
     EXPECT_EQ(tree(configuration), before);
-    (void)!::write(release[1], &byte, 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    other.release();
     EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, validMap(), false); }), "(no exception)");
-    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
@@ -349,7 +369,8 @@ TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
 TEST_F(ConfigurationSets, WriteStagedFilesStopsAtAnUnexpectedName) {
     test::TempDir folder;
     const FileMap files{{"Customers.xml", "c"}, {"Weather.xml", "w"}, {"manifest.xml", "m"}, {"sync.ini", "s"}};
-    EXPECT_EQ(messageOf([&] { writeStagedFiles(folder.path(), files); }), "Unexpected configuration file.");
+    EXPECT_THAT([&] { writeStagedFiles(folder.path(), files); },
+                test::ThrowsWithText("Unexpected configuration file."));
     EXPECT_EQ(readFolder(folder.path()), (FileMap{{"Customers.xml", "c"}, {"Weather.xml", "w"}}));
     EXPECT_EQ(modeOf(folder / "Customers.xml"), 0600u);
 }

@@ -53,8 +53,8 @@ TEST(ConfigurationZip, ReadArchiveFieldStaysInsideTheBytes) {
     const std::string bytes("\x01\x02\x03\x04", 4);
     EXPECT_EQ(readArchiveField(bytes, 0, 4), 0x04030201u);
     EXPECT_EQ(readArchiveField(bytes, 3, 1), 4u);
-    EXPECT_EQ(messageOf([&] { readArchiveField(bytes, 3, 2); }), "Truncated VESK.cfg archive.");
-    EXPECT_EQ(messageOf([&] { readArchiveField(bytes, ~0ull - 1, 4); }), "Truncated VESK.cfg archive.");
+    EXPECT_THAT([&] { readArchiveField(bytes, 3, 2); }, test::ThrowsWithText("Truncated VESK.cfg archive."));
+    EXPECT_THAT([&] { readArchiveField(bytes, ~0ull - 1, 4); }, test::ThrowsWithText("Truncated VESK.cfg archive."));
 }
 
 struct RefusalCase {
@@ -247,7 +247,8 @@ TEST(ConfigurationManifest, VerifiesVersionNamesAndDigests) {
     noWeather.erase("Weather.xml");
     noWeather.emplace("sync.ini", std::string(64, 'f'));
     std::vector<std::pair<std::string, std::string>> listed(noWeather.begin(), noWeather.end());
-    EXPECT_EQ(messageOf([&] { verifyManifest("1", listed, noWeather); }), "Missing configuration file: Weather.xml");
+    EXPECT_THAT([&] { verifyManifest("1", listed, noWeather); },
+                test::ThrowsWithText("Missing configuration file: Weather.xml"));
 }
 
 }  // namespace

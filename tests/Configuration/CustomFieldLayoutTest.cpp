@@ -1,6 +1,7 @@
 #include "Configuration/CustomFieldLayout.h"
 
 #include "Platform/AppFolders.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,6 @@ std::string options(int count, const std::string& prefix = "o") {
     std::string text;
     for (int i = 0; i < count; ++i) text += "\t" + prefix + std::to_string(i);
     return text;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 TEST(CustomFieldLayout, ParsesDefinitionsOrderedByNumber) {
@@ -131,7 +123,7 @@ TEST(CustomFieldLayout, RefusesEveryFaultWithItsSentence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { parseCustomFieldLayout(c.text); }), c.message);
+        EXPECT_EQ(test::messageOf<std::runtime_error>([&] { parseCustomFieldLayout(c.text); }), c.message);
     }
 }
 
@@ -157,7 +149,7 @@ TEST(CustomFieldLayout, AcceptsTheEdgesOfItsLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { parseCustomFieldLayout(c.text); }), "(accepted)");
+        EXPECT_EQ(test::messageOf<std::runtime_error>([&] { parseCustomFieldLayout(c.text); }), "(no exception)");
     }
 }
 
@@ -193,7 +185,8 @@ TEST(CustomFieldLayout, SizeLimitIs32768Bytes) {
     const std::string full = layoutOf32768Bytes();
     ASSERT_EQ(full.size(), 32768u);
     EXPECT_EQ(parseCustomFieldLayout(full).size(), 3u);
-    EXPECT_EQ(errorOf([&] { parseCustomFieldLayout(full + "\n"); }), "Custom field layout is too large.");
+    EXPECT_THAT([&] { parseCustomFieldLayout(full + "\n"); },
+                test::ThrowsWithText("Custom field layout is too large."));
 }
 
 TEST(CustomFieldLayout, ValidatesValuesByFamily) {
@@ -216,7 +209,7 @@ TEST(CustomFieldLayout, ValidatesValuesByFamily) {
         bool enforceRequired;
         std::string result;
     };
-    const std::string ok = "(accepted)";
+    const std::string ok = "(no exception)";
     const std::vector<Case> cases{
         {"empty optional check", field(3), "", false, ok},
         {"empty required", field(3), "", true, "Depth is required."},
@@ -244,24 +237,25 @@ TEST(CustomFieldLayout, ValidatesValuesByFamily) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { validateCustomFieldValue(c.definition, c.value, c.enforceRequired); }),
+        EXPECT_EQ(test::messageOf<std::runtime_error>(
+                      [&] { validateCustomFieldValue(c.definition, c.value, c.enforceRequired); }),
                   c.result);
     }
 }
 
 TEST(CustomFieldLayout, NumberReadersTakeTheWholeTextOnly) {
     EXPECT_EQ(parseWholeNumber("-2147483648"), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(errorOf([] { parseWholeNumber("2147483648"); }), "Enter a valid number.");
+    EXPECT_THAT([] { parseWholeNumber("2147483648"); }, test::ThrowsWithText("Enter a valid number."));
     EXPECT_EQ(parseWholeNumber64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(parseUnsignedNumber64("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(errorOf([] { parseUnsignedNumber64("18446744073709551616"); }), "Enter a valid number.");
-    EXPECT_EQ(errorOf([] { parseUnsignedNumber64("-0"); }), "Enter a valid number.");
+    EXPECT_THAT([] { parseUnsignedNumber64("18446744073709551616"); }, test::ThrowsWithText("Enter a valid number."));
+    EXPECT_THAT([] { parseUnsignedNumber64("-0"); }, test::ThrowsWithText("Enter a valid number."));
     EXPECT_DOUBLE_EQ(parseRealNumber("-2.5e-3"), -0.0025);
     EXPECT_DOUBLE_EQ(parseRealNumber(".5"), 0.5);
     for (const char* bad : {"", " ", "+1", "1,5", "1e", "--1", "1 "}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(errorOf([&] { parseRealNumber(bad); }), "Enter a valid number.");
-        EXPECT_EQ(errorOf([&] { parseWholeNumber64(bad); }), "Enter a valid number.");
+        EXPECT_THAT([&] { parseRealNumber(bad); }, test::ThrowsWithText("Enter a valid number."));
+        EXPECT_THAT([&] { parseWholeNumber64(bad); }, test::ThrowsWithText("Enter a valid number."));
     }
 }
 
@@ -288,7 +282,7 @@ TEST_F(LoadedLayout, ReadsTheActiveSetsLayout) {
     EXPECT_TRUE(layout[0].required);
 
     test::writeFile(set_ / "extension-fields.tsv", "VESK-EXT-1\r\n");
-    EXPECT_EQ(errorOf([] { loadCustomFieldLayout(); }), "Invalid custom field layout version.");
+    EXPECT_THAT([] { loadCustomFieldLayout(); }, test::ThrowsWithText("Invalid custom field layout version."));
 }
 
 TEST_F(LoadedLayout, NoLayoutFileGivesNoFields) {

@@ -1,5 +1,7 @@
 #include "Configuration/DeviceSettings.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 #include "support/Utf16Bytes.h"
 
@@ -7,12 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -454,10 +456,47 @@ TEST_F(DeviceSettingsFile, WriterKeepsEdgeValuesLoadable) {
 TEST_F(DeviceSettingsFile, FailedMoveKeepsTheOldFile) {
     // A folder standing where settings.xml should go cannot be replaced.
     fs::create_directories(dir / "settings.xml");
-    EXPECT_EQ(messageOf([&] { saveSettings(DeviceSettings{}, dir / "settings.xml"); }), "Cannot save settings.xml.");
+    EXPECT_THAT([&] { saveSettings(DeviceSettings{}, dir / "settings.xml"); },
+                test::ThrowsWithText("Cannot save settings.xml."));
     EXPECT_TRUE(fs::is_directory(dir / "settings.xml"));
-    EXPECT_EQ(messageOf([&] { loadSettings(dir / "settings.xml"); }),
-              "Cannot read settings.xml. Check its XML syntax and file permissions.");
+    EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"settings.xml"}) << "no temporary file left";
+    EXPECT_THAT([&] { loadSettings(dir / "settings.xml"); },
+                test::ThrowsWithText("Cannot read settings.xml. Check its XML syntax and file permissions."));
+}
+
+TEST_F(DeviceSettingsFile, SavingFlushesTheNewFileThenTheFolder) {
+    const fs::path path = dir / "settings.xml";
+    test::writeFile(path, kDefaultDocument);
+    test::FailingWriter disk;
+    saveSettings(DeviceSettings{}, path);
+    EXPECT_EQ(disk.flushes(), (std::vector<test::FailingWriter::Flush>{{FlushTarget::File, dir / "settings.xml.tmp"},
+                                                                       {FlushTarget::Folder, dir.path()}}));
+}
+
+TEST_F(DeviceSettingsFile, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoTemporaryFile) {
+    const fs::path path = dir / "settings.xml";
+    DeviceSettings changed;
+    changed.Inspector = "Dana Reyes";
+    std::size_t size = 0;
+    {
+        test::TempDir elsewhere;
+        test::FailingWriter disk;
+        saveSettings(changed, elsewhere / "settings.xml");
+        size = disk.written();
+    }
+    ASSERT_GT(size, 100u);
+    for (const int error : {ENOSPC, EIO}) {
+        for (const std::size_t capacity : {std::size_t{0}, size / 2, size - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << size << " bytes");
+            test::writeFile(path, kDefaultDocument);
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THAT([&] { saveSettings(changed, path); }, test::ThrowsWithText("Cannot write settings.xml."));
+            }
+            EXPECT_EQ(test::readFile(path), kDefaultDocument);
+            EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"settings.xml"});
+        }
+    }
 }
 
 TEST(EscapeSettingsText, EscapesMarkupAndLineBreaksAndRefusesOtherControlCharacters) {
@@ -466,9 +505,10 @@ TEST(EscapeSettingsText, EscapesMarkupAndLineBreaksAndRefusesOtherControlCharact
     // A reader would fold a literal CR LF into LF and drop them at the ends.
     EXPECT_EQ(escapeSettingsText("\ta\r\nb\n"), "&#9;a&#13;&#10;b&#10;");
     for (const char* text : {"\x01", "a\x0B" "b", "\x1F"})
-        EXPECT_EQ(messageOf([&] { escapeSettingsText(text); }), "Settings text cannot contain control characters.");
-    EXPECT_EQ(messageOf([&] { escapeSettingsText(std::string_view("a\0b", 3)); }),
-              "Settings text cannot contain control characters.");
+        EXPECT_THAT([&] { escapeSettingsText(text); },
+                    test::ThrowsWithText("Settings text cannot contain control characters."));
+    EXPECT_THAT([&] { escapeSettingsText(std::string_view("a\0b", 3)); },
+                test::ThrowsWithText("Settings text cannot contain control characters."));
     DeviceSettings tablet;
     tablet.Mode = "Tablet";
     EXPECT_EQ(defaultDeviceMode(tablet), "Handheld");

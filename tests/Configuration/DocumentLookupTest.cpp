@@ -2,6 +2,7 @@
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Customers.h"
 #include "Platform/AppFolders.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,8 @@ TEST(DocumentLookup, ReadersPreferTheActiveSetsCopy) {
 
     // A broken pointer is the lookup's own failure, not the reader's.
     writeFile(data / "configuration" / "active.txt", "../elsewhere");
-    try {
-        readCustomers(assets / "Customers.xml");
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invalid active configuration pointer.");
-    }
+    EXPECT_THAT([&] { readCustomers(assets / "Customers.xml"); },
+                test::ThrowsWithText("Invalid active configuration pointer."));
     prepareDataFolders({}, {});
 }
 

@@ -201,8 +201,8 @@ TEST_F(ExportDefinitions, EachRefusalSentence) {
         {"name with a colon", document(root + R"( name="a:b")"), "Invalid worksheet/table name."},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(kExcel, c.text, kExcelExport), c.expected) << c.label;
-    EXPECT_EQ(messageOf([&] { loadExportDefinition(dir_ / "missing.xml", kExcelExport); }),
-              "Cannot read export XML. Check file permissions and XML syntax.");
+    EXPECT_THAT([&] { loadExportDefinition(dir_ / "missing.xml", kExcelExport); },
+                test::ThrowsWithText("Cannot read export XML. Check file permissions and XML syntax."));
 }
 
 TEST_F(ExportDefinitions, AcceptedValues) {
@@ -245,8 +245,8 @@ TEST_F(ExportDefinitions, TheActiveSetsCopyWins) {
     EXPECT_EQ(loadExportDefinition(assets / kExcel, kExcelExport).name, "Deployed");
     EXPECT_EQ(loadExportDefinition(assets / kAccess, kAccessExport).name, "Inspections");  // the set has none
     test::writeFile(dir_ / "data" / "configuration" / "active.txt", "../config-A");
-    EXPECT_EQ(messageOf([&] { loadExportDefinition(assets / kExcel, kExcelExport); }),
-              "Cannot read export XML. Check file permissions and XML syntax.");
+    EXPECT_THAT([&] { loadExportDefinition(assets / kExcel, kExcelExport); },
+                test::ThrowsWithText("Cannot read export XML. Check file permissions and XML syntax."));
     prepareDataFolders({}, {});
 }
 

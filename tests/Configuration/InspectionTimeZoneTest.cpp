@@ -1,4 +1,5 @@
 #include "Configuration/InspectionTimeZone.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,9 @@ TEST(ToInspectionTimeZone, OffsetsInMinutesAtTheInstant) {
 
 TEST(ToInspectionTimeZone, RefusesAnythingButTheEightIdentifiers) {
     for (const char* zone : {"eastern standard time", "Eastern", "UTC", "America/New_York", ""}) {
-        try {
-            toInspectionTimeZone(zone, at(2024y / January / 15, hours(12)));
-            ADD_FAILURE() << zone;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Select a supported US time zone.");
-        }
+        EXPECT_THAT([&] { toInspectionTimeZone(zone, at(2024y / January / 15, hours(12))); },
+                    test::ThrowsWithText("Select a supported US time zone."))
+            << zone;
     }
 }
 

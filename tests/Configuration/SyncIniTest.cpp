@@ -126,8 +126,8 @@ TEST(SyncIni, LoadRefusals) {
         test::writeFile(dir / "sync.ini", c.text);
         EXPECT_EQ(messageOf([&] { loadSyncSettings(dir / "sync.ini"); }), c.expected) << c.text;
     }
-    EXPECT_EQ(messageOf([&] { loadSyncSettings(dir / "none.ini"); }),
-              "Sync is not configured. Install the server-generated sync.ini on this device.");
+    EXPECT_THAT([&] { loadSyncSettings(dir / "none.ini"); },
+                test::ThrowsWithText("Sync is not configured. Install the server-generated sync.ini on this device."));
 }
 
 }  // namespace

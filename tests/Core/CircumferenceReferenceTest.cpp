@@ -1,5 +1,6 @@
 #include "Core/CircumferenceReference.h"
 #include "Core/Fnv1a.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -183,12 +184,8 @@ TEST(CircumferenceReference, RefusesAFileOverOneMillionBytesBeforeReadingRows) {
 
 TEST(CircumferenceReference, AMissingFileCannotBeOpened) {
     TempDir dir;
-    try {
-        loadCircumferenceReference(dir / "missing.csv");
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot open circumference reference CSV.");
-    }
+    EXPECT_THAT([&] { loadCircumferenceReference(dir / "missing.csv"); },
+                test::ThrowsWithText("Cannot open circumference reference CSV."));
 }
 
 TEST(CircumferenceReference, ReadCsvLineDropsOneCarriageReturn) {

@@ -1,6 +1,9 @@
 #include "Core/CalculatorSignature.h"
 #include "Core/FieldRules.h"
 
+#include "support/FixedClock.h"
+#include "support/PassingRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,32 +16,22 @@ using Messages = std::vector<std::string>;
 
 namespace {
 
-int currentYear() {
-    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    return static_cast<int>(std::chrono::year_month_day(today).year());
-}
+using namespace std::chrono_literals;
+
+// The last moment of 2024: the vintage limit is 2024 for one millisecond more.
+const auto kLastMomentOf2024 = test::utc(2024y / std::chrono::December / 31, 23h + 59min + 59s + 999ms);
 
 const std::string kPoleNumberMessage = "Pole number must contain 1\xE2\x80\x93" "16 letters, digits, or hyphens.";
 const std::string kVintageMessage = "Vintage must be a four-digit year from 1880 through the current year.";
 const std::string kCircumferenceMessage = "Circumference must be a whole number from 14 to 120 inches.";
 const std::string kExceedsMessage = "Effective circumference cannot exceed original circumference.";
 
-// A record that passes every check.
-Inspection validRecord() {
-    Inspection record;
-    record.poleNumber = "P-100";
-    record.fields = {{"vintage", "1975"}, {"species", "DF"}, {"preservative", "P"}, {"class", "4"},
-                     {"height", "40"},    {"original", "40"}};
-    record.inspectionMethods = {"S"};
-    return record;
-}
-
 TEST(ValidateInspection, DefaultRecordGivesTheRequiredMessagesInOrder) {
     EXPECT_EQ(validateInspection(Inspection{}),
               (Messages{kPoleNumberMessage, kVintageMessage, "species is required.", "preservative is required.",
                         "class is required.", "height is required.", "Inspection method is required.",
                         kCircumferenceMessage}));
-    EXPECT_TRUE(validateInspection(validRecord()).empty());
+    EXPECT_TRUE(validateInspection(test::passingRecord()).empty());
 }
 
 struct RecordCase {
@@ -52,8 +45,9 @@ TEST(ValidateInspection, EachRuleAtItsEdges) {
         return [key, value](Inspection& r) { r.fields[key] = value; };
     };
     const auto setPole = [](std::string value) { return [value](Inspection& r) { r.poleNumber = value; }; };
-    const std::string thisYear = std::to_string(currentYear());
-    const std::string nextYear = std::to_string(currentYear() + 1);
+    test::FixedClock clock(kLastMomentOf2024);
+    const std::string thisYear = "2024";
+    const std::string nextYear = "2025";
     const RecordCase cases[] = {
         {"pole 16 chars", setPole("ABCDEFGH-1234567"), {}},
         {"pole 17 chars", setPole("ABCDEFGH-12345678"), {kPoleNumberMessage}},
@@ -109,9 +103,32 @@ TEST(ValidateInspection, EachRuleAtItsEdges) {
          {"Prior Insp needs at least three characters and a two-digit year component."}},
     };
     for (const auto& c : cases) {
-        Inspection record = validRecord();
+        Inspection record = test::passingRecord();
         c.change(record);
         EXPECT_EQ(validateInspection(record), c.expected) << c.name;
+    }
+}
+
+TEST(ValidateInspection, TheVintageLimitTurnsWithTheYearInUtc) {
+    const struct {
+        std::chrono::system_clock::time_point now;
+        const char* vintage;
+        bool valid;
+    } cases[] = {
+        {kLastMomentOf2024, "2024", true},
+        {kLastMomentOf2024, "2025", false},
+        {kLastMomentOf2024 + 1ms, "2025", true},
+        {kLastMomentOf2024 + 1ms, "2026", false},
+        {test::utc(2000y / std::chrono::February / 29, 12h), "2000", true},
+        {test::utc(2000y / std::chrono::February / 29, 12h), "2001", false},
+    };
+    test::FixedClock clock(kLastMomentOf2024);
+    for (const auto& c : cases) {
+        clock.set(c.now);
+        Inspection record = test::passingRecord();
+        record.fields["vintage"] = c.vintage;
+        EXPECT_EQ(validateInspection(record).empty(), c.valid) << c.vintage;
+        EXPECT_EQ(isValidNumericEntry({"vintage", c.vintage, {}}), c.valid) << c.vintage;
     }
 }
 
@@ -188,8 +205,9 @@ struct EntryCase {
 };
 
 TEST(IsValidNumericEntry, AcceptsByKey) {
-    const std::string thisYear = std::to_string(currentYear());
-    const std::string nextYear = std::to_string(currentYear() + 1);
+    test::FixedClock clock(kLastMomentOf2024);
+    const std::string thisYear = "2024";
+    const std::string nextYear = "2025";
     const EntryCase cases[] = {
         {"timesheet_hours", "7.25", {}, true},  {"timesheet_hours", "24", {}, true},
         {"timesheet_hours", "7.3", {}, false},  {"timesheet_hours", "24.25", {}, false},

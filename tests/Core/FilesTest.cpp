@@ -1,22 +1,24 @@
+#include "Core/FileWriter.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
+#include "Core/ImageFileWriter.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <regex>
 #include <stdexcept>
-#include "support/Messages.h"
 
 using namespace pole;
 namespace fs = std::filesystem;
 
 namespace {
-
-using pole::test::messageOf;
 
 TEST(Guid, IsBracedUpperCase) {
     const std::string guid = newGuidText();
@@ -76,18 +78,20 @@ TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
 
     const fs::path over = dir / "over.bin";
     test::writeFile(over, std::string(kConfigurationFileLimit + 1, 'x'));
-    EXPECT_EQ(messageOf([&] { readFileBounded(over); }), "Configuration file is too large.");
+    EXPECT_THAT([&] { readFileBounded(over); }, test::ThrowsWithText("Configuration file is too large."));
 
-    EXPECT_EQ(messageOf([&] { readFileBounded(dir / "sub" / "settings.xml"); }), "Cannot read settings.xml");
+    EXPECT_THAT([&] { readFileBounded(dir / "sub" / "settings.xml"); },
+                test::ThrowsWithText("Cannot read settings.xml"));
 }
 
 TEST(WriteConfigurationFile, RefusesOversizeWithoutCreatingTheFile) {
     test::TempDir dir;
     const fs::path target = dir / "big.bin";
-    EXPECT_EQ(messageOf([&] { writeConfigurationFile(target, std::string(kConfigurationFileLimit + 1, 'x')); }),
-              "Configuration file is too large.");
+    EXPECT_THAT([&] { writeConfigurationFile(target, std::string(kConfigurationFileLimit + 1, 'x')); },
+                test::ThrowsWithText("Configuration file is too large."));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(messageOf([&] { writeConfigurationFile(dir / "missing" / "x", "a"); }), "Cannot write configuration.");
+    EXPECT_THAT([&] { writeConfigurationFile(dir / "missing" / "x", "a"); },
+                test::ThrowsWithText("Cannot write configuration."));
 }
 
 TEST(WriteFileAtomically, ReplacesAndLeavesNoSibling) {
@@ -105,18 +109,63 @@ TEST(WriteFileAtomically, FailureKeepsTheOldFileAndRemovesTheSibling) {
     test::TempDir dir;
     const fs::path target = dir / "target";
     fs::create_directory(target);  // a folder cannot be replaced by a file
-    EXPECT_EQ(messageOf([&] { writeFileAtomically(target, "x"); }),
-              "Cannot save output. Close any viewer using the file and check folder permissions.");
+    EXPECT_THAT(
+        [&] { writeFileAtomically(target, "x"); },
+        test::ThrowsWithText("Cannot save output. Close any viewer using the file and check folder permissions."));
     EXPECT_TRUE(fs::is_directory(target));
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++count;
     EXPECT_EQ(count, 1);
 }
 
+TEST(WriteFileAtomically, FlushesTheNewFileThenTheFolder) {
+    test::TempDir dir;
+    const fs::path target = dir / "active.txt";
+    test::writeFile(target, "old");
+    test::FailingWriter disk;
+    writeFileAtomically(target, "config-1");
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u) << "the new file, then the folder that names it";
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), dir.path()) << "a sibling of the target";
+    EXPECT_NE(flushes[0].target, target) << "flushed before it took the target's name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, dir.path()}));
+    EXPECT_EQ(disk.written(), 8u);
+}
+
+TEST(WriteFileAtomically, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoSibling) {
+    const std::string next(4000, 'n');
+    for (const int error : {ENOSPC, EIO}) {
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, next.size() / 2, next.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " bytes");
+            test::TempDir dir;
+            const fs::path target = dir / "active.txt";
+            test::writeFile(target, "old");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THAT([&] { writeFileAtomically(target, next); },
+                            test::ThrowsWithText("Cannot write configuration."));
+                EXPECT_EQ(disk.refused(), 1u);
+                EXPECT_TRUE(disk.flushes().empty()) << "nothing incomplete is flushed";
+            }
+            EXPECT_EQ(test::readFile(target), "old");
+            EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"active.txt"});
+        }
+    }
+}
+
+TEST(WriteImageFile, IsFlushedWhole) {
+    test::TempDir dir;
+    test::FailingWriter disk;
+    writeImageFile(dir / "asset-1.bin", std::vector<std::uint8_t>(70'000, 7));
+    EXPECT_EQ(disk.written(), 70'000u);
+    EXPECT_EQ(disk.flushes(), (std::vector<test::FailingWriter::Flush>{{FlushTarget::File, dir / "asset-1.bin"}}));
+}
+
 TEST(RemoveWithSidecars, RemovesTheFileAndItsSideFilesQuietly) {
     test::TempDir dir;
     const fs::path db = dir / "x.sqlite3";
-    for (const char* suffix : {"", "-wal", "-shm"}) test::writeFile(db.string() + suffix, "x");
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) test::writeFile(db.string() + suffix, "x");
     removeWithSidecars(db);
     EXPECT_TRUE(fs::is_empty(dir.path()));
     removeWithSidecars(db);

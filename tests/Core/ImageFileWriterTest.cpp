@@ -1,28 +1,19 @@
 #include "Core/FileHash.h"
 #include "Core/ImageFileWriter.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace pole {
 namespace {
-
-std::string failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "nothing thrown";
-}
 
 TEST(WriteImageFile, WritesPrivateFilesWholeAndReplacesOlderContent) {
     test::TempDir dir;
@@ -39,9 +30,10 @@ TEST(WriteImageFile, WritesPrivateFilesWholeAndReplacesOlderContent) {
     ASSERT_EQ(::stat((dir / "empty.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    EXPECT_EQ(failure([&] { writeImageFile(dir / "no-folder" / "x.bin", bytes); }),
-              "Cannot write restored image/drawing.");
-    EXPECT_EQ(failure([&] { writeImageFile(dir.path(), bytes); }), "Cannot write restored image/drawing.");
+    EXPECT_THAT([&] { writeImageFile(dir / "no-folder" / "x.bin", bytes); },
+                test::ThrowsWithText("Cannot write restored image/drawing."));
+    EXPECT_THAT([&] { writeImageFile(dir.path(), bytes); },
+                test::ThrowsWithText("Cannot write restored image/drawing."));
 }
 
 TEST(Sha256FileHex, HashesTheWholeFileInPieces) {
@@ -54,8 +46,8 @@ TEST(Sha256FileHex, HashesTheWholeFileInPieces) {
     test::writeFile(dir / "million", std::string(1'000'000, 'a'));
     EXPECT_EQ(sha256FileHex(dir / "million"), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 
-    EXPECT_EQ(failure([&] { sha256FileHex(dir / "missing"); }), "Cannot read synchronization file.");
-    EXPECT_EQ(failure([&] { sha256FileHex(dir.path()); }), "Cannot read synchronization file.");
+    EXPECT_THAT([&] { sha256FileHex(dir / "missing"); }, test::ThrowsWithText("Cannot read synchronization file."));
+    EXPECT_THAT([&] { sha256FileHex(dir.path()); }, test::ThrowsWithText("Cannot read synchronization file."));
 }
 
 }  // namespace

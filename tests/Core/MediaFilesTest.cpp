@@ -1,6 +1,7 @@
 #include "Core/ImageData.h"
 #include "Core/MediaFiles.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -86,25 +87,19 @@ TEST_F(MediaFolder, AMediaFolderReachedThroughALinkStillBoundsThePaths) {
 
 TEST(ReadImageFile, ReadsWholeFilesUpToTheLimit) {
     test::TempDir dir;
-    const auto expectFailure = [](const fs::path& path, const char* message) {
-        try {
-            readImageFile(path);
-            ADD_FAILURE() << path;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), message);
-        }
-    };
     test::writeFile(dir / "empty", "");
     EXPECT_TRUE(readImageFile(dir / "empty").empty());
     test::writeFile(dir / "small", std::string("a\0b", 3));
     EXPECT_EQ(readImageFile(dir / "small"), (std::vector<std::uint8_t>{'a', 0, 'b'}));
-    expectFailure(dir / "missing", "A referenced image/drawing file is missing or unreadable.");
+    EXPECT_THAT([&] { readImageFile(dir / "missing"); },
+                test::ThrowsWithText("A referenced image/drawing file is missing or unreadable."));
 
     test::writeFile(dir / "limit", "");
     fs::resize_file(dir / "limit", kImageByteLimit);
     EXPECT_EQ(readImageFile(dir / "limit").size(), kImageByteLimit);
     fs::resize_file(dir / "limit", kImageByteLimit + 1);
-    expectFailure(dir / "limit", "Referenced image/drawing exceeds 100 MB.");
+    EXPECT_THAT([&] { readImageFile(dir / "limit"); },
+                test::ThrowsWithText("Referenced image/drawing exceeds 100 MB."));
 }
 
 TEST(ImageMatchesMime, SignatureMustMatchTheDeclaredType) {

@@ -1,4 +1,5 @@
 #include "Core/Text.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,7 @@ TEST(Utf, RefusesInvalidUtf8) {
         "ab\xE2\x82",        // truncated at the end
     };
     for (const char* text : invalid) {
-        try {
-            toUtf16(text);
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid UTF-8.");
-        }
+        EXPECT_THAT([&] { toUtf16(text); }, test::ThrowsWithText("Invalid UTF-8.")) << "accepted " << text;
         EXPECT_FALSE(isValidUtf8(text));
     }
 }
@@ -96,12 +92,7 @@ TEST(Utf, Utf16LengthCountsCodeUnits) {
 TEST(Utf, RefusesUnpairedSurrogates) {
     const std::u16string invalid[] = {{0xD800}, {0xDC00}, {u'a', 0xD83D, u'b'}, {0xDE00, 0xD83D}};
     for (const auto& text : invalid) {
-        try {
-            toUtf8(text);
-            ADD_FAILURE();
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid Unicode in XML.");
-        }
+        EXPECT_THAT([&] { toUtf8(text); }, test::ThrowsWithText("Invalid Unicode in XML."));
     }
 }
 
@@ -110,12 +101,7 @@ TEST(Hex, EncodesAndDecodes) {
     EXPECT_EQ(decodeHex("0A0b"), std::string("\x0a\x0b"));
     EXPECT_EQ(decodeHex(""), "");
     for (const char* bad : {"0G", "abc", "0", "  "}) {
-        try {
-            decodeHex(bad);
-            ADD_FAILURE() << bad;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid hex data.");
-        }
+        EXPECT_THAT([&] { decodeHex(bad); }, test::ThrowsWithText("Invalid hex data.")) << bad;
     }
 }
 

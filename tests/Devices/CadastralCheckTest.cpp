@@ -1,10 +1,10 @@
 #include "Devices/CadastralCheck.h"
 
 #include "Records/Database.h"
+#include "support/RawConnection.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -91,14 +91,7 @@ protected:
         folder = new test::TempDir;
         const auto file = folder->path() / "inspections.sqlite3";
         db = new Database(file, "Dana Reyes", "Eastern Standard Time", false);
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(raw, kFixture, nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(raw);
-        ASSERT_EQ(rc, SQLITE_OK) << message;
+        test::RawConnection(file).run(kFixture);
     }
     static void TearDownTestSuite() {
         delete db;

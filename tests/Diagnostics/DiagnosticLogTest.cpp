@@ -1,6 +1,7 @@
 #include "Diagnostics/DefaultLogFolder.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Version.h"
+#include "support/FixedClock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,10 @@ const std::regex& headerPattern() {
 
 TEST_F(DiagnosticLogTest, WritesOneHeaderedLinePerEntry) {
     DiagnosticLog log(data_ / "logs", "Orlantic");
-    const auto before = std::chrono::system_clock::now();
+    using namespace std::chrono_literals;
+    test::FixedClock clock(test::utc(2024y / std::chrono::March / 10, 6h + 59min + 59s + 999ms));
     ASSERT_TRUE(log.write("Start-up began\nsecond line apikey=SECRET;rest"));
+    clock.advance(1ms);
     ASSERT_TRUE(log.write("again"));
 
     EXPECT_EQ(log.startupLogPath(), data_ / "logs" / "Orlantic-startup.log");
@@ -99,14 +102,11 @@ TEST_F(DiagnosticLogTest, WritesOneHeaderedLinePerEntry) {
     EXPECT_EQ(m[10], std::to_string(::getpid()));
     EXPECT_EQ(m[11], std::to_string(::gettid()));
     EXPECT_EQ(m[12], "Start-up began\\nsecond line apikey=[redacted];rest");
-    EXPECT_EQ(std::stoi(m[1]), [&] {
-        const std::time_t t = std::chrono::system_clock::to_time_t(before);
-        std::tm utc{};
-        ::gmtime_r(&t, &utc);
-        return utc.tm_year + 1900;
-    }());
+    // The time of the entry in UTC, to the millisecond.
+    EXPECT_EQ(lines[0].substr(0, 25), "2024-03-10T06:59:59.999Z ");
     ASSERT_TRUE(std::regex_match(lines[1], m, headerPattern()));
     EXPECT_EQ(m[12], "again");
+    EXPECT_EQ(lines[1].substr(0, 25), "2024-03-10T07:00:00.000Z ");
 
     // The log folder is private to the user.
     struct stat info {};

@@ -1,4 +1,5 @@
 #include "Documentation/CameraFrames.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -86,20 +87,13 @@ TEST(CameraFrames, BuffersTooNarrowOrTooShortAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            copyFrameBuffer(bytes.data(), c.length, c.stride, width, height);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Camera returned an incomplete frame.");
-        }
+        EXPECT_THAT([&] { copyFrameBuffer(bytes.data(), c.length, c.stride, width, height); },
+                    test::ThrowsWithText("Camera returned an incomplete frame."));
     }
     for (const std::ptrdiff_t pitch : {std::ptrdiff_t{15}, std::ptrdiff_t{-15}}) {
-        try {
-            copyFrameRows(bytes.data() + 32, pitch, width, height);
-            ADD_FAILURE() << pitch;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid camera frame stride.");
-        }
+        EXPECT_THAT([&] { copyFrameRows(bytes.data() + 32, pitch, width, height); },
+                    test::ThrowsWithText("Invalid camera frame stride."))
+            << pitch;
     }
 }
 

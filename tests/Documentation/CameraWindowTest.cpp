@@ -4,6 +4,7 @@
 #include "FakeCamera.h"
 #include "Records/Database.h"
 #include "Ui/UiTestApplication.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -222,12 +223,8 @@ TEST_F(CameraWindowTest, CancelCloseAndEscapeGiveNoPhotograph) {
 }
 
 TEST_F(CameraWindowTest, CaptureCameraPhotoRunsTheWindowToItsEnd) {
-    try {
-        auto task = captureCameraPhoto(nullptr, {}, fakes.factory());
-        ADD_FAILURE() << "ran without a camera";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "No camera is available.");
-    }
+    EXPECT_THAT([&] { auto task = captureCameraPhoto(nullptr, {}, fakes.factory()); },
+                pole::test::ThrowsWithText("No camera is available."));
     EXPECT_TRUE(fakes.log->opened.empty());
 
     // The user waits for the picture, captures and accepts.

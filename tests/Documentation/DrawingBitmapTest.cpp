@@ -1,5 +1,7 @@
 #include "Documentation/DrawingBitmap.h"
 
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 QImage load(const fs::path& path) { return QImage(QString::fromStdString(path.string())); }
-
-std::string thrown(const fs::path& target, const fs::path& base = {}) {
-    try {
-        saveDrawingBitmap(target, {}, {}, base);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool black(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); }
 bool white(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(255, 255, 255); }
@@ -82,6 +75,19 @@ TEST(DrawingBitmap, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+TEST(DrawingBitmap, IsFlushedBeforeItTakesItsNameAndTheFolderAfter) {
+    test::TempDir folder;
+    test::FailingWriter disk;
+    saveDrawingBitmap(folder / "drawing-a.bmp", {{{{512, 512}}, 35.0f}}, {});
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u);
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), folder.path());
+    EXPECT_NE(flushes[0].target.filename(), "drawing-a.bmp");
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, folder.path()}));
+    EXPECT_EQ(disk.written(), fs::file_size(folder / "drawing-a.bmp"));
+}
+
 TEST(DrawingBitmap, BaseImageLiesBeneathTheDrawing) {
     test::TempDir folder;
     QImage base(64, 64, QImage::Format_RGB32);
@@ -95,17 +101,21 @@ TEST(DrawingBitmap, BaseImageLiesBeneathTheDrawing) {
     EXPECT_TRUE(black(image, 12, 512));
 
     test::writeFile(folder / "broken.png", "not an image");
-    EXPECT_EQ(thrown(folder / "x.bmp", folder / "broken.png"), "Cannot read the drawing's base image.");
-    EXPECT_EQ(thrown(folder / "y.bmp", folder / "missing.png"), "Cannot read the drawing's base image.");
+    EXPECT_THAT([&] { saveDrawingBitmap(folder / "x.bmp", {}, {}, folder / "broken.png"); },
+                test::ThrowsWithText("Cannot read the drawing's base image."));
+    EXPECT_THAT([&] { saveDrawingBitmap(folder / "y.bmp", {}, {}, folder / "missing.png"); },
+                test::ThrowsWithText("Cannot read the drawing's base image."));
     EXPECT_FALSE(fs::exists(folder / "x.bmp"));
 }
 
 TEST(DrawingBitmap, UnwritableTargetsAreReportedAndLeaveNothingBehind) {
     test::TempDir folder;
-    EXPECT_EQ(thrown(folder / "missing" / "drawing-a.bmp"), "Unable to save drawing bitmap");
+    EXPECT_THAT([&] { saveDrawingBitmap(folder / "missing" / "drawing-a.bmp", {}, {}); },
+                test::ThrowsWithText("Unable to save drawing bitmap"));
     fs::create_directory(folder / "drawing-a.bmp");
     test::writeFile(folder / "drawing-a.bmp" / "keep", "x");
-    EXPECT_EQ(thrown(folder / "drawing-a.bmp"), "Unable to save drawing bitmap");
+    EXPECT_THAT([&] { saveDrawingBitmap(folder / "drawing-a.bmp", {}, {}); },
+                test::ThrowsWithText("Unable to save drawing bitmap"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 

@@ -3,12 +3,14 @@
 #include "Core/Files.h"
 #include "Documentation/DrawingModel.h"
 #include "Records/RecordsFixture.h"
+#include "support/FailingWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QString>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -107,6 +109,74 @@ TEST_F(DrawingSave, AFailedSaveKeepsThePreviousPathAndSaysWhy) {
     EXPECT_EQ(storedPath(), firstPath);
     EXPECT_EQ(storedBytes(), firstBytes);
     EXPECT_EQ(value(fmt::format("SELECT status FROM inspections WHERE id={}", record.id)), "Draft");
+}
+
+TEST_F(DrawingSave, AFullOrFailingDiskKeepsThePreviousDrawingWholeAndLeavesNoTemporaryFile) {
+    const std::vector<DrawingStroke> firstStrokes{{{{512, 512}}, 35.0f}};
+    const std::vector<DrawingStroke> nextStrokes{{{{600, 600}}, 35.0f}};
+    // The bytes a second save writes: its bitmap, then the record, which keeps
+    // the bitmap's bytes too (SQLite rewrites only the pages that differ).
+    std::size_t total = 0;
+    {
+        test::TempDir elsewhere;
+        Database twin(elsewhere / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        Inspection other = twin.createInspection(std::nullopt);
+        ASSERT_TRUE(saveDrawingFiles(other, twin, firstStrokes, {}).saved);
+        test::FailingWriter disk;
+        ASSERT_TRUE(saveDrawingFiles(other, twin, nextStrokes, {}).saved);
+        total = disk.written();
+    }
+    ASSERT_TRUE(saveDrawingFiles(record, *db, firstStrokes, {}).saved);
+    const std::string firstPath = inspectionFieldValue(record, "drawing_path");
+    const fs::path first = recordFolder() / "drawing-a.bmp";
+    ASSERT_EQ(firstPath, pathToUtf8(first));
+    const std::string firstBitmap = test::readFile(first);
+    const std::string firstBytes = storedBytes();
+    const std::size_t bitmap = firstBitmap.size();
+    ASSERT_GT(total, bitmap + 1000);
+
+    for (const int error : {ENOSPC, EIO}) {
+        // In the bitmap, at the start of the record's write, halfway through
+        // it and at its last byte.
+        for (const std::size_t capacity : {std::size_t{0}, bitmap / 2, bitmap + 100, (bitmap + total) / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " bytes");
+            DrawingSaveOutcome outcome;
+            {
+                test::FailingWriter disk(capacity, error);
+                outcome = saveDrawingFiles(record, *db, nextStrokes, {});
+                EXPECT_EQ(disk.refused(), 1u);
+            }
+            EXPECT_FALSE(outcome.saved);
+            EXPECT_EQ(outcome.status.rfind("Drawing save failed: ", 0), 0u) << outcome.status;
+            EXPECT_EQ(inspectionFieldValue(record, "drawing_path"), firstPath);
+            EXPECT_EQ(storedPath(), firstPath);
+            EXPECT_TRUE(storedBytes() == firstBytes);
+            EXPECT_TRUE(test::readFile(first) == firstBitmap) << "the previous drawing is whole";
+            // The other file of the pair may hold a bitmap no record names;
+            // nothing else may be left.
+            for (const std::string& name : test::folderEntries(recordFolder())) {
+                EXPECT_TRUE(name == "drawing-a.bmp" || name == "drawing-b.bmp") << name;
+            }
+        }
+    }
+    // With room again the next save goes through.
+    EXPECT_TRUE(saveDrawingFiles(record, *db, nextStrokes, {}).saved);
+    EXPECT_EQ(storedPath(), pathToUtf8(recordFolder() / "drawing-b.bmp"));
+}
+
+TEST_F(DrawingSave, TheBitmapIsFlushedBeforeItsNameAndTheFolderBeforeTheRecord) {
+    test::FailingWriter disk;
+    ASSERT_TRUE(saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {}).saved);
+    const auto flushes = disk.flushes();
+    ASSERT_GE(flushes.size(), 3u);
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), recordFolder());
+    EXPECT_NE(flushes[0].target.filename(), "drawing-a.bmp") << "flushed before it took the name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, recordFolder()}));
+    // Only then does the record name the new file (the database's own flushes).
+    for (std::size_t i = 2; i < flushes.size(); ++i) {
+        EXPECT_EQ(flushes[i].target.parent_path(), dataFolder.path()) << flushes[i].target;
+    }
 }
 
 TEST_F(DrawingSave, AMediaFolderThatCannotBeMadeFailsTheSave) {

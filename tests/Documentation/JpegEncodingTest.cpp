@@ -2,6 +2,7 @@
 
 #include "FakeCamera.h"
 #include "Ui/UiTestApplication.h"
+#include "support/Messages.h"
 
 #include <QImage>
 
@@ -56,12 +57,8 @@ TEST(JpegEncoding, InconsistentFramesAreRefused) {
         {40'000, 40'000, std::vector<std::uint8_t>(16)},  // would need more than 4 GiB
     };
     for (const Frame& frame : frames) {
-        try {
-            encodeJpeg(frame);
-            ADD_FAILURE() << frame.width << "x" << frame.height;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid camera frame.");
-        }
+        EXPECT_THAT([&] { encodeJpeg(frame); }, pole::test::ThrowsWithText("Invalid camera frame."))
+            << frame.width << "x" << frame.height;
     }
 }
 

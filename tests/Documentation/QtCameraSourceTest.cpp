@@ -1,6 +1,7 @@
 #include "Documentation/QtCameraSource.h"
 
 #include "Ui/UiTestApplication.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,11 @@ TEST(QtCameraSource, ACameraNoLongerListedDoesNotOpen) {
     pole::test::uiApplication();
     for (const CameraDevice& camera : listCameras()) EXPECT_FALSE(camera.id.empty()) << camera.name;
     QtCameraSource source;
-    try {
-        source.open({"Gone", "/dev/no-such-camera"});
-        ADD_FAILURE() << "opened";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(e.what(), cameraFailureMessage("Open camera"));
-    }
+    EXPECT_THAT(
+        [&] {
+            source.open({"Gone", "/dev/no-such-camera"});
+        },
+        test::ThrowsWithText(cameraFailureMessage("Open camera")));
     source.stop();
     EXPECT_TRUE(source.state()->stopping);
     EXPECT_EQ(readStream(*source.state()).frame, nullptr);

@@ -1,6 +1,8 @@
 #include "Inspection/ContinueChecks.h"
 #include "Inspection/SaveStatus.h"
 
+#include "support/PassingRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -10,18 +12,13 @@
 namespace pole {
 namespace {
 
-// A record that passes the header and field checks.
+// A record that passes every check, with decay readings that agree with its
+// effective circumference.
 Inspection validRecord() {
-    Inspection record;
-    record.header.jobNumber = "J-1";
-    record.header.inspector = "Dana Reyes";
-    record.header.weather = "Clear";
-    record.header.mapNumber = "M-7";
-    record.poleNumber = "P-100";
-    record.inspectionMethods = {"Sound"};
-    record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CR"}, {"class", "3"},
-                     {"height", "40"},    {"original", "40"}, {"effective", "38"},  {"decay_this", "1"},
-                     {"decay_last", "1"}};
+    Inspection record = test::passingRecord();
+    record.fields["effective"] = "38";
+    record.fields["decay_this"] = "1";
+    record.fields["decay_last"] = "1";
     return record;
 }
 

@@ -1,5 +1,6 @@
 #include "Inspection/CustomFieldValues.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,12 @@ const CustomFieldDefinition& field(const std::vector<CustomFieldDefinition>& def
 
 std::string refusal(const Inspection& record, const std::map<std::string, std::string>& standard,
                     const std::map<std::uint64_t, std::string>& custom) {
-    try {
+    return test::messageOf<std::runtime_error>([&] {
         applyCustomFieldValues(record, standard, layout(), [&](std::uint64_t n) {
             const auto it = custom.find(n);
             return it == custom.end() ? std::string() : it->second;
         });
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    });
 }
 
 TEST(CustomFieldValueText, EachStorageFamilyAsText) {
@@ -89,7 +87,7 @@ TEST(ApplyCustomFieldValues, StoresEveryKindInItsSlot) {
     EXPECT_EQ(stored.extBool[1], false);
     EXPECT_EQ(stored.extFloat[4], 45.5);
     // Required fields may stay empty here; continuing enforces them.
-    EXPECT_EQ(refusal(record, {}, {}), "(accepted)");
+    EXPECT_EQ(refusal(record, {}, {}), "(no exception)");
 }
 
 TEST(ApplyCustomFieldValues, RefusalsInTheOrderTheyAreChecked) {
@@ -99,7 +97,7 @@ TEST(ApplyCustomFieldValues, RefusalsInTheOrderTheyAreChecked) {
         std::map<std::uint64_t, std::string> custom;
         const char* message;
     } cases[] = {
-        {{{"EDM", "20000"}, {"clearance", "99.00"}, {"reading1", "0"}}, {}, "(accepted)"},
+        {{{"EDM", "20000"}, {"clearance", "99.00"}, {"reading1", "0"}}, {}, "(no exception)"},
         {{{"EDM", "20001"}}, {}, "EDM must be a whole number from 0 to 20000."},
         {{{"EDM", "1.5"}}, {}, "EDM must be a whole number from 0 to 20000."},
         {{{"EDM", "-1"}}, {}, "EDM must be a whole number from 0 to 20000."},

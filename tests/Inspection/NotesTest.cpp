@@ -1,4 +1,5 @@
 #include "Inspection/Notes.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -34,20 +35,12 @@ TEST(NormalizeNotes, QuotesAndLineBreaks) {
 TEST(NormalizeNotes, Refusals) {
     const std::u16string refused[] = {u"tab\there", u"back`tick", u"del\x7f", std::u16string(u"nul\0x", 5), u"\x1b"};
     for (const auto& text : refused) {
-        try {
-            normalizeNotes(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Notes cannot contain control characters or backticks");
-        }
+        EXPECT_THAT([&] { normalizeNotes(text); },
+                    test::ThrowsWithText("Notes cannot contain control characters or backticks"));
     }
     EXPECT_NO_THROW(normalizeNotes(std::u16string(255, u'a')));
-    try {
-        normalizeNotes(std::u16string(256, u'a'));
-        ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Notes cannot exceed 255 characters");
-    }
+    EXPECT_THAT([&] { normalizeNotes(std::u16string(256, u'a')); },
+                test::ThrowsWithText("Notes cannot exceed 255 characters"));
     // Units, not characters: 128 faces are 256 units.
     std::u16string faces;
     for (int i = 0; i < 128; ++i) faces += u"\U0001F600";

@@ -1,6 +1,7 @@
 #include "Inspection/RecordMaintenance.h"
 
 #include "Records/RecordsFixture.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -175,17 +176,8 @@ TEST_F(RecordMaintenance, ARedirectedMediaFolderIsRefusedBeforeAnythingIsDeleted
         fs::remove(media());
         fs::create_directory_symlink(link.target, media());
         bool deleted = false;
-        EXPECT_THROW(
-            {
-                try {
-                    clearMediaDirectory([&] { deleted = true; }, dataFolder.path());
-                } catch (const std::runtime_error& e) {
-                    EXPECT_STREQ(e.what(),
-                                 "Clear refused: media directory is redirected outside its managed location.");
-                    throw;
-                }
-            },
-            std::runtime_error);
+        EXPECT_THAT([&] { clearMediaDirectory([&] { deleted = true; }, dataFolder.path()); },
+                    test::ThrowsWithText("Clear refused: media directory is redirected outside its managed location."));
         EXPECT_FALSE(deleted);
 
         const ClearAllOutcome outcome = clearAllInspections(*db, dataFolder.path());

@@ -1,4 +1,5 @@
 #include "Inspection/TreatmentQuantity.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,9 @@ TEST(TreatmentQuantity, RefusalsLeaveTheRecordAsItWas) {
     for (const auto& c : cases) {
         Inspection record = withFields({{"boron", "1"}, {"boron_count", "4"}});
         const auto before = record.fields;
-        try {
-            setTreatmentQuantity(record, c.key, c.value);
-            ADD_FAILURE() << c.key << " = " << c.value << " accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Treatment quantity must be blank or 3 through 8.");
-        }
+        EXPECT_THAT([&] { setTreatmentQuantity(record, c.key, c.value); },
+                    test::ThrowsWithText("Treatment quantity must be blank or 3 through 8."))
+            << c.key << " = " << c.value << " accepted";
         EXPECT_EQ(record.fields, before);
     }
 }

@@ -1,5 +1,6 @@
 #include "Platform/AppFolders.h"
 
+#include "support/FailingWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -7,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -101,6 +103,34 @@ TEST(AppFolders, UnreadableSeedOrBlockedDataFolderFails) {
     EXPECT_THROW(prepareDataFolders(dir / "assets", dir / "data"), fs::filesystem_error);
     EXPECT_FALSE(fs::exists(dir / "data" / "sync.ini"));
     EXPECT_TRUE(fs::is_empty(dir / "data"));
+}
+
+TEST(AppFolders, ASeedCopyIsFlushedBeforeItsNameAndAFullDiskLeavesNoPart) {
+    test::TempDir dir;
+    const std::string seed(3000, 's');
+    test::writeFile(dir / "seed.ini", seed);
+    {
+        test::FailingWriter disk;
+        copyFileOnce(dir / "seed.ini", dir / "copy.ini");
+        const auto flushes = disk.flushes();
+        ASSERT_EQ(flushes.size(), 2u);
+        EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+        EXPECT_EQ(flushes[0].target.parent_path(), dir.path());
+        EXPECT_NE(flushes[0].target.filename(), "copy.ini") << "flushed before it took the name";
+        EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, dir.path()}));
+    }
+    EXPECT_EQ(test::readFile(dir / "copy.ini"), seed);
+
+    for (const int error : {ENOSPC, EIO}) {
+        for (const std::size_t capacity : {std::size_t{0}, seed.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " bytes");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THROW(copyFileOnce(dir / "seed.ini", dir / "other.ini"), fs::filesystem_error);
+            }
+            EXPECT_EQ(test::folderEntries(dir.path()), (std::vector<std::string>{"copy.ini", "seed.ini"}));
+        }
+    }
 }
 
 }  // namespace

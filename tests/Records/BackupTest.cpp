@@ -1,12 +1,14 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
 
 #include "Core/Text.h"
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -15,7 +17,6 @@ namespace pole {
 namespace {
 
 using test::DataFolder;
-using test::expectThrowsWith;
 using test::RawConnection;
 
 std::string upperHex(const std::string& bytes) {
@@ -42,12 +43,8 @@ protected:
         const bool folder = fs::is_directory(to.parent_path());
         const auto entries = folder ? test::folderEntries(to.parent_path()) : std::vector<std::string>{};
         const std::string liveBefore = live.query(kAllRecords);
-        try {
-            live.db->backup(to, version);
-            ADD_FAILURE() << "backup succeeded; expected: " << message;
-        } catch (const std::exception& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        EXPECT_THAT([&] { live.db->backup(to, version); }, test::ThrowsWithText<std::exception>(message))
+            << "backup succeeded; expected: " << message;
         if (folder) {
             EXPECT_EQ(test::folderEntries(to.parent_path()), entries) << message;
         }
@@ -166,12 +163,7 @@ protected:
         fs::copy_file(target, copy, fs::copy_options::overwrite_existing);
         RawConnection(copy).run(damage);
         ConnectionGuard connection = openBackupFile(copy, true);
-        try {
-            validateBackup(connection.get());
-            ADD_FAILURE() << "accepted: " << damage;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), message) << damage;
-        }
+        EXPECT_THAT([&] { validateBackup(connection.get()); }, test::ThrowsWithText(message)) << damage;
     }
 
     void expectAccepted(const std::string& change) {
@@ -257,6 +249,49 @@ TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {
                   "Backup is missing a referenced image/drawing.");
 }
 
+TEST_F(BackupFile, IsFlushedWholeBeforeItTakesItsNameAndTheFolderAfter) {
+    test::addSampleRecords(live);
+    test::writeFile(target, "an older backup");
+    test::FailingWriter disk;
+    live.db->backup(target, 17);
+    const auto flushes = disk.flushes();
+    ASSERT_EQ(flushes.size(), 2u) << "the finished file once, then its folder";
+    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[0].target.parent_path(), target.parent_path());
+    EXPECT_NE(flushes[0].target, target) << "flushed before it took the name";
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, target.parent_path()}));
+}
+
+TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTemporaryFile) {
+    test::addSampleRecords(live);
+    std::size_t total = 0;
+    {
+        test::FailingWriter disk;
+        live.db->backup(dir / "measure.veskbackup", 17);
+        total = disk.written();
+    }
+    fs::remove(dir / "measure.veskbackup");
+    test::writeFile(target, "an older backup");
+    const std::string liveBefore = live.query(kAllRecords);
+    for (const int error : {ENOSPC, EIO}) {
+        // While the records are copied, while the media are added, and at the last byte.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THROW(live.db->backup(target, 17), std::runtime_error);
+                EXPECT_GE(disk.refused(), 1u);
+            }
+            EXPECT_EQ(test::readFile(target), "an older backup");
+            EXPECT_EQ(test::folderEntries(target.parent_path()), std::vector<std::string>{"records.veskbackup"});
+            EXPECT_EQ(live.query(kAllRecords), liveBefore);
+        }
+    }
+    // With room again the backup is written.
+    live.db->backup(target, 17);
+    EXPECT_EQ(test::sqliteShell(target, "PRAGMA integrity_check"), "ok\n");
+}
+
 TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {
     test::addSampleRecords(live);
     const std::string fields =
@@ -293,8 +328,8 @@ TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {
     }
     for (std::int32_t version : {13, 17, 18}) {
         RawConnection scratch(dir / "scratch.sqlite3");
-        expectThrowsWith<std::invalid_argument>([&] { migrateArchive(scratch.get(), version); },
-                                                "Unsupported archive schema.");
+        EXPECT_THAT([&] { migrateArchive(scratch.get(), version); },
+                    test::ThrowsWithText<std::invalid_argument>("Unsupported archive schema."));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Records/Database.h"
 
 #include "SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +96,8 @@ TEST(DatabaseOpen, NewerFileIsRefusedAndKeepsItsRecords) {
     const fs::path file = dir / "inspections.sqlite3";
     RawConnection(file).run("CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
                             "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
-    try {
-        Database db(file, "", kEastern, true);
-        FAIL() << "opened a newer file";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Database is newer than this application; upgrade Quorvane.");
-    }
+    EXPECT_THAT([&] { Database db(file, "", kEastern, true); },
+                test::ThrowsWithText("Database is newer than this application; upgrade Quorvane."));
     RawConnection db(file);
     EXPECT_EQ(db.query("PRAGMA user_version"), "18");
     EXPECT_EQ(db.query("SELECT * FROM inspections"), "1|future");
@@ -129,12 +126,8 @@ TEST(DatabaseOpen, TimeZoneMustBeOneOfTheEightIdentifiers) {
             Database db(file, "", c.zone, true);
             EXPECT_EQ(db.integrityCheck(), "ok");
         } else {
-            try {
-                Database db(file, "", c.zone, true);
-                ADD_FAILURE() << "accepted";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "Select a supported US time zone.");
-            }
+            EXPECT_THAT([&] { Database db(file, "", c.zone, true); },
+                        test::ThrowsWithText("Select a supported US time zone."));
             EXPECT_FALSE(fs::exists(dir / "new")) << "nothing touched";
         }
     }
@@ -151,12 +144,8 @@ TEST(DatabaseOpen, FailuresToOpenAreReported) {
                  std::filesystem::filesystem_error);
     // Not a database at all: SQLite's own sentence.
     test::writeFile(dir / "text.sqlite3", std::string(4096, 'x'));
-    try {
-        Database db(dir / "text.sqlite3", "", kEastern, true);
-        ADD_FAILURE() << "opened a text file";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "file is not a database");
-    }
+    EXPECT_THAT([&] { Database db(dir / "text.sqlite3", "", kEastern, true); },
+                test::ThrowsWithText("file is not a database"));
     EXPECT_EQ(test::readFile(dir / "text.sqlite3"), std::string(4096, 'x'));
 }
 

@@ -1,13 +1,12 @@
 #include "RecordsFixture.h"
 
-#include "Configuration/InspectionTimeZone.h"
 #include "Core/Guid.h"
+#include "support/FixedClock.h"
+#include "support/Messages.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 
 using namespace pole;
@@ -17,21 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using Records = RecordsFixture;
-
-template <typename Exception = std::runtime_error, typename F>
-void expectFailure(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected: " << message;
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using namespace std::chrono_literals;
 
 TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone) {
-    const auto before = std::chrono::system_clock::now();
+    test::FixedClock clock(test::utc(2024y / std::chrono::January / 15, 17h + 4min + 5s + 678ms));
     const Inspection record = db->createInspection(std::nullopt);
-    const auto after = std::chrono::system_clock::now();
 
     EXPECT_GT(record.id, 0);
     EXPECT_EQ(record.status, kStatusDraft);
@@ -40,26 +29,43 @@ TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone)
     EXPECT_EQ(record.header.location, "");
     EXPECT_EQ(record.uuid.size(), 38u);
     EXPECT_TRUE(isGuidText(record.uuid));
-    ASSERT_TRUE(std::regex_match(record.createdLocal,
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")))
-        << record.createdLocal;
-
-    // The stamp is the UTC reading moved by the zone's offset at that instant.
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    ASSERT_EQ(std::sscanf(record.createdLocal.c_str(), "%d-%d-%dT%d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms), 7);
-    const auto local = std::chrono::sys_days(std::chrono::year(y) / mo / d) + std::chrono::hours(h) +
-                       std::chrono::minutes(mi) + std::chrono::seconds(sec) + std::chrono::milliseconds(ms);
-    const auto utcMs = std::chrono::time_point_cast<std::chrono::milliseconds>(before);
-    const auto offset = std::chrono::minutes(toInspectionTimeZone("Eastern Standard Time", utcMs));
-    const auto asUtc = local - offset;
-    EXPECT_GE(asUtc, std::chrono::time_point_cast<std::chrono::milliseconds>(before));
-    EXPECT_LE(asUtc, std::chrono::time_point_cast<std::chrono::milliseconds>(after) + std::chrono::milliseconds(1));
+    // The clock's UTC reading moved by the zone's offset then: five hours in January.
+    EXPECT_EQ(record.createdLocal, "2024-01-15T12:04:05.678");
 
     const auto rows = sql("SELECT uuid,created_local,status,customer,inspector,location,township,section,"
                           "pole_number,species,construction_codes FROM inspections");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (SqlRow{record.uuid, record.createdLocal, "Draft", std::string(kDefaultCustomer), "Dana Reyes",
                                "", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt}));
+}
+
+TEST_F(Records, TheStampTakesTheZonesOffsetAtTheMomentOfCreation) {
+    const struct {
+        std::chrono::system_clock::time_point now;
+        const char* zone;
+        const char* stamp;
+    } cases[] = {
+        // The spring change in the east: 07:00 UTC on 10 March 2024.
+        {test::utc(2024y / std::chrono::March / 10, 6h + 59min + 59s + 999ms), "Eastern Standard Time",
+         "2024-03-10T01:59:59.999"},
+        {test::utc(2024y / std::chrono::March / 10, 7h), "Eastern Standard Time", "2024-03-10T03:00:00.000"},
+        // The autumn change: 06:00 UTC on 3 November 2024, the hour from 1 a.m. twice.
+        {test::utc(2024y / std::chrono::November / 3, 5h + 30min), "Eastern Standard Time", "2024-11-03T01:30:00.000"},
+        {test::utc(2024y / std::chrono::November / 3, 6h + 30min), "Eastern Standard Time", "2024-11-03T01:30:00.000"},
+        {test::utc(2024y / std::chrono::July / 15, 12h), "Hawaiian Standard Time", "2024-07-15T02:00:00.000"},
+        {test::utc(2024y / std::chrono::July / 15, 12h), "US Mountain Standard Time", "2024-07-15T05:00:00.000"},
+        // Behind UTC the local day, month and year are still the old ones.
+        {test::utc(2025y / std::chrono::January / 1, 2h + 30min), "Pacific Standard Time", "2024-12-31T18:30:00.000"},
+        {test::utc(2024y / std::chrono::March / 1, 3h), "Central Standard Time", "2024-02-29T21:00:00.000"},
+    };
+    test::FixedClock clock(cases[0].now);
+    for (const auto& c : cases) {
+        clock.set(c.now);
+        db->setInspector("Dana Reyes", c.zone);
+        const Inspection record = db->createInspection(std::nullopt);
+        EXPECT_EQ(record.createdLocal, c.stamp) << c.zone;
+        EXPECT_EQ(value(fmt::format("SELECT created_local FROM inspections WHERE id={}", record.id)), c.stamp);
+    }
 }
 
 TEST_F(Records, NewRecordsCopyTheTemplateHeaderAndClearTheLocation) {
@@ -114,11 +120,11 @@ TEST_F(Records, NewRecordsCopyTheTemplateHeaderAndClearTheLocation) {
     db->weatherText = [](const Header&) { return std::string(); };
     EXPECT_EQ(db->createInspection(first.id).header.weather, "");
 
-    expectFailure([&] { db->createInspection(9999); }, "Inspection not found");
+    EXPECT_THAT([&] { db->createInspection(9999); }, test::ThrowsWithText("Inspection not found"));
 }
 
 TEST_F(Records, SaveAndLoadKeepEveryMember) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.notes = "5\xE2\x80\xB2 6\xE2\x80\xB3 split";
     record.fields["clearance"] = "12.5";
     record.fields["EDM"] = "1500";
@@ -182,7 +188,7 @@ TEST_F(Records, SaveAndLoadKeepEveryMember) {
     EXPECT_EQ(value(fmt::format("SELECT clearance IS NULL FROM inspections WHERE id={}", record.id)), "1");
     EXPECT_EQ(db->loadInspection(record.id).fields.count("clearance"), 0u);
 
-    expectFailure([&] { db->loadInspection(record.id + 100); }, "Inspection not found");
+    EXPECT_THAT([&] { db->loadInspection(record.id + 100); }, test::ThrowsWithText("Inspection not found"));
 }
 
 TEST_F(Records, ListsReadBackAsSetsWhateverTheirSpacing) {
@@ -200,7 +206,7 @@ TEST_F(Records, ListsReadBackAsSetsWhateverTheirSpacing) {
 }
 
 TEST_F(Records, ASaveThatFailsTheChecksReturnsTheRecordToDraft) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.fields["header_township"] = "14N";
     record.fields["header_range"] = "35E";
     record.fields["header_section"] = "7";
@@ -236,13 +242,14 @@ TEST_F(Records, ASaveThatFailsTheChecksReturnsTheRecordToDraft) {
 }
 
 TEST_F(Records, CompletingARecordWithProblemsThrowsTheSentencesAndWritesNothing) {
-    Inspection record = completeRecord(db->createInspection(std::nullopt));
+    Inspection record = passingRecord(db->createInspection(std::nullopt));
     record.header.weather = "";
     record.fields["species"] = "";
     record.fields["boron_count"] = "9";
     record.poleNumber = "P-200";
-    expectFailure([&] { db->completeInspection(record); },
-                  "Weather is required. species is required. boron_count must be blank or 3 through 8. ");
+    EXPECT_THAT(
+        [&] { db->completeInspection(record); },
+        test::ThrowsWithText("Weather is required. species is required. boron_count must be blank or 3 through 8. "));
     EXPECT_EQ(sql(fmt::format("SELECT status,pole_number,species FROM inspections WHERE id={}", record.id)),
               (std::vector<SqlRow>{{"Draft", "", std::nullopt}}));
 }
@@ -286,8 +293,8 @@ TEST_F(Records, AFailedSaveLeavesTheStoredRecordAsItWas) {
 
     Inspection gone = record;
     gone.id = record.id + 50;
-    expectFailure([&] { db->saveHeader(gone); }, "Record no longer exists");
-    expectFailure([&] { db->savePole(gone); }, "Record no longer exists");
+    EXPECT_THAT([&] { db->saveHeader(gone); }, test::ThrowsWithText("Record no longer exists"));
+    EXPECT_THAT([&] { db->savePole(gone); }, test::ThrowsWithText("Record no longer exists"));
 }
 
 TEST_F(Records, DeleteNeedsTheMatchingUuid) {
@@ -384,13 +391,15 @@ TEST_F(Records, LocationsAreCheckedBeforeTheyAreStored) {
                                    std::pair{std::nan(""), 0.0}, std::pair{0.0, std::numeric_limits<double>::infinity()}}) {
         fix.latitude = lat;
         fix.longitude = lon;
-        expectFailure<std::invalid_argument>([&] { db->setLocation(record.id, fix); }, "Invalid longitude or latitude.");
+        EXPECT_THAT([&] { db->setLocation(record.id, fix); },
+                    test::ThrowsWithText<std::invalid_argument>("Invalid longitude or latitude."));
     }
     fix.latitude = 45;
     fix.longitude = -120;
-    expectFailure([&] { db->setLocation(record.id + 5, fix); }, "Record no longer exists.");
+    EXPECT_THAT([&] { db->setLocation(record.id + 5, fix); }, test::ThrowsWithText("Record no longer exists."));
     db->gpsEnabled = false;
-    expectFailure([&] { db->setLocation(record.id, fix); }, "GPS is disabled; coordinates were not changed.");
+    EXPECT_THAT([&] { db->setLocation(record.id, fix); },
+                test::ThrowsWithText("GPS is disabled; coordinates were not changed."));
     EXPECT_EQ(value(fmt::format("SELECT latitude FROM inspections WHERE id={}", record.id)), "90.0");
 }
 
@@ -415,7 +424,8 @@ TEST_F(Records, SavesWriteTheFixOnlyWhenThereIsOneAndGpsIsOn) {
 TEST_F(Records, TheInspectorAndZoneOfNewRecords) {
     db->setInspector("Lee Park", "Pacific Standard Time");
     EXPECT_EQ(db->createInspection(std::nullopt).header.inspector, "Lee Park");
-    expectFailure([&] { db->setInspector("Other", "Pacific"); }, "Select a supported US time zone.");
+    EXPECT_THAT([&] { db->setInspector("Other", "Pacific"); },
+                test::ThrowsWithText("Select a supported US time zone."));
     EXPECT_EQ(db->createInspection(std::nullopt).header.inspector, "Lee Park");
 }
 

@@ -3,6 +3,7 @@
 #include "Records/Database.h"
 
 #include "SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@ namespace pole {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string failureOf(IntegrityCheck& check) {
-    try {
-        return "no failure: " + check.run();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-}
 
 TEST(IntegrityCheck, GivesTheTextOfTheProgramsOwnCheckFromAConnectionOfItsOwn) {
     test::TempDir dir;
@@ -55,14 +48,14 @@ TEST(IntegrityCheck, GivesTheTextOfTheProgramsOwnCheckFromAConnectionOfItsOwn) {
 TEST(IntegrityCheck, FailuresAndCancellationAreThrown) {
     test::TempDir dir;
     IntegrityCheck missing(dir / "missing.sqlite3");
-    EXPECT_EQ(failureOf(missing), "unable to open database file");
+    EXPECT_THAT([&] { missing.run(); }, test::ThrowsWithText("unable to open database file"));
     EXPECT_FALSE(fs::exists(dir / "missing.sqlite3")) << "the check creates nothing";
 
     const fs::path file = dir / "inspections.sqlite3";
     { Database database(file, "Inspector", "", false); }
     IntegrityCheck cancelled(file);
     cancelled.cancel();
-    EXPECT_EQ(failureOf(cancelled), "Integrity check cancelled.");
+    EXPECT_THAT([&] { cancelled.run(); }, test::ThrowsWithText("Integrity check cancelled."));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include "Records/Migrations.h"
 
 #include "SqliteTestSupport.h"
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -262,13 +265,8 @@ TEST_F(LegacyFile, FailedMigrationLeavesTheFileAsItWasAndIsTriedAgain) {
     // An EDM text that is no whole number fails the column's check.
     test::buildFixture(file(), "v15.sql", "UPDATE inspection_fields SET value='2.5 ft' WHERE name='EDM' AND inspection_id=2;");
     const std::string bytes = test::readFile(file());
-    try {
-        Database db(file(), "", kEastern, true);
-        FAIL() << "migrated an invalid EDM";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("CHECK constraint failed"), std::string::npos)
-            << error.what();
-    }
+    EXPECT_THAT([&] { Database db(file(), "", kEastern, true); },
+                test::ThrowsWithText(testing::HasSubstr("CHECK constraint failed")));
     EXPECT_TRUE(test::readFile(file()) == bytes) << "the file changed";
     EXPECT_FALSE(fs::exists(file().string() + "-wal"));
     EXPECT_TRUE(snapshots().empty());
@@ -284,15 +282,34 @@ TEST_F(LegacyFile, FailedMigrationLeavesTheFileAsItWasAndIsTriedAgain) {
 TEST_F(LegacyFile, Version13WithoutTheInvoiceDesignUpgradeIsRefusedUntouched) {
     test::buildFixture(file(), "v13.sql");
     const std::string bytes = test::readFile(file());
-    try {
-        Database db(file(), "", kEastern, true);
-        ADD_FAILURE() << "opened";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Cannot upgrade the invoice designs of this database.");
-    }
+    EXPECT_THAT([&] { Database db(file(), "", kEastern, true); },
+                test::ThrowsWithText("Cannot upgrade the invoice designs of this database."));
     EXPECT_TRUE(test::readFile(file()) == bytes) << "the file changed";
     EXPECT_TRUE(snapshots().empty());
     EXPECT_EQ(RawConnection(file()).query("PRAGMA user_version"), "13");
+}
+
+// The cleanup snapshot of a version-10 file with records; the invoice
+// snapshot of a version-13 file is taken by the same code.
+TEST_F(LegacyFile, TheSnapshotIsOnDiskByNameBeforeTheMigrationCommits) {
+    test::buildFixture(file(), "v10.sql");
+    test::FailingWriter disk;
+    { Database db(file(), "", kEastern, true); }
+    const std::vector<fs::path> found = snapshots();
+    ASSERT_EQ(found.size(), 1u);
+    const auto flushes = disk.flushes();
+    const auto at = [&](FlushTarget kind, const fs::path& target) {
+        return std::find(flushes.begin(), flushes.end(), test::FailingWriter::Flush{kind, target}) - flushes.begin();
+    };
+    const auto live =
+        std::find_if(flushes.begin(), flushes.end(),
+                     [&](const test::FailingWriter::Flush& flush) {
+                         return flush.target == file() || flush.target == fs::path(file().string() + "-wal");
+                     }) -
+        flushes.begin();
+    ASSERT_LT(live, static_cast<std::ptrdiff_t>(flushes.size())) << "the migration is flushed";
+    EXPECT_LT(at(FlushTarget::File, found[0]), at(FlushTarget::Folder, dir_.path()));
+    EXPECT_LT(at(FlushTarget::Folder, dir_.path()), live);
 }
 
 TEST(MigrationSteps, HasColumnComparesNamesExactly) {

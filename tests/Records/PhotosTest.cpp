@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "support/Messages.h"
 
 #include <stdexcept>
 
@@ -36,12 +37,7 @@ TEST_F(Photos, SetPhotoRefusesWhatIsNotAValidJpegOrPng) {
     };
     record.poleNumber = "P-CHANGED";
     for (const auto& image : refused) {
-        try {
-            db->setPhoto(record, 2, image);
-            ADD_FAILURE() << image.mimeType;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), kRefusal);
-        }
+        EXPECT_THAT([&] { db->setPhoto(record, 2, image); }, test::ThrowsWithText(kRefusal)) << image.mimeType;
     }
     for (const unsigned slot : {0u, 4u}) EXPECT_THROW(db->setPhoto(record, slot, jpeg(2)), std::runtime_error);
     EXPECT_EQ(slots(record.id), before);
@@ -52,12 +48,7 @@ TEST_F(Photos, TheSizeLimitIsOneHundredMebibytes) {
     Inspection record = db->createInspection(std::nullopt);
     ImageData big = jpeg(0);
     big.bytes.resize(kImageByteLimit + 1, 0x55);
-    try {
-        db->setPhoto(record, 1, big);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), kRefusal);
-    }
+    EXPECT_THAT([&] { db->setPhoto(record, 1, big); }, test::ThrowsWithText(kRefusal));
     EXPECT_FALSE(db->hasPhotoData(record.id, 1));
     big.bytes.pop_back();
     db->setPhoto(record, 1, big);
@@ -90,12 +81,7 @@ TEST_F(Photos, QueriesOutsideTheSlotsOrRecordsFindNothing) {
     }
     EXPECT_FALSE(db->photo(record.id + 1, 1));
     EXPECT_FALSE(db->hasPhotoData(record.id + 1, 1));
-    try {
-        db->removePhoto(record, 5);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invalid photo slot.");
-    }
+    EXPECT_THAT([&] { db->removePhoto(record, 5); }, test::ThrowsWithText("Invalid photo slot."));
 }
 
 TEST_F(Photos, SlotsAreCompactedInOrder) {

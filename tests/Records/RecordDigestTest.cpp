@@ -3,7 +3,7 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ namespace pole {
 namespace {
 
 using test::DataFolder;
-using test::expectThrowsWith;
 using test::RawConnection;
 
 constexpr const char* kChanged = "Records changed during sync. Nothing on the device was cleared; upload again.";
@@ -124,8 +123,8 @@ TEST_F(RecordDigest, MediaFileThatCannotBeReadStopsIt) {
     };
     for (const auto& c : cases) {
         live.run("UPDATE inspections SET photo3='" + c.path + "' WHERE id=4");
-        expectThrowsWith<std::runtime_error>([&] { digest(); }, c.message);
-        expectThrowsWith<std::runtime_error>([&] { live.db->stageSyncBackup(dir / "stage.veskbackup"); }, c.message);
+        EXPECT_THAT([&] { digest(); }, test::ThrowsWithText(c.message));
+        EXPECT_THAT([&] { live.db->stageSyncBackup(dir / "stage.veskbackup"); }, test::ThrowsWithText(c.message));
         EXPECT_FALSE(fs::exists(dir / "stage.veskbackup"));
     }
 }
@@ -142,8 +141,8 @@ TEST_F(RecordDigest, StagingWritesTheBackupOfExactlyTheDigestedRecords) {
     EXPECT_EQ(test::sqliteShell(staged, "SELECT count(*) FROM inspections"), "4\n");
     EXPECT_EQ(test::folderEntries(staged.parent_path()), std::vector<std::string>{"upload.veskbackup"});
 
-    expectThrowsWith<std::runtime_error>([&] { live.db->stageSyncBackup(live.file); },
-                                         "Choose a backup filename different from the live database.");
+    EXPECT_THAT([&] { live.db->stageSyncBackup(live.file); },
+                test::ThrowsWithText("Choose a backup filename different from the live database."));
     // The failed staging left no transaction open: a write goes through.
     live.db->clearAll();
     EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "0");
@@ -153,8 +152,8 @@ TEST_F(RecordDigest, ClearingRefusesOnceAnythingChanged) {
     const std::string staged = live.db->stageSyncBackup(dir / "upload.veskbackup");
     test::writeFile(live.media / "shared.jpg", "\xff\xd8\xff-edited");
     const auto files = test::folderEntries(live.media);
-    expectThrowsWith<std::runtime_error>([&] { live.db->clearSynced(staged); }, kChanged);
-    expectThrowsWith<std::runtime_error>([&] { live.db->clearSynced(""); }, kChanged);
+    EXPECT_THAT([&] { live.db->clearSynced(staged); }, test::ThrowsWithText(kChanged));
+    EXPECT_THAT([&] { live.db->clearSynced(""); }, test::ThrowsWithText(kChanged));
     EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "4");
     EXPECT_EQ(test::folderEntries(live.media), files);
     EXPECT_TRUE(fs::exists(live.media / "rec1/p2.png"));
@@ -197,7 +196,7 @@ TEST_F(RecordDigest, ClearingStopsBeforeAnythingGoesWhenAPathIsNotUtf8) {
     live.run("INSERT INTO inspections(uuid,created_local,customer,drawing_path,drawing_data) VALUES('{5}','t','c','" +
              live.mediaPath("bad-\xff.bmp") + "',X'00')");
     const std::string staged = live.db->stageSyncBackup(dir / "upload.veskbackup");
-    expectThrowsWith<std::runtime_error>([&] { live.db->clearSynced(staged); }, "Invalid UTF-8.");
+    EXPECT_THAT([&] { live.db->clearSynced(staged); }, test::ThrowsWithText("Invalid UTF-8."));
     EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "5");
     EXPECT_TRUE(fs::exists(live.media / "shared.jpg"));
 }

@@ -3,6 +3,7 @@
 #include "Records/Database.h"
 
 #include "SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -97,12 +98,12 @@ TEST_F(ReferenceData, AnInvalidCatalogueRollsBackTheWholeImport) {
     const std::string before = sets();
     for (const BrandCatalog& bad : {BrandCatalog{"species", "S", "1", {}}, BrandCatalog{"class", "S", "1", {{"1", "One"}}},
                                     BrandCatalog{"Species", "S", "1", {{"SP", "Pine"}}}}) {
-        try {
-            db_->importBrands({speciesCatalog(), bad});
-            ADD_FAILURE() << bad.category;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Invalid brand catalog.");
-        }
+        EXPECT_THAT(
+            [&] {
+                db_->importBrands({speciesCatalog(), bad});
+            },
+            test::ThrowsWithText("Invalid brand catalog."))
+            << bad.category;
         EXPECT_EQ(sets(), before) << "the valid catalogue before it is not kept either";
     }
 }

@@ -1,10 +1,13 @@
 #include "Records/Backup.h"
 
 #include "BackupFixture.h"
-#include "ThrowsWith.h"
+#include "support/FailingWriter.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <regex>
@@ -70,25 +73,35 @@ protected:
         return names;
     }
 
-    // A restore that must fail and change nothing.
-    void expectRestoreFails(const fs::path& file, const std::string& message) {
-        const std::string records = other.query(kAllRecords);
-        const auto dataEntries = test::folderEntries(other.root);
-        const auto mediaEntries = test::folderEntries(other.media);
-        const std::string backupBytes = fs::is_regular_file(file) ? test::readFile(file) : "";
-        try {
-            other.db->restore(file, other.root);
-            ADD_FAILURE() << "restored; expected: " << message;
-        } catch (const std::exception& error) {
-            EXPECT_EQ(error.what(), message);
-        }
-        EXPECT_EQ(other.query(kAllRecords), records) << message;
-        EXPECT_EQ(test::folderEntries(other.root), dataEntries) << message << ": no staging copy left";
-        EXPECT_EQ(test::folderEntries(other.media), mediaEntries) << message << ": no restored folder left";
+    // What a restore that fails must leave as it was.
+    struct State {
+        std::string records;
+        std::vector<std::string> dataEntries;
+        std::vector<std::string> mediaEntries;
+        std::string backupBytes;
+    };
+    State state(const fs::path& file) const {
+        return {other.query(kAllRecords), test::folderEntries(other.root), test::folderEntries(other.media),
+                fs::is_regular_file(file) ? test::readFile(file) : ""};
+    }
+    void expectUnchanged(const State& before, const fs::path& file) const {
+        EXPECT_EQ(other.query(kAllRecords), before.records);
+        EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(test::folderEntries(other.root), before.dataEntries) << "no staging copy left";
+        EXPECT_EQ(test::folderEntries(other.media), before.mediaEntries) << "no restored folder left";
         EXPECT_EQ(test::readFile(other.media / "mine.jpg"), "\xff\xd8\xff-mine");
         if (fs::is_regular_file(file)) {
-            EXPECT_EQ(test::readFile(file), backupBytes);
+            EXPECT_EQ(test::readFile(file), before.backupBytes);
         }
+    }
+
+    // A restore that must fail and change nothing.
+    void expectRestoreFails(const fs::path& file, const std::string& message) {
+        SCOPED_TRACE(message);
+        const State before = state(file);
+        EXPECT_THAT([&] { other.db->restore(file, other.root); }, test::ThrowsWithText<std::exception>(message))
+            << "restored; expected: " << message;
+        expectUnchanged(before, file);
     }
 };
 
@@ -127,6 +140,53 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     EXPECT_EQ(place.previousId, 1);
     EXPECT_EQ(place.nextId, 3);
     EXPECT_EQ(place.completed, 1u);
+}
+
+TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {
+    test::FailingWriter disk;
+    other.db->restore(backup, other.root);
+    const fs::path restored = restoredFolder(other.media);
+    const auto flushes = disk.flushes();
+    const auto live = std::find_if(flushes.begin(), flushes.end(), [&](const test::FailingWriter::Flush& flush) {
+        return flush.target == other.file || flush.target == fs::path(other.file.string() + "-wal");
+    });
+    ASSERT_NE(live, flushes.end()) << "the live records are flushed";
+    const std::vector<test::FailingWriter::Flush> before(flushes.begin(), live);
+    const auto flushedBefore = [&](FlushTarget kind, const fs::path& target) {
+        return std::find(before.begin(), before.end(), test::FailingWriter::Flush{kind, target}) != before.end();
+    };
+    for (const std::string& name : test::folderEntries(restored)) {
+        EXPECT_TRUE(flushedBefore(FlushTarget::File, restored / name)) << name;
+    }
+    EXPECT_TRUE(flushedBefore(FlushTarget::Folder, restored)) << "the names of the restored files";
+    EXPECT_TRUE(flushedBefore(FlushTarget::Folder, other.media)) << "the name of the restored folder";
+}
+
+TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
+    std::size_t total = 0;
+    {
+        DataFolder third{dir / "third"};
+        test::FailingWriter disk;
+        third.db->restore(backup, third.root);
+        total = disk.written();
+    }
+    for (const int error : {ENOSPC, EIO}) {
+        // While the backup is staged, while the media are written, while the
+        // records are copied over the live ones, and at the last byte.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
+            const State before = state(backup);
+            {
+                test::FailingWriter disk(capacity, error);
+                EXPECT_THROW(other.db->restore(backup, other.root), std::runtime_error);
+                EXPECT_GE(disk.refused(), 1u);
+            }
+            expectUnchanged(before, backup);
+        }
+    }
+    // With room again the restore goes through.
+    other.db->restore(backup, other.root);
+    EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
 }
 
 TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouched) {
@@ -191,12 +251,8 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     const fs::path v15 = dir / "v15.veskbackup";
     source.db->backup(v15, 15);
     RawConnection(v15).run("INSERT INTO inspection_fields VALUES(4,'EDM','2.5 ft')");
-    try {
-        other.db->restore(v15, other.root);
-        ADD_FAILURE() << "migrated an invalid EDM";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("CHECK constraint failed"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { other.db->restore(v15, other.root); },
+                test::ThrowsWithText(testing::HasSubstr("CHECK constraint failed")));
     EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u) << "database, its -wal and -shm, media";
@@ -205,12 +261,8 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     const fs::path elsewhere = dir / "elsewhere";
     fs::rename(other.media, elsewhere);
     fs::create_directory_symlink(elsewhere, other.media);
-    try {
-        other.db->restore(backup, other.root);
-        ADD_FAILURE() << "restored into a redirected media folder";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Restore refused: media folder is redirected.");
-    }
+    EXPECT_THAT([&] { other.db->restore(backup, other.root); },
+                test::ThrowsWithText("Restore refused: media folder is redirected."));
     EXPECT_EQ(test::folderEntries(elsewhere), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u);

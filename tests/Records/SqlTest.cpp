@@ -2,6 +2,7 @@
 #include "Records/Sql.h"
 
 #include "SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ protected:
     test::TempDir dir_;
     RawConnection db_;
 };
-
-void expectThrowsWith(const std::function<void()>& action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(error.what(), message);
-    }
-}
 
 TEST_F(SqlTest, ExecDiscardsRowsAndRunsEveryKindOfStatement) {
     exec(db_.get(), "PRAGMA journal_mode=WAL");
@@ -70,7 +62,7 @@ TEST_F(SqlTest, FailuresCarrySqliteMessageAndLeaveNoStatement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectThrowsWith([&] { c.action(db_.get()); }, c.message);
+        EXPECT_THAT([&] { c.action(db_.get()); }, test::ThrowsWithText(c.message));
         EXPECT_TRUE(noStatementLeft());
     }
 }
@@ -207,8 +199,8 @@ TEST_F(CopyTest, GivesUpOnASourceThatStaysLocked) {
     exec(destination.get(), "CREATE TABLE kept(x)");
     exec(destination.get(), "INSERT INTO kept VALUES(1)");
     const auto start = std::chrono::steady_clock::now();
-    expectThrowsWith([&] { copyDatabaseWithin(destination.get(), db_.get(), std::chrono::milliseconds(200)); },
-                     "Database copy could not finish; existing records were retained.");
+    EXPECT_THAT([&] { copyDatabaseWithin(destination.get(), db_.get(), std::chrono::milliseconds(200)); },
+                test::ThrowsWithText("Database copy could not finish; existing records were retained."));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_EQ(queryTextRows(destination.get(), "SELECT count(*) FROM kept", {}, 1),
               std::vector<std::string>{"1"});

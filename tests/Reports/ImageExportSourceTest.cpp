@@ -2,6 +2,7 @@
 
 #include "Records/Database.h"
 
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ protected:
     Inspection record = db.createInspection(std::nullopt);
 
     std::string failure(std::string_view source) {
-        try {
-            loadImageExportSource(db, record, source);
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "nothing thrown";
+        return test::messageOf<std::runtime_error>([&] { loadImageExportSource(db, record, source); });
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "Records/Database.h"
 #include "Records/SqliteTestSupport.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -118,12 +119,8 @@ TEST_F(LegacyFile, UnreadableInvoiceDesignFailsTheOpenAndChangesNothing) {
         fs::create_directory(dir_.path());
         test::buildFixture(file(), "v13.sql", c.sql);
         const std::string bytes = test::readFile(file());
-        try {
-            Database db(file(), "", kEastern, true, consolidateInvoiceDesigns);
-            ADD_FAILURE() << "opened";
-        } catch (const std::exception& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_THAT([&] { Database db(file(), "", kEastern, true, consolidateInvoiceDesigns); },
+                    test::ThrowsWithText<std::exception>(c.message));
         EXPECT_TRUE(test::readFile(file()) == bytes) << "the file changed";
         RawConnection db(file());
         EXPECT_EQ(db.query("PRAGMA user_version"), "13");

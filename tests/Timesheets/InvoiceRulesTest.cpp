@@ -2,6 +2,7 @@
 #include "Timesheets/InvoiceRules.h"
 
 #include "InvoiceSamples.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,9 @@ TEST(InvoiceFieldCatalog, LooksUpKeysExactly) {
     EXPECT_EQ(lookupInvoiceField("resistance_any").kind, InvoiceFieldKind::Number);
     for (const auto& field : catalog) EXPECT_NE(field.key, "resistance_any");
     for (const char* unknown : {"Species", "species ", "", "nope"}) {
-        try {
-            lookupInvoiceField(unknown);
-            ADD_FAILURE() << unknown;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Unknown invoice field: ") + unknown);
-        }
+        EXPECT_THAT([&] { lookupInvoiceField(unknown); },
+                    test::ThrowsWithText<std::invalid_argument>(std::string("Unknown invoice field: ") + unknown))
+            << unknown;
     }
     EXPECT_EQ(invoiceOperators(InvoiceFieldKind::Set), (std::vector<std::string>{"present", "missing", "has"}));
     EXPECT_EQ(invoiceOperators(InvoiceFieldKind::Number).size(), 8u);

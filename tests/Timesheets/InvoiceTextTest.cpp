@@ -1,4 +1,5 @@
 #include "Timesheets/InvoiceText.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,8 @@ TEST(InvoiceText, RefusesValuesNoXmlDocumentCanHold) {
         {"\xED\xA0\x80", "Invalid UTF-8 invoice text."},  // a surrogate
     };
     for (const auto& c : cases) {
-        try {
-            escapeInvoiceText("x", c.value);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(c.value);
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), c.message) << testing::PrintToString(c.value);
-        }
+        EXPECT_THAT([&] { escapeInvoiceText("x", c.value); }, test::ThrowsWithText(c.message))
+            << testing::PrintToString(c.value);
     }
 }
 
@@ -111,12 +108,8 @@ TEST(InvoiceTemplateNameKey, RefusesInvalidNames) {
         {"\xC0\xAF", "Invalid template name text."},  // overlong
     };
     for (const auto& c : cases) {
-        try {
-            invoiceTemplateNameKey(c.label);
-            ADD_FAILURE() << "accepted " << testing::PrintToString(c.label);
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), c.message) << testing::PrintToString(c.label);
-        }
+        EXPECT_THAT([&] { invoiceTemplateNameKey(c.label); }, test::ThrowsWithText<std::invalid_argument>(c.message))
+            << testing::PrintToString(c.label);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Timesheets/InvoiceXmlWriter.h"
 
 #include "InvoiceSamples.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -191,19 +192,9 @@ TEST(InvoiceXml, WritesTheDocumentForm) {
 TEST(InvoiceXml, WriterRefusals) {
     InvoiceDesign design = validInvoiceDesign();
     design.layout.background = "a\x01";
-    try {
-        writeInvoiceDesign(design);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invalid XML control character.");
-    }
+    EXPECT_THAT([&] { writeInvoiceDesign(design); }, test::ThrowsWithText("Invalid XML control character."));
     design.layout.background = "\xFF";
-    try {
-        writeInvoiceDesign(design);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invalid UTF-8 invoice text.");
-    }
+    EXPECT_THAT([&] { writeInvoiceDesign(design); }, test::ThrowsWithText("Invalid UTF-8 invoice text."));
     // Designs that pass validation but would not read back.
     const auto unreadable = [](const std::function<void(InvoiceDesign&)>& change) -> std::string {
         InvoiceDesign design = validInvoiceDesign();
@@ -233,12 +224,9 @@ TEST(InvoiceXml, WriterRefusals) {
 
     design = validInvoiceDesign();
     design.items.front().kind = "bogus";
-    try {
-        writeInvoiceDesign(design);
-        ADD_FAILURE();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Each item needs a unique ID, description and price from $0 to $1,000,000.");
-    }
+    EXPECT_THAT([&] { writeInvoiceDesign(design); },
+                test::ThrowsWithText<std::invalid_argument>(
+                    "Each item needs a unique ID, description and price from $0 to $1,000,000."));
 }
 
 TEST(InvoiceXml, HoldsTwoMebibytesExactly) {
@@ -251,12 +239,8 @@ TEST(InvoiceXml, HoldsTwoMebibytesExactly) {
     EXPECT_EQ(readFault(xml + " "), "Invoice XML is empty or exceeds 2 MB.");
 
     design.layout.background += 'b';
-    try {
-        writeInvoiceDesign(design);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Invoice design exceeds 2 MB; simplify its rules.");
-    }
+    EXPECT_THAT([&] { writeInvoiceDesign(design); },
+                test::ThrowsWithText("Invoice design exceeds 2 MB; simplify its rules."));
     // Escaping counts: a reference is five bytes where the tab was one.
     design.layout.background = std::string(kTwoMiB - base - 4, 'b') + "\t";
     EXPECT_EQ(writeInvoiceDesign(design).size(), kTwoMiB);

@@ -2,7 +2,7 @@
 
 #include "Records/Database.h"
 #include "Records/SqliteTestSupport.h"
-#include "Records/ThrowsWith.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace pole {
 namespace {
 
-using test::expectThrowsWith;
 using timesheet::WeekQuarters;
 
 constexpr const char* kWeek = "2024-06-15";
@@ -114,18 +113,14 @@ TEST_F(TimesheetTables, EmployeeNames) {
     for (const auto& c : cases) {
         EXPECT_EQ(isValidEmployeeName(c.name), c.valid) << c.name;
         if (!c.valid) {
-            expectThrowsWith<std::invalid_argument>([&] { sheets.addEmployee(c.name); },
-                                                    "Use 1-26 letters and spaces for the employee name.");
+            EXPECT_THAT([&] { sheets.addEmployee(c.name); }, test::ThrowsWithText<std::invalid_argument>(
+                                                             "Use 1-26 letters and spaces for the employee name."));
         }
     }
     sheets.addEmployee(" Carl ");
     EXPECT_EQ(query("SELECT name FROM timesheet_employees WHERE id=1"), "Carl") << "blanks trimmed";
-    try {
-        sheets.addEmployee("CARL");
-        ADD_FAILURE() << "duplicate accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "UNIQUE constraint failed: timesheet_employees.name");
-    }
+    EXPECT_THAT([&] { sheets.addEmployee("CARL"); },
+                test::ThrowsWithText("UNIQUE constraint failed: timesheet_employees.name"));
     ASSERT_EQ(sheets.employees().size(), 1u);
     EXPECT_EQ(sheets.employees()[0].name, "Carl");
 }
@@ -141,25 +136,26 @@ TEST_F(TimesheetTables, HoursAndDatesOutOfRangeAreRefused) {
         int quarters;
     } refused[] = {{7, 0}, {0, 97}, {-1, 4}, {1, -1}};
     for (const auto& r : refused) {
-        expectThrowsWith<std::invalid_argument>([&] { sheets.setHours(kWeek, r.day, r.quarters, 1); }, hours);
-        expectThrowsWith<std::invalid_argument>([&] { sheets.setHours(kWeek, r.day, r.quarters, std::nullopt); }, hours);
+        EXPECT_THAT([&] { sheets.setHours(kWeek, r.day, r.quarters, 1); },
+                    test::ThrowsWithText<std::invalid_argument>(hours));
+        EXPECT_THAT([&] { sheets.setHours(kWeek, r.day, r.quarters, std::nullopt); },
+                    test::ThrowsWithText<std::invalid_argument>(hours));
     }
     for (const char* date : {"2024-02-30", "2024-6-15", "2024/06/15", "", "2024-06-15 "}) {
-        expectThrowsWith<std::invalid_argument>([&] { sheets.loadWeek(date, "A", "J", "C"); }, "Invalid week ending date.");
-        expectThrowsWith<std::invalid_argument>([&] { sheets.setHours(date, 1, 4, 1); }, "Invalid week ending date.");
+        EXPECT_THAT([&] { sheets.loadWeek(date, "A", "J", "C"); },
+                    test::ThrowsWithText<std::invalid_argument>("Invalid week ending date."));
+        EXPECT_THAT([&] { sheets.setHours(date, 1, 4, 1); },
+                    test::ThrowsWithText<std::invalid_argument>("Invalid week ending date."));
     }
-    expectThrowsWith<std::invalid_argument>([&] { sheets.setHours(kWeek, 1, 4, 9); }, "Employee no longer exists.");
+    EXPECT_THAT([&] { sheets.setHours(kWeek, 1, 4, 9); },
+                test::ThrowsWithText<std::invalid_argument>("Employee no longer exists."));
     EXPECT_EQ(query("SELECT employee_id,day,quarters FROM timesheet_hours ORDER BY 1,2"), "0|0|0\n1|0|0\n1|6|96");
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_weeks"), "1");
 
     // A week that was never loaded cannot take hours, and the crew default
     // written before the failure is rolled back with it.
-    try {
-        sheets.setHours("2024-06-22", 1, 4, std::nullopt);
-        ADD_FAILURE() << "hours for an unknown week accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "FOREIGN KEY constraint failed");
-    }
+    EXPECT_THAT([&] { sheets.setHours("2024-06-22", 1, 4, std::nullopt); },
+                test::ThrowsWithText("FOREIGN KEY constraint failed"));
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_defaults"), "1");
 }
 
@@ -176,11 +172,13 @@ TEST_F(TimesheetTables, RemovingAnEmployeeTakesHisHoursWithHim) {
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_hours WHERE employee_id=1"), "0");
     EXPECT_EQ(query("SELECT employee_id,day FROM timesheet_hours ORDER BY 1"), "0|1\n2|1");
     EXPECT_EQ(query("SELECT id,name FROM timesheet_employees"), "2|Dee");
-    expectThrowsWith<std::invalid_argument>([&] { sheets.setHours(kWeek, 1, 4, 1); }, "Employee no longer exists.");
+    EXPECT_THAT([&] { sheets.setHours(kWeek, 1, 4, 1); },
+                test::ThrowsWithText<std::invalid_argument>("Employee no longer exists."));
     EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").rows.size(), 2u);
 
     for (std::int64_t id : {0, -3}) {
-        expectThrowsWith<std::invalid_argument>([&] { sheets.removeEmployee(id); }, "The inspector is assigned in Settings.");
+        EXPECT_THAT([&] { sheets.removeEmployee(id); },
+                    test::ThrowsWithText<std::invalid_argument>("The inspector is assigned in Settings."));
     }
     sheets.removeEmployee(77);
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_employees"), "1");
@@ -193,10 +191,10 @@ TEST_F(TimesheetTables, NotesAreCountedInUtf16Units) {
     for (int i = 0; i < 127; ++i) notes += "\xf0\x9f\x8c\xb2";  // a tree: two UTF-16 units
     sheets.setWeekNotes(kWeek, notes + "x");                           // 255 units
     EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").notes, notes + "x");
-    expectThrowsWith<std::invalid_argument>([&] { sheets.setWeekNotes(kWeek, notes + "xy"); },
-                                            "Notes are limited to 255 characters.");
-    expectThrowsWith<std::invalid_argument>([&] { sheets.setWeekNotes(kWeek, std::string(256, 'a')); },
-                                            "Notes are limited to 255 characters.");
+    EXPECT_THAT([&] { sheets.setWeekNotes(kWeek, notes + "xy"); },
+                test::ThrowsWithText<std::invalid_argument>("Notes are limited to 255 characters."));
+    EXPECT_THAT([&] { sheets.setWeekNotes(kWeek, std::string(256, 'a')); },
+                test::ThrowsWithText<std::invalid_argument>("Notes are limited to 255 characters."));
     sheets.setWeekNotes(kWeek, "line one\nline two");
     EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").notes, "line one\nline two");
     sheets.setWeekNotes("2030-01-05", "nobody reads me");
@@ -210,8 +208,8 @@ TEST_F(TimesheetTables, StoredHoursOutOfRangeAreReported) {
         test::RawConnection(file).run(std::string("PRAGMA ignore_check_constraints=ON; DELETE FROM timesheet_hours;"
                                                   "INSERT INTO timesheet_hours(ending,employee_id,day,quarters) "
                                                   "VALUES('2024-06-15',") + values + ");");
-        expectThrowsWith<std::runtime_error>([&] { sheets.loadWeek(kWeek, "Ann Lee", "J", "C"); },
-                                             "Invalid stored timesheet hours.");
+        EXPECT_THAT([&] { sheets.loadWeek(kWeek, "Ann Lee", "J", "C"); },
+                    test::ThrowsWithText("Invalid stored timesheet hours."));
     }
 }
 

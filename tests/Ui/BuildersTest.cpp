@@ -11,6 +11,7 @@
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -551,7 +552,7 @@ TEST_F(BuildersTest, LoadImageFileHidesTheFallbackOnlyOnSuccess) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return fallback->isHidden(); }, 5000));
             EXPECT_FALSE(image->pixmap().isNull());
         } else {
-            QTest::qWait(200);
+            ASSERT_TRUE(test::settle());
             EXPECT_FALSE(fallback->isHidden());
             EXPECT_TRUE(image->pixmap().isNull());
         }
@@ -560,7 +561,7 @@ TEST_F(BuildersTest, LoadImageFileHidesTheFallbackOnlyOnSuccess) {
     auto* image = new QLabel();
     loadImageFile(image, nullptr, asset("keyboard-dismiss.svg"));
     delete image;
-    QTest::qWait(200);
+    ASSERT_TRUE(test::settle());
 }
 
 TEST_F(BuildersTest, SetAutomationNameCaptionsAKey) {

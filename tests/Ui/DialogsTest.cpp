@@ -10,6 +10,7 @@
 #include "Ui/VirtualKeyboard.h"
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -98,11 +99,11 @@ TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
     open.setCloseButtonText("Dismiss");
     throughGate(open, showing, {}, [&gate](ContentDialog& d) {
         reportFailure(nullptr, "Cannot open record", "The record is gone.", true, gate);
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settle());
         EXPECT_EQ(shownDialogs(), std::vector<ContentDialog*>{&d});
         d.hide();
     });
-    QTest::qWait(50);
+    ASSERT_TRUE(test::settle());
     EXPECT_TRUE(shownDialogs().empty()) << "the lost report does not come back later";
 
     // With no dialog open the same report is shown, closed by "Dismiss".

@@ -6,6 +6,7 @@
 #include "Ui/NumericKeypad.h"
 #include "Ui/Style.h"
 #include "UiTestApplication.h"
+#include "support/Wait.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -278,7 +279,7 @@ TEST_F(KeypadTest, RefusedByTheGateYieldsNothingAndShowsNothing) {
         nullptr, &showing, &reports);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(showing);
-    QTest::qWait(0);
+    ASSERT_TRUE(test::settle());
     EXPECT_FALSE(shown) << "the keypad was never shown";
     EXPECT_TRUE(reports.empty());
 }

@@ -1,4 +1,5 @@
 #include "Ui/WindowGeometry.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -102,12 +103,8 @@ TEST(StartupGeometry, ScalesTheClientByDpi) {
 
 TEST(StartupGeometry, RefusesAnEmptyWorkArea) {
     for (const Rect& work : {Rect{0, 0, 0, 100}, Rect{0, 0, 100, 0}, Rect{10, 10, 5, 20}}) {
-        try {
-            startupWindowRect(work, 96, kFrame);
-            ADD_FAILURE() << "accepted an empty work area";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Invalid startup display geometry.");
-        }
+        EXPECT_THAT([&] { startupWindowRect(work, 96, kFrame); },
+                    test::ThrowsWithText("Invalid startup display geometry."));
     }
 }
 

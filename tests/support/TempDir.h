@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pole::test {
 
@@ -25,6 +26,10 @@ private:
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // Reads a whole file (test side, unbounded).
 std::string readFile(const std::filesystem::path& path);
+// Names of the files directly inside a folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+// Permission bits of a file or folder.
+unsigned permissionBits(const std::filesystem::path& path);
 // Path of a file under tests/ in the source tree.
 std::filesystem::path testDataPath(std::string_view relative);
 

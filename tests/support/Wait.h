@@ -1,20 +1,23 @@
 #pragma once
 
 #include <chrono>
-#include <thread>
+#include <functional>
 
 namespace pole::test {
 
-// Polls condition until it holds or the time limit passes; its last result.
-// For tests without a Qt event loop (QTest::qWaitFor serves the others).
-template <typename Condition>
-bool waitUntil(Condition&& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// How long a test waits for what should happen at once: ample for a loaded
+// machine and a sanitizer build, and only ever spent when a test fails.
+inline constexpr std::chrono::milliseconds kPatience{10'000};
+
+// Waits until the condition holds, at most `patience`, running the Qt event
+// loop meanwhile where the process has one (QTest::qWaitFor); true when it
+// holds. Without an event loop it polls the condition while other threads work.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
+
+// Runs the event loop until the work started on the global thread pool has
+// ended and what it handed back to this thread has run, so that a test can
+// check that something did NOT happen without a fixed wait. True when it
+// settled within `patience`.
+bool settle(std::chrono::milliseconds patience = kPatience);
 
 }  // namespace pole::test
