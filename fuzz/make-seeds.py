@@ -5,8 +5,10 @@ The seeds are the delivered documents of assets/, the small files the test suite
 few edge cases per reader. The invoice design seeds (seed-written-design-*) are
 the writer's output for two of the designs of tests/Timesheets/InvoiceXmlTest.cpp, the JPEG logo
 seed a 2 x 3 picture, and the backup seeds (seed-backup-*) backups written by the records database
-of the sample records of tests/Records (page size 512, vacuumed); those are kept as files. Run once after changing this script; the fuzzers add what they find
-to their own working corpora, never to these folders.
+of the sample records of tests/Records (page size 512, vacuumed); those are kept as files. The records
+database seeds are the fixtures of tests/Records/fixtures written by Python's sqlite3 (page size 512).
+Run once after changing this script; the fuzzers add what they find to their own working corpora,
+never to these folders.
 """
 import hashlib
 import pathlib
@@ -254,3 +256,68 @@ seed("nmea", "\x00" + nmea("GNGNS,120000.00,4807.038,S,01131.000,W,ADN,12,0.8,54
      + nmea("PUBX,00,120000.00,4807.038,N,01131.000,E,545.4,G3,2.5,3.0,0.1,87.0,0.0,,0.9,1.2,0.8,8,0,0"))
 seed("nmea", "\x0f" + nmea("GPRMC,235959.50,V,,,,,,,290224,,,N") + "$GPGGA,1,2\x01$$" + nmea("GPTXT,01,01,02,X")
      + "\xff\xfe" + nmea("GPGSV,33,1,01,05,60,040,44") + "$GPGGA*4\r\n")
+
+# Records files of every schema version the migration knows (the fixtures of
+# tests/Records, page size 512, vacuumed), and files a hostile data folder may hold.
+import sqlite3
+
+
+def database(script):
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "inspections.sqlite3"
+        connection = sqlite3.connect(path)
+        # A dump names SQLite's own AUTOINCREMENT table, which SQLite makes itself.
+        script = script.replace("CREATE TABLE sqlite_sequence(name,seq);", "")
+        connection.executescript("PRAGMA page_size=512;" + script)
+        connection.execute("VACUUM")
+        connection.close()
+        return path.read_bytes()
+
+
+for name in ["v01.sql", "v05.sql", "v10.sql", "v13.sql", "v15.sql", "v16.sql", "schema17.sql"]:
+    seed("database_open", database((root / "tests" / "Records" / "fixtures" / name).read_text()))
+seed("database_open", database("CREATE TABLE inspections(id INTEGER PRIMARY KEY);PRAGMA user_version=18;"))
+seed("database_open", database("CREATE VIEW inspections AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 "
+                               "FROM c) SELECT x AS id FROM c WHERE x<0;PRAGMA user_version=17;"))
+seed("database_open", database((root / "tests" / "Records" / "fixtures" / "schema17.sql").read_text() +
+                               "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END;"))
+
+# Stored rows: "<column>=<type><value>" lines (i integer, r real, t text, x blob, n NULL).
+for text in ["pole_number=tP-12\nspecies=tDF\nclass=t4\nheight=t40\noriginal=t40\nvintage=t1975\nstatus=tCompleted",
+             "EDM=i20000\nlatitude=r45.5\nlongitude=r-93.25\nGPSFixQuality=i2\nGPSSatellitesUsed=i9\nGPSHDOP=r0.9",
+             "construction_codes=tA1, C5,,A1\ninspection_methods=tS, Sound & Bore\next_int_1=i-5\next_float_2=r1e308\n"
+             "ext_text_3=xtext\next_bool_4=i1",
+             "image_1_mime=timage/jpeg\nimage_1_data=x\xff\xd8\xff\ndrawing_path=t12/drawing-a.bmp\ndrawing_data=xBM",
+             "township=t12\nrange_number=i-7\nsection=i36\nside=tNE\nnotes=tx\ncreated_local=t2024-13-45T99:99:99",
+             "species=n\nheight=r40.5\noriginal=x40\nstatus=tDraft\ninspector=t\xc3\xa9"]:
+    seed("stored_records", text.encode("latin-1") if "\xff" in text else text)
+
+# Restore: assets "a|path|bytes" and records "r|drawing|photo1|photo2|photo3|drawing bytes or -".
+for text in ["a|/data/media/12/p.jpg|\xff\xd8\xffone\nr|/data/media/12/drawing-a.bmp|/data/media/12/p.jpg|||BM-1",
+             "r|../../outside.jpg|../../outside.jpg|/etc/passwd|12/p.jpg|-\nr|x|x|x|x|BM",
+             "a|shared.jpg|A\nr||shared.jpg|shared.jpg||-\nr|shared.jpg|||shared.jpg|BM-other\na|shared.jpg|B",
+             "r|d.bmp||||\nr|d.bmp||||BM\nr|d.bmp||||-"]:
+    seed("restore_media", text.encode("latin-1"))
+
+# Reference rows (see fuzz/ReferenceRowsFuzzer.cpp).
+seed("reference_rows", "s|circumference_advisory|v1|Verified\n"
+     "c|7|SP|2|40|4000|2400|600|3|12|UEP.pdf\nc|7|DF|H1|125|12000|3500|1200|9|48|REA.pdf\n"
+     "r|SP|2|40|38.5|12|N|7|W|3|N|45|-93|100")
+seed("reference_rows", "s|dimensions|d1|Verified\nd|7|DF|4|40|Groundline|3700\nr|DF|4|40|36|1|N|1|W|1|N|0|0|1")
+seed("reference_rows", "s|cadastral|c1|Verified\nf|1|7|12|N|7|W|3|N|Edge\nv|1|0|45.0|-93.0\nv|1|1|45.0|-92.99\n"
+     "f|2|7|12|N|7|W|3|NE|Quarter\nv|2|0|45|-93\nv|2|1|45.01|-93\nv|2|2|45.01|-92.99\n"
+     "r|||||12|N|7|W|3|N|45.0001|-92.995|804.67")
+seed("reference_rows", "s|circumference_advisory|v|Verified\nc|7|SP|2|9223372036854775807|-1|2147483648|0|x|y|z\n"
+     "r|SP|2|9223372036854775807|99999.99|0|S|0|E|0||nan|inf|-1")
+
+# configuration/active.txt
+for text in ["config-{3F2504E0-4F89-41D3-9A0C-0305E82C3301}", "config-{3F2504E0-4F89-41D3-9A0C-0305E82C3301}\r\nx",
+             "link\n", "plain", "pipe", "..", "missing-set", "", "\n", "a" * 70]:
+    seed("active_configuration", text)
+
+# Command lines, NUL-separated, the program's name first.
+for arguments in [["orlantic", "--data-dir", "/tmp/data"], ["orlantic", "--data-dir", "relative/data"],
+                  ["orlantic", "--data-dir", ""], ["orlantic", "--data-dir", "a", "b"], ["orlantic", "--DATA-DIR", "a"],
+                  ["orlantic", "--gps-scan-probe", "COM5", "4800"], ["orlantic", "--gps-scan-probe", "COM5", "4294967296"],
+                  ["orlantic", "--gps-scan-probe", "/dev/ttyUSB0", "+9600"], ["orlantic"]]:
+    seed("command_line", "\0".join(arguments))

@@ -10,6 +10,7 @@
 #include "Timesheets/InvoiceConsolidation.h"
 #include "Ui/VirtualKeyboard.h"
 
+#include "Records/DataFolderStart.h"
 #include "Records/IntegrityCheck.h"
 
 #include <QFutureWatcher>
@@ -30,6 +31,7 @@ namespace pole {
 void App::onLaunched() {
     logDiagnostic("OnLaunched entered");
     prepareDataFolders();
+    claimDataFolder(cachedDataDirectory());
     QScreen* launchScreen = startupMonitor();
     createMainWindow();
     createWindowContent();
@@ -74,11 +76,8 @@ void App::initializeAppData() {
         database->gpsEnabled = settings.GpsEnabled;
 
         // The newest Draft, else the newest record: one record is read, not all of them.
-        if (std::optional<Inspection> draft = database->latestDraft()) {
-            inspection = std::move(*draft);
-        } else if (std::optional<Inspection> newest =
-                       database->previousInspection(std::numeric_limits<std::int64_t>::max())) {
-            inspection = std::move(*newest);
+        if (std::optional<Inspection> record = database->startupRecord()) {
+            inspection = std::move(*record);
         } else {
             inspection = Inspection{};
             inspection.header.customer = settings.Customer;

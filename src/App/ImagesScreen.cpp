@@ -1,6 +1,8 @@
 #include "App/App.h"
 
 #include "App/MainWindow.h"
+#include "Core/Files.h"
+#include "Core/MediaFiles.h"
 #include "Documentation/PhotoSlots.h"
 #include "Platform/AppFolders.h"
 #include "Ui/Background.h"
@@ -43,17 +45,15 @@ struct Preview {
 // Decodes a stored photograph, or else the file at path, off the UI thread.
 // Throws the decoder's message when it cannot be read.
 Preview decodePreview(const std::optional<ImageData>& stored, const std::string& path) {
-    QByteArray bytes;
+    // The file is read like every media file (a FIFO under its name would
+    // hold the reading thread for good), then decoded from memory.
+    std::vector<std::uint8_t> file;
+    if (!stored.has_value()) file = readImageFile(pathFromUtf8(path));
+    const std::vector<std::uint8_t>& source = stored.has_value() ? stored->bytes : file;
+    QByteArray bytes(reinterpret_cast<const char*>(source.data()), static_cast<qsizetype>(source.size()));
     QBuffer buffer(&bytes);
-    QImageReader reader;
-    if (stored.has_value()) {
-        bytes = QByteArray(reinterpret_cast<const char*>(stored->bytes.data()),
-                           static_cast<qsizetype>(stored->bytes.size()));
-        buffer.open(QIODevice::ReadOnly);
-        reader.setDevice(&buffer);
-    } else {
-        reader.setFileName(QString::fromStdString(path));
-    }
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());

@@ -33,14 +33,6 @@ void showStartupError(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> dataDirArgument(const std::vector<std::string>& arguments) {
-    // An empty folder name would turn the log off and put the data nowhere.
-    if (arguments.size() == 3 && arguments[1] == "--data-dir" && !arguments[2].empty()) {
-        return std::filesystem::path(arguments[2]);
-    }
-    return std::nullopt;
-}
-
 std::filesystem::path locateSettingsFile(const std::filesystem::path& assets,
                                          const std::filesystem::path& data, bool dataDirGiven) {
     const std::filesystem::path candidate = data / "settings.xml";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/CommandLine.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +14,6 @@ namespace pole {
 // and 1 after a start-up failure, which is logged and shown in a message box
 // titled "Quorvane startup error".
 int startApplication(int argc, char** argv);
-
-// The data folder named on the command line: only for exactly the program,
-// "--data-dir" (case-sensitive) and one folder whose name is not empty.
-std::optional<std::filesystem::path> dataDirArgument(const std::vector<std::string>& arguments);
 
 // The settings.xml to read and write, after the active configuration set: with
 // "--data-dir", that folder's file; otherwise the data folder's, created (0700)

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <fmt/format.h>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -103,15 +103,14 @@ DecayReferenceSet parseDecayReference(const std::string& text) {
 }
 
 DecayReferenceSet loadDecayReference(const std::filesystem::path& file) {
+    // What could not be read (a FIFO or folder is never read) is no table at all.
     std::string text;
-    std::ifstream in(file, std::ios::binary);
-    char buffer[65536];
-    while (in && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kConfigurationFileLimit) fail("Decay reference file is too large.");
+    const FileDescriptor in = openRegularFile(file);
+    if (in.valid()) {
+        std::optional<FileBytes> read = readOpenFile(in.get(), kConfigurationFileLimit);
+        if (read && read->tooLarge) fail("Decay reference file is too large.");
+        if (read) text = std::move(read->bytes);
     }
-    // What could not be read is no table at all.
-    if (in.bad()) text.clear();
     std::string lines;
     lines.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -1,8 +1,11 @@
 #include "Configuration/ActiveConfiguration.h"
 
+#include "Core/Files.h"
 #include "Platform/AppFolders.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@ namespace pole {
 namespace {
 
 constexpr std::size_t kMaxPointerLength = 64;
+constexpr const char* kInvalidPointer = "Invalid active configuration pointer.";
 
 // Letters, digits, "-", "{" and "}": no separator, dot or blank, so the name
 // can only ever be a folder directly inside the configuration folder.
@@ -42,19 +46,28 @@ fs::path activeConfigurationDirectory() {
     const fs::path data = cachedDataDirectory();
     if (data.empty()) return {};
     const fs::path configuration = data / "configuration";
-    std::ifstream in(configuration / "active.txt", std::ios::binary);
-    if (!in) return {};
+    OpenFailure failure = OpenFailure::none;
+    const FileDescriptor in = openRegularFile(configuration / "active.txt", &failure);
+    if (failure == OpenFailure::cannotOpen) return {};
+    if (!in.valid()) throw std::runtime_error(kInvalidPointer);
     // Only the first line counts; a line longer than a name is refused without
     // reading further.
     std::string head(kMaxPointerLength + 3, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(in.get(), head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error(kInvalidPointer);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
     std::string_view line = head;
     if (const std::size_t feed = line.find('\n'); feed != std::string_view::npos) {
         line = line.substr(0, feed);
         if (line.ends_with('\r')) line.remove_suffix(1);
     }
-    if (!isPointerName(line)) throw std::runtime_error("Invalid active configuration pointer.");
+    if (!isPointerName(line)) throw std::runtime_error(kInvalidPointer);
 
     const fs::path set = configuration / std::string(line);
     if (!fs::is_directory(statusOf(set)))

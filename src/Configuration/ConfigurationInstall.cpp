@@ -35,9 +35,10 @@ fs::path copyConfigurationArchive(const fs::path& archive, const fs::path& dataD
     createPrivateDirectories(dataDirectory);
     const fs::path copy = makeTempSibling(dataDirectory / "VESK.cfg");
 
-    const FileDescriptor source(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    OpenFailure failure = OpenFailure::none;
+    const FileDescriptor source = openRegularFile(archive, &failure);
     if (!source.valid()) {
-        copyFailed(archive, copy, errno);
+        copyFailed(archive, copy, failure == OpenFailure::notRegular ? EINVAL : errno);
     }
     FileDescriptor target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!target.valid()) {

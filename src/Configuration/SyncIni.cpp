@@ -65,11 +65,8 @@ SyncIniValues parseSyncIni(std::string_view bytes) {
 
 SyncIniValues readSyncIniFile(const std::filesystem::path& path) {
     const char* notConfigured = "Sync is not configured. Install the server-generated sync.ini on this device.";
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw std::runtime_error(notConfigured);
-    }
+    const FileDescriptor fd = openRegularFile(path);
+    if (!fd.valid()) throw std::runtime_error(notConfigured);
     std::string text;
     char buffer[4096];
     for (;;) {

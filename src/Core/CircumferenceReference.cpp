@@ -1,11 +1,11 @@
 #include "Core/CircumferenceReference.h"
 
+#include "Core/Files.h"
 #include "Core/Fnv1a.h"
 #include "Core/Text.h"
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -97,15 +97,12 @@ bool readCsvLine(std::istream& in, std::string& line) {
 }
 
 CircumferenceReferenceSet loadCircumferenceReference(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) fail("Cannot open circumference reference CSV.");
-    std::string bytes;
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (bytes.size() > kCircumferenceFileLimit) fail("Circumference reference CSV too large.");
-    }
-    if (file.bad()) fail("Cannot open circumference reference CSV.");
+    const FileDescriptor file = openRegularFile(path);
+    if (!file.valid()) fail("Cannot open circumference reference CSV.");
+    const std::optional<FileBytes> read = readOpenFile(file.get(), kCircumferenceFileLimit);
+    if (!read) fail("Cannot open circumference reference CSV.");
+    if (read->tooLarge) fail("Circumference reference CSV too large.");
+    const std::string& bytes = read->bytes;
 
     CircumferenceReferenceSet set;
     set.version = "usda-local-v1-" + std::to_string(fnv1a64(bytes));

@@ -13,12 +13,8 @@
 namespace pole {
 
 std::string sha256FileHex(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    // A folder opens for reading on Linux but is no file to hash.
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        throw std::runtime_error("Cannot read synchronization file.");
-    }
+    const FileDescriptor fd = openRegularFile(path);
+    if (!fd.valid()) throw std::runtime_error("Cannot read synchronization file.");
     Sha256Hasher hasher;
     std::array<char, 65'536> piece{};
     for (;;) {

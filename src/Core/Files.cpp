@@ -132,8 +132,12 @@ void writeConfigurationFile(const fs::path& path, std::string_view bytes) {
     if (bytes.size() > kConfigurationFileLimit) {
         throw std::runtime_error("Configuration file is too large.");
     }
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid() || !writeAll(fd.get(), path, bytes.data(), bytes.size())) {
+    // O_NONBLOCK: a FIFO planted under the name fails at once instead of
+    // waiting for a reader; only a regular file is written.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !writeAll(fd.get(), path, bytes.data(), bytes.size())) {
         throw std::runtime_error("Cannot write configuration.");
     }
     if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
@@ -167,23 +171,54 @@ void removeWithSidecars(const fs::path& path) noexcept {
 }
 
 std::string readFileBounded(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) throw std::runtime_error("Cannot read " + pathToUtf8(path.filename()));
+    OpenFailure failure = OpenFailure::none;
+    const FileDescriptor fd = openRegularFile(path, &failure);
+    if (failure == OpenFailure::cannotOpen) throw std::runtime_error("Cannot read " + pathToUtf8(path.filename()));
+    if (!fd.valid()) throw std::runtime_error("Cannot read configuration.");
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw std::runtime_error("Cannot read configuration.");
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error("Cannot read configuration.");
     if (static_cast<unsigned long long>(info.st_size) > kConfigurationFileLimit) {
         throw std::runtime_error("Configuration file is too large.");
     }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot read configuration.");
-        done += static_cast<std::size_t>(n);
+    const std::optional<FileBytes> read = readOpenFile(fd.get(), kConfigurationFileLimit);
+    if (!read) throw std::runtime_error("Cannot read configuration.");
+    if (read->tooLarge) throw std::runtime_error("Configuration file is too large.");
+    return read->bytes;
+}
+
+FileDescriptor openRegularFile(const fs::path& path, OpenFailure* failure) noexcept {
+    OpenFailure ignored = OpenFailure::none;
+    OpenFailure& outcome = failure != nullptr ? *failure : ignored;
+    outcome = OpenFailure::cannotOpen;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return FileDescriptor();
+    if (!S_ISREG(info.st_mode)) {
+        outcome = OpenFailure::notRegular;
+        return FileDescriptor();
     }
-    return bytes;
+    // A regular file ignores the flag; clearing it keeps later reads ordinary.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FileDescriptor();
+    outcome = OpenFailure::none;
+    return fd;
+}
+
+std::optional<FileBytes> readOpenFile(int fd, std::size_t limit) {
+    FileBytes result;
+    char piece[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return result;
+        if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
+            result.tooLarge = true;
+            return result;
+        }
+        result.bytes.append(piece, static_cast<std::size_t>(n));
+    }
 }
 
 fs::path normalizedOutputPath(const fs::path& path) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,5 +91,22 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Opens an existing file for reading without waiting and only when it is a
+// regular file (links are followed): a FIFO or device standing where a file
+// belongs would otherwise hold the program up for good in open() or read().
+// An invalid descriptor when the file cannot be opened (errno then tells why)
+// or is no regular file; failure, when given, says which.
+enum class OpenFailure { none, cannotOpen, notRegular };
+FileDescriptor openRegularFile(const std::filesystem::path& path, OpenFailure* failure = nullptr) noexcept;
+
+// The rest of an open file, read up to its end. nullopt when a read fails;
+// tooLarge is set (and the bytes read so far returned) when the file holds
+// more than limit bytes.
+struct FileBytes {
+    std::string bytes;
+    bool tooLarge = false;
+};
+std::optional<FileBytes> readOpenFile(int fd, std::size_t limit);
 
 }  // namespace pole

@@ -4,9 +4,12 @@
 #include "Core/ImageData.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,27 +36,50 @@ bool isMissing(const std::error_code& error) {
 
 }  // namespace
 
+std::optional<fs::path> managedMediaFolder(const fs::path& folder) {
+    fs::path spelled = fs::absolute(folder).lexically_normal();
+    if (!spelled.has_filename()) spelled = spelled.parent_path();  // "/data/media/" names "/data/media"
+    std::error_code error;
+    const fs::file_status own = fs::symlink_status(spelled, error);
+    if (error) {
+        if (isMissing(error)) return std::nullopt;
+        throw fs::filesystem_error("symlink_status", spelled, error);
+    }
+    // A link in the folder's place could lead anywhere, "/" included, and then
+    // every path below it, ".." steps too, would count as inside.
+    if (!fs::is_directory(own)) return std::nullopt;
+    const fs::path real = fs::canonical(spelled, error);
+    if (error) {
+        if (isMissing(error)) return std::nullopt;
+        throw fs::filesystem_error("canonical", spelled, error);
+    }
+    const fs::path parent = fs::canonical(spelled.parent_path(), error);
+    if (error) {
+        if (isMissing(error)) return std::nullopt;
+        throw fs::filesystem_error("canonical", spelled.parent_path(), error);
+    }
+    if (real != parent / spelled.filename()) return std::nullopt;
+    return real;
+}
+
 std::optional<fs::path> resolveMediaPath(const fs::path& mediaFolder, std::string_view storedPath) {
     if (storedPath.empty()) return std::nullopt;
     const fs::path stored = pathFromUtf8(storedPath);
-    std::error_code error;
+    const std::optional<fs::path> media = managedMediaFolder(mediaFolder);
+    if (!media) return std::nullopt;
     const fs::path spelled = fs::absolute(mediaFolder).lexically_normal();
-    const fs::path media = fs::canonical(mediaFolder, error);
-    if (error) {
-        if (isMissing(error)) return std::nullopt;
-        throw fs::filesystem_error("canonical", mediaFolder, error);
-    }
 
     // Refuse paths that name another place before touching the file system.
     const fs::path candidate = (stored.is_absolute() ? stored : spelled / stored).lexically_normal();
-    if (!isBelow(candidate, spelled) && !isBelow(candidate, media)) return std::nullopt;
+    if (!isBelow(candidate, spelled) && !isBelow(candidate, *media)) return std::nullopt;
 
+    std::error_code error;
     const fs::path real = fs::canonical(candidate, error);
     if (error) {
         if (isMissing(error)) return std::nullopt;
         throw fs::filesystem_error("canonical", candidate, error);
     }
-    if (!isBelow(real, media)) return std::nullopt;
+    if (!isBelow(real, *media)) return std::nullopt;
     const fs::file_status status = fs::status(real, error);
     if (error) {
         if (isMissing(error)) return std::nullopt;
@@ -64,18 +90,20 @@ std::optional<fs::path> resolveMediaPath(const fs::path& mediaFolder, std::strin
 }
 
 std::vector<std::uint8_t> readImageFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw std::runtime_error("Cannot read image/drawing.");
-    if (static_cast<std::uintmax_t>(size) > kImageByteLimit) {
+    const FileDescriptor fd = openRegularFile(path);
+    if (!fd.valid()) throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw std::runtime_error("Cannot read image/drawing.");
+    if (static_cast<std::uintmax_t>(info.st_size) > kImageByteLimit) {
         throw std::runtime_error("Referenced image/drawing exceeds 100 MB.");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (bytes.empty()) return bytes;
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size) || in.gcount() != size) {
-        throw std::runtime_error("Cannot read image/drawing.");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot read image/drawing.");
+        done += static_cast<std::size_t>(n);
     }
     return bytes;
 }

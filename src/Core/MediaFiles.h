@@ -8,13 +8,20 @@
 
 namespace pole {
 
+// The real path of a media folder (or of a record's folder inside it) that may
+// be used as one: a folder, not a symbolic link, that lies directly inside the
+// real path of its parent. nullopt for anything else or when it is missing;
+// other file-system errors are thrown.
+std::optional<std::filesystem::path> managedMediaFolder(const std::filesystem::path& folder);
+
 // The file a record's stored media path (drawing_path, photo1 to photo3) names,
 // when it may be used: a regular file inside the media folder. A relative path
 // is taken relative to the media folder. Records can come from someone else's
 // backup, so a path to anywhere else - an absolute path outside the folder,
 // ".." steps out of it, a symbolic link that leads out of it, a folder or a
 // device - gives no file and is treated as missing. The result has every link
-// resolved. File-system errors other than a missing path are thrown.
+// resolved. A media folder that managedMediaFolder refuses holds no file.
+// File-system errors other than a missing path are thrown.
 std::optional<std::filesystem::path> resolveMediaPath(const std::filesystem::path& mediaFolder,
                                                       std::string_view storedPath);
 

@@ -1,31 +1,31 @@
 #include "Documentation/PhotoImport.h"
 
+#include "Core/Files.h"
 #include "Records/Database.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <system_error>
 
 namespace pole {
 
-namespace {
-
-QString qtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-
-}  // namespace
-
 ImageData readPhotoFile(const std::filesystem::path& path) {
-    QFile file(qtPath(path));
-    if (!file.open(QIODevice::ReadOnly)) throw PhotoFileError(file.errorString().toStdString());
     // Only a plain file has a size to test before reading; a device or pipe
-    // would be read without end.
-    if (file.isSequential() || !QFileInfo(file).isFile()) throw PhotoFileError("The file is not a regular file.");
+    // would be read without end, and a FIFO would hold the open up for good.
+    OpenFailure failure = OpenFailure::none;
+    const FileDescriptor descriptor = openRegularFile(path, &failure);
+    if (failure == OpenFailure::notRegular) throw PhotoFileError("The file is not a regular file.");
+    if (!descriptor.valid()) throw PhotoFileError(std::generic_category().message(errno));
+    QFile file;
+    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || file.isSequential()) {
+        throw PhotoFileError(file.errorString().toStdString());
+    }
     const qint64 size = file.size();
     if (size > static_cast<qint64>(kImageByteLimit)) throw std::runtime_error("Image exceeds the 100 MB limit.");
 

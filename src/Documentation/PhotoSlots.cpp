@@ -1,6 +1,7 @@
 #include "Documentation/PhotoSlots.h"
 
 #include "Core/Files.h"
+#include "Core/MediaFiles.h"
 #include "Records/Database.h"
 
 #include <fmt/format.h>
@@ -29,6 +30,11 @@ bool removeDeletedPhotoFile(const std::string& path, const Inspection& updated, 
     fs::path file = pathFromUtf8(path);
     if (file.is_relative()) file = mediaFolder / file;
     if (!file.has_filename()) return false;
+    // Through a media folder or record folder that is a link, the record's
+    // "own" folder would lie anywhere.
+    if (!managedMediaFolder(mediaFolder) || !managedMediaFolder(recordMediaFolder(mediaFolder, updated.id))) {
+        return false;
+    }
     const fs::path parent = fs::weakly_canonical(file.parent_path());
     const fs::path own = fs::weakly_canonical(recordMediaFolder(mediaFolder, updated.id));
     if (parent != own) return false;

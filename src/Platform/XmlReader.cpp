@@ -1,5 +1,6 @@
 #include "Platform/XmlReader.h"
 
+#include "Core/Files.h"
 #include "Core/Text.h"
 
 #include <fmt/format.h>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -200,18 +200,12 @@ XmlReader& XmlReader::operator=(XmlReader&&) noexcept = default;
 XmlReader::~XmlReader() = default;
 
 XmlReader XmlReader::fromFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw XmlError(fmt::format("Cannot open {}.", path.string()));
-    std::string bytes;
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (bytes.size() + got > maxBytes) throw XmlError(fmt::format("{} is larger than {} bytes.", path.string(), maxBytes));
-        bytes.append(buffer, got);
-    }
-    if (in.bad()) throw XmlError(fmt::format("Cannot read {}.", path.string()));
-    return fromBytes(std::move(bytes));
+    const FileDescriptor fd = openRegularFile(path);
+    if (!fd.valid()) throw XmlError(fmt::format("Cannot open {}.", path.string()));
+    std::optional<FileBytes> read = readOpenFile(fd.get(), maxBytes);
+    if (!read) throw XmlError(fmt::format("Cannot read {}.", path.string()));
+    if (read->tooLarge) throw XmlError(fmt::format("{} is larger than {} bytes.", path.string(), maxBytes));
+    return fromBytes(std::move(read->bytes));
 }
 
 XmlReader XmlReader::fromBytes(std::string bytes) {

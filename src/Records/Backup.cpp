@@ -9,6 +9,7 @@
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
+#include "Records/DatabaseSafety.h"
 #include "Records/Migrations.h"
 #include "Records/PhotoColumns.h"
 #include "Records/PrivateFiles.h"
@@ -34,6 +35,8 @@ namespace pole {
 namespace {
 
 constexpr const char* kApplication = "ZUNO VESK / Quorvane";
+constexpr const char* kTooMuchWork =
+    "The backup needs far more work to check than its size explains; it may be damaged.";
 
 [[noreturn]] void refuse(const char* text) { throw std::runtime_error(text); }
 
@@ -115,6 +118,7 @@ void startWriteback(const fs::path& file) noexcept {
 }  // namespace
 
 ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
+    requireRegularDatabaseFiles(path, "Cannot open backup");
     sqlite3* connection = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, recordsVfsName()) !=
@@ -123,6 +127,12 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
         const std::string message = sqlite3_errmsg(connection);
         sqlite3_close(connection);
         throw std::runtime_error(message);
+    }
+    try {
+        hardenConnection(connection);
+    } catch (...) {
+        sqlite3_close(connection);
+        throw;
     }
     sqlite3_busy_timeout(connection, 5000);
     return ConnectionGuard(connection);
@@ -138,7 +148,9 @@ std::string backupColumnList(bool withEdm) {
     return list;
 }
 
-void validateBackup(sqlite3* connection) {
+namespace {
+
+void validateContents(sqlite3* connection) {
     std::int64_t version = 0;
     {
         Statement metadata(connection, "SELECT application,format,schema_version FROM vesk_backup_metadata");
@@ -164,12 +176,6 @@ void validateBackup(sqlite3* connection) {
         if (!integrity.step() || integrity.columnText(0) != "ok" || integrity.step()) {
             refuse("Backup database integrity check failed.");
         }
-    }
-    // The program's own files hold tables and indexes only. A trigger or view
-    // would be copied into the live database by a restore and run there (a
-    // trigger on every later save), so a file holding one is no backup of ours.
-    if (hasRow(connection, "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') LIMIT 1")) {
-        refuse("This is not a supported ZUNO VESK backup.");
     }
     if (hasRow(connection, "PRAGMA foreign_key_check")) refuse("Backup record relationships are damaged.");
     requireTables(connection,
@@ -219,6 +225,21 @@ void validateBackup(sqlite3* connection) {
                "(photo3<>'' AND photo3 NOT IN(SELECT path FROM vesk_backup_assets)) LIMIT 1")) {
         refuse("Backup is missing a referenced image/drawing.");
     }
+}
+
+}  // namespace
+
+void validateBackup(sqlite3* connection) {
+    // A trigger or view would run inside the queries below (a recursive view
+    // named like the metadata table never ends), and a restore would copy it
+    // into the live database to run there on every later save: the program's
+    // own files hold tables and indexes only, so a file holding one is no
+    // backup of ours. Nothing else is queried before this check.
+    const char* file = sqlite3_db_filename(connection, "main");
+    withinWorkLimit(connection, workAllowance(pathFromUtf8(file != nullptr ? file : "")), kTooMuchWork, [&] {
+        if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
+        validateContents(connection);
+    });
 }
 
 void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {

@@ -19,12 +19,15 @@ namespace pole {
 // (Core/ImageData.h), the limit of every image the program stores.
 
 // Opens a backup file read-only, or read-write and created when missing, with
-// a 5000 ms busy timeout. Throws SQLite's message, or "Cannot open backup"
-// when SQLite gave no connection at all.
+// a 5000 ms busy timeout and the defensive settings of every connection.
+// Throws SQLite's message, or "Cannot open backup" when SQLite gave no
+// connection at all or the file (or a side file) is no regular file.
 ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
 
 // Returns when the open file is a backup this program can restore and throws
-// the first problem found otherwise. Reads only.
+// the first problem found otherwise. Reads only; a file holding a trigger,
+// view or virtual table is refused before anything else is queried, and the
+// checks together may do only as much work as the file's size allows.
 void validateBackup(sqlite3* connection);
 
 // Rewrites the copy (inside its open savepoint) to schema 14, 15 or 16; any

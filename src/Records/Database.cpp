@@ -2,6 +2,7 @@
 
 #include "Configuration/TimeZones.h"
 #include "Core/Files.h"
+#include "Records/DatabaseSafety.h"
 #include "Records/Migrations.h"
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
@@ -10,7 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -21,6 +24,11 @@ namespace {
 
 constexpr const char* kNewerDatabase = "Database is newer than this application; upgrade Quorvane.";
 constexpr const char* kNoInvoiceUpgrade = "Cannot upgrade the invoice designs of this database.";
+constexpr const char* kForeignObjects =
+    "The database holds triggers, views or virtual tables that this application never creates; it was not opened.";
+constexpr const char* kNotRegular = "The database is not a regular file; it was not opened.";
+constexpr const char* kTooMuchWork =
+    "The database needs far more work to open than its size explains; it may be damaged. It was not opened.";
 
 std::int64_t queryInt64(sqlite3* connection, const char* sql) {
     Statement statement(connection, sql);
@@ -29,30 +37,42 @@ std::int64_t queryInt64(sqlite3* connection, const char* sql) {
 }
 
 // A full copy of the open database beside it, named after its stem, the
-// suffix and a new GUID, flushed to disk with its name. A partial copy is
-// removed again.
+// suffix and a new GUID, flushed to disk. It is written under the name of an
+// interrupted database copy and takes its own name only when complete, so a
+// kill leaves no half snapshot that opens as an empty database; the next
+// start removes the temporary copy.
 void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::string& suffix,
                   const char* failureText) {
     const fs::path target =
         makeTempSibling(databasePath.parent_path() / (databasePath.stem().string() + suffix));
-    createPrivateFile(target);
+    const fs::path temporary = makeTempSibling(databasePath);
+    struct Remover {
+        fs::path file;
+        ~Remover() {
+            if (file.empty()) return;
+            removeWithSidecars(file);
+            std::error_code ignored;
+            fs::remove(fs::path(file.native() + "-journal"), ignored);
+        }
+    } remover{temporary};
+    createPrivateFile(temporary);
     sqlite3* snapshot = nullptr;
-    if (sqlite3_open_v2(pathToUtf8(target).c_str(), &snapshot,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, recordsVfsName()) != SQLITE_OK) {
+    if (sqlite3_open_v2(pathToUtf8(temporary).c_str(), &snapshot, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        recordsVfsName()) != SQLITE_OK) {
         sqlite3_close(snapshot);
-        removeWithSidecars(target);
         throw std::runtime_error(failureText);
     }
-    try {
+    {
         ConnectionGuard guard(snapshot);
+        hardenConnection(snapshot);
         copyDatabase(snapshot, connection);
-    } catch (...) {
-        removeWithSidecars(target);
-        throw;
     }
-    flushFile(target);
+    flushFile(temporary);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) throw std::runtime_error(failureText);
+    remover.file.clear();
     // The migration that follows is durable once it commits; the copy that
     // can undo it must be on disk by name before then.
+    flushFile(target);
     flushFolder(target.parent_path());
 }
 
@@ -67,6 +87,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     timeZone_ = std::move(timeZone);
 
     if (path.has_parent_path()) createPrivateFolders(path.parent_path());
+    requireRegularDatabaseFiles(path, kNotRegular);
     createPrivateFile(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, recordsVfsName()) != SQLITE_OK) {
@@ -77,35 +98,46 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
         throw std::runtime_error(message);
     }
 
+    // Until the file has passed the checks below nothing may write to it.
+    bool readingOnly = true;
     try {
+        hardenConnection(connection_);
         sqlite3_busy_timeout(connection_, 5000);
-        exec(connection_, "PRAGMA foreign_keys=ON");
-        exec(connection_, "PRAGMA journal_mode=WAL");
-        exec(connection_, "PRAGMA synchronous=FULL");
+        withinWorkLimit(connection_, workAllowance(path), kTooMuchWork, [&] {
+            exec(connection_, "PRAGMA foreign_keys=ON");
+            // Everything that may refuse the file reads only, so that a refused
+            // file is left byte for byte as it was.
+            const auto version = static_cast<std::int32_t>(queryInt64(connection_, "PRAGMA user_version"));
+            if (version > schema::kCurrentVersion) throw std::runtime_error(kNewerDatabase);
+            if (hasForeignSchemaObjects(connection_)) throw std::runtime_error(kForeignObjects);
+            if (version == 13 && invoiceDesignUpgrade_ == nullptr) throw std::runtime_error(kNoInvoiceUpgrade);
+            readingOnly = false;
 
-        const auto version = static_cast<std::int32_t>(queryInt64(connection_, "PRAGMA user_version"));
-        if (version > schema::kCurrentVersion) throw std::runtime_error(kNewerDatabase);
-        if (version == 13 && invoiceDesignUpgrade_ == nullptr) throw std::runtime_error(kNoInvoiceUpgrade);
-
-        if (takeSnapshots) {
-            if (version >= 1 && version <= 10 &&
-                queryInt64(connection_, "SELECT count(*) FROM inspections") > 0) {
-                takeSnapshot(connection_, this->path(), ".pre-cleanup.sqlite3",
-                             "Cannot preserve pre-cleanup database snapshot.");
+            exec(connection_, "PRAGMA journal_mode=WAL");
+            exec(connection_, "PRAGMA synchronous=FULL");
+            if (takeSnapshots) {
+                if (version >= 1 && version <= 10 &&
+                    queryInt64(connection_, "SELECT count(*) FROM inspections") > 0) {
+                    takeSnapshot(connection_, this->path(), ".pre-cleanup.sqlite3",
+                                 "Cannot preserve pre-cleanup database snapshot.");
+                }
+                if (version == 13) {
+                    takeSnapshot(connection_, this->path(), ".pre-invoice-consolidation.sqlite3",
+                                 "Cannot preserve invoice migration snapshot.");
+                }
             }
-            if (version == 13) {
-                takeSnapshot(connection_, this->path(), ".pre-invoice-consolidation.sqlite3",
-                             "Cannot preserve invoice migration snapshot.");
-            }
-        }
 
-        exec(connection_, "SAVEPOINT pole_transaction");
-        Savepoint savepoint(connection_);
-        migrateDatabase(connection_, version, invoiceDesignUpgrade_);
-        exec(connection_, "PRAGMA user_version=" + std::to_string(schema::kCurrentVersion));
-        savepoint.commit();
+            exec(connection_, "SAVEPOINT pole_transaction");
+            Savepoint savepoint(connection_);
+            migrateDatabase(connection_, version, invoiceDesignUpgrade_);
+            exec(connection_, "PRAGMA user_version=" + std::to_string(schema::kCurrentVersion));
+            savepoint.commit();
+        });
         statements_ = std::make_unique<StatementCache>(connection_);
     } catch (...) {
+        // A refused file keeps its write-ahead log as it is: closing would
+        // otherwise copy the log into the file.
+        if (readingOnly) sqlite3_db_config(connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(connection_);
         connection_ = nullptr;
         throw;

@@ -39,11 +39,15 @@ struct RecordPlace {
 // The open records database at schema version 17. Opening a file of an
 // earlier version migrates it inside one savepoint, so it is either fully
 // migrated or left as it was. The connection is serialized, in write-ahead-log
-// mode with synchronous FULL, foreign keys on and a 5000 ms busy timeout.
+// mode with synchronous FULL, foreign keys on, a 5000 ms busy timeout and
+// SQLite's defensive settings (see hardenConnection).
 class Database : public ICadastralProvider, public IStandardsProvider {
 public:
     // Opens or creates the file (and its missing folders, private to the user)
     // and brings it to version 17. An empty time zone takes defaultTimeZone.
+    // A file that is no regular file, is newer than version 17 or holds a
+    // trigger, view or virtual table is refused and left byte for byte as it
+    // was; so is one whose opening takes more work than its size allows.
     // With takeSnapshots set, a full copy of the unmigrated file is kept beside
     // it before the version-10 cleanup (when it holds records) and before the
     // version-13 invoice consolidation. A file at version 13 opened without
@@ -105,6 +109,10 @@ public:
     std::optional<Inspection> latestDraft() const;
     // The record with the highest id below the given one, whatever its status.
     std::optional<Inspection> previousInspection(std::int64_t id) const;
+    // The record the program starts on: the newest Draft, else the newest
+    // record; none without records. Bounded in its work by the file's size,
+    // like the opening, so that a damaged file cannot keep the window away.
+    std::optional<Inspection> startupRecord() const;
     // The record with the wanted id, or the oldest one when none has it, the
     // ids of the records just before and after it, and the number of Completed
     // records: what the home screen shows of the records. One record is read,

@@ -12,6 +12,7 @@
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Core/WeatherCondition.h"
+#include "Records/DatabaseSafety.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <fmt/format.h>
 #include <stdexcept>
 
@@ -449,6 +451,17 @@ std::optional<Inspection> Database::latestDraft() const {
 std::optional<Inspection> Database::previousInspection(std::int64_t id) const {
     static const std::string sql = recordQuery("WHERE id<? ORDER BY id DESC LIMIT 1");
     return queryRecord(*statements_, sql, id);
+}
+
+std::optional<Inspection> Database::startupRecord() const {
+    return withinWorkLimit(connection_, workAllowance(path()),
+                           "The records need far more work to read than their size explains; the database may be "
+                           "damaged.",
+                           [&] {
+                               std::optional<Inspection> record = latestDraft();
+                               if (!record) record = previousInspection(std::numeric_limits<std::int64_t>::max());
+                               return record;
+                           });
 }
 
 RecordPlace Database::recordPlace(std::int64_t wantedId) const {

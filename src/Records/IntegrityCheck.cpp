@@ -1,6 +1,7 @@
 #include "Records/IntegrityCheck.h"
 
 #include "Core/Files.h"
+#include "Records/DatabaseSafety.h"
 #include "Records/Sql.h"
 
 #include <sqlite3.h>
@@ -16,6 +17,7 @@ constexpr const char* kCancelled = "Integrity check cancelled.";
 }  // namespace
 
 std::string IntegrityCheck::run() {
+    requireRegularDatabaseFiles(file_, "The database is not a regular file.");
     sqlite3* connection = nullptr;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(pathToUtf8(file_).c_str(), &connection, flags, nullptr) != SQLITE_OK) {
@@ -24,6 +26,7 @@ std::string IntegrityCheck::run() {
         throw std::runtime_error(message);
     }
     ConnectionGuard guard(connection);
+    hardenConnection(connection);
     sqlite3_busy_timeout(connection, 5000);
     {
         const std::lock_guard lock(mutex_);

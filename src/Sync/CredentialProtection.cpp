@@ -46,7 +46,8 @@ bool readExactly(int fd, char* buffer, std::size_t size) {
 
 // The key in the file, or nothing when no file stands there.
 std::optional<SecureBuffer> readKey(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO under the key's name is refused below, not waited on.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT) return std::nullopt;
         fail();

@@ -16,6 +16,7 @@ namespace pole::weather {
 namespace {
 
 constexpr int kFormatVersion = 1;
+constexpr std::size_t kCacheFileLimit = 65'536;
 
 bool isPlausibleTemperature(double value) { return std::isfinite(value) && std::fabs(value) <= 200.0; }
 bool isPlausibleWindSpeed(double value) { return std::isfinite(value) && value >= 0.0 && value <= 400.0; }
@@ -43,8 +44,13 @@ std::string cacheLine(const WeatherObservation& o) {
 }  // namespace
 
 std::optional<WeatherObservation> readWeatherCache(const std::filesystem::path& path, Ticks now) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+    // Read like every file of the data folder: a FIFO under the name would
+    // hold the reader up for good. The line is far shorter than the bound.
+    const FileDescriptor descriptor = openRegularFile(path);
+    if (!descriptor.valid()) return std::nullopt;
+    const std::optional<FileBytes> bytes = readOpenFile(descriptor.get(), kCacheFileLimit);
+    if (!bytes || bytes->tooLarge) return std::nullopt;
+    std::istringstream file(bytes->bytes);
     file.imbue(std::locale::classic());
 
     int version = 0;

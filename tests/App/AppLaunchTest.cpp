@@ -4,6 +4,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Ui/VirtualKeyboard.h"
+#include "support/Watchdog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace pole {
@@ -192,6 +194,75 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
                       c.storedInspectorOfChosen);
         }
     }
+}
+
+// Data folders someone else prepared: the window appears with the reason, and
+// nothing in them runs or is lost.
+TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string reason;
+        long long records;  // left in the database afterwards
+    } cases[] = {
+        // It deleted every record at the start's save of the Draft's inspector.
+        {"a trigger planted in the records",
+         [&] {
+             {
+                 Database seeded(databaseFile(), "", "", false);
+                 seeded.createInspection(std::nullopt);
+             }
+             test::executeSql(databaseFile(),
+                              "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END");
+         },
+         "The database holds triggers, views or virtual tables that this application never creates; it was not "
+         "opened.",
+         1},
+        // It kept the start waiting for a writer for good.
+        {"a FIFO for settings.xml",
+         [&] {
+             fs::remove(settingsFile());
+             test::makeFifo(settingsFile());
+         },
+         "Cannot read settings.xml. Check its XML syntax and file permissions.", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        for (const char* name : {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm",
+                                 "settings.xml"}) {
+            fs::remove(data.path() / name);
+        }
+        DeviceSettings stored;
+        stored.Inspector = "Jo Smith";
+        saveSettings(stored, settingsFile());
+        c.prepare();
+
+        test::Watchdog watchdog(test::feedFifos({settingsFile()}));
+        App& started = launch();
+        EXPECT_FALSE(watchdog.fired()) << "the start waited for good";
+        EXPECT_EQ(started.statusText->text().toStdString(), "Unable to open local records: " + c.reason);
+        EXPECT_TRUE(started.window->isVisible());
+        EXPECT_EQ(started.database, nullptr);
+        EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), c.records);
+    }
+}
+
+// What interrupted work of an earlier run left goes, and the program's own
+// files that others could read become private.
+TEST_F(AppLaunchTest, TheStartClearsInterruptedWorkAndMakesTheFolderPrivate) {
+    const std::string copy = "inspections-{3F2504E0-4F89-41D3-9A0C-0305E82C3301}.sqlite3";
+    test::writeFile(data.path() / copy, "a copy of the records");
+    test::writeFile(data.path() / (copy + "-journal"), "its journal");
+    saveSettings(DeviceSettings{}, settingsFile());
+    fs::permissions(data.path(), fs::perms(0755));
+    fs::permissions(settingsFile(), fs::perms(0644));
+
+    launch();
+    EXPECT_FALSE(fs::exists(data.path() / copy));
+    EXPECT_FALSE(fs::exists(data.path() / (copy + "-journal")));
+    EXPECT_EQ(fs::status(data.path()).permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(settingsFile()).permissions(), fs::perms(0600));
 }
 
 // An object whose event handler fails.

@@ -5,6 +5,7 @@
 #include "Documentation/FakeCamera.h"
 #include "Records/Database.h"
 #include "Ui/PictureView.h"
+#include "support/Watchdog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -278,6 +279,18 @@ TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillB
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
     EXPECT_EQ(inspectionFieldValue(started.database->loadInspection(12), "photo1"), "");
+}
+
+TEST_F(ImagesScreenTest, APreviewOfAFifoIsRefusedAndHoldsNothingUp) {
+    App& started = seededLaunch();
+    test::makeFifo(ownMedia() / "pipe.jpg");
+    setPhotoPath(1, ownMedia() / "pipe.jpg");
+    test::Watchdog watchdog(test::feedFifos({ownMedia() / "pipe.jpg"}));
+    started.showImages();
+    EXPECT_TRUE(test::waitFor([&] {
+        return status() == "Image preview unavailable: A referenced image/drawing file is missing or unreadable.";
+    })) << status();
+    EXPECT_FALSE(watchdog.fired()) << "the preview waited for a writer";
 }
 
 TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {

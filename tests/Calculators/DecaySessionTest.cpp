@@ -2,6 +2,7 @@
 
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -409,11 +410,15 @@ TEST(DecayReferenceLoading, ReadsCrLfAsLfAndAnUnreadableFileAsNoTable) {
     EXPECT_EQ(fromCrLf.cells[0].value, 41);
 
     std::filesystem::create_directory(folder / "folder.csv");
-    for (const char* name : {"missing.csv", "folder.csv"}) {
+    // A FIFO is not waited on.
+    test::makeFifo(folder / "pipe.csv");
+    test::Watchdog watchdog(test::feedFifos({folder / "pipe.csv"}));
+    for (const char* name : {"missing.csv", "folder.csv", "pipe.csv"}) {
         EXPECT_EQ(test::messageOf([&] { decay::loadDecayReference(folder / name); }),
                   "Decay reference data unavailable.")
             << name;
     }
+    EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
     test::writeFile(folder / "bad.csv", "table,low,high,a,b\r\n");
     EXPECT_EQ(test::messageOf([&] { decay::loadDecayReference(folder / "bad.csv"); }),
               "Invalid decay reference header.");

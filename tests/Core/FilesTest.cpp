@@ -1,10 +1,14 @@
+#include "Core/CircumferenceReference.h"
+#include "Core/FileHash.h"
 #include "Core/FileWriter.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
 #include "Core/ImageFileWriter.h"
+#include "Core/MediaFiles.h"
 
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
+#include "support/Watchdog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
@@ -82,6 +87,36 @@ TEST(ReadFileBounded, ReadsUpToTheLimitAndNamesMissingFiles) {
 
     EXPECT_THAT([&] { readFileBounded(dir / "sub" / "settings.xml"); },
                 test::ThrowsWithText("Cannot read settings.xml"));
+}
+
+// A FIFO (or a link to one) where a file belongs, planted in the data folder or
+// chosen in a picker: every reader refuses it at once with its own sentence
+// instead of waiting for a writer that never comes.
+TEST(FileReaders, AFifoIsRefusedWithoutWaiting) {
+    test::TempDir dir;
+    const fs::path fifo = dir / "pipe";
+    test::makeFifo(fifo);
+    fs::create_symlink(fifo, dir / "link-to-pipe");
+    const struct {
+        const char* reader;
+        std::function<void(const fs::path&)> read;
+        const char* message;
+    } cases[] = {
+        {"readFileBounded", [](const fs::path& p) { readFileBounded(p); }, "Cannot read configuration."},
+        {"readImageFile", [](const fs::path& p) { readImageFile(p); },
+         "A referenced image/drawing file is missing or unreadable."},
+        {"sha256FileHex", [](const fs::path& p) { sha256FileHex(p); }, "Cannot read synchronization file."},
+        {"loadCircumferenceReference", [](const fs::path& p) { loadCircumferenceReference(p); },
+         "Cannot open circumference reference CSV."},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& path : {fifo, dir / "link-to-pipe"}) {
+            SCOPED_TRACE(std::string(c.reader) + " " + path.filename().string());
+            test::Watchdog watchdog(test::feedFifos({fifo}));
+            EXPECT_EQ(test::messageOf([&] { c.read(path); }), c.message);
+            EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
+        }
+    }
 }
 
 TEST(WriteConfigurationFile, RefusesOversizeWithoutCreatingTheFile) {

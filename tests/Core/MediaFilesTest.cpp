@@ -76,13 +76,32 @@ TEST_F(MediaFolder, AMissingMediaFolderHoldsNothing) {
     EXPECT_FALSE(resolveMediaPath(data.path() / "no-media", "12/photo.jpg"));
 }
 
-TEST_F(MediaFolder, AMediaFolderReachedThroughALinkStillBoundsThePaths) {
-    const fs::path linked = data.path() / "linked-media";
-    fs::create_symlink(media, linked);
-    EXPECT_TRUE(resolveMediaPath(linked, (linked / "12" / "photo.jpg").string()));
-    EXPECT_TRUE(resolveMediaPath(linked, (media / "12" / "photo.jpg").string()));
-    EXPECT_FALSE(resolveMediaPath(linked, "12/to-secret"));
-    EXPECT_FALSE(resolveMediaPath(linked, (data.path() / "secret.txt").string()));
+TEST_F(MediaFolder, AMediaFolderThatIsALinkHoldsNothing) {
+    // A hostile data folder: "media" replaced by a link to "/", to the folder
+    // above the data folder, to the data folder itself or to a media folder
+    // elsewhere. Every stored path then counts as missing, ".." steps and
+    // absolute paths included.
+    const fs::path hostile = data.path() / "hostile";
+    const fs::path linked = hostile / "media";
+    test::writeFile(hostile / "marker", "");
+    const fs::path targets[] = {"/", data.path(), hostile, media};
+    for (const fs::path& target : targets) {
+        fs::remove(linked);
+        fs::create_symlink(target, linked);
+        for (const std::string& stored :
+             {(data.path() / "secret.txt").string(), std::string("../secret.txt"), std::string("../../etc/passwd"),
+              std::string("etc/passwd"), (linked / "12" / "photo.jpg").string(), std::string("12/photo.jpg"),
+              std::string("media/12/photo.jpg"), (media / "12" / "photo.jpg").string()}) {
+            EXPECT_FALSE(resolveMediaPath(linked, stored)) << target << " " << stored;
+        }
+    }
+    // The data folder itself may be reached through a link: its media folder is
+    // a real folder inside it.
+    const fs::path linkedData = hostile / "data-link";
+    fs::create_symlink(data.path(), linkedData);
+    EXPECT_TRUE(resolveMediaPath(linkedData / "media", "12/photo.jpg"));
+    EXPECT_FALSE(resolveMediaPath(linkedData / "media", "12/to-secret"));
+    EXPECT_FALSE(resolveMediaPath(linkedData / "media", (data.path() / "secret.txt").string()));
 }
 
 TEST(ReadImageFile, ReadsWholeFilesUpToTheLimit) {

@@ -188,6 +188,25 @@ TEST_F(DrawingSave, AMediaFolderThatCannotBeMadeFailsTheSave) {
     EXPECT_EQ(record.fields.count("drawing_path"), 0u);
 }
 
+TEST_F(DrawingSave, AMediaFolderThatIsALinkIsNotWrittenThrough) {
+    const fs::path outside = dataFolder.path() / "outside";
+    fs::create_directories(outside / std::to_string(record.id));
+    for (const auto& [link, target] : {std::pair{media(), outside}, std::pair{recordFolder(), outside / "x"}}) {
+        SCOPED_TRACE(link.filename().string());
+        fs::create_directories(target);
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(target, link);
+        const DrawingSaveOutcome outcome = saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {});
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.status,
+                  "Drawing save failed: The media folder is redirected outside its managed location.");
+        EXPECT_EQ(record.fields.count("drawing_path"), 0u);
+        fs::remove(link);
+    }
+    EXPECT_TRUE(fs::is_empty(outside / std::to_string(record.id)));
+    EXPECT_TRUE(fs::is_empty(outside / "x"));
+}
+
 TEST_F(DrawingSave, ARecordTheDatabaseNoLongerHoldsRestoresThePath) {
     record.fields["drawing_path"] = "";
     ASSERT_TRUE(db->deleteInspection(record.id, record.uuid));

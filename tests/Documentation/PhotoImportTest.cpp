@@ -4,6 +4,7 @@
 #include "Records/Database.h"
 #include "Ui/UiTestApplication.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -118,6 +119,16 @@ TEST_F(PhotoImportTest, OtherFilesAreRefusedWithTheirSentence) {
     } catch (const std::exception& e) {
         EXPECT_EQ(photoFailureText(e).rfind(platform, 0), 0u) << photoFailureText(e);
     }
+    // A FIFO chosen in the picker is refused at once, not waited on.
+    pole::test::makeFifo(data / "pipe.jpg");
+    pole::test::Watchdog watchdog(pole::test::feedFifos({data / "pipe.jpg"}));
+    try {
+        readPhotoFile(data / "pipe.jpg");
+        ADD_FAILURE() << "a FIFO was read as a photograph";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(photoFailureText(e), platform + "The file is not a regular file.");
+    }
+    EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
     EXPECT_FALSE(database->hasPhotoData(record.id, 1));
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/XmlReader.h"
 
+#include "support/Watchdog.h"
 #include "support/TempDir.h"
 #include "support/Utf16Bytes.h"
 
@@ -255,6 +256,17 @@ TEST(XmlReader, ReadsFilesWithinTheLimit) {
     EXPECT_EQ(describe(reader), "E0:a T1:1 /E0:a");
     EXPECT_THROW(XmlReader::fromFile(dir / "doc.xml", 7), XmlError);
     EXPECT_THROW(XmlReader::fromFile(dir / "missing.xml", 100), XmlError);
+
+    // A FIFO in a configuration folder is refused at once, not waited on.
+    test::makeFifo(dir / "pipe.xml");
+    test::Watchdog watchdog(test::feedFifos({dir / "pipe.xml"}));
+    try {
+        XmlReader::fromFile(dir / "pipe.xml", 100);
+        ADD_FAILURE() << "a FIFO was read as a document";
+    } catch (const XmlError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open " + (dir / "pipe.xml").string() + ".");
+    }
+    EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
 }
 
 TEST(XmlReader, AfterAnErrorReadKeepsFailingAndEndStaysEnd) {

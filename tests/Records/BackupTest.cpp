@@ -3,10 +3,15 @@
 #include "BackupFixture.h"
 
 #include "Core/Text.h"
+#include "Records/RecordDigest.h"
+
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <functional>
@@ -222,6 +227,58 @@ TEST_F(DamagedBackup, EachProblemIsRefusedWithItsSentence) {
     expectAccepted("DELETE FROM vesk_backup_assets WHERE path LIKE '%rec1/drawing-a.bmp'");
     expectAccepted("INSERT INTO vesk_backup_assets VALUES('big',zeroblob(104857600))");
     expectAccepted("UPDATE vesk_backup_metadata SET format='1'");  // the INTEGER column makes it 1
+}
+
+// A data folder whose "media" was replaced by a link to "/" or to the folder
+// above the data folder: a record naming a file outside, absolutely or with
+// ".." steps, has it read by nothing - not the save, not the backup, not the
+// digest.
+TEST_F(BackupFile, AMediaFolderThatIsALinkIsReadByNoOne) {
+    test::writeFile(dir / "secret.txt", "secret");
+    const std::string secret = (dir / "secret.txt").string();
+    fs::remove_all(live.media);
+    for (const fs::path& to : {fs::path("/"), dir.path()}) {
+        for (const std::string& stored : {secret, std::string("../../secret.txt")}) {
+            SCOPED_TRACE(to.string() + " " + stored);
+            fs::remove(live.media);
+            fs::create_symlink(to, live.media);
+            Inspection record = live.db->createInspection(std::nullopt);
+            record.fields["drawing_path"] = stored;
+            live.db->savePole(record);
+            EXPECT_EQ(live.query("SELECT typeof(drawing_data) FROM inspections WHERE id=" + std::to_string(record.id)),
+                      "null");
+            expectBackupFails(target, "A referenced image/drawing file is missing or unreadable.");
+            EXPECT_THAT([&] { databaseDigest(*live.db); }, test::ThrowsWithText("Cannot read synchronization file."));
+            live.db->deleteInspection(record.id, record.uuid);
+        }
+    }
+}
+
+// Files that would hold the check up for good: refused at once instead.
+TEST(BackupCheck, NoFileHoldsTheCheckUp) {
+    test::TempDir dir;
+    const fs::path view = dir / "view.veskbackup";
+    // 512 bytes: one page whose schema names the metadata table a view that
+    // never answers.
+    RawConnection(view).run(
+        "PRAGMA page_size=512;CREATE VIEW vesk_backup_metadata(application,format,schema_version) AS "
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT 'ZUNO VESK / Quorvane',1,x FROM c "
+        "WHERE x<0");
+    ASSERT_EQ(fs::file_size(view), 512u);
+    {
+        ConnectionGuard connection = openBackupFile(view, true);
+        test::Watchdog watchdog([&] { sqlite3_interrupt(connection.get()); });
+        EXPECT_THAT([&] { validateBackup(connection.get()); },
+                    test::ThrowsWithText("This is not a supported ZUNO VESK backup."));
+        EXPECT_FALSE(watchdog.fired()) << "the check ran on and on";
+    }
+
+    // A FIFO chosen in the picker.
+    const fs::path fifo = dir / "pipe.veskbackup";
+    test::makeFifo(fifo);
+    test::Watchdog watchdog(test::feedFifos({fifo}));
+    EXPECT_THAT([&] { openBackupFile(fifo, true); }, test::ThrowsWithText("Cannot open backup"));
+    EXPECT_FALSE(watchdog.fired()) << "the opening waited for a writer";
 }
 
 TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {

@@ -5,7 +5,8 @@
 // check, every save the process reported is there with its photographs,
 // settings.xml and the configuration pointer are whole (the old or the new),
 // a backup at its name is a whole backup, and nothing else stands in the data
-// folder but data and temporary files no reader opens.
+// folder but data and temporary files no reader opens - which the next start
+// removes.
 #include "Configuration/ActiveConfiguration.h"
 #include "Configuration/ConfigurationValidation.h"
 #include "Configuration/DeviceSettings.h"
@@ -13,6 +14,7 @@
 #include "Core/Text.h"
 #include "Platform/AppFolders.h"
 #include "Records/Backup.h"
+#include "Records/DataFolderStart.h"
 #include "Records/Database.h"
 
 #include "SqliteTestSupport.h"
@@ -25,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -57,7 +60,9 @@ struct Reported {
         std::string word;
         in >> word;
         ++operations;
-        if (word == "save") {
+        if (word == "start") {
+            --operations;
+        } else if (word == "save") {
             std::string pole;
             in >> pole;
             photos[pole] = std::string("\xFF\xD8\xFFphoto") + pole;
@@ -251,6 +256,7 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
     std::mt19937 random(seed);
     Reported reported;
     std::size_t mostLeftovers = 0;
+    std::vector<std::string> leftBehind;  // by runs since the last start that got past its clean-up
     int kills = 0;
     // About twelve seconds; on a busy machine at least three kills.
     const auto began = std::chrono::steady_clock::now();
@@ -267,8 +273,21 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
         for (const std::string& line : lines) reported.apply(line);
         SCOPED_TRACE("after kill " + std::to_string(kills) + ", last report: " + (lines.empty() ? "-" : lines.back()));
         checkAfterKill(data, reported);
-        mostLeftovers = std::max(mostLeftovers, leftovers(data).size());
+        // A start that got past its clean-up removed every temporary file the
+        // runs before it had left.
+        if (std::find(lines.begin(), lines.end(), "start") != lines.end()) {
+            for (const std::string& name : leftBehind) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(data / name))) << name << " outlived a start";
+            }
+            leftBehind.clear();
+        }
+        const std::vector<std::string> left = leftovers(data);
+        leftBehind.insert(leftBehind.end(), left.begin(), left.end());
+        mostLeftovers = std::max(mostLeftovers, left.size());
     }
+    // One more start: nothing temporary remains.
+    claimDataFolder(data);
+    EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the last start";
     prepareDataFolders({}, {});
     if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");

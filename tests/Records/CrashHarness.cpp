@@ -1,8 +1,10 @@
 // A process that keeps saving until it is killed: records (each with a stored
 // photograph and a photograph file in the media folder), settings, backups,
-// restores and configuration commits, in an order drawn from the seed. After
-// each operation it writes one line to stdout, unbuffered, so that a line the
-// test has read names an operation that had returned:
+// restores and configuration commits, in an order drawn from the seed. It
+// starts as the program does, claiming the data folder (which removes what
+// interrupted work left), and reports "start". After each operation it writes
+// one line to stdout, unbuffered, so that a line the test has read names an
+// operation that had returned:
 //   save <pole number> <media path>      settings-begin <inspector>
 //   settings <inspector>                 backup
 //   restore                              config-begin
@@ -17,6 +19,7 @@
 #include "Core/ImageData.h"
 #include "Core/ImageFileWriter.h"
 #include "Platform/AppFolders.h"
+#include "Records/DataFolderStart.h"
 #include "Records/Database.h"
 
 #include <unistd.h>
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
         std::mt19937 random(static_cast<unsigned>(std::stoul(argv[5])));
 
         prepareDataFolders(assets, data);
+        claimDataFolder(data);
+        report("start");
         const ConfigurationPaths paths{assets, data, data / "settings.xml"};
         const fs::path media = data / "media";
         const fs::path backupFile = data / "backups" / "records.veskbackup";

@@ -1,12 +1,17 @@
+#include "Core/Hash.h"
 #include "Records/Database.h"
 
 #include "SqliteTestSupport.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +107,89 @@ TEST(DatabaseOpen, NewerFileIsRefusedAndKeepsItsRecords) {
     EXPECT_EQ(db.query("PRAGMA user_version"), "18");
     EXPECT_EQ(db.query("SELECT * FROM inspections"), "1|future");
     EXPECT_EQ(db.query("SELECT group_concat(name) FROM sqlite_master"), "inspections");
+}
+
+// Files someone else prepared in the data folder: refused before anything runs
+// or is written, each left byte for byte as it was (its log too), and none
+// holds the opening up.
+TEST(DatabaseOpen, HostileFilesAreRefusedAndLeftAsTheyWere) {
+    const std::string newer = "Database is newer than this application; upgrade Quorvane.";
+    const std::string foreign =
+        "The database holds triggers, views or virtual tables that this application never creates; it was not opened.";
+    const std::string notRegular = "The database is not a regular file; it was not opened.";
+    const std::string record = "INSERT INTO inspections(uuid,created_local,customer,pole_number) "
+                               "VALUES('{0A000000-0000-4000-8000-000000000001}','2024-01-01T00:00:00.000','C','P-1');";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"newer, rollback journal",
+         [](const fs::path& f) {
+             RawConnection(f).run("CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
+                                  "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
+         },
+         newer},
+        {"newer, with a write-ahead log not yet copied into the file",
+         [](const fs::path& f) {
+             RawConnection db(f);
+             db.run("PRAGMA journal_mode=WAL;CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
+                    "PRAGMA wal_checkpoint;INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
+             sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+         },
+         newer},
+        // It deleted every record at the first save of the start.
+        {"a planted trigger",
+         [&](const fs::path& f) {
+             { Database db(f, "", kEastern, true); }
+             RawConnection(f).run(record + "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN "
+                                           "DELETE FROM inspections; END;");
+         },
+         foreign},
+        // Its endless query kept the window from ever appearing.
+        {"a view in the place of the records",
+         [](const fs::path& f) {
+             RawConnection(f).run("CREATE VIEW inspections AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                  "SELECT x+1 FROM c) SELECT x AS id FROM c WHERE x<0;PRAGMA user_version=17;");
+         },
+         foreign},
+        {"a virtual table",
+         [&](const fs::path& f) {
+             { Database db(f, "", kEastern, true); }
+             RawConnection(f).run(record + "CREATE VIRTUAL TABLE notes USING fts5(body);");
+         },
+         foreign},
+        {"a FIFO for the file", [](const fs::path& f) { test::makeFifo(f); }, notRegular},
+        {"a FIFO for the write-ahead log",
+         [](const fs::path& f) {
+             { Database db(f, "", kEastern, true); }
+             test::makeFifo(fs::path(f.native() + "-wal"));
+         },
+         notRegular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path file = dir / "inspections.sqlite3";
+        c.prepare(file);
+        // The file and the log it had, as digests. (Reading a file in
+        // write-ahead-log mode gives it an empty log when it had none.)
+        const bool hadLog = fs::is_regular_file(file.native() + "-wal");
+        const auto digest = [](const fs::path& part) {
+            return fs::is_regular_file(part) ? sha256Hex(test::readFile(part)) : std::string("gone");
+        };
+        const auto contents = [&] {
+            std::string digests = digest(file);
+            if (hadLog) digests += " " + digest(file.native() + "-wal");
+            return digests;
+        };
+        const std::string before = contents();
+        test::Watchdog watchdog(test::feedFifos({file, fs::path(file.native() + "-wal")}));
+        EXPECT_EQ(test::messageOf([&] { Database db(file, "", kEastern, true); }), c.message);
+        EXPECT_FALSE(watchdog.fired()) << "the opening waited for good";
+        EXPECT_EQ(contents(), before) << "the file changed";
+    }
 }
 
 TEST(DatabaseOpen, TimeZoneMustBeOneOfTheEightIdentifiers) {

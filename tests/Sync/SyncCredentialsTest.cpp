@@ -6,6 +6,7 @@
 #include "support/Messages.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,13 @@ TEST_F(SyncCredentialsTest, ADamagedKeyIsNeverReplacedOrUsed) {
     EXPECT_EQ(messageOf([&] { (void)load(); }), kCannotProtect);
     EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"}); }), kCannotProtect);
     EXPECT_EQ(readFile(credentialKeyPath()), "short");
+
+    // A FIFO under the key's name is refused at once, not waited on.
+    fs::remove(credentialKeyPath());
+    test::makeFifo(credentialKeyPath());
+    test::Watchdog watchdog(test::feedFifos({credentialKeyPath()}));
+    EXPECT_EQ(messageOf([&] { (void)load(); }), kCannotProtect);
+    EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
 }
 
 TEST_F(SyncCredentialsTest, AFailedSaveLeavesThePreviousFile) {

@@ -1,5 +1,6 @@
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 #include "Weather/WeatherCache.h"
 #include "WeatherTestSupport.h"
 
@@ -114,6 +115,13 @@ TEST(WeatherCache, UnusableLinesAreIgnored) {
         EXPECT_EQ(readWeatherCache(cache, kNow), std::nullopt) << c.name;
     }
     EXPECT_EQ(readWeatherCache(dir / "missing.cache", kNow), std::nullopt);
+    // A FIFO under the name is no cache, and is not waited on.
+    pole::test::makeFifo(dir / "pipe.cache");
+    {
+        pole::test::Watchdog watchdog(pole::test::feedFifos({dir / "pipe.cache"}));
+        EXPECT_EQ(readWeatherCache(dir / "pipe.cache", kNow), std::nullopt);
+        EXPECT_FALSE(watchdog.fired()) << "waited for a writer";
+    }
     // Two hours after the observation it is still usable, and a tick later not.
     writeFile(cache, good);
     EXPECT_TRUE(readWeatherCache(cache, ticksAt(2024, 3, 1, 18, 53) + 2 * kHour));
