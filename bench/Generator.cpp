@@ -6,7 +6,7 @@
 #include "Core/FieldRules.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
-#include "Inspection/HeaderValidation.h"
+#include "Core/HeaderValidation.h"
 #include "Records/Database.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"

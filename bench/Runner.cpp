@@ -13,6 +13,7 @@
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Records/RecordDigest.h"
+#include "Records/Schema.h"
 #include "Ui/Accessibility.h"
 
 #include <QAbstractButton>
@@ -255,7 +256,7 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
         measure(
             options, "backup", runs.heavy,
             [&] {
-                database.backup(ours, 17);
+                database.backup(ours, schema::kCurrentVersion);
                 if (!fs::exists(kept)) {
                     fs::rename(ours, kept);
                 } else {
@@ -272,7 +273,7 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
     if (!options.only.empty() && std::string("restore").find(options.only) == std::string::npos) return;
     if (!fs::exists(kept)) {
         Database database(folder.database, "Jordan Ellery", "", false);
-        database.backup(kept, 17);
+        database.backup(kept, schema::kCurrentVersion);
     }
     const fs::path target = options.work / "restore-target";
     fs::remove_all(target);

@@ -1,8 +1,8 @@
 // Export definitions: the same bytes read as the Excel and the Access
 // definition; a definition that keeps its rules, or a std::runtime_error.
+#include "Configuration/ExportDefinitions.h"
 #include "Core/Text.h"
 #include "FuzzSupport.h"
-#include "Reports/ExportDefinitions.h"
 
 #include <set>
 #include <stdexcept>

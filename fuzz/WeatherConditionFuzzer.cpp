@@ -1,7 +1,7 @@
 // The weather text of a stored record (records can come from someone else's
 // backup): never fails; the condition is a nonempty start of the text.
+#include "Core/WeatherCondition.h"
 #include "FuzzSupport.h"
-#include "Weather/WeatherCondition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pole;

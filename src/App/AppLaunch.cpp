@@ -7,6 +7,7 @@
 #include "Core/Text.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
+#include "Timesheets/InvoiceConsolidation.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include "Records/DataFolderStart.h"
@@ -55,7 +56,8 @@ void App::initializeAppData() {
         }
 
         database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
-                                              settings.Inspector, settings.TimeZone, true);
+                                              settings.Inspector, settings.TimeZone, true,
+                                              consolidateInvoiceDesigns);
 
         const std::filesystem::path assets = assetsDirectory();
         try {

@@ -2,15 +2,13 @@
 
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
+#include "Platform/CrossProcessLock.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,12 +18,12 @@ namespace {
 
 constexpr const char* kLockFileName = "ZUNO-VESK-Configuration.lock";
 
-// The one lock of this process: the file it holds and the thread that owns it.
+// The one lock of this process: the lock it holds and the thread that owns it.
 struct ProcessLock {
     std::mutex mutex;
     std::thread::id owner;
     int depth = 0;
-    FileDescriptor file;
+    std::unique_ptr<CrossProcessLock> held;
 };
 
 ProcessLock& processLock() {
@@ -33,9 +31,9 @@ ProcessLock& processLock() {
     return lock;
 }
 
-// Without a runtime folder the lock lives in the user's default data folder,
-// whatever --data-dir says, so that every process of the user meets the same
-// lock (as a per-logon named mutex would).
+// Without a private runtime folder the lock lives in the user's default data
+// folder, whatever --data-dir says, so that every process of the user meets
+// the same lock (as a per-logon named mutex would).
 fs::path defaultLockFolder() {
     const fs::path folder = defaultDataDirectory();
     if (folder.empty()) throw std::runtime_error("Cannot lock configuration.");
@@ -48,10 +46,7 @@ fs::path defaultLockFolder() {
 }  // namespace
 
 fs::path configurationLockPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0' && fs::path(runtime).is_absolute()) {
-        return fs::path(runtime) / kLockFileName;
-    }
+    if (const auto runtime = privateRuntimeFolder()) return *runtime / kLockFileName;
     return defaultLockFolder() / kLockFileName;
 }
 
@@ -69,14 +64,17 @@ ConfigurationLock::ConfigurationLock() {
     } catch (const std::exception&) {
         throw std::runtime_error("Cannot lock configuration.");
     }
-    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!file.valid()) throw std::runtime_error("Cannot lock configuration.");
-    int rc;
-    do {
-        rc = ::flock(file.get(), LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) refuseBusy();
-    lock.file = std::move(file);
+    // Tried once, without waiting.
+    auto held = std::make_unique<CrossProcessLock>(path, std::chrono::milliseconds(0));
+    switch (held->state()) {
+    case CrossProcessLock::State::Owned:
+        break;
+    case CrossProcessLock::State::Busy:
+        refuseBusy();
+    case CrossProcessLock::State::Unavailable:
+        throw std::runtime_error("Cannot lock configuration.");
+    }
+    lock.held = std::move(held);
     lock.owner = std::this_thread::get_id();
     lock.depth = 1;
 }
@@ -85,8 +83,7 @@ ConfigurationLock::~ConfigurationLock() {
     ProcessLock& lock = processLock();
     const std::lock_guard<std::mutex> guard(lock.mutex);
     if (--lock.depth == 0) {
-        // Closing the only descriptor of the open file releases the flock.
-        lock.file.close();
+        lock.held.reset();
         lock.owner = std::thread::id();
     }
 }

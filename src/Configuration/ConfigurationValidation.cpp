@@ -7,11 +7,11 @@
 #include "Configuration/CustomFieldLayout.h"
 #include "Configuration/Customers.h"
 #include "Configuration/DeviceSettings.h"
+#include "Configuration/ExportDefinitions.h"
 #include "Configuration/LogoCheck.h"
 #include "Configuration/SyncIni.h"
 #include "Configuration/WeatherChoices.h"
 #include "Core/Files.h"
-#include "Reports/ExportDefinitions.h"
 
 #include <set>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "Core/Clock.h"
 #include "Core/Files.h"
 #include "Diagnostics/DefaultLogFolder.h"
-#include "Diagnostics/DiagnosticLogLock.h"
+#include "Platform/CrossProcessLock.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -176,12 +176,17 @@ bool DiagnosticLog::write(std::string_view entry) noexcept {
     }
 }
 
+std::string DiagnosticLog::lockFileName(const std::string& logName) {
+    return "ZUNO-VESK-Logging-" + logName + ".lock";
+}
+
 bool DiagnosticLog::writeLocked(std::string_view entry) {
     if (folder_.empty()) return false;
     // The folder comes first: where there is no runtime folder the lock file
     // lives beside the log.
     createPrivateFolders(folder_);
-    const DiagnosticLogLock crossProcess(lockFolder(folder_), name_, kLockWaitMilliseconds);
+    const CrossProcessLock crossProcess(lockFolder(folder_) / lockFileName(name_),
+                                        std::chrono::milliseconds(kLockWaitMilliseconds));
     if (!crossProcess.owned()) return false;
 
     std::string line = lineHeader(name_);

@@ -34,6 +34,11 @@ public:
     // "logs" folder under the name "Orlantic".
     static DiagnosticLog& instance();
 
+    // The lock file that serialises the writers of one log name:
+    // "ZUNO-VESK-Logging-<name>.lock" in the lock folder (Platform/CrossProcessLock.h),
+    // which is the log folder where there is no private runtime folder.
+    static std::string lockFileName(const std::string& logName);
+
     // Always replaces the folder; replaces the name only when it is 1 to 64
     // characters of A-Z, a-z, 0-9, "-" and "_".
     void configure(std::filesystem::path folder, std::string name);

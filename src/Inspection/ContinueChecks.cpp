@@ -1,8 +1,8 @@
 #include "Inspection/ContinueChecks.h"
 
 #include "Core/FieldRules.h"
+#include "Core/HeaderValidation.h"
 #include "Inspection/CustomFieldValues.h"
-#include "Inspection/HeaderValidation.h"
 
 #include <exception>
 

@@ -1,7 +1,8 @@
 #include "Inspection/HeaderFields.h"
 
+#include "Core/HeaderValidation.h"
 #include "Core/Text.h"
-#include "Weather/WeatherCondition.h"
+#include "Core/WeatherCondition.h"
 
 #include <fmt/format.h>
 
@@ -9,44 +10,8 @@
 
 namespace pole {
 
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
-}
-
-bool isCodeCharacter(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
-
-}  // namespace
-
-bool isValidJobNumber(std::string_view text) {
-    return !text.empty() && text.size() <= 16 && std::all_of(text.begin(), text.end(), isCodeCharacter);
-}
-
 bool filterHeaderCodeInput(std::string_view proposed) {
     return proposed.empty() || isValidJobNumber(proposed);
-}
-
-std::optional<std::pair<int, char>> parseTownshipRange(std::string_view text, std::string_view letters) {
-    const std::string trimmed = trimWhitespace(text);
-    if (trimmed.size() < 2 || trimmed.size() > 4) return std::nullopt;
-    char letter = trimmed.back();
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letters.find(letter) == std::string_view::npos) return std::nullopt;
-    const std::string_view number = std::string_view(trimmed).substr(0, trimmed.size() - 1);
-    if (!allDigits(number)) return std::nullopt;
-    const auto value = parseDigits(number);
-    if (!value || *value < 1 || *value > 999) return std::nullopt;
-    return std::pair{static_cast<int>(*value), letter};
-}
-
-std::optional<std::int32_t> parseSectionText(std::string_view text) {
-    if (!allDigits(text) || text.size() > 9) return std::nullopt;
-    const auto value = parseDigits(text);
-    if (!value || *value < 1 || *value > 36) return std::nullopt;
-    return value;
 }
 
 std::string formatTownshipRange(std::int32_t number, std::string_view direction) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/HeaderValidation.h"
 #include "Core/Inspection.h"
 
 #include <cstdint>
@@ -11,20 +12,12 @@
 
 namespace pole {
 
-// A job number: 1 to 16 characters, each a letter A-Z or a-z, a digit or "-".
-bool isValidJobNumber(std::string_view text);
+// The readers of the job number, township, range and section texts are the
+// header checks' own (Core/HeaderValidation.h).
 
 // Whether the Job Number box may take an edit that leaves this text: emptying
 // the box is allowed; otherwise at most 16 letters, digits and hyphens.
 bool filterHeaderCodeInput(std::string_view proposed);
-
-// A township or range as typed: 2 to 4 characters after trimming, a number
-// of 1 to 999 followed by one of the letters in either case ("14n" gives 14
-// and 'N'). Anything else, a blank inside included, gives none.
-std::optional<std::pair<int, char>> parseTownshipRange(std::string_view text, std::string_view letters);
-
-// A section as typed: the whole text as digits, no sign or blank, 1 to 36.
-std::optional<std::int32_t> parseSectionText(std::string_view text);
 
 // A township or range number with its direction: at least two digits ("05N").
 std::string formatTownshipRange(std::int32_t number, std::string_view direction);

@@ -4,6 +4,7 @@
 
 #include "Configuration/CustomFieldLayout.h"
 #include "Core/Files.h"
+#include "Core/ImageData.h"
 #include "Core/Inspection.h"
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
@@ -12,6 +13,7 @@
 #include "Records/Migrations.h"
 #include "Records/PhotoColumns.h"
 #include "Records/PrivateFiles.h"
+#include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/WriterVfs.h"
 
@@ -53,16 +55,6 @@ void requireTables(sqlite3* connection, std::initializer_list<const char*> table
     for (const char* table : tables) {
         if (!tableExists(connection, table)) refuse(text);
     }
-}
-
-// A stored list: split at ",", each piece trimmed, empty pieces dropped.
-std::set<std::string> splitList(std::string_view text) {
-    std::set<std::string> items;
-    for (const auto& piece : splitFields(text, ',')) {
-        std::string item = trimWhitespace(piece);
-        if (!item.empty()) items.insert(std::move(item));
-    }
-    return items;
 }
 
 // The file a record's media path names. Only a regular file inside the media
@@ -147,9 +139,7 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
 }
 
 std::string backupColumnList(bool withEdm) {
-    std::string list =
-        "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
-        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+    std::string list = schema::identityColumnList();
     for (const auto& column : schema::flatInspectionColumns()) {
         if (column.name == "EDM" && !withEdm) continue;
         list += ',';
@@ -170,7 +160,7 @@ void validateContents(sqlite3* connection) {
         };
         version = metadata.columnInt64(2);
         if (metadata.columnIsNull(0) || metadata.columnText(0) != kApplication || !isInteger(1) ||
-            metadata.columnInt64(1) != 1 || !isInteger(2) || version < 10 || version > 17) {
+            metadata.columnInt64(1) != 1 || !isInteger(2) || version < 10 || version > schema::kCurrentVersion) {
             refuse("This is not a supported ZUNO VESK backup.");
         }
         if (metadata.step()) refuse("Invalid backup metadata.");
@@ -201,11 +191,12 @@ void validateContents(sqlite3* connection) {
         requireTables(connection, {"timesheet_employees", "timesheet_weeks", "timesheet_defaults", "timesheet_hours"},
                       "The backup is missing timesheet tables.");
     }
-    if (hasRow(connection, "SELECT 1 FROM vesk_backup_assets WHERE length(data)>104857600 LIMIT 1")) {
+    if (hasRow(connection, fmt::format("SELECT 1 FROM vesk_backup_assets WHERE length(data)>{} LIMIT 1", kImageByteLimit))) {
         refuse("Backup contains an oversized image/drawing.");
     }
     if (version < 16) {
-        if (hasRow(connection, "SELECT 1 FROM inspection_photos WHERE length(data)>104857600 LIMIT 1")) {
+        if (hasRow(connection,
+                   fmt::format("SELECT 1 FROM inspection_photos WHERE length(data)>{} LIMIT 1", kImageByteLimit))) {
             refuse("Backup contains an oversized photo.");
         }
         if (hasRow(connection,
@@ -217,10 +208,12 @@ void validateContents(sqlite3* connection) {
         return;
     }
     // Preparing the statement proves that every expected column exists.
-    Statement columns(connection, "SELECT " + backupColumnList(version == 17) + " FROM inspections LIMIT 0");
-    if (hasRow(connection,
-               "SELECT 1 FROM inspections WHERE length(image_1_data)>104857600 OR length(image_2_data)>104857600 "
-               "OR length(image_3_data)>104857600 OR length(drawing_data)>104857600 LIMIT 1")) {
+    Statement columns(connection,
+                      "SELECT " + backupColumnList(version == schema::kCurrentVersion) + " FROM inspections LIMIT 0");
+    if (hasRow(connection, fmt::format("SELECT 1 FROM inspections WHERE length(image_1_data)>{0} OR "
+                                       "length(image_2_data)>{0} OR length(image_3_data)>{0} OR "
+                                       "length(drawing_data)>{0} LIMIT 1",
+                                       kImageByteLimit))) {
         refuse("Backup contains an oversized image/drawing.");
     }
     if (hasRow(connection,
@@ -283,7 +276,7 @@ void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
         while (lists.step()) {
             const std::int64_t id = lists.columnInt64(0);
             const auto insertAll = [&](Statement& insert, const std::string& text) {
-                for (const std::string& item : splitList(text)) {
+                for (const std::string& item : splitCommaList(text)) {
                     sqlite3_reset(insert.handle());
                     insert.bindInt64(1, id);
                     insert.bindText(2, item);
@@ -336,7 +329,12 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
             exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_metadata");
             exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_assets");
             exec(copy.get(), "CREATE TABLE vesk_backup_metadata(application TEXT,format INTEGER,schema_version INTEGER)");
-            exec(copy.get(), "INSERT INTO vesk_backup_metadata VALUES('ZUNO VESK / Quorvane',1,17)");
+            {
+                Statement metadata(copy.get(), "INSERT INTO vesk_backup_metadata VALUES(?,1,?)");
+                metadata.bindText(1, kApplication);
+                metadata.bindInt64(2, schema::kCurrentVersion);
+                metadata.stepDone();
+            }
             exec(copy.get(), "CREATE TABLE vesk_backup_assets(path TEXT PRIMARY KEY,data BLOB NOT NULL)");
             writeAssets(copy.get(), mediaFolder());
             if (schemaVersion != schema::kCurrentVersion) migrateArchive(copy.get(), schemaVersion);

@@ -15,8 +15,8 @@ namespace pole {
 // row: application, format 1, schema version) and "vesk_backup_assets" (the
 // bytes of every drawing and photo file the records name, by stored path).
 
-// The largest image, drawing or asset a backup may hold.
-inline constexpr std::int64_t kBackupImageLimit = 104'857'600;
+// The largest image, drawing or asset a backup may hold is kImageByteLimit
+// (Core/ImageData.h), the limit of every image the program stores.
 
 // Opens a backup file read-only, or read-write and created when missing, with
 // a 5000 ms busy timeout and the defensive settings of every connection.

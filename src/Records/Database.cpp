@@ -23,6 +23,7 @@ namespace pole {
 namespace {
 
 constexpr const char* kNewerDatabase = "Database is newer than this application; upgrade Quorvane.";
+constexpr const char* kNoInvoiceUpgrade = "Cannot upgrade the invoice designs of this database.";
 constexpr const char* kForeignObjects =
     "The database holds triggers, views or virtual tables that this application never creates; it was not opened.";
 constexpr const char* kNotRegular = "The database is not a regular file; it was not opened.";
@@ -78,7 +79,8 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
 }  // namespace
 
 Database::Database(const fs::path& path, std::string inspector, std::string timeZone,
-                   bool takeSnapshots) {
+                   bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade)
+    : invoiceDesignUpgrade_(invoiceDesignUpgrade) {
     if (timeZone.empty()) timeZone = defaultTimeZone();
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error("Select a supported US time zone.");
     inspector_ = std::move(inspector);
@@ -108,6 +110,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
             const auto version = static_cast<std::int32_t>(queryInt64(connection_, "PRAGMA user_version"));
             if (version > schema::kCurrentVersion) throw std::runtime_error(kNewerDatabase);
             if (hasForeignSchemaObjects(connection_)) throw std::runtime_error(kForeignObjects);
+            if (version == 13 && invoiceDesignUpgrade_ == nullptr) throw std::runtime_error(kNoInvoiceUpgrade);
             readingOnly = false;
 
             exec(connection_, "PRAGMA journal_mode=WAL");
@@ -126,7 +129,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 
             exec(connection_, "SAVEPOINT pole_transaction");
             Savepoint savepoint(connection_);
-            migrateDatabase(connection_, version);
+            migrateDatabase(connection_, version, invoiceDesignUpgrade_);
             exec(connection_, "PRAGMA user_version=" + std::to_string(schema::kCurrentVersion));
             savepoint.commit();
         });

@@ -5,7 +5,6 @@
 #include "Core/ImageData.h"
 #include "Core/Inspection.h"
 #include "Core/ReferenceQueries.h"
-#include "Records/TimesheetTables.h"
 
 #include <filesystem>
 #include <cstddef>
@@ -21,6 +20,13 @@ struct sqlite3;
 namespace pole {
 
 class StatementCache;
+
+// The one migration step whose code lives above the records code: a file at
+// version 13 keeps every revision of its invoice designs, and making their
+// labels unique means reading and rewriting the designs, which the timesheet
+// code does (consolidateInvoiceDesigns). It runs inside the savepoint of the
+// migration.
+using InvoiceDesignUpgrade = void (*)(sqlite3* connection);
 
 // The home screen's place among the records (see Database::recordPlace).
 struct RecordPlace {
@@ -44,9 +50,11 @@ public:
     // was; so is one whose opening takes more work than its size allows.
     // With takeSnapshots set, a full copy of the unmigrated file is kept beside
     // it before the version-10 cleanup (when it holds records) and before the
-    // version-13 invoice consolidation.
+    // version-13 invoice consolidation. A file at version 13 opened without
+    // the invoice design upgrade is refused before anything is written (so is
+    // the restore of such a backup).
     Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
-             bool takeSnapshots);
+             bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade = nullptr);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -156,19 +164,11 @@ public:
     // and invoices stay, media files are the caller's.
     void clearAll();
 
-    // Timesheet tables. Writes of more than one statement run in one savepoint.
-    void addEmployee(const std::string& name);
-    std::vector<TimesheetEmployee> employees() const;
-    void removeEmployee(std::int64_t id);
-    timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
-                              const std::string& customer);
-    // Without an employee id, the crew default of the day.
-    void setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
-                  std::optional<std::int64_t> employeeId);
-    // Throws std::invalid_argument "Notes are limited to 255 characters." at
-    // 256 UTF-16 code units or more.
-    void setWeekNotes(const std::string& weekEnding, const std::string& notes);
-    void clearTimesheets();
+    // The open connection, for the tables that a library above this one
+    // owns (the timesheets): used through the statements and savepoints of
+    // Records/Sql.h, with every write of more than one statement inside a
+    // "pole_transaction" savepoint.
+    sqlite3* connection() const noexcept { return connection_; }
 
     // Weather text for new records; installed by the weather service.
     std::function<std::string(const Header&)> weatherText;
@@ -183,6 +183,7 @@ private:
     std::unique_ptr<StatementCache> statements_;
     std::string inspector_;  // inspector of new records
     std::string timeZone_;   // Windows zone id in which new records are dated
+    InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup
 };
 
 }  // namespace pole

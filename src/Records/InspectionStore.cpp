@@ -8,14 +8,14 @@
 #include "Core/Clock.h"
 #include "Core/FieldRules.h"
 #include "Core/Guid.h"
+#include "Core/HeaderValidation.h"
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
-#include "Inspection/HeaderValidation.h"
+#include "Core/WeatherCondition.h"
 #include "Records/DatabaseSafety.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
-#include "Weather/WeatherCondition.h"
 
 #include <sqlite3.h>
 
@@ -36,8 +36,7 @@ constexpr int kCustomCount = 20;
 // Columns of a loaded record, in this order: identity and header, the 41
 // fields, the two lists, the GPS fix and the custom slots. The image and
 // drawing columns are not among them: a record is loaded without its bytes.
-constexpr int kIdentityColumns = 18;
-constexpr int kFirstField = kIdentityColumns;
+constexpr int kFirstField = static_cast<int>(schema::kIdentityColumns.size());
 constexpr int kFirstList = kFirstField + kFieldCount;
 constexpr int kFirstGps = kFirstList + 2;
 constexpr int kFirstCustom = kFirstGps + static_cast<int>(schema::kGpsColumns.size());
@@ -52,16 +51,6 @@ constexpr int kListParameter = kFieldParameter + kFieldCount;  // construction_c
 constexpr int kCustomParameter = kListParameter + 2;        // the twenty custom slots
 constexpr int kDrawingParameter = kCustomParameter + kCustomCount;
 constexpr int kGpsParameter = kDrawingParameter + 1;        // the nine GPS columns
-
-// Splits a stored list at ",", trims each piece and keeps the non-empty ones as a set.
-std::set<std::string> splitCommaList(std::string_view text) {
-    std::set<std::string> items;
-    for (const auto& piece : splitFields(text, ',')) {
-        std::string item = trimWhitespace(piece);
-        if (!item.empty()) items.insert(std::move(item));
-    }
-    return items;
-}
 
 void bindOptionalInt(Statement& statement, int index, const std::optional<std::int32_t>& value) {
     if (value) statement.bindInt64(index, *value);
@@ -242,6 +231,15 @@ std::string joinCommaList(const std::set<std::string>& items) {
     return text;
 }
 
+std::set<std::string> splitCommaList(std::string_view text) {
+    std::set<std::string> items;
+    for (const auto& piece : splitFields(text, ',')) {
+        std::string item = trimWhitespace(piece);
+        if (!item.empty()) items.insert(std::move(item));
+    }
+    return items;
+}
+
 bool isStorableField(const Inspection& record, const std::string& key, bool draft) {
     if (!isInspectionFieldName(key)) return false;
     if (key == "header_township" || key == "header_range" || key == "header_section") return draft;
@@ -255,9 +253,7 @@ bool isStorableField(const Inspection& record, const std::string& key, bool draf
 
 const std::string& recordColumnList() {
     static const std::string list = [] {
-        std::string text =
-            "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
-            "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+        std::string text = schema::identityColumnList();
         for (const char* key : kInspectionFieldNames) text += fmt::format(",{}", key);
         text += ",construction_codes,inspection_methods";
         for (const char* column : schema::kGpsColumns) text += fmt::format(",{}", column);

@@ -1,7 +1,6 @@
 #include "Records/Migrations.h"
 
 #include "Core/Inspection.h"
-#include "Records/InvoiceConsolidation.h"
 #include "Records/Schema.h"
 #include "Records/Sql.h"
 
@@ -156,12 +155,12 @@ void cleanUpVersion10(sqlite3* connection) {
 
 }  // namespace
 
-void migrateDatabase(sqlite3* connection, std::int32_t version) {
+void migrateDatabase(sqlite3* connection, std::int32_t version, InvoiceDesignUpgrade invoiceDesignUpgrade) {
     if (version < 16) {
         createBaseSchema(connection, version);
         migrateLegacyColumns(connection, version);
     }
-    migrateTimesheetsAndInvoices(connection, version);
+    migrateTimesheetsAndInvoices(connection, version, invoiceDesignUpgrade);
     if (version <= 14) addGpsColumns(connection);
     if (version <= 15) flattenInspections(connection);
     if (version == 16) addEdmColumn(connection);
@@ -212,14 +211,15 @@ void migrateLegacyColumns(sqlite3* connection, std::int32_t version) {
     cleanUpVersion10(connection);
 }
 
-void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version) {
+void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version,
+                                  InvoiceDesignUpgrade invoiceDesignUpgrade) {
     for (const char* table :
          {schema::kTimesheetEmployees, schema::kTimesheetWeeks, schema::kTimesheetDefaults,
           schema::kTimesheetHours, schema::kWorkingTimesheet, schema::kWorkingTimesheetRows,
           schema::kInvoiceDesigns, schema::kInvoiceDesignAssets, schema::kInvoiceRuns}) {
         exec(connection, table);
     }
-    if (version == 13) consolidateInvoiceDesigns(connection);
+    if (version == 13) invoiceDesignUpgrade(connection);
 }
 
 void addGpsColumns(sqlite3* connection) {

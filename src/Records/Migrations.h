@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Records/Database.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -13,16 +15,17 @@ namespace pole {
 // to version 17. The database's constructor runs them, in the order of
 // migrateDatabase, inside one savepoint; none catches anything.
 
-// Runs the whole chain for a file at version v (below 18). Does not write
-// user_version.
-void migrateDatabase(sqlite3* connection, std::int32_t version);
+// Runs the whole chain for a file at version v (below 18); at version 13 the
+// invoice design upgrade must be given. Does not write user_version.
+void migrateDatabase(sqlite3* connection, std::int32_t version, InvoiceDesignUpgrade invoiceDesignUpgrade);
 
 // Legacy and reference tables, seeds and code tables (v < 16).
 void createBaseSchema(sqlite3* connection, std::int32_t version);
 // job_number, the cleanup of version 10 and inspection_photos (v < 16).
 void migrateLegacyColumns(sqlite3* connection, std::int32_t version);
-// Timesheet and invoice tables (every v); the invoice consolidation (v = 13).
-void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version);
+// Timesheet and invoice tables (every v); the invoice design upgrade (v = 13).
+void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version,
+                                  InvoiceDesignUpgrade invoiceDesignUpgrade);
 // The seven GPS columns of gps_readings (v <= 14).
 void addGpsColumns(sqlite3* connection);
 // Flat columns on inspections filled from the legacy tables, which go (v <= 15).

@@ -10,6 +10,7 @@
 #include "Core/Text.h"
 #include "Records/Database.h"
 #include "Records/RecordRows.h"
+#include "Records/Schema.h"
 #include "Records/Sql.h"
 
 #include <sqlite3.h>
@@ -146,7 +147,7 @@ std::string Database::stageSyncBackup(const fs::path& backupFile) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     std::string digest = databaseDigest(*this);
-    backup(backupFile, 17);
+    backup(backupFile, schema::kCurrentVersion);
     savepoint.commit();
     return digest;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Records/Schema.h"
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pole {
@@ -16,13 +18,16 @@ class Statement;
 const std::string& recordColumnList();
 
 // How many columns recordColumnList names.
-inline constexpr int kRecordColumnCount = 18 + 41 + 2 + 9 + 20;
+inline constexpr int kRecordColumnCount = static_cast<int>(schema::kIdentityColumns.size()) + 41 + 2 +
+                                         static_cast<int>(schema::kGpsColumns.size()) + 20;
 
 // The twenty custom columns in slot order: integers, decimals, texts, yes/no.
 const std::vector<std::string>& customColumns();
 
 // A stored list: its items joined with ",".
 std::string joinCommaList(const std::set<std::string>& items);
+// A stored list read back: split at ",", each piece trimmed, empty pieces dropped.
+std::set<std::string> splitCommaList(std::string_view text);
 
 // Whether the record's value of a field is written to its column: only known
 // fields; the location texts as typed only while the record is a Draft; the

@@ -1,6 +1,7 @@
 // Restoring a backup file over the live records database.
 
 #include "Core/Files.h"
+#include "Core/ImageData.h"
 #include "Core/ImageFileWriter.h"
 #include "Records/Backup.h"
 #include "Records/Database.h"
@@ -43,7 +44,7 @@ void extractMedia(sqlite3* staged, const fs::path& restored) {
                            "UPDATE inspections SET drawing_path=?,drawing_data=? WHERE drawing_path=? AND "
                            "(drawing_data IS NULL OR drawing_data=?2)");
         for (int n = 1; assets.step(); ++n) {
-            if (sqlite3_column_bytes(assets.handle(), 1) > kBackupImageLimit) {
+            if (static_cast<std::size_t>(sqlite3_column_bytes(assets.handle(), 1)) > kImageByteLimit) {
                 throw std::runtime_error("Backup asset exceeds the supported size.");
             }
             const std::string storedPath = assets.columnText(0);
@@ -148,7 +149,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
     createPrivateFolders(restored);
 
     try {
-        Database staged(staging, inspector_, timeZone_, false);
+        Database staged(staging, inspector_, timeZone_, false, invoiceDesignUpgrade_);
         sqlite3* db = staged.connection_;
         // The staged copy is thrown away on every road but the last copy onto
         // the live file: it needs neither a write-ahead log (which would write

@@ -5,6 +5,15 @@
 
 namespace pole::schema {
 
+std::string identityColumnList() {
+    std::string list;
+    for (const char* column : kIdentityColumns) {
+        if (!list.empty()) list += ',';
+        list += column;
+    }
+    return list;
+}
+
 const char* const kLegacyInspections =
     "CREATE TABLE IF NOT EXISTS inspections(id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "uuid TEXT NOT NULL UNIQUE,created_utc TEXT NOT NULL,timezone_id TEXT NOT NULL,"

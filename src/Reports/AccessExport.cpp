@@ -1,11 +1,11 @@
 #include "Reports/AccessExport.h"
 
+#include "Configuration/ExportDefinitions.h"
 #include "Core/Files.h"
 #include "Core/ImageFileWriter.h"
 #include "Records/Database.h"
 #include "Reports/AccessEngine.h"
 #include "Reports/EdmInteger.h"
-#include "Reports/ExportDefinitions.h"
 #include "Reports/ExportOutput.h"
 #include "Reports/ImageExportSource.h"
 #include "Reports/TemporaryOutput.h"

@@ -1,10 +1,10 @@
 #include "Reports/GeoPackageExport.h"
 
+#include "Configuration/ExportDefinitions.h"
 #include "Core/Files.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
 #include "Reports/EdmInteger.h"
-#include "Reports/ExportDefinitions.h"
 #include "Reports/ExportOutput.h"
 #include "Reports/GeoPackageStyle.h"
 #include "Reports/ImageExportSource.h"

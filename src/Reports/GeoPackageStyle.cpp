@@ -1,6 +1,6 @@
 #include "Reports/GeoPackageStyle.h"
 
-#include "Reports/ExportDefinitions.h"
+#include "Configuration/ExportDefinitions.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,9 +1,9 @@
 #include "Reports/ImageExportSource.h"
 
+#include "Configuration/ExportDefinitions.h"
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
-#include "Reports/ExportDefinitions.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,8 @@
 #include "Reports/PageValues.h"
 
 #include "Core/Text.h"
+#include "Core/WeatherCondition.h"
 #include "Reports/PageGeometry.h"
-#include "Weather/WeatherCondition.h"
 
 #include <algorithm>
 #include <set>

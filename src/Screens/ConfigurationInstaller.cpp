@@ -1,10 +1,10 @@
 #include "Screens/ConfigurationInstaller.h"
 
-#include "App/SettingsRules.h"
 #include "Configuration/BrandCatalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/ConfigurationSet.h"
+#include "Configuration/SettingsRules.h"
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"

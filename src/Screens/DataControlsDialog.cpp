@@ -1,6 +1,6 @@
 #include "Screens/DataControlsDialog.h"
 
-#include "App/SettingsPageModel.h"
+#include "Configuration/SettingsPageModel.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"

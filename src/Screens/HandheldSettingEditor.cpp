@@ -1,6 +1,6 @@
 #include "Screens/HandheldSettingEditor.h"
 
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsRules.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"

@@ -1,6 +1,7 @@
 #include "Screens/HeaderForm.h"
 
 #include "Core/Text.h"
+#include "Core/WeatherCondition.h"
 #include "Inspection/HeaderFields.h"
 #include "Ui/Columns.h"
 #include "Ui/FormFields.h"
@@ -8,7 +9,6 @@
 #include "Ui/Panel.h"
 #include "Ui/TextFilter.h"
 #include "Weather/WeatherChoiceList.h"
-#include "Weather/WeatherCondition.h"
 
 #include <QComboBox>
 #include <QLabel>

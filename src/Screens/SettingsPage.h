@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/SettingsPageModel.h"
 #include "Configuration/DeviceSettings.h"
+#include "Configuration/SettingsPageModel.h"
 
 #include <QPointer>
 

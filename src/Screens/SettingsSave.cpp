@@ -1,6 +1,6 @@
 #include "Screens/SettingsSave.h"
 
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsRules.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/TabletRibbon.h"
 

@@ -1,6 +1,6 @@
 #include "Screens/SettingsScreen.h"
 
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsRules.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"

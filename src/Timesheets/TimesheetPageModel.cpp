@@ -19,7 +19,7 @@ std::string currentWeekEnding(std::int32_t today) { return formatIsoDate(weekEnd
 
 TimesheetPageModel::TimesheetPageModel(Database& database, Today today, std::string inspector, std::string job,
                                        std::string customer)
-    : database_(database),
+    : store_(database),
       today_(std::move(today)),
       inspector_(std::move(inspector)),
       job_(std::move(job)),
@@ -27,8 +27,8 @@ TimesheetPageModel::TimesheetPageModel(Database& database, Today today, std::str
     sheet_ = load(currentWeekEnding(today_()));
 }
 
-Sheet TimesheetPageModel::load(const std::string& weekEnding) const {
-    return database_.loadWeek(weekEnding, inspector_, job_, customer_);
+Sheet TimesheetPageModel::load(const std::string& weekEnding) {
+    return store_.loadWeek(weekEnding, inspector_, job_, customer_);
 }
 
 std::int32_t TimesheetPageModel::weekEndingDay() const { return parseWeekEnding(sheet_.weekEnding); }
@@ -72,11 +72,11 @@ std::optional<HourEntry> TimesheetPageModel::beginHourEntry(std::int32_t day,
 void TimesheetPageModel::finishHourEntry(const HourEntry& entry, std::string_view text) {
     const std::optional<std::int32_t> quarters = parseQuarterHours(text);
     if (!quarters) throw std::invalid_argument("Use 0-24 hours in .25, .5 or .75 increments.");
-    database_.setHours(entry.weekEnding, entry.day, *quarters, entry.employeeId);
+    store_.setHours(entry.weekEnding, entry.day, *quarters, entry.employeeId);
     reload();
 }
 
-std::vector<TimesheetEmployee> TimesheetPageModel::employees() const { return database_.employees(); }
+std::vector<TimesheetEmployee> TimesheetPageModel::employees() const { return store_.employees(); }
 
 EmployeeAddition TimesheetPageModel::addEmployee(const std::string& name) {
     const std::string inspectorKey = employeeNameKey(sheet_.inspector);
@@ -84,21 +84,21 @@ EmployeeAddition TimesheetPageModel::addEmployee(const std::string& name) {
     if (!inspectorKey.empty() && employeeNameKey(name) == inspectorKey) {
         return EmployeeAddition::InspectorAlreadyIncluded;
     }
-    database_.addEmployee(name);
+    store_.addEmployee(name);
     return EmployeeAddition::Added;
 }
 
 void TimesheetPageModel::removeEmployee(std::int64_t id) {
-    database_.removeEmployee(id);
+    store_.removeEmployee(id);
 }
 
 void TimesheetPageModel::setNotes(const std::string& notes) {
-    database_.setWeekNotes(sheet_.weekEnding, notes);
+    store_.setWeekNotes(sheet_.weekEnding, notes);
     reload();
 }
 
 void TimesheetPageModel::reset() {
-    database_.clearTimesheets();
+    store_.clearTimesheets();
     sheet_ = load(currentWeekEnding(today_()));
     adjusting_ = false;
 }

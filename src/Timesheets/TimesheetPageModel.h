@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Records/TimesheetTables.h"
 #include "Timesheets/Sheet.h"
+#include "Timesheets/TimesheetStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,9 +103,9 @@ public:
     void reset();
 
 private:
-    Sheet load(const std::string& weekEnding) const;
+    Sheet load(const std::string& weekEnding);
 
-    Database& database_;
+    TimesheetStore store_;
     Today today_;
     std::string inspector_;
     std::string job_;

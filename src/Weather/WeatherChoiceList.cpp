@@ -3,8 +3,8 @@
 #include "Configuration/ActiveConfiguration.h"
 #include "Configuration/WeatherChoices.h"
 #include "Core/Text.h"
+#include "Core/WeatherCondition.h"
 #include "Platform/AppFolders.h"
-#include "Weather/WeatherCondition.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "Weather/WeatherState.h"
 
+#include "Core/WeatherCondition.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Weather/WeatherCache.h"
-#include "Weather/WeatherCondition.h"
 #include "Weather/WeatherText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Core/CivilDate.h"
 #include "Core/Text.h"
-#include "Weather/WeatherCondition.h"
+#include "Core/WeatherCondition.h"
 
 #include <array>
 #include <cmath>

@@ -1,11 +1,14 @@
 #include "Configuration/ConfigurationLock.h"
 
+#include "Platform/CrossProcessLock.h"
 #include "support/LockHoldingChild.h"
 #include "support/Messages.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -62,12 +65,39 @@ TEST_F(ConfigurationLockTest, AnotherProcessIsRefusedUntilTheHolderEnds) {
 }
 
 TEST_F(ConfigurationLockTest, UnopenableLockFileCannotLock) {
-    ::setenv("XDG_RUNTIME_DIR", (runtime_ / "gone").c_str(), 1);
-    EXPECT_THAT([] { ConfigurationLock lock; }, test::ThrowsWithText("Cannot lock configuration."));
     fs::create_symlink(runtime_ / "elsewhere", runtime_ / "ZUNO-VESK-Configuration.lock");
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     EXPECT_THAT([] { ConfigurationLock lock; }, test::ThrowsWithText("Cannot lock configuration."));
     EXPECT_FALSE(fs::exists(runtime_ / "elsewhere"));
+
+    // Without a private runtime folder the lock needs the default data folder.
+    test::TempDir data;
+    test::writeFile(data / "file", "");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", (data / "file").c_str());
+    ::setenv("XDG_RUNTIME_DIR", (runtime_ / "gone").c_str(), 1);
+    EXPECT_THAT([] { ConfigurationLock lock; }, test::ThrowsWithText("Cannot lock configuration."));
+}
+
+// A runtime folder that is missing, another user's or writable by others holds
+// no lock file: the lock moves to the default data folder, where every
+// process of the user meets it.
+TEST_F(ConfigurationLockTest, WithoutAPrivateRuntimeFolderTheDataFolderHoldsTheLock) {
+    test::TempDir data;
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().c_str());
+    const fs::path expected = data / "Haldrin" / "Orlantic" / "ZUNO-VESK-Configuration.lock";
+    test::TempDir shared;
+    fs::permissions(shared.path(), fs::perms::all);
+    for (const fs::path& runtime : {runtime_ / "gone", shared.path()}) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        EXPECT_EQ(configurationLockPath(), expected) << runtime;
+        {
+            ConfigurationLock held;
+            EXPECT_TRUE(fs::exists(expected)) << runtime;
+            EXPECT_FALSE(fs::exists(runtime / "ZUNO-VESK-Configuration.lock")) << runtime;
+            EXPECT_EQ(CrossProcessLock(expected, std::chrono::milliseconds(0)).state(),
+                      CrossProcessLock::State::Busy)
+                << runtime;
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -32,8 +34,16 @@ namespace {
 using namespace std::chrono_literals;
 using Found = std::vector<DetectedGpsPort>;
 
-// The stand-in probe (FakeGpsProbe.cpp) under a time limit of the test's choosing.
-PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {FAKE_GPS_PROBE, limit}; }
+// The stand-in probe (FakeGpsProbe.cpp), built beside the test in the build's
+// one output folder.
+std::filesystem::path fakeProbeProgram() {
+    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
+    if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");
+    return std::filesystem::path(bin) / "fake_gps_probe";
+}
+
+// The stand-in probe under a time limit of the test's choosing.
+PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {fakeProbeProgram(), limit}; }
 
 const auto never = [] { return false; };
 
@@ -216,7 +226,7 @@ TEST(PortScan, ProbesDieWithTheProcessThatStartedThem) {
     const bool started = test::waitUntil([&] {
         for (const pid_t child : test::childProcessesOf(scanner)) {
             std::error_code error;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == FAKE_GPS_PROBE) {
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == fakeProbeProgram()) {
                 probe = child;
                 return true;
             }

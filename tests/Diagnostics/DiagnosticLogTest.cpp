@@ -1,6 +1,5 @@
 #include "Diagnostics/DefaultLogFolder.h"
 #include "Diagnostics/DiagnosticLog.h"
-#include "Diagnostics/DiagnosticLogLock.h"
 #include "Version.h"
 #include "support/FixedClock.h"
 #include "support/TempDir.h"
@@ -10,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -239,7 +237,7 @@ TEST_F(DiagnosticLogTest, ConfigureLoggingUsesTheLogsFolderOfTheDataFolder) {
 
 TEST_F(DiagnosticLogTest, ALockHeldElsewhereDropsTheLineAfterHalfASecond) {
     configureLogging(data_.path(), "Orlantic");
-    const fs::path lockPath = runtime_ / DiagnosticLogLock::lockFileName("Orlantic");
+    const fs::path lockPath = runtime_ / DiagnosticLog::lockFileName("Orlantic");
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -260,35 +258,24 @@ TEST_F(DiagnosticLogTest, ALockHeldElsewhereDropsTheLineAfterHalfASecond) {
     configureLogging({}, "Orlantic");
 }
 
+// Which runtime folders count as private is the lock's own rule
+// (tests/Platform/CrossProcessLockTest.cpp); here, the log's fallback.
 TEST_F(DiagnosticLogTest, TheLockFileFallsBackToTheLogFolderWhenTheRuntimeFolderIsUnsafe) {
     const fs::path logFolder = data_ / "logs";
-    struct Case {
-        std::string label;
-        std::function<void()> prepare;
-        bool runtimeUsed;
-    };
     TempDir open;
-    const std::vector<Case> cases{
-        {"private runtime folder", [&] { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }, true},
-        {"unset", [] { ::unsetenv("XDG_RUNTIME_DIR"); }, false},
-        {"relative", [] { ::setenv("XDG_RUNTIME_DIR", "relative/run", 1); }, false},
-        {"missing", [&] { ::setenv("XDG_RUNTIME_DIR", (runtime_ / "gone").c_str(), 1); }, false},
-        {"world-writable",
-         [&] {
-             fs::permissions(open.path(), fs::perms::all);
-             ::setenv("XDG_RUNTIME_DIR", open.path().c_str(), 1);
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        c.prepare();
-        EXPECT_EQ(lockFolder(logFolder), c.runtimeUsed ? runtime_.path() : logFolder) << c.label;
+    fs::permissions(open.path(), fs::perms::all);
+    for (const char* runtime : {static_cast<const char*>(nullptr), open.path().c_str()}) {
+        if (runtime == nullptr) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        }
+        fs::remove_all(logFolder);
+        DiagnosticLog log(logFolder, "Fallback");
+        ASSERT_TRUE(log.write("no private runtime folder"));
+        EXPECT_TRUE(fs::exists(logFolder / "ZUNO-VESK-Logging-Fallback.lock"));
+        EXPECT_FALSE(fs::exists(open / "ZUNO-VESK-Logging-Fallback.lock"));
     }
-
-    ::unsetenv("XDG_RUNTIME_DIR");
-    DiagnosticLog log(logFolder, "Fallback");
-    ASSERT_TRUE(log.write("no runtime folder"));
-    EXPECT_TRUE(fs::exists(logFolder / "ZUNO-VESK-Logging-Fallback.lock"));
 }
 
 // Several processes write to one log at once, with rotation going on: every

@@ -36,6 +36,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,13 @@ struct Reported {
         }
     }
 };
+
+// The harness is built beside the test, in the build's one output folder.
+std::string crashHarness() {
+    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
+    if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");
+    return (fs::path(bin) / "records_crash_harness").string();
+}
 
 // Starts the harness with its stdout on a pipe, lets it run for the delay
 // (from its start, or from its first report), kills it and returns every
@@ -258,7 +266,7 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
         // Some kills fall in the start-up (opening, recovering), most among the operations.
         const bool early = random() % 5 == 0;
         const auto delay = std::chrono::milliseconds(early ? random() % 150 : random() % 300);
-        const auto lines = runAndKill({ORLANTIC_CRASH_HARNESS, data.string(), assets.string(), set.string(),
+        const auto lines = runAndKill({crashHarness(), data.string(), assets.string(), set.string(),
                                        std::to_string(100000 * (kills + 1)), std::to_string(random())},
                                       delay, !early);
         ++kills;

@@ -144,7 +144,8 @@ TEST_F(RecordDigest, StagingWritesTheBackupOfExactlyTheDigestedRecords) {
     EXPECT_THAT([&] { live.db->stageSyncBackup(live.file); },
                 test::ThrowsWithText("Choose a backup filename different from the live database."));
     // The failed staging left no transaction open: a write goes through.
-    live.db->clearTimesheets();
+    live.db->clearAll();
+    EXPECT_EQ(live.query("SELECT count(*) FROM inspections"), "0");
 }
 
 TEST_F(RecordDigest, ClearingRefusesOnceAnythingChanged) {

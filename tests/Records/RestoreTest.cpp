@@ -133,8 +133,13 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     EXPECT_EQ(other.query("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(other.query("SELECT count(*) FROM sqlite_master WHERE name LIKE 'vesk_backup%'"), "0");
-    EXPECT_EQ(other.db->loadWeek("2024-06-15", "Ann Lee", "J-1", "Delvaro").rows.size(), 2u)
-        << "the live connection reads the restored tables";
+    // The live connection reads the restored tables.
+    const RecordPlace place = other.db->recordPlace(2);
+    ASSERT_TRUE(place.record);
+    EXPECT_EQ(place.record->poleNumber, "P-2");
+    EXPECT_EQ(place.previousId, 1);
+    EXPECT_EQ(place.nextId, 3);
+    EXPECT_EQ(place.completed, 1u);
 }
 
 TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {

@@ -33,4 +33,12 @@ std::string sqliteShell(const fs::path& database, const std::string& argument) {
     return out;
 }
 
+std::vector<fs::path> snapshotFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".pre-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
 }  // namespace pole::test

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pole::test {
 
@@ -16,5 +17,9 @@ void buildFixture(const std::filesystem::path& database, std::string_view fixtur
 
 // Output of the sqlite3 command-line shell run on the file with the argument.
 std::string sqliteShell(const std::filesystem::path& database, const std::string& argument);
+
+// The snapshots the database keeps beside its file before a migration step
+// ("<stem>.pre-<step>-{GUID}.sqlite3"), in the folder's order.
+std::vector<std::filesystem::path> snapshotFiles(const std::filesystem::path& folder);
 
 }  // namespace pole::test

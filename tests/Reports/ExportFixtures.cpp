@@ -1,6 +1,6 @@
 #include "ExportFixtures.h"
 
-#include "Reports/ExportDefinitions.h"
+#include "Configuration/ExportDefinitions.h"
 
 namespace pole::test {
 

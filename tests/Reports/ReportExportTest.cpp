@@ -28,7 +28,7 @@ using test::reportRecord;
 namespace {
 
 fs::path formOf(Layout layout) {
-    return fs::path(ORLANTIC_ASSETS_DIR) / "reports" /
+    return test::testDataPath("../assets") / "reports" /
            (layout == Layout::Customer ? "report-background-dvec.png" : "report-background-legacy.png");
 }
 

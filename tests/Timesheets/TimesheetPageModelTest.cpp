@@ -3,6 +3,7 @@
 
 #include "Records/Database.h"
 #include "Timesheets/QuarterHours.h"
+#include "Timesheets/TimesheetStore.h"
 #include "Timesheets/WeekEnding.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
@@ -35,6 +36,7 @@ protected:
     std::int32_t today = parseWeekEnding("2026-06-10");
     test::TempDir dir;
     Database db{dir / "inspections.sqlite3", "Ann Lee", "Eastern Standard Time", false};
+    TimesheetStore sheets{db};
 
     std::unique_ptr<TimesheetPageModel> open(const std::string& inspector = "Ann Lee") {
         return std::make_unique<TimesheetPageModel>(
@@ -108,7 +110,7 @@ TEST_F(TimesheetModel, PrintingNeedsAnInspectorAndAWeekStillWithinReach) {
 }
 
 TEST_F(TimesheetModel, HourEntryOpensWithTheDaysTextAndStoresOnlyQuarterHours) {
-    db.addEmployee("Carl Diaz");
+    sheets.addEmployee("Carl Diaz");
     const auto model = open();
     model->reload();
     const std::int64_t carl = model->sheet().rows.at(1).employeeId;
@@ -136,7 +138,7 @@ TEST_F(TimesheetModel, HourEntryOpensWithTheDaysTextAndStoresOnlyQuarterHours) {
 }
 
 TEST_F(TimesheetModel, CrewDaysOverwriteEveryoneAndPersonalDaysOnlyTheirOwn) {
-    db.addEmployee("Carl Diaz");
+    sheets.addEmployee("Carl Diaz");
     const auto model = open();
     const std::int64_t carl = model->sheet().rows.at(1).employeeId;
 
@@ -151,7 +153,7 @@ TEST_F(TimesheetModel, CrewDaysOverwriteEveryoneAndPersonalDaysOnlyTheirOwn) {
 
     // An entry begun before the employee was removed elsewhere.
     const auto late = model->beginHourEntry(2, carl);
-    db.removeEmployee(carl);
+    sheets.removeEmployee(carl);
     EXPECT_EQ(messageOf([&] { model->finishHourEntry(*late, "4"); }), "Employee no longer exists.");
 }
 
@@ -229,7 +231,7 @@ TEST_F(TimesheetModel, NotesAreStoredWithTheWeekUpTo255Characters) {
 
 TEST_F(TimesheetModel, ResetClearsEveryWeekAndReturnsToTheCurrentWeekInTheNormalView) {
     const Inspection record = db.createInspection(std::nullopt);
-    db.addEmployee("Bo Ray");
+    sheets.addEmployee("Bo Ray");
     const auto model = open();
     model->finishHourEntry(*model->beginHourEntry(2, std::nullopt), "8");
     model->setNotes("this week");
@@ -254,7 +256,7 @@ TEST_F(TimesheetModel, ResetClearsEveryWeekAndReturnsToTheCurrentWeekInTheNormal
 }
 
 TEST_F(TimesheetModel, AResetWhoseTodayFailsKeepsWhatItCleared) {
-    db.addEmployee("Bo Ray");
+    sheets.addEmployee("Bo Ray");
     bool broken = false;
     TimesheetPageModel model(
         db,
@@ -265,7 +267,7 @@ TEST_F(TimesheetModel, AResetWhoseTodayFailsKeepsWhatItCleared) {
         "Ann Lee", "J", "C");
     broken = true;
     EXPECT_EQ(messageOf([&] { model.reset(); }), "Select a supported US time zone.");
-    EXPECT_TRUE(db.employees().empty());
+    EXPECT_TRUE(sheets.employees().empty());
 }
 
 }  // namespace

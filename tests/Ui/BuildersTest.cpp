@@ -42,9 +42,7 @@ protected:
     void SetUp() override { test::uiApplication(); }
 };
 
-std::filesystem::path asset(const char* name) {
-    return std::filesystem::path(ORLANTIC_ASSETS_DIR) / name;
-}
+std::filesystem::path asset(const char* name) { return test::testDataPath("../assets") / name; }
 
 struct Mark {
     QColor colour;

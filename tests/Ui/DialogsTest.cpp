@@ -9,6 +9,7 @@
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
 #include "UiTestApplication.h"
+#include "support/TempDir.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -38,9 +39,7 @@ protected:
     void SetUp() override { test::uiApplication(); }
 };
 
-std::filesystem::path asset(const char* name) {
-    return std::filesystem::path(ORLANTIC_ASSETS_DIR) / name;
-}
+std::filesystem::path asset(const char* name) { return test::testDataPath("../assets") / name; }
 
 // Every content dialog on screen.
 std::vector<ContentDialog*> shownDialogs() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/RecordCursor.h"
 #include "Configuration/DeviceSettings.h"
 #include "Core/Inspection.h"
+#include "Inspection/RecordCursor.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsRules.h"
 
 #include "Configuration/TimeZones.h"
 

@@ -1,4 +1,4 @@
-#include "Reports/ExportDefinitions.h"
+#include "Configuration/ExportDefinitions.h"
 
 #include "Configuration/ActiveConfiguration.h"
 #include "Core/Files.h"

@@ -1,5 +1,5 @@
-#include "App/SettingsPageModel.h"
-#include "App/SettingsRules.h"
+#include "Configuration/SettingsPageModel.h"
+#include "Configuration/SettingsRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Weather/WeatherCondition.h"
+#include "Core/WeatherCondition.h"
 
 #include <gtest/gtest.h>
 

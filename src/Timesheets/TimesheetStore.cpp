@@ -1,9 +1,9 @@
 // The timesheet tables: the crew, its weeks, default hours and each person's hours.
 
-#include "Records/Database.h"
-#include "Records/TimesheetTables.h"
+#include "Timesheets/TimesheetStore.h"
 
 #include "Core/Text.h"
+#include "Records/Database.h"
 #include "Records/Sql.h"
 #include "Timesheets/EmployeeName.h"
 #include "Timesheets/WeekEnding.h"
@@ -155,19 +155,21 @@ void writeWeekNotes(sqlite3* connection, const std::string& weekEnding, const st
     execWithText(connection, "UPDATE timesheet_weeks SET notes=? WHERE ending=?", {notes, weekEnding});
 }
 
-void Database::addEmployee(const std::string& name) { insertEmployee(connection_, name); }
+TimesheetStore::TimesheetStore(Database& database) : connection_(database.connection()) {}
 
-std::vector<TimesheetEmployee> Database::employees() const { return selectEmployees(connection_); }
+void TimesheetStore::addEmployee(const std::string& name) { insertEmployee(connection_, name); }
 
-void Database::removeEmployee(std::int64_t id) {
+std::vector<TimesheetEmployee> TimesheetStore::employees() const { return selectEmployees(connection_); }
+
+void TimesheetStore::removeEmployee(std::int64_t id) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     deleteEmployee(connection_, id);
     savepoint.commit();
 }
 
-timesheet::Sheet Database::loadWeek(const std::string& weekEnding, const std::string& inspector,
-                                    const std::string& job, const std::string& customer) {
+timesheet::Sheet TimesheetStore::loadWeek(const std::string& weekEnding, const std::string& inspector,
+                                          const std::string& job, const std::string& customer) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     timesheet::Sheet sheet = readWeek(connection_, weekEnding, inspector, job, customer);
@@ -175,20 +177,20 @@ timesheet::Sheet Database::loadWeek(const std::string& weekEnding, const std::st
     return sheet;
 }
 
-void Database::setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
-                        std::optional<std::int64_t> employeeId) {
+void TimesheetStore::setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+                              std::optional<std::int64_t> employeeId) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     writeDayHours(connection_, weekEnding, day, quarters, employeeId);
     savepoint.commit();
 }
 
-void Database::setWeekNotes(const std::string& weekEnding, const std::string& notes) {
+void TimesheetStore::setWeekNotes(const std::string& weekEnding, const std::string& notes) {
     if (toUtf16(notes).size() >= 256) throw std::invalid_argument("Notes are limited to 255 characters.");
     writeWeekNotes(connection_, weekEnding, notes);
 }
 
-void Database::clearTimesheets() {
+void TimesheetStore::clearTimesheets() {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     exec(connection_, "DELETE FROM timesheet_hours");

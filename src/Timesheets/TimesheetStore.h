@@ -12,6 +12,8 @@ struct sqlite3;
 
 namespace pole {
 
+class Database;
+
 // A stored member of the crew. Ids come from AUTOINCREMENT and are never
 // reused; the inspector (id 0) has no row.
 struct TimesheetEmployee {
@@ -19,8 +21,32 @@ struct TimesheetEmployee {
     std::string name;
 };
 
-// The work behind the timesheet members of pole::Database, on the connection
-// given. Hours are whole quarter hours, 0 to 96; days 0 (Sunday) to 6.
+// The timesheet tables of the records database: the crew, its weeks, the
+// crew's default hours and each person's hours. Hours are whole quarter
+// hours, 0 to 96; days 0 (Sunday) to 6. Writes of more than one statement run
+// in one savepoint, as every write of the records code does.
+class TimesheetStore {
+public:
+    explicit TimesheetStore(Database& database);
+
+    void addEmployee(const std::string& name);
+    std::vector<TimesheetEmployee> employees() const;
+    void removeEmployee(std::int64_t id);
+    timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
+                              const std::string& customer);
+    // Without an employee id, the crew default of the day.
+    void setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+                  std::optional<std::int64_t> employeeId);
+    // Throws std::invalid_argument "Notes are limited to 255 characters." at
+    // 256 UTF-16 code units or more.
+    void setWeekNotes(const std::string& weekEnding, const std::string& notes);
+    void clearTimesheets();
+
+private:
+    sqlite3* connection_;
+};
+
+// The steps of TimesheetStore, on the connection given.
 
 // 1 to 26 bytes of ASCII letters and blanks, not all blanks.
 bool isValidEmployeeName(std::string_view name);

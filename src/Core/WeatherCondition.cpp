@@ -1,4 +1,4 @@
-#include "Weather/WeatherCondition.h"
+#include "Core/WeatherCondition.h"
 
 #include <array>
 #include <string_view>

@@ -10,6 +10,8 @@ namespace pole {
 // whose name key is unique, drops the revisions table and the background
 // images nothing refers to any more. Every stored design is read before
 // anything is written, so one unreadable design fails the whole step.
+// The records database runs it while it opens a version-13 file (the
+// Database's InvoiceDesignUpgrade).
 void consolidateInvoiceDesigns(sqlite3* connection);
 
 }  // namespace pole

@@ -1,4 +1,4 @@
-#include "Records/InvoiceConsolidation.h"
+#include "Timesheets/InvoiceConsolidation.h"
 
 #include "Core/Text.h"
 #include "Records/Sql.h"

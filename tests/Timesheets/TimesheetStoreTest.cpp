@@ -1,6 +1,7 @@
-#include "Records/Database.h"
+#include "Timesheets/TimesheetStore.h"
 
-#include "SqliteTestSupport.h"
+#include "Records/Database.h"
+#include "Records/SqliteTestSupport.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@ protected:
     test::TempDir dir;
     fs::path file = dir / "inspections.sqlite3";
     Database db{file, "Ann Lee", "Eastern Standard Time", false};
+    TimesheetStore sheets{db};
 
     std::string query(const std::string& sql) const { return test::RawConnection(file).query(sql); }
 };
@@ -34,7 +36,7 @@ WeekQuarters days(std::initializer_list<std::pair<int, int>> values) {
 }
 
 TEST_F(TimesheetTables, LoadingCreatesTheWeekAndStampsItWithTheLatestLoad) {
-    const auto sheet = db.loadWeek(kWeek, "Ann Lee", "J-1", "Delvaro");
+    const auto sheet = sheets.loadWeek(kWeek, "Ann Lee", "J-1", "Delvaro");
     EXPECT_EQ(sheet.weekEnding, kWeek);
     EXPECT_EQ(sheet.notes, "");
     EXPECT_EQ(sheet.crewDefaults, WeekQuarters{});
@@ -43,30 +45,30 @@ TEST_F(TimesheetTables, LoadingCreatesTheWeekAndStampsItWithTheLatestLoad) {
     EXPECT_EQ(sheet.rows[0].name, "Ann Lee");
     EXPECT_EQ(sheet.rows[0].quarters, WeekQuarters{});
 
-    db.setWeekNotes(kWeek, "rain day");
-    const auto again = db.loadWeek(kWeek, "Bo Ray", "J-2", "Other");
+    sheets.setWeekNotes(kWeek, "rain day");
+    const auto again = sheets.loadWeek(kWeek, "Bo Ray", "J-2", "Other");
     EXPECT_EQ(again.notes, "rain day");
     EXPECT_EQ(again.rows[0].name, "Bo Ray");
     EXPECT_EQ(query("SELECT * FROM timesheet_weeks"), "2024-06-15|Bo Ray|J-2|Other|rain day");
 }
 
 TEST_F(TimesheetTables, CrewDefaultOverwritesEveryoneAndFillsLaterEmployeesEmptyDays) {
-    db.addEmployee("Carl");
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
-    db.setHours(kWeek, 1, 20, 1);                 // Carl's own Monday
-    db.setHours(kWeek, 2, 12, 1);                 // Carl's own Tuesday
-    db.setHours(kWeek, 1, 32, std::nullopt);      // crew Monday: overwrites Carl's
-    db.setHours(kWeek, 2, 40, 0);                 // the inspector's own Tuesday
+    sheets.addEmployee("Carl");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 1, 20, 1);                 // Carl's own Monday
+    sheets.setHours(kWeek, 2, 12, 1);                 // Carl's own Tuesday
+    sheets.setHours(kWeek, 1, 32, std::nullopt);      // crew Monday: overwrites Carl's
+    sheets.setHours(kWeek, 2, 40, 0);                 // the inspector's own Tuesday
     EXPECT_EQ(query("SELECT day,quarters FROM timesheet_defaults"), "1|32");
 
-    db.addEmployee("Dee");
-    db.setHours(kWeek, 1, 8, std::nullopt);       // Dee has no row yet for any day
-    db.setHours(kWeek, 3, 16, std::nullopt);
-    db.addEmployee("Eve");
-    db.setHours(kWeek, 5, 4, std::nullopt);
+    sheets.addEmployee("Dee");
+    sheets.setHours(kWeek, 1, 8, std::nullopt);       // Dee has no row yet for any day
+    sheets.setHours(kWeek, 3, 16, std::nullopt);
+    sheets.addEmployee("Eve");
+    sheets.setHours(kWeek, 5, 4, std::nullopt);
     EXPECT_TRUE(query("SELECT day FROM timesheet_hours WHERE employee_id=3").find('1') == std::string::npos);
 
-    const auto sheet = db.loadWeek(kWeek, "Ann Lee", "J", "C");
+    const auto sheet = sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
     EXPECT_EQ(sheet.crewDefaults, days({{1, 8}, {3, 16}, {5, 4}}));
     ASSERT_EQ(sheet.rows.size(), 4u);
     EXPECT_EQ(sheet.rows[0].quarters, days({{1, 8}, {2, 40}, {3, 16}, {5, 4}}));
@@ -80,12 +82,12 @@ TEST_F(TimesheetTables, CrewDefaultOverwritesEveryoneAndFillsLaterEmployeesEmpty
 }
 
 TEST_F(TimesheetTables, EmployeeNamedLikeTheInspectorIsNotListedTwice) {
-    db.addEmployee("  ann LEE ");
-    db.addEmployee("Bob");
+    sheets.addEmployee("  ann LEE ");
+    sheets.addEmployee("Bob");
     EXPECT_EQ(query("SELECT id,name FROM timesheet_employees"), "1|ann LEE\n2|Bob");
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
-    db.setHours(kWeek, 0, 4, 1);
-    const auto sheet = db.loadWeek(kWeek, " Ann Lee", "J", "C");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 0, 4, 1);
+    const auto sheet = sheets.loadWeek(kWeek, " Ann Lee", "J", "C");
     ASSERT_EQ(sheet.rows.size(), 2u);
     EXPECT_EQ(sheet.rows[1].name, "Bob");
     EXPECT_EQ(query("SELECT employee_id,day,quarters FROM timesheet_hours"), "1|0|4");
@@ -111,118 +113,118 @@ TEST_F(TimesheetTables, EmployeeNames) {
     for (const auto& c : cases) {
         EXPECT_EQ(isValidEmployeeName(c.name), c.valid) << c.name;
         if (!c.valid) {
-            EXPECT_THAT([&] { db.addEmployee(c.name); }, test::ThrowsWithText<std::invalid_argument>(
+            EXPECT_THAT([&] { sheets.addEmployee(c.name); }, test::ThrowsWithText<std::invalid_argument>(
                                                              "Use 1-26 letters and spaces for the employee name."));
         }
     }
-    db.addEmployee(" Carl ");
+    sheets.addEmployee(" Carl ");
     EXPECT_EQ(query("SELECT name FROM timesheet_employees WHERE id=1"), "Carl") << "blanks trimmed";
-    EXPECT_THAT([&] { db.addEmployee("CARL"); },
+    EXPECT_THAT([&] { sheets.addEmployee("CARL"); },
                 test::ThrowsWithText("UNIQUE constraint failed: timesheet_employees.name"));
-    ASSERT_EQ(db.employees().size(), 1u);
-    EXPECT_EQ(db.employees()[0].name, "Carl");
+    ASSERT_EQ(sheets.employees().size(), 1u);
+    EXPECT_EQ(sheets.employees()[0].name, "Carl");
 }
 
 TEST_F(TimesheetTables, HoursAndDatesOutOfRangeAreRefused) {
-    db.addEmployee("Carl");
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
-    db.setHours(kWeek, 6, 96, 1);
-    db.setHours(kWeek, 0, 0, std::nullopt);
+    sheets.addEmployee("Carl");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 6, 96, 1);
+    sheets.setHours(kWeek, 0, 0, std::nullopt);
     const std::string hours = "Hours must be 0-24 in quarter-hour increments.";
     const struct {
         int day;
         int quarters;
     } refused[] = {{7, 0}, {0, 97}, {-1, 4}, {1, -1}};
     for (const auto& r : refused) {
-        EXPECT_THAT([&] { db.setHours(kWeek, r.day, r.quarters, 1); },
+        EXPECT_THAT([&] { sheets.setHours(kWeek, r.day, r.quarters, 1); },
                     test::ThrowsWithText<std::invalid_argument>(hours));
-        EXPECT_THAT([&] { db.setHours(kWeek, r.day, r.quarters, std::nullopt); },
+        EXPECT_THAT([&] { sheets.setHours(kWeek, r.day, r.quarters, std::nullopt); },
                     test::ThrowsWithText<std::invalid_argument>(hours));
     }
     for (const char* date : {"2024-02-30", "2024-6-15", "2024/06/15", "", "2024-06-15 "}) {
-        EXPECT_THAT([&] { db.loadWeek(date, "A", "J", "C"); },
+        EXPECT_THAT([&] { sheets.loadWeek(date, "A", "J", "C"); },
                     test::ThrowsWithText<std::invalid_argument>("Invalid week ending date."));
-        EXPECT_THAT([&] { db.setHours(date, 1, 4, 1); },
+        EXPECT_THAT([&] { sheets.setHours(date, 1, 4, 1); },
                     test::ThrowsWithText<std::invalid_argument>("Invalid week ending date."));
     }
-    EXPECT_THAT([&] { db.setHours(kWeek, 1, 4, 9); },
+    EXPECT_THAT([&] { sheets.setHours(kWeek, 1, 4, 9); },
                 test::ThrowsWithText<std::invalid_argument>("Employee no longer exists."));
     EXPECT_EQ(query("SELECT employee_id,day,quarters FROM timesheet_hours ORDER BY 1,2"), "0|0|0\n1|0|0\n1|6|96");
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_weeks"), "1");
 
     // A week that was never loaded cannot take hours, and the crew default
     // written before the failure is rolled back with it.
-    EXPECT_THAT([&] { db.setHours("2024-06-22", 1, 4, std::nullopt); },
+    EXPECT_THAT([&] { sheets.setHours("2024-06-22", 1, 4, std::nullopt); },
                 test::ThrowsWithText("FOREIGN KEY constraint failed"));
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_defaults"), "1");
 }
 
 TEST_F(TimesheetTables, RemovingAnEmployeeTakesHisHoursWithHim) {
-    db.addEmployee("Carl");
-    db.addEmployee("Dee");
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
-    db.loadWeek("2024-06-22", "Ann Lee", "J", "C");
-    db.setHours(kWeek, 1, 4, std::nullopt);
-    db.setHours("2024-06-22", 2, 8, 1);
+    sheets.addEmployee("Carl");
+    sheets.addEmployee("Dee");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.loadWeek("2024-06-22", "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 1, 4, std::nullopt);
+    sheets.setHours("2024-06-22", 2, 8, 1);
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_hours WHERE employee_id=1"), "2");
 
-    db.removeEmployee(1);
+    sheets.removeEmployee(1);
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_hours WHERE employee_id=1"), "0");
     EXPECT_EQ(query("SELECT employee_id,day FROM timesheet_hours ORDER BY 1"), "0|1\n2|1");
     EXPECT_EQ(query("SELECT id,name FROM timesheet_employees"), "2|Dee");
-    EXPECT_THAT([&] { db.setHours(kWeek, 1, 4, 1); },
+    EXPECT_THAT([&] { sheets.setHours(kWeek, 1, 4, 1); },
                 test::ThrowsWithText<std::invalid_argument>("Employee no longer exists."));
-    EXPECT_EQ(db.loadWeek(kWeek, "Ann Lee", "J", "C").rows.size(), 2u);
+    EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").rows.size(), 2u);
 
     for (std::int64_t id : {0, -3}) {
-        EXPECT_THAT([&] { db.removeEmployee(id); },
+        EXPECT_THAT([&] { sheets.removeEmployee(id); },
                     test::ThrowsWithText<std::invalid_argument>("The inspector is assigned in Settings."));
     }
-    db.removeEmployee(77);
+    sheets.removeEmployee(77);
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_employees"), "1");
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_hours"), "2");
 }
 
 TEST_F(TimesheetTables, NotesAreCountedInUtf16Units) {
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
     std::string notes;
     for (int i = 0; i < 127; ++i) notes += "\xf0\x9f\x8c\xb2";  // a tree: two UTF-16 units
-    db.setWeekNotes(kWeek, notes + "x");                           // 255 units
-    EXPECT_EQ(db.loadWeek(kWeek, "Ann Lee", "J", "C").notes, notes + "x");
-    EXPECT_THAT([&] { db.setWeekNotes(kWeek, notes + "xy"); },
+    sheets.setWeekNotes(kWeek, notes + "x");                           // 255 units
+    EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").notes, notes + "x");
+    EXPECT_THAT([&] { sheets.setWeekNotes(kWeek, notes + "xy"); },
                 test::ThrowsWithText<std::invalid_argument>("Notes are limited to 255 characters."));
-    EXPECT_THAT([&] { db.setWeekNotes(kWeek, std::string(256, 'a')); },
+    EXPECT_THAT([&] { sheets.setWeekNotes(kWeek, std::string(256, 'a')); },
                 test::ThrowsWithText<std::invalid_argument>("Notes are limited to 255 characters."));
-    db.setWeekNotes(kWeek, "line one\nline two");
-    EXPECT_EQ(db.loadWeek(kWeek, "Ann Lee", "J", "C").notes, "line one\nline two");
-    db.setWeekNotes("2030-01-05", "nobody reads me");
+    sheets.setWeekNotes(kWeek, "line one\nline two");
+    EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").notes, "line one\nline two");
+    sheets.setWeekNotes("2030-01-05", "nobody reads me");
     EXPECT_EQ(query("SELECT count(*) FROM timesheet_weeks"), "1");
 }
 
 TEST_F(TimesheetTables, StoredHoursOutOfRangeAreReported) {
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
     // employee, day, quarters, written past the table's own checks
     for (const char* values : {"0,7,4", "0,1,97", "0,-1,4", "0,1,'x'", "0,'1x',4"}) {
         test::RawConnection(file).run(std::string("PRAGMA ignore_check_constraints=ON; DELETE FROM timesheet_hours;"
                                                   "INSERT INTO timesheet_hours(ending,employee_id,day,quarters) "
                                                   "VALUES('2024-06-15',") + values + ");");
-        EXPECT_THAT([&] { db.loadWeek(kWeek, "Ann Lee", "J", "C"); },
+        EXPECT_THAT([&] { sheets.loadWeek(kWeek, "Ann Lee", "J", "C"); },
                     test::ThrowsWithText("Invalid stored timesheet hours."));
     }
 }
 
 TEST_F(TimesheetTables, ClearingEmptiesEveryTableButNeverReusesAnId) {
-    db.addEmployee("Carl");
-    db.addEmployee("Dee");
-    db.loadWeek(kWeek, "Ann Lee", "J", "C");
-    db.setHours(kWeek, 1, 4, std::nullopt);
-    db.clearTimesheets();
+    sheets.addEmployee("Carl");
+    sheets.addEmployee("Dee");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 1, 4, std::nullopt);
+    sheets.clearTimesheets();
     for (const char* table : {"timesheet_hours", "timesheet_defaults", "timesheet_weeks", "timesheet_employees"}) {
         EXPECT_EQ(query(std::string("SELECT count(*) FROM ") + table), "0") << table;
     }
-    db.addEmployee("Carl");
-    ASSERT_EQ(db.employees().size(), 1u);
-    EXPECT_EQ(db.employees()[0].id, 3);
+    sheets.addEmployee("Carl");
+    ASSERT_EQ(sheets.employees().size(), 1u);
+    EXPECT_EQ(sheets.employees()[0].id, 3);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "App/HomeScreenModel.h"
-#include "App/RecordCursor.h"
-#include "App/RecordDescription.h"
+#include "Inspection/HomeScreenModel.h"
+#include "Inspection/RecordCursor.h"
+#include "Inspection/RecordDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Reports/ExportDefinitions.h"
+#include "Configuration/ExportDefinitions.h"
 
 #include "Platform/AppFolders.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "App/RecordCursor.h"
+#include "Inspection/RecordCursor.h"
 
 #include <algorithm>
 

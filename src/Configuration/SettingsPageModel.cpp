@@ -1,4 +1,4 @@
-#include "App/SettingsPageModel.h"
+#include "Configuration/SettingsPageModel.h"
 
 #include "Configuration/TimeZones.h"
 #include "Core/Text.h"

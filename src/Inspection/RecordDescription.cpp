@@ -1,4 +1,4 @@
-#include "App/RecordDescription.h"
+#include "Inspection/RecordDescription.h"
 
 #include "Calculators/ConstructionEntry.h"
 

@@ -1,7 +1,7 @@
-#include "App/HomeScreenModel.h"
+#include "Inspection/HomeScreenModel.h"
 
+#include "Core/HeaderValidation.h"
 #include "Core/Text.h"
-#include "Inspection/HeaderValidation.h"
 
 #include <algorithm>
 
