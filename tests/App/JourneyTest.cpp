@@ -2,7 +2,7 @@
 
 #include "Core/Files.h"
 #include "Inspection/ContinueChecks.h"
-#include "Inspection/HeaderValidation.h"
+#include "Core/HeaderValidation.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "Ui/DrawingCanvas.h"

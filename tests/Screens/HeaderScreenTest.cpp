@@ -2,7 +2,7 @@
 
 #include "Screens/HomeScreen.h"
 #include "support/ScreenFixture.h"
-#include "Inspection/HeaderValidation.h"
+#include "Core/HeaderValidation.h"
 #include "Ui/Accessibility.h"
 
 #include <QComboBox>
