@@ -1,9 +1,9 @@
 #include "App/App.h"
 
 #include "App/Application.h"
-#include "Devices/ComPortNames.h"
 #include "App/MainWindow.h"
 #include "App/Startup.h"
+#include "Devices/ComPortNames.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
 
@@ -73,8 +73,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const {
-    return !syncBusy;
-}
+bool App::mayClose() const { return !syncBusy; }
 
 }  // namespace pole

@@ -17,9 +17,7 @@ void App::setSectionTitle(const std::string& section) {
     if (context.frame != nullptr) context.frame->setSectionTitle(section);
 }
 
-void App::leavePage() {
-    context.leavePage();
-}
+void App::leavePage() { context.leavePage(); }
 
 void App::ribbonCommand(const std::string&) {
     // The menu bar stays hidden on handheld devices; its commands do nothing.

@@ -55,9 +55,8 @@ void App::initializeAppData() {
             keyboard.hide();
         }
 
-        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
-                                              settings.Inspector, settings.TimeZone, true,
-                                              consolidateInvoiceDesigns);
+        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.Inspector,
+                                              settings.TimeZone, true, consolidateInvoiceDesigns);
 
         const std::filesystem::path assets = assetsDirectory();
         try {

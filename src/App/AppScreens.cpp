@@ -13,70 +13,44 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     home->show(recordId);
 }
 
-void App::showIntegrityText() {
-    home->showIntegrityText();
-}
+void App::showIntegrityText() { home->showIntegrityText(); }
 
-void App::openInspection() {
-    home->openInspection();
-}
+void App::openInspection() { home->openInspection(); }
 
-void App::editRecord(std::optional<std::int64_t> id) {
-    home->editRecord(id);
-}
+void App::editRecord(std::optional<std::int64_t> id) { home->editRecord(id); }
 
-void App::showSettings(bool) {
-    settingsScreen->show();
-}
+void App::showSettings(bool) { settingsScreen->show(); }
 
-void App::settingsBack() {
-    settingsScreen->settingsBack();
-}
+void App::settingsBack() { settingsScreen->settingsBack(); }
 
-void App::settingsAction(const std::string& key) {
-    settingsScreen->settingsAction(key);
-}
+void App::settingsAction(const std::string& key) { settingsScreen->settingsAction(key); }
 
-void App::saveSettings(DeviceSettings saved) {
-    screens::saveSettings(context, std::move(saved));
-}
+void App::saveSettings(DeviceSettings saved) { screens::saveSettings(context, std::move(saved)); }
 
 QCoro::Task<void> App::editHandheldSetting(std::string key) {
     return settingsScreen->editHandheldSetting(std::move(key));
 }
 
-QCoro::Task<void> App::dataControlsDialog() {
-    return settingsScreen->dataControlsDialog();
-}
+QCoro::Task<void> App::dataControlsDialog() { return settingsScreen->dataControlsDialog(); }
 
-void App::showHeader() {
-    headerScreen->show();
-}
+void App::showHeader() { headerScreen->show(); }
 
-bool App::isHeaderComplete() const {
-    return headerScreen->isHeaderComplete();
-}
+bool App::isHeaderComplete() const { return headerScreen->isHeaderComplete(); }
 
-void App::notifyHeaderState() {
-    headerScreen->notifyHeaderState();
-}
+void App::notifyHeaderState() { headerScreen->notifyHeaderState(); }
 
-void App::showPole(bool) {
-    poleScreen->show();
-}
+void App::showPole(bool) { poleScreen->show(); }
 
 QCoro::Task<void> App::showBrandHelp(QString title, std::vector<Brand> brands) {
     return poleScreen->showBrandHelp(std::move(title), std::move(brands));
 }
 
 QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
-                                                        std::shared_ptr<bool> estimated) {
+                                                       std::shared_ptr<bool> estimated) {
     return poleScreen->numericDialog(record, std::move(key), std::move(title), std::move(estimated));
 }
 
-QCoro::Task<void> App::copyPreviousRecord() {
-    return poleScreen->copyPreviousRecord();
-}
+QCoro::Task<void> App::copyPreviousRecord() { return poleScreen->copyPreviousRecord(); }
 
 QCoro::Task<void> App::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
                                         QLabel* validityControl) {
@@ -88,53 +62,31 @@ QCoro::Task<void> App::deleteRecord(std::int64_t id, std::string uuid, std::stri
     return screens::deleteRecord(context, id, std::move(uuid), std::move(poleNumber), neighbour);
 }
 
-QCoro::Task<void> App::clearAllRecords() {
-    return screens::clearAllRecords(context);
-}
+QCoro::Task<void> App::clearAllRecords() { return screens::clearAllRecords(context); }
 
-bool App::saveInspection() {
-    return context.saveInspection();
-}
+bool App::saveInspection() { return context.saveInspection(); }
 
-QCoro::Task<void> App::continueToNotes() {
-    return poleScreen->continueToNotes();
-}
+QCoro::Task<void> App::continueToNotes() { return poleScreen->continueToNotes(); }
 
-void App::showDocumentation() {
-    documentationScreen->show();
-}
+void App::showDocumentation() { documentationScreen->show(); }
 
-void App::saveDrawing(const std::string& strokesText) {
-    documentationScreen->saveDrawing(strokesText);
-}
+void App::saveDrawing(const std::string& strokesText) { documentationScreen->saveDrawing(strokesText); }
 
-QCoro::Task<void> App::clearDrawing() {
-    return documentationScreen->clearDrawing();
-}
+QCoro::Task<void> App::clearDrawing() { return documentationScreen->clearDrawing(); }
 
 QCoro::Task<void> App::showCommentAbbreviations(QPointer<QWidget> notes) {
     return documentationScreen->showCommentAbbreviations(std::move(notes));
 }
 
-QCoro::Task<void> App::completeInspection() {
-    return documentationScreen->completeInspection();
-}
+QCoro::Task<void> App::completeInspection() { return documentationScreen->completeInspection(); }
 
-void App::showImages() {
-    imagesScreen->show();
-}
+void App::showImages() { imagesScreen->show(); }
 
-bool App::hasPhoto(int slot) const {
-    return imagesScreen->hasPhoto(slot);
-}
+bool App::hasPhoto(int slot) const { return imagesScreen->hasPhoto(slot); }
 
-QCoro::Task<void> App::deleteImage(int slot) {
-    return imagesScreen->deleteImage(slot);
-}
+QCoro::Task<void> App::deleteImage(int slot) { return imagesScreen->deleteImage(slot); }
 
-QCoro::Task<void> App::chooseImage(int slot) {
-    return imagesScreen->chooseImage(slot);
-}
+QCoro::Task<void> App::chooseImage(int slot) { return imagesScreen->chooseImage(slot); }
 
 void App::editCalculator() {
     context.start(QStringLiteral("Circumference Calculator"), [this] { return calculator->run(); });
@@ -144,12 +96,8 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
     return calculator->saveCalculatorResult(recordId, plan);
 }
 
-void App::showExtensionFields() {
-    extensionFieldsScreen->show();
-}
+void App::showExtensionFields() { extensionFieldsScreen->show(); }
 
-bool App::hasStandardCustomFields() const {
-    return extensionFieldsScreen->hasStandardCustomFields();
-}
+bool App::hasStandardCustomFields() const { return extensionFieldsScreen->hasStandardCustomFields(); }
 
 }  // namespace pole

@@ -47,9 +47,7 @@ QPushButton* noCircumferenceButton(const QString& caption) {
 
 CalculatorFlow::CalculatorFlow(ScreenContext& context) : context_(context) {}
 
-fs::path CalculatorFlow::assets() const {
-    return calculatorAssets.empty() ? assetsDirectory() : calculatorAssets;
-}
+fs::path CalculatorFlow::assets() const { return calculatorAssets.empty() ? assetsDirectory() : calculatorAssets; }
 
 bool CalculatorFlow::open(const fs::path& file) const {
     return openDocument ? openDocument(file) : ui::openDocument(file);
@@ -100,8 +98,7 @@ QCoro::Task<void> CalculatorFlow::run() {
     try {
         const fs::path folder = assets();
         const fs::path document = folder / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf";
-        const std::optional<std::int32_t> original =
-            parseDigits(inspectionFieldValue(context.inspection, "original"));
+        const std::optional<std::int32_t> original = parseDigits(inspectionFieldValue(context.inspection, "original"));
         if (!original) {
             QCoro::Task<void> told = showNoCircumference(document);
             co_await told;
@@ -114,8 +111,7 @@ QCoro::Task<void> CalculatorFlow::run() {
             co_await told;
             co_return;
         }
-        decay::DecayReferenceSet references =
-            decay::loadDecayReference(folder / "reference-data" / "decay-v1.csv");
+        decay::DecayReferenceSet references = decay::loadDecayReference(folder / "reference-data" / "decay-v1.csv");
 
         // The calculator and its dialog live until the dialog has closed.
         auto calculator = std::make_shared<ui::DecayCalculator>(

@@ -26,10 +26,11 @@ QCoro::Task<void> DocumentationScreen::showCommentAbbreviations(QPointer<QWidget
         QWidget* layoutGrid = context.frame != nullptr ? context.frame->layoutGrid.data() : nullptr;
         QWidget* content = layoutGrid != nullptr ? layoutGrid : window;
         const double height = content != nullptr ? content->height() : 0;
-        dialog = ui::makeCommentAbbreviationsDialog(
-            window, codes, height, [notes](const std::string& code, QLabel* feedback) {
-                if (notes != nullptr) ui::chooseCommentCode(notes, feedback, code);
-            });
+        dialog = ui::makeCommentAbbreviationsDialog(window, codes, height,
+                                                    [notes](const std::string& code, QLabel* feedback) {
+                                                        if (notes != nullptr)
+                                                            ui::chooseCommentCode(notes, feedback, code);
+                                                    });
         // As wide as the window allows, so that definitions wrap as little as they must.
         if (content != nullptr) dialog->setMinimumWidth(std::max(200, content->width() - 48));
     } catch (const std::exception& failure) {

@@ -26,8 +26,8 @@ QCoro::Task<void> DocumentationScreen::completeInspection() {
     }
 
     const DeviceSettings& settings = context.settings;
-    const CadastralCheckOutcome cadastral = checkCadastralLocation(*context.database, inspection,
-                                                                   settings.CheckGpsCadastral, settings.GpsToleranceMeters);
+    const CadastralCheckOutcome cadastral =
+        checkCadastralLocation(*context.database, inspection, settings.CheckGpsCadastral, settings.GpsToleranceMeters);
     const std::int64_t id = inspection.id;
     std::map<std::int64_t, std::string>& acknowledgedWarnings = context.acknowledgedWarnings;
     const auto accepted = acknowledgedWarnings.find(id);

@@ -59,8 +59,8 @@ QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work w
 // the catalogues, and cadastral warnings shown again.
 void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, const std::string& previousMode) {
     context.navigation.restartWeather();
-    context.settings = settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied,
-                                        previousMode);
+    context.settings =
+        settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied, previousMode);
     if (context.frame != nullptr && context.frame->keyboard != nullptr) {
         ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
         keyboard.setEnabled(keyboardWanted(context.settings));
@@ -72,7 +72,7 @@ void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, cons
     context.database->gpsEnabled = context.settings.GpsEnabled;
     const fs::path assets = assetsDirectory();
     context.database->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
-                                loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
+                                    loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
     context.acknowledgedWarnings.clear();
 }
 
@@ -133,7 +133,8 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         layout->addWidget(wrappingText(QString::fromUtf8(
             "Leave unchecked to keep this device\u2019s inspector, GPS, keyboard and other settings.")));
         if (archive.includesSync) {
-            layout->addWidget(wrappingText(QStringLiteral("This configuration also replaces the sync server and API key.")));
+            layout->addWidget(
+                wrappingText(QStringLiteral("This configuration also replaces the sync server and API key.")));
         }
         dialog->setContent(panel);
 
@@ -159,8 +160,8 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         copy.reset();
 
         takeUpInstalledSet(context, applyDeviceSettings, previousMode);
-        QCoro::Task<void> told = context.showMessage("Configuration installed",
-                                                 "Configuration is ready. Existing inspection records were retained.");
+        QCoro::Task<void> told = context.showMessage(
+            "Configuration installed", "Configuration is ready. Existing inspection records were retained.");
         co_await told;
         if (context.settings.Mode != previousMode) {
             context.pendingAction.clear();

@@ -105,8 +105,8 @@ QCoro::Task<void> DataControlsDialog::show() {
         });
         layout->addWidget(methods);
 
-        ui::GraphicButton* dismiss = ui::graphicButton(settingsIcons() / "simple-dismiss.png",
-                                                       QStringLiteral("Dismiss Data Controls"), 80);
+        ui::GraphicButton* dismiss =
+            ui::graphicButton(settingsIcons() / "simple-dismiss.png", QStringLiteral("Dismiss Data Controls"), 80);
         ui::onClick(dismiss, [dialog] {
             if (dialog != nullptr) dialog->hide();
         });

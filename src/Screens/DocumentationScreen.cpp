@@ -38,9 +38,7 @@ constexpr float kLargerBrushWidth = 70.0f;
 constexpr int kDiagramSize = 224;
 
 // The calculator's decay areas of the record, drawn beneath the marks.
-CalculatorLayer calculatorLayerOf(const Inspection& record) {
-    return readCalculatorLayer(record);
-}
+CalculatorLayer calculatorLayerOf(const Inspection& record) { return readCalculatorLayer(record); }
 
 QLabel* wrappingText(const QString& text) {
     auto* label = new QLabel(text);
@@ -91,9 +89,8 @@ void DocumentationScreen::show() {
 
     // BACK, a third of the window wide at most.
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Pole Info"), 80);
-    ui::onClick(back, [this] {
-        context_.start(QStringLiteral("Back to Pole Info"), [this] { context_.navigation.pole(); });
-    });
+    ui::onClick(
+        back, [this] { context_.start(QStringLiteral("Back to Pole Info"), [this] { context_.navigation.pole(); }); });
     QWidget* backPanel = ui::iconCaptionPanel(back, QStringLiteral("BACK"), false);
     auto* backRow = new ui::Grid();
     backRow->append(backPanel, 0, 0);
@@ -152,7 +149,9 @@ void DocumentationScreen::show() {
     });
     ui::GraphicButton* clear = ui::graphicButton(icons / "clear drawing.png", QStringLiteral("Clear drawing"), 80);
     ui::onClick(clear, [this] { context_.start(QStringLiteral("Clear drawing"), [this] { return clearDrawing(); }); });
-    QWidget* tools = verticalStack({verticalStack({brushHeader, brush}, 4, false), ui::iconCaptionPanel(clear, QStringLiteral("CLEAR"), false)}, 12, true);
+    QWidget* tools = verticalStack(
+        {verticalStack({brushHeader, brush}, 4, false), ui::iconCaptionPanel(clear, QStringLiteral("CLEAR"), false)},
+        12, true);
     ui::appendToPanel(pagePanel, row({diagram, tools}, {2, 1}, 8));
 
     // The comments are stored under the notes rule; the box keeps them as typed.
@@ -180,7 +179,8 @@ void DocumentationScreen::show() {
     ui::GraphicButton* codes = ui::graphicButton(icons / "codes.png", QStringLiteral("Comment abbreviations"), 80);
     const QPointer<QWidget> notesBox = notes;
     ui::onClick(codes, [this, notesBox] {
-        context_.start(QStringLiteral("Comment abbreviations"), [this, notesBox] { return showCommentAbbreviations(notesBox); });
+        context_.start(QStringLiteral("Comment abbreviations"),
+                       [this, notesBox] { return showCommentAbbreviations(notesBox); });
     });
     ui::GraphicButton* images = ui::graphicButton(icons / "camera.png", QStringLiteral("Images"), 80);
     ui::onClick(images, [this] { context_.start(QStringLiteral("Images"), [this] { context_.navigation.images(); }); });

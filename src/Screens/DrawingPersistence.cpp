@@ -51,8 +51,9 @@ QCoro::Task<void> DocumentationScreen::clearDrawing() {
         if (inspectionFieldValue(inspection, "calculator_layer") == "1") {
             QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
             dialog->setTitle(QStringLiteral("Clear drawing?"));
-            auto* text = new QLabel(QStringLiteral("Clear both the calculator diagram and manual marks? Eff Circ "
-                                                   "and disposition will remain unchanged."));
+            auto* text =
+                new QLabel(QStringLiteral("Clear both the calculator diagram and manual marks? Eff Circ "
+                                          "and disposition will remain unchanged."));
             text->setTextFormat(Qt::PlainText);
             text->setWordWrap(true);
             dialog->setContent(text);

@@ -139,9 +139,12 @@ std::function<std::string()> addCustomControl(QBoxLayout* cell, const CustomFiel
             return [weak] {
                 if (weak == nullptr) return std::string();
                 switch (weak->checkState()) {
-                    case Qt::Checked: return std::string("1");
-                    case Qt::Unchecked: return std::string("0");
-                    default: return std::string();
+                    case Qt::Checked:
+                        return std::string("1");
+                    case Qt::Unchecked:
+                        return std::string("0");
+                    default:
+                        return std::string();
                 }
             };
         }
@@ -189,11 +192,12 @@ void ExtensionFieldsScreen::show() {
     };
     if (settings.GroundingEnabled) {
         addText("reading1", QStringLiteral("Resistance (ohms)"));
-        ui::check(standard, QStringLiteral("Ground wire repair"), inspectionFieldValue(inspection, "ground_wire") == "1",
+        ui::check(standard, QStringLiteral("Ground wire repair"),
+                  inspectionFieldValue(inspection, "ground_wire") == "1",
                   [state](bool checked) { state->working.fields["ground_wire"] = checked ? "1" : "0"; });
         const std::vector<std::string> counts{"", "0", "1", "2", "3", "4", "5"};
-        for (const auto& [key, label] : {std::pair{"ground_rods", "Ground rods installed"},
-                                         std::pair{"guy_markers", "Guy markers installed"}}) {
+        for (const auto& [key, label] :
+             {std::pair{"ground_rods", "Ground rods installed"}, std::pair{"guy_markers", "Guy markers installed"}}) {
             ui::choice(
                 standard, QString::fromUtf8(label), inspectionFieldValue(inspection, key), counts,
                 [state, key = std::string(key)](const std::string& item) { state->working.fields[key] = item; }, false);
@@ -241,8 +245,8 @@ void ExtensionFieldsScreen::show() {
         try {
             std::map<std::string, std::string> typed;
             for (const auto& [key, box] : state->texts) typed[key] = box != nullptr ? box->text().toStdString() : "";
-            Inspection updated = applyCustomFieldValues(
-                state->working, typed, state->definitions, [&state](std::uint64_t number) {
+            Inspection updated =
+                applyCustomFieldValues(state->working, typed, state->definitions, [&state](std::uint64_t number) {
                     const auto& reader = state->readers.at(number);
                     return reader ? reader() : std::string();
                 });

@@ -33,8 +33,7 @@ QCoro::Task<void> HandheldSettingEditor::edit(std::string key) {
     }
     try {
         const std::vector<std::string> ports =
-            key == "inspector" || key == "time-zone" || key == "gps-source" ? std::vector<std::string>{}
-                                                                            : ports_();
+            key == "inspector" || key == "time-zone" || key == "gps-source" ? std::vector<std::string>{} : ports_();
         const HandheldSettingForm form = handheldSettingForm(key, context.settings, ports);
 
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
@@ -67,7 +66,8 @@ QCoro::Task<void> HandheldSettingEditor::edit(std::string key) {
 
         auto saved = std::make_shared<bool>(false);
         const auto icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
-        ui::GraphicButton* save = ui::graphicButton(icons / "Save Back alt.png", QStringLiteral("Save and go back"), 80);
+        ui::GraphicButton* save =
+            ui::graphicButton(icons / "Save Back alt.png", QStringLiteral("Save and go back"), 80);
         save->setEnabled(form.saveEnabled());
         ui::onClick(save, [saved, dialog] {
             *saved = true;

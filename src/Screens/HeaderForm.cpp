@@ -56,32 +56,30 @@ QLineEdit* townshipRangeField(QWidget* panel, const State& state, const std::str
                               const std::string& letters) {
     Header& header = state->record.header;
     const std::string initial = townshipRangeText(state->record, key, header.*number, header.*direction);
-    return ui::text(
-        panel, label, initial, 4,
-        [state, key, number, direction, letters](const std::string& typed) {
-            Header& edited = state->record.header;
-            state->record.fields[key] = typed;
-            const auto parsed = parseTownshipRange(typed, letters);
-            if (parsed) {
-                edited.*number = parsed->first;
-                edited.*direction = std::string(1, parsed->second);
-            } else {
-                (edited.*number).reset();
-            }
-            state->updateSideChoice();
-            state->changed();
-            if (!parsed && !trimWhitespace(typed).empty()) {
-                state->status("Use a number followed by a direction, such as 14N or 35E.");
-            }
-        },
-        false, {});
+    return ui::text(panel, label, initial, 4,
+                    [state, key, number, direction, letters](const std::string& typed) {
+                        Header& edited = state->record.header;
+                        state->record.fields[key] = typed;
+                        const auto parsed = parseTownshipRange(typed, letters);
+                        if (parsed) {
+                            edited.*number = parsed->first;
+                            edited.*direction = std::string(1, parsed->second);
+                        } else {
+                            (edited.*number).reset();
+                        }
+                        state->updateSideChoice();
+                        state->changed();
+                        if (!parsed && !trimWhitespace(typed).empty()) {
+                            state->status("Use a number followed by a direction, such as 14N or 35E.");
+                        }
+                    },
+                    false, {});
 }
 
 }  // namespace
 
 void headerForm(QWidget* parent, Inspection& record, std::function<void()> changed,
-                std::function<void(std::string)> status, std::vector<std::string> customers,
-                QLabel* weatherLine) {
+                std::function<void(std::string)> status, std::vector<std::string> customers, QLabel* weatherLine) {
     auto state = std::make_shared<HeaderFormState>(HeaderFormState{record, std::move(changed), std::move(status), {}});
     Header& header = record.header;
     if (std::find(customers.begin(), customers.end(), header.customer) == customers.end()) {
@@ -96,7 +94,8 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
             state->changed();
         },
         false, [](const std::string& typed) { return isValidJobNumber(typed); });
-    ui::setBeforeChangeFilter(job, [](const QString& proposed) { return filterHeaderCodeInput(proposed.toStdString()); });
+    ui::setBeforeChangeFilter(job,
+                              [](const QString& proposed) { return filterHeaderCodeInput(proposed.toStdString()); });
 
     ui::choice(
         first, QStringLiteral("Customer"), header.customer, customers,
@@ -118,13 +117,12 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
             true);
     }
 
-    ui::text(
-        first, QStringLiteral("Map number"), header.mapNumber, 55,
-        [state](const std::string& typed) {
-            state->record.header.mapNumber = typed;
-            state->changed();
-        },
-        false, {});
+    ui::text(first, QStringLiteral("Map number"), header.mapNumber, 55,
+             [state](const std::string& typed) {
+                 state->record.header.mapNumber = typed;
+                 state->changed();
+             },
+             false, {});
     ui::appendToPanel(parent, ui::responsive(first));
     delete first;
 
@@ -137,19 +135,18 @@ void headerForm(QWidget* parent, Inspection& record, std::function<void()> chang
     delete second;
 
     auto* third = new QWidget();
-    ui::text(
-        third, QStringLiteral("Section"), sectionText(record), 2,
-        [state](const std::string& typed) {
-            Header& edited = state->record.header;
-            state->record.fields["header_section"] = typed;
-            edited.section = parseSectionText(typed);
-            state->updateSideChoice();
-            state->changed();
-            if (!edited.section && !trimWhitespace(typed).empty()) {
-                state->status("Section must be a whole number from 1 to 36.");
-            }
-        },
-        true, {});
+    ui::text(third, QStringLiteral("Section"), sectionText(record), 2,
+             [state](const std::string& typed) {
+                 Header& edited = state->record.header;
+                 state->record.fields["header_section"] = typed;
+                 edited.section = parseSectionText(typed);
+                 state->updateSideChoice();
+                 state->changed();
+                 if (!edited.section && !trimWhitespace(typed).empty()) {
+                     state->status("Section must be a whole number from 1 to 36.");
+                 }
+             },
+             true, {});
     state->side = ui::choice(
         third, QStringLiteral("Side"), header.side, kSides,
         [state](const std::string& chosen) {

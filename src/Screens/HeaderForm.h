@@ -22,7 +22,6 @@ namespace pole::screens {
 // edit's own call. With a weather line (advanced weather) the form shows that
 // line in place of the Weather choice.
 void headerForm(QWidget* parent, Inspection& record, std::function<void()> changed,
-                std::function<void(std::string)> status, std::vector<std::string> customers,
-                QLabel* weatherLine);
+                std::function<void(std::string)> status, std::vector<std::string> customers, QLabel* weatherLine);
 
 }  // namespace pole::screens

@@ -55,8 +55,9 @@ public:
         setFlat(true);
         setAutoDefault(false);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
-                                     " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
+        setStyleSheet(
+            QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
+                           " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
         const int largest = prominent ? 96 : 88;
         if (auto picture = ui::loadIconPixmap(icon, QSize(largest, largest), 3.0)) {
             setIcon(QIcon(*picture));
@@ -212,8 +213,8 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
                                     : RecordCursor({}, 0);
     const HomeScreenModel model = homeScreenModel(current, cursor, settings);
 
-    QWidget* inspectionTile = homeGraphic("new.png", model.inspectionCaption, [this] { openInspection(); }, "",
-                                          true, true);
+    QWidget* inspectionTile = homeGraphic(
+        "new.png", model.inspectionCaption, [this] { openInspection(); }, "", true, true);
     inspectionTile->setVisible(model.inspectionShown);
 
     auto* count = blackText(QString::fromStdString(model.countText), false);
@@ -248,17 +249,23 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     navigation->setObjectName(QStringLiteral("recordNavigation"));
 
     QWidget* screens = tileRow({
-        homeGraphic(model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false),
-        homeGraphic("file.png", "File", [this] { context_.navigation.files(); }, "FILE", true, false),
-        homeGraphic(model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false),
+        homeGraphic(
+            model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false),
+        homeGraphic(
+            "file.png", "File", [this] { context_.navigation.files(); }, "FILE", true, false),
+        homeGraphic(
+            model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false),
     });
 
-    QWidget* exit = homeGraphic("exit.png", "Exit", [this] {
-        if (QWidget* window = context_.window()) window->close();
-    }, "", true, true);
+    QWidget* exit = homeGraphic(
+        "exit.png", "Exit",
+        [this] {
+            if (QWidget* window = context_.window()) window->close();
+        },
+        "", true, true);
 
-    for (QWidget* element : {static_cast<QWidget*>(subtitleRow), inspectionTile, static_cast<QWidget*>(count), cardSpace,
-                             navigation, screens, exit}) {
+    for (QWidget* element : {static_cast<QWidget*>(subtitleRow), inspectionTile, static_cast<QWidget*>(count),
+                             cardSpace, navigation, screens, exit}) {
         contentLayout->addWidget(element);
     }
 
@@ -288,8 +295,8 @@ QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& cap
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* button = new HomeTileButton(assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized" / icon,
-                                      prominent);
+    auto* button =
+        new HomeTileButton(assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized" / icon, prominent);
     button->setProperty("iconFile", QString::fromStdString(icon));
     button->setEnabled(enabled);
     const QString title = QString::fromStdString(caption);
@@ -312,9 +319,10 @@ QWidget* HomeScreen::homeIntegrityIndicator() {
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
-                                         " { background-color: transparent; border: none;"
-                                         " padding: 0px 0px 0px 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
+                       " { background-color: transparent; border: none;"
+                       " padding: 0px 0px 0px 8px; }"));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(8, 0, 0, 0);
     auto* dot = new QFrame();
@@ -385,8 +393,9 @@ QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::
     const std::string uuid = record->uuid;
     const std::string poleNumber = record->poleNumber;
     ui::onClick(remove, [this, id, uuid, poleNumber, neighbour] {
-        context_.start(QStringLiteral("Delete record"),
-                       [this, id, uuid, poleNumber, neighbour] { return deleteRecord(context_, id, uuid, poleNumber, neighbour); });
+        context_.start(QStringLiteral("Delete record"), [this, id, uuid, poleNumber, neighbour] {
+            return deleteRecord(context_, id, uuid, poleNumber, neighbour);
+        });
     });
     topLayout->addWidget(remove, 0);
     outer->addWidget(top);
@@ -400,9 +409,9 @@ QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::
     outer->addWidget(location);
 
     const QColor black(0, 0, 0);
-    std::vector<ui::TextRun> runs{{QString::fromStdString(description.poleLine + "| "), black},
-                                  {QString::fromStdString(description.methodsLine),
-                                   description.alert ? ui::colour::errorRed : black}};
+    std::vector<ui::TextRun> runs{
+        {QString::fromStdString(description.poleLine + "| "), black},
+        {QString::fromStdString(description.methodsLine), description.alert ? ui::colour::errorRed : black}};
     if (!description.notesLine.empty()) {
         runs.push_back({QString::fromStdString(" " + description.notesLine), black});
     }

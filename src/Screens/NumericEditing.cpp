@@ -13,7 +13,7 @@
 namespace pole::screens {
 
 QCoro::Task<std::optional<QString>> PoleScreen::numericDialog(const Inspection& record, std::string key, QString title,
-                                                               std::shared_ptr<bool> estimated) {
+                                                              std::shared_ptr<bool> estimated) {
     NumericEntry entry = makeNumericEntry(record, key);
     QCoro::Task<std::optional<QString>> shown = ui::showNumericDialog(
         std::move(entry), key, std::move(title), context_.window(), context_.dialogPresenter(),

@@ -89,7 +89,8 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
             image = co_await capturing;
             saved = "Camera image saved in the local database.";
         } else {
-            const std::optional<fs::path> file = pickPhoto ? pickPhoto(context.window()) : selectPhoto(context.window());
+            const std::optional<fs::path> file =
+                pickPhoto ? pickPhoto(context.window()) : selectPhoto(context.window());
             if (file.has_value() && inspection.id == id) {
                 // Up to 100 MB: read off the UI thread.
                 auto read = [path = *file] { return readPhotoFile(path); };

@@ -29,8 +29,9 @@ QCoro::Task<void> PoleScreen::copyPreviousRecord() {
         if (hasIdentificationFields(inspection)) {
             QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
             dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
-            auto* text = new QLabel(QStringLiteral("Only location, pole number, vintage, preservative, original "
-                                                   "circumference, species, class, and height will be copied."));
+            auto* text =
+                new QLabel(QStringLiteral("Only location, pole number, vintage, preservative, original "
+                                          "circumference, species, class, and height will be copied."));
             text->setTextFormat(Qt::PlainText);
             text->setWordWrap(true);
             dialog->setContent(text);

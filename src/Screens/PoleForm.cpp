@@ -93,8 +93,8 @@ private:
     QPointer<QWidget> source_;
 };
 
-void identificationRows(QWidget* panel, Inspection& record, Database& database,
-                        const std::function<void()>& changed, QWidget* widthSource, const DateEditor& dateEditor) {
+void identificationRows(QWidget* panel, Inspection& record, Database& database, const std::function<void()>& changed,
+                        QWidget* widthSource, const DateEditor& dateEditor) {
     // Row 1: the previous record's pole number and the location.
     const std::optional<Inspection> previous = database.previousInspection(record.id);
     auto* first = new QWidget();
@@ -149,10 +149,10 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database,
     auto* estimatedCell = new QWidget();
     bottomColumn(estimatedCell);
     ui::check(estimatedCell, QStringLiteral("Estimated?"), isFlagSet(record, "estimated"),
-          [&record, changed](bool checked) {
-              record.fields["estimated"] = flagText(checked);
-              changed();
-          });
+              [&record, changed](bool checked) {
+                  record.fields["estimated"] = flagText(checked);
+                  changed();
+              });
 
     grid->addWidget(poleCell, 0, 0);
     grid->addWidget(dateCell, 0, 1);
@@ -266,11 +266,11 @@ void numericRow(QWidget* row, Inspection& record, const NumericRowSpec& spec, co
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAccessibleName(spec.label + QLatin1Char(' ') + value);
     ui::setHeaderLabel(label, button);
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [editor, key, title = spec.label, self = QPointer<QPushButton>(button),
-                      labelBlock = QPointer<QLabel>(label)] {
-                         if (editor && self != nullptr) editor(key, title, self, labelBlock);
-                     });
+    QObject::connect(
+        button, &QPushButton::clicked, button,
+        [editor, key, title = spec.label, self = QPointer<QPushButton>(button), labelBlock = QPointer<QLabel>(label)] {
+            if (editor && self != nullptr) editor(key, title, self, labelBlock);
+        });
     ui::appendToPanel(cell, button);
 }
 
@@ -278,8 +278,8 @@ void dimensionRows(QWidget* panel, Inspection& record, Database& database, const
                    const std::filesystem::path& helpIcon, const NumericEditor& editor, bool calculatorEnabled,
                    const std::function<void()>& calculator) {
     auto* sizes = new QWidget();
-    for (const auto& [key, label] : {std::pair{"class", QStringLiteral("Class")},
-                                     std::pair{"height", QStringLiteral("Height")}}) {
+    for (const auto& [key, label] :
+         {std::pair{"class", QStringLiteral("Class")}, std::pair{"height", QStringLiteral("Height")}}) {
         const std::string field = key;
         QComboBox* box = ui::choice(
             bottomCell(sizes), label, inspectionFieldValue(record, field), database.codes(field),
@@ -317,9 +317,9 @@ QWidget* bottomCell(QWidget* row) {
 }
 
 void poleForm(QWidget* panel, Inspection& record, Database& database, std::function<void()> changed,
-              const std::filesystem::path& helpIcon, BrandHelp brandHelp, QWidget* widthSource,
-              DateEditor dateEditor, std::function<void()> construction, const NumericEditor& numericEditor,
-              bool multipleMethods, bool calculatorEnabled, std::function<void()> calculator) {
+              const std::filesystem::path& helpIcon, BrandHelp brandHelp, QWidget* widthSource, DateEditor dateEditor,
+              std::function<void()> construction, const NumericEditor& numericEditor, bool multipleMethods,
+              bool calculatorEnabled, std::function<void()> calculator) {
     if (!changed) changed = [] {};
     identificationRows(panel, record, database, changed, widthSource, dateEditor);
     materialRow(panel, record, database, changed, helpIcon, brandHelp, construction);

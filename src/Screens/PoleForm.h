@@ -39,9 +39,9 @@ using NumericEditor =
 // row are each a quarter of the width source. A failed database read throws,
 // leaving the rows built so far on the panel.
 void poleForm(QWidget* panel, Inspection& record, Database& database, std::function<void()> changed,
-              const std::filesystem::path& helpIcon, BrandHelp brandHelp, QWidget* widthSource,
-              DateEditor dateEditor, std::function<void()> construction, const NumericEditor& numericEditor,
-              bool multipleMethods, bool calculatorEnabled, std::function<void()> calculator);
+              const std::filesystem::path& helpIcon, BrandHelp brandHelp, QWidget* widthSource, DateEditor dateEditor,
+              std::function<void()> construction, const NumericEditor& numericEditor, bool multipleMethods,
+              bool calculatorEnabled, std::function<void()> calculator);
 
 // Row 6: Prior Insp, IT, Boron Rods and SuperFume.
 void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> changed);

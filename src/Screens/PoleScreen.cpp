@@ -1,12 +1,12 @@
 #include "Screens/PoleScreen.h"
 
-#include "Screens/PoleForm.h"
-#include "Screens/ScreenContext.h"
 #include "Configuration/CustomFieldLayout.h"
 #include "Inspection/CustomFieldsButton.h"
 #include "Inspection/HeaderFields.h"
 #include "Inspection/PoleFormRules.h"
 #include "Platform/AppFolders.h"
+#include "Screens/PoleForm.h"
+#include "Screens/ScreenContext.h"
 #include "Ui/Columns.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
@@ -32,7 +32,8 @@ void PoleScreen::show() {
 
     const std::filesystem::path assets = assetsDirectory();
     const std::filesystem::path icons = assets / "icons" / "handheld" / "optimized";
-    ui::GraphicButton* copy = ui::graphicButton(icons / "copy last_001.png", QStringLiteral("Copy Previous Record"), 80);
+    ui::GraphicButton* copy =
+        ui::graphicButton(icons / "copy last_001.png", QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
     ui::onClick(copy, [this] {
         context_.start(QStringLiteral("Copy Previous Record"), [this] { return copyPreviousRecord(); });
@@ -69,10 +70,13 @@ void PoleScreen::show() {
         },
         [this] { context_.start(QStringLiteral("Construction"), [this] { context_.navigation.construction(); }); },
         [this](const std::string& key, const QString& label, QAbstractButton* button, QLabel* block) {
-            context_.start(label, [this, key, label, button, block] { return editNumericField(key, label, button, block); });
+            context_.start(label,
+                           [this, key, label, button, block] { return editNumericField(key, label, button, block); });
         },
         settings.AcceptMultipleInspectionMethods, settings.CircCalcEnabled,
-        [this] { context_.start(QStringLiteral("Eff Circ calculator"), [this] { context_.navigation.calculator(); }); });
+        [this] {
+            context_.start(QStringLiteral("Eff Circ calculator"), [this] { context_.navigation.calculator(); });
+        });
 
     auto* bottom = new QWidget();
     try {
@@ -95,7 +99,8 @@ void PoleScreen::show() {
     }
 
     ui::GraphicButton* next = ui::graphicButton(icons / "simple-continue.png", QStringLiteral("Continue to Notes"), 80);
-    ui::onClick(next, [this] { context_.start(QStringLiteral("Continue to Notes"), [this] { return continueToNotes(); }); });
+    ui::onClick(next,
+                [this] { context_.start(QStringLiteral("Continue to Notes"), [this] { return continueToNotes(); }); });
     ui::appendToPanel(bottom, ui::iconCaptionPanel(next, QStringLiteral("NEXT"), false));
     ui::appendToPanel(context.page(), ui::stack(bottom, {1, 1}, 8));
     delete bottom;

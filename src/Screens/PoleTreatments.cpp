@@ -28,10 +28,10 @@ void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> 
     prior->setMinimumWidth(0);
 
     QCheckBox* internal = ui::check(bottomCell(row), QStringLiteral("IT"), isFlagSet(record, "internal_treat"),
-                                [&record, changed](bool checked) {
-                                    record.fields["internal_treat"] = flagText(checked);
-                                    changed();
-                                });
+                                    [&record, changed](bool checked) {
+                                        record.fields["internal_treat"] = flagText(checked);
+                                        changed();
+                                    });
     internal->setMinimumWidth(0);
     internal->setAccessibleName(QStringLiteral("IT"));
 
@@ -53,10 +53,9 @@ void poleTreatmentRow(QWidget* panel, Inspection& record, std::function<void()> 
         if (legacy) {
             box->setPlaceholderText(QString::fromUtf8(kLegacyAppliedPlaceholder));
             box->setToolTip(QString::fromUtf8(kLegacyAppliedTooltip));
-            QObject::connect(box, &QComboBox::currentIndexChanged, box,
-                             [box = QPointer<QComboBox>(box)] {
-                                 if (box != nullptr) box->setToolTip(QString());
-                             });
+            QObject::connect(box, &QComboBox::currentIndexChanged, box, [box = QPointer<QComboBox>(box)] {
+                if (box != nullptr) box->setToolTip(QString());
+            });
         }
     }
 

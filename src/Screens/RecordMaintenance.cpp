@@ -44,9 +44,9 @@ QCoro::Task<void> deleteRecord(ScreenContext& context, std::int64_t id, std::str
         const fs::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Delete record?"));
-        QWidget* panel = questionPanel(QString::fromStdString(
-            "This action will permanently remove " + deleteRecordName(poleNumber, id) +
-            " from this device. This action is not reversible. Are you sure?"));
+        QWidget* panel = questionPanel(
+            QString::fromStdString("This action will permanently remove " + deleteRecordName(poleNumber, id) +
+                                   " from this device. This action is not reversible. Are you sure?"));
         const std::shared_ptr<bool> confirmed = ui::graphicalConfirmation(
             dialog, panel, icons / "delete record.png", QStringLiteral("Confirm delete"), icons / "cancel button.png");
         QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
@@ -74,8 +74,9 @@ QCoro::Task<void> deleteRecord(ScreenContext& context, std::int64_t id, std::str
 
 QCoro::Task<void> clearAllRecords(ScreenContext& context) {
     if (context.busy) {
-        QCoro::Task<void> told = context.showMessage(
-            QStringLiteral("Clear"), QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
+        QCoro::Task<void> told =
+            context.showMessage(QStringLiteral("Clear"),
+                                QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
         co_await told;
         co_return;
     }
@@ -109,7 +110,8 @@ QCoro::Task<void> clearAllRecords(ScreenContext& context) {
         }
         context.setStatus(outcome.status);
         if (!outcome.reportTitle.empty()) {
-            context.reportFailure(QString::fromStdString(outcome.reportTitle), QString::fromStdString(outcome.reportText));
+            context.reportFailure(QString::fromStdString(outcome.reportTitle),
+                                  QString::fromStdString(outcome.reportText));
         }
     } catch (const std::exception& failure) {
         context.setStatus(std::string("Clear failed: ") + failure.what());

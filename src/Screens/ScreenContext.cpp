@@ -18,9 +18,7 @@
 namespace pole::screens {
 namespace {
 
-bool isHandheld(const DeviceSettings& settings) {
-    return settings.Mode == "Handheld";
-}
+bool isHandheld(const DeviceSettings& settings) { return settings.Mode == "Handheld"; }
 
 // A new window is given at most two thirds of the screen's height, which
 // squeezes the controls of a tall dialog over each other. Once shown, the
@@ -30,7 +28,7 @@ void fitToContent(ui::ContentDialog* dialog) {
         QLayout* layout = dialog->layout();
         if (layout == nullptr || !dialog->isVisible()) return;
         int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
-                                                  : layout->totalSizeHint().height();
+                                                 : layout->totalSizeHint().height();
         if (const QScreen* screen = dialog->screen()) {
             needed = std::min(needed, screen->availableGeometry().height());
         }
@@ -45,13 +43,9 @@ void fitToContent(ui::ContentDialog* dialog) {
 ScreenContext::ScreenContext() = default;
 ScreenContext::~ScreenContext() = default;
 
-QWidget* ScreenContext::window() const {
-    return frame != nullptr ? frame->window.data() : nullptr;
-}
+QWidget* ScreenContext::window() const { return frame != nullptr ? frame->window.data() : nullptr; }
 
-QWidget* ScreenContext::page() const {
-    return frame != nullptr ? frame->pagePanel.data() : nullptr;
-}
+QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePanel.data() : nullptr; }
 
 void ScreenContext::createFrame(QWidget* owner, std::function<void(std::string)> ribbonCommand) {
     frame = std::make_unique<ScreenFrame>(owner, screenKey, std::move(ribbonCommand));

@@ -34,7 +34,8 @@ void fillBackground(QWidget* widget, const QColor& colour) {
     widget->setAttribute(Qt::WA_StyledBackground);
     // Setting a style sheet polishes every widget below again, even when the
     // sheet is the one it has: the page changes often and keeps its colour.
-    const QString sheet = QStringLiteral("#%1 { background-color: %2; }").arg(widget->objectName(), ui::cssColour(colour));
+    const QString sheet =
+        QStringLiteral("#%1 { background-color: %2; }").arg(widget->objectName(), ui::cssColour(colour));
     if (widget->styleSheet() != sheet) {
         widget->setStyleSheet(sheet);
     }
@@ -48,8 +49,8 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 }
 
 // Sections whose screens report in their own way: the status line stays hidden.
-constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{
-    "HOME", "FILE", "SETTINGS", "RECORDS", "NOTES", "TIMESHEET", "TIMESHEET - ADJUST"};
+constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{"HOME",  "FILE",      "SETTINGS",          "RECORDS",
+                                                                 "NOTES", "TIMESHEET", "TIMESHEET - ADJUST"};
 
 }  // namespace
 
@@ -187,8 +188,8 @@ void ScreenFrame::setSectionTitle(const std::string& section) {
     // Stored sign-in and the sync switch arrive with the sync service.
     ui::updateRibbonItems(ribbon, screenKey, false, false);
     if (statusText != nullptr) {
-        const bool hidden = std::find(kSectionsWithoutStatus.begin(), kSectionsWithoutStatus.end(),
-                                      section) != kSectionsWithoutStatus.end();
+        const bool hidden = std::find(kSectionsWithoutStatus.begin(), kSectionsWithoutStatus.end(), section) !=
+                            kSectionsWithoutStatus.end();
         statusText->setVisible(!hidden);
     }
 }
@@ -205,8 +206,7 @@ void ScreenFrame::clearPage() {
         layout->setSpacing(12);
         // A handler of the page may be running: its widgets go when control
         // returns to the event loop, and are off the page already.
-        const QList<QWidget*> children =
-            pagePanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QWidget*> children = pagePanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget* child : children) {
             layout->removeWidget(child);
             child->hide();

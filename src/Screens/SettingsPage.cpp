@@ -12,9 +12,9 @@
 
 namespace pole::screens {
 
-SettingsPage::SettingsPage(QWidget* panel, const DeviceSettings& settings,
-                           std::function<void(DeviceSettings)> saved, std::function<void(std::string)> action,
-                           std::function<void()> back, std::filesystem::path assets)
+SettingsPage::SettingsPage(QWidget* panel, const DeviceSettings& settings, std::function<void(DeviceSettings)> saved,
+                           std::function<void(std::string)> action, std::function<void()> back,
+                           std::filesystem::path assets)
     : panel(panel),
       settings(settings),
       saved(std::move(saved)),
@@ -27,8 +27,9 @@ std::filesystem::path SettingsPage::iconFolder() const {
 }
 
 ui::GraphicButton* SettingsPage::iconButton(const std::string& icon, const std::string& caption,
-                                        const std::string& key) {
-    ui::GraphicButton* button = ui::graphicButton(iconFolder() / icon, QString::fromStdString(caption), kSettingsTileSize);
+                                            const std::string& key) {
+    ui::GraphicButton* button =
+        ui::graphicButton(iconFolder() / icon, QString::fromStdString(caption), kSettingsTileSize);
     ui::onClick(button, [this, key] { action(key); });
     return button;
 }
@@ -37,7 +38,7 @@ QWidget* SettingsPage::tile(const SettingsTile& tile) {
     ui::GraphicButton* button = nullptr;
     if (tile.action.empty()) {
         button = ui::graphicButton(assets / "icons" / "handheld" / "optimized" / tile.icon,
-                               QString::fromStdString(tile.caption), kSettingsBackTileSize);
+                                   QString::fromStdString(tile.caption), kSettingsBackTileSize);
         ui::onClick(button, [this] { back(); });
     } else {
         button = iconButton(tile.icon, tile.caption, tile.action);
@@ -61,7 +62,7 @@ void SettingsPage::render() {
     appendRow(model.firstRow);
 
     ui::GraphicButton* gps = ui::graphicButton(iconFolder() / model.gpsTile.icon,
-                                       QString::fromStdString(model.gpsTile.caption), kSettingsTileSize);
+                                               QString::fromStdString(model.gpsTile.caption), kSettingsTileSize);
     ui::onClick(gps, [this] {
         DeviceSettings copy = settings;
         copy.GpsEnabled = !settings.GpsEnabled;

@@ -24,8 +24,7 @@ namespace pole::screens {
 class SettingsPage {
 public:
     SettingsPage(QWidget* panel, const DeviceSettings& settings, std::function<void(DeviceSettings)> saved,
-                 std::function<void(std::string)> action, std::function<void()> back,
-                 std::filesystem::path assets);
+                 std::function<void(std::string)> action, std::function<void()> back, std::filesystem::path assets);
 
     // Appends the tiles to the panel, top to bottom.
     void render();

@@ -18,8 +18,7 @@ SettingsScreen::SettingsScreen(ScreenContext& context)
     : pickConfiguration(pickConfigurationPath),
       context_(context),
       editor_(std::make_unique<HandheldSettingEditor>(
-          context, [this] { return comPortNames ? comPortNames() : std::vector<std::string>{}; },
-          [this] { show(); })),
+          context, [this] { return comPortNames ? comPortNames() : std::vector<std::string>{}; }, [this] { show(); })),
       dataControls_(std::make_unique<DataControlsDialog>(context)) {}
 
 SettingsScreen::~SettingsScreen() = default;
@@ -57,42 +56,38 @@ void SettingsScreen::settingsAction(const std::string& key) {
         return;
     }
     switch (settingsActionFor(key)) {
-    case SettingsAction::Refresh:
-        // Rebuilt once the event that asked for it has been handled, so that a
-        // page is never torn down inside one of its own handlers.
-        QTimer::singleShot(0, context_.window(), [this] {
-            context_.start(QStringLiteral("Settings"), [this] {
-                if (context_.screenKey == "settings") show();
+        case SettingsAction::Refresh:
+            // Rebuilt once the event that asked for it has been handled, so that a
+            // page is never torn down inside one of its own handlers.
+            QTimer::singleShot(0, context_.window(), [this] {
+                context_.start(QStringLiteral("Settings"), [this] {
+                    if (context_.screenKey == "settings") show();
+                });
             });
-        });
-        break;
-    case SettingsAction::EditSetting:
-        context_.start(QStringLiteral("Settings"), [this, key] { return editHandheldSetting(key); });
-        break;
-    case SettingsAction::DataControls:
-        context_.start(QStringLiteral("Data Controls"), [this] { return dataControlsDialog(); });
-        break;
-    case SettingsAction::InstallConfiguration:
-        context_.start(QStringLiteral("Install configuration file"),
-                       [this] { return installConfiguration(context_, pickConfiguration); });
-        break;
-    case SettingsAction::ReportLayout:
-    case SettingsAction::GpsTest:
-    case SettingsAction::PortScan:
-    case SettingsAction::Authentication:
-        context_.showNotAvailable();
-        break;
-    case SettingsAction::Ignored:
-        break;
+            break;
+        case SettingsAction::EditSetting:
+            context_.start(QStringLiteral("Settings"), [this, key] { return editHandheldSetting(key); });
+            break;
+        case SettingsAction::DataControls:
+            context_.start(QStringLiteral("Data Controls"), [this] { return dataControlsDialog(); });
+            break;
+        case SettingsAction::InstallConfiguration:
+            context_.start(QStringLiteral("Install configuration file"),
+                           [this] { return installConfiguration(context_, pickConfiguration); });
+            break;
+        case SettingsAction::ReportLayout:
+        case SettingsAction::GpsTest:
+        case SettingsAction::PortScan:
+        case SettingsAction::Authentication:
+            context_.showNotAvailable();
+            break;
+        case SettingsAction::Ignored:
+            break;
     }
 }
 
-QCoro::Task<void> SettingsScreen::editHandheldSetting(std::string key) {
-    return editor_->edit(std::move(key));
-}
+QCoro::Task<void> SettingsScreen::editHandheldSetting(std::string key) { return editor_->edit(std::move(key)); }
 
-QCoro::Task<void> SettingsScreen::dataControlsDialog() {
-    return dataControls_->show();
-}
+QCoro::Task<void> SettingsScreen::dataControlsDialog() { return dataControls_->show(); }
 
 }  // namespace pole::screens

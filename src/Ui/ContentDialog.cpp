@@ -94,9 +94,7 @@ void ContentDialog::setTitle(const QString& title) {
     setAccessibleName(title);
 }
 
-QString ContentDialog::title() const {
-    return title_->text();
-}
+QString ContentDialog::title() const { return title_->text(); }
 
 void ContentDialog::setContent(QWidget* content) {
     if (content_ != nullptr && content_ != content) {
@@ -118,25 +116,15 @@ QWidget* ContentDialog::takeContent() {
     return content;
 }
 
-void ContentDialog::setPrimaryButtonText(const QString& text) {
-    setButtonText(primary_, text);
-}
+void ContentDialog::setPrimaryButtonText(const QString& text) { setButtonText(primary_, text); }
 
-void ContentDialog::setSecondaryButtonText(const QString& text) {
-    setButtonText(secondary_, text);
-}
+void ContentDialog::setSecondaryButtonText(const QString& text) { setButtonText(secondary_, text); }
 
-void ContentDialog::setCloseButtonText(const QString& text) {
-    setButtonText(close_, text);
-}
+void ContentDialog::setCloseButtonText(const QString& text) { setButtonText(close_, text); }
 
-void ContentDialog::setPrimaryButtonEnabled(bool enabled) {
-    primary_->setEnabled(enabled);
-}
+void ContentDialog::setPrimaryButtonEnabled(bool enabled) { primary_->setEnabled(enabled); }
 
-void ContentDialog::setSecondaryButtonEnabled(bool enabled) {
-    secondary_->setEnabled(enabled);
-}
+void ContentDialog::setSecondaryButtonEnabled(bool enabled) { secondary_->setEnabled(enabled); }
 
 void ContentDialog::setDefaultButton(DialogButton button) {
     default_ = button;
@@ -144,9 +132,8 @@ void ContentDialog::setDefaultButton(DialogButton button) {
 }
 
 void ContentDialog::updateButtons() {
-    const std::pair<QPushButton*, DialogButton> all[] = {{primary_, DialogButton::Primary},
-                                                         {secondary_, DialogButton::Secondary},
-                                                         {close_, DialogButton::Close}};
+    const std::pair<QPushButton*, DialogButton> all[] = {
+        {primary_, DialogButton::Primary}, {secondary_, DialogButton::Secondary}, {close_, DialogButton::Close}};
     for (const auto& [button, kind] : all) {
         const bool isDefault = kind == default_;
         button->setDefault(isDefault);
@@ -157,32 +144,32 @@ void ContentDialog::updateButtons() {
 void ContentDialog::press(DialogButton button) {
     bool cancel = false;
     switch (button) {
-    case DialogButton::Primary:
-        if (primaryHandler_) {
-            primaryHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::Primary));
-        }
-        break;
-    case DialogButton::Secondary:
-        if (secondaryHandler_) {
-            secondaryHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::Secondary));
-        }
-        break;
-    case DialogButton::Close:
-        if (closeHandler_) {
-            closeHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::None));
-        }
-        break;
-    case DialogButton::None:
-        break;
+        case DialogButton::Primary:
+            if (primaryHandler_) {
+                primaryHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::Primary));
+            }
+            break;
+        case DialogButton::Secondary:
+            if (secondaryHandler_) {
+                secondaryHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::Secondary));
+            }
+            break;
+        case DialogButton::Close:
+            if (closeHandler_) {
+                closeHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::None));
+            }
+            break;
+        case DialogButton::None:
+            break;
     }
 }
 

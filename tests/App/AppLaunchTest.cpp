@@ -24,20 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The position of the first entry starting with prefix, or -1.
 int positionOf(const std::vector<std::string>& entries, const std::string& prefix) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const std::string& e) { return startsWith(e, prefix); });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return startsWith(e, prefix); });
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
 int countOf(const std::vector<std::string>& entries, const std::string& prefix) {
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                          [&](const std::string& e) { return startsWith(e, prefix); }));
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [&](const std::string& e) { return startsWith(e, prefix); }));
 }
 
 class AppLaunchTest : public ::testing::Test, public test::AppFixture {
@@ -92,9 +90,11 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
 TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
     // A file of some size, so that the check still runs when the App goes.
     { Database database(databaseFile(), "Inspector", "", false); }
-    test::RawConnection(databaseFile()).run("CREATE TABLE bulk(b BLOB);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
-                     "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
+    test::RawConnection(databaseFile())
+        .run(
+            "CREATE TABLE bulk(b BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
+            "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
     launch();
     EXPECT_EQ(app->home->integrityText, "Unavailable");
     QCoreApplication::processEvents();  // the check starts on the thread pool
@@ -120,8 +120,7 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     EXPECT_EQ(started.context.database, nullptr);
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
-    EXPECT_GT(positionOf(entries, "Window activated"),
-              positionOf(entries, "Local records initialization failed"));
+    EXPECT_GT(positionOf(entries, "Window activated"), positionOf(entries, "Local records initialization failed"));
     EXPECT_TRUE(screenshot("broken-settings.png"));
 }
 
@@ -137,8 +136,7 @@ TEST_F(AppLaunchTest, RunsHandheldWhateverTheFileSaysAndTheKeyboardFollowsItsSwi
     for (const bool keyboardOn : {true, false}) {
         SCOPED_TRACE(keyboardOn);
         test::writeFile(settingsFile(), std::string("<Settings><Mode>Desktop</Mode><VirtualKeyboardEnabled>") +
-                                            (keyboardOn ? "true" : "false") +
-                                            "</VirtualKeyboardEnabled></Settings>");
+                                            (keyboardOn ? "true" : "false") + "</VirtualKeyboardEnabled></Settings>");
         App& started = launch();
         EXPECT_EQ(started.context.settings.Mode, "Handheld");
         EXPECT_EQ(started.context.frame->keyboard->enabled(), keyboardOn);
@@ -159,8 +157,7 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         {"no record: a fresh one from the settings", {}, "Jo Smith", 0, "Jo Smith", nullptr},
         {"newest draft wins over newer completed", {"Draft", "Draft", "Completed"}, "", 2, "", ""},
         {"only completed: the highest id, unchanged", {"Completed", "Completed"}, "Jo Smith", 2, "", ""},
-        {"draft with a blank inspector is saved once", {"Completed", "Draft"}, "Jo Smith", 2,
-         "Jo Smith", "Jo Smith"},
+        {"draft with a blank inspector is saved once", {"Completed", "Draft"}, "Jo Smith", 2, "Jo Smith", "Jo Smith"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +172,8 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
             }
         }
         for (std::size_t i = 0; i < c.statuses.size(); ++i) {
-            const std::string sql = "UPDATE inspections SET status='" + std::string(c.statuses[i]) +
-                                    "' WHERE id=" + std::to_string(i + 1);
+            const std::string sql =
+                "UPDATE inspections SET status='" + std::string(c.statuses[i]) + "' WHERE id=" + std::to_string(i + 1);
             test::RawConnection(databaseFile()).run(sql);
         }
         DeviceSettings stored;
@@ -230,8 +227,8 @@ TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.reset();
-        for (const char* name : {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm",
-                                 "settings.xml"}) {
+        for (const char* name :
+             {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm", "settings.xml"}) {
             fs::remove(data.path() / name);
         }
         DeviceSettings stored;

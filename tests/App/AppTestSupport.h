@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/App.h"
-#include "App/MainWindow.h"
 #include "App/Application.h"
+#include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
 #include "support/ScreenFixture.h"
@@ -63,8 +63,7 @@ public:
     bool screenshot(const std::string& name) const {
         QCoreApplication::processEvents();
         const QPixmap picture = app->window->grab();
-        bool saved = !picture.isNull() &&
-                     picture.save(QString::fromStdString((data.path() / name).string()));
+        bool saved = !picture.isNull() && picture.save(QString::fromStdString((data.path() / name).string()));
         if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
             picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
         }

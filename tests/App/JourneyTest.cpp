@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "Core/Files.h"
-#include "Inspection/ContinueChecks.h"
 #include "Core/HeaderValidation.h"
+#include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "Ui/DrawingCanvas.h"
@@ -202,8 +202,8 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_EQ(started.context.screenKey, "home");
     EXPECT_EQ(status(), "Inspection saved.");
     EXPECT_EQ(started.context.inspection.status, kStatusCompleted);
-    EXPECT_EQ(test::RawConnection(databaseFile()).number(("SELECT status='Completed' FROM inspections WHERE id=" +
-                                                 std::to_string(id)).c_str()),
+    EXPECT_EQ(test::RawConnection(databaseFile())
+                  .number(("SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(id)).c_str()),
               1);
     for (const char* name : {"header_township", "header_range", "header_section"}) {
         EXPECT_EQ(fieldValue(databaseFile(), id, name), "absent") << name;

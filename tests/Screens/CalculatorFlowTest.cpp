@@ -1,10 +1,10 @@
 #include "Screens/CalculatorFlow.h"
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Core/CalculatorSignature.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
+#include "support/ScreenFixture.h"
 
 #include <QImage>
 #include <QLabel>
@@ -127,7 +127,8 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     EXPECT_EQ(pageTexts(dialog), (QStringList{"Original circumference: 40 in", "Eff Circ 26", "N"}));
     test::screenshotOf(dialog, "calculator-summary-in-app.png");
     press(dialog, "Commit");
-    ASSERT_TRUE(test::waitUntil([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
 
     const Inspection record = stored();
     EXPECT_EQ(record.fields.at("disposition"), "REJECT");
@@ -161,7 +162,8 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     dialog = calculatorWithHeartRot("1 or less (DANGER)");
     ASSERT_NE(dialog, nullptr);
     press(dialog, "Commit");
-    ASSERT_TRUE(test::waitUntil([&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
     const fs::path second = stored().fields.at("drawing_path");
     EXPECT_NE(second, first);
     EXPECT_TRUE(fs::is_regular_file(second));
@@ -244,7 +246,8 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
         ui::ContentDialog* dialog = test::waitForDialog(QString::fromUtf8(c.opens));
         ASSERT_NE(dialog, nullptr);
         if (c.firstButton == nullptr) {
-            EXPECT_TRUE(test::dialogText(c.opens).contains("Enter original circumference from 14 to 120 whole inches."));
+            EXPECT_TRUE(
+                test::dialogText(c.opens).contains("Enter original circumference from 14 to 120 whole inches."));
             test::answerDialog(QString::fromUtf8(c.opens), QStringLiteral("Dismiss"));
         } else if (std::string(c.opens) == "No Circumference") {
             EXPECT_NE(test::button(dialog, QStringLiteral("Dismiss")), nullptr);

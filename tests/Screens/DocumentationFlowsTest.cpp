@@ -1,10 +1,10 @@
 #include "Screens/DocumentationScreen.h"
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Core/Files.h"
 #include "Documentation/DrawingModel.h"
 #include "Records/Database.h"
+#include "support/ScreenFixture.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Screens/DocumentationScreen.h"
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Ui/Accessibility.h"
+#include "support/ScreenFixture.h"
 
 #include "Core/Files.h"
 #include "Documentation/DrawingModel.h"
@@ -218,9 +218,7 @@ TEST_F(DocumentationScreenTest, TheCanvasDrawsTheRecordsCalculatorAreas) {
     // The areas are filled black on the canvas: the north rot at the top, the
     // pocket at the east edge, and the pole's middle stays white.
     const QImage shown = canvas()->grab().toImage();
-    const auto blackAt = [&](double x, double y) {
-        return qGray(shown.pixel(at(canvas(), x, y))) < 64;
-    };
+    const auto blackAt = [&](double x, double y) { return qGray(shown.pixel(at(canvas(), x, y))) < 64; };
     EXPECT_TRUE(blackAt(512, 70));
     EXPECT_TRUE(blackAt(975, 512));
     EXPECT_FALSE(blackAt(512, 512));
@@ -232,7 +230,8 @@ TEST_F(DocumentationScreenTest, TheCanvasDrawsTheRecordsCalculatorAreas) {
     EXPECT_TRUE(context.drawing->calculatorLayer().empty());
     QStringList texts;
     for (QLabel* label : page()->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains("Calculator layer unavailable: Invalid calculator area.")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Calculator layer unavailable: Invalid calculator area."))
+        << texts.join(" | ").toStdString();
 }
 
 }  // namespace

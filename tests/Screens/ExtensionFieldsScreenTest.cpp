@@ -1,11 +1,11 @@
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "support/ScreenFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +50,6 @@ protected:
         context.inspection = context.database->createInspection(std::nullopt);
     }
 
-
     void show() {
         extensions.show();
         QCoreApplication::processEvents();
@@ -84,7 +83,7 @@ protected:
 };
 
 TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt) {
-        Inspection& record = context.inspection;
+    Inspection& record = context.inspection;
     record.extBool[0] = true;
     record.extText[0] = "Field";
     record.extText[1] = "South";
@@ -165,7 +164,7 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
 }
 
 TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) {
-        context.settings.GroundingEnabled = true;
+    context.settings.GroundingEnabled = true;
     context.settings.ClearancesEnabled = true;
     context.settings.EdmEnabled = true;
     context.inspection.fields["clearance"] = "12";
@@ -217,7 +216,7 @@ TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) 
 }
 
 TEST_F(ExtensionFieldsScreenTest, ALayoutThatCannotBeReadKeepsThePoleScreen) {
-        context.settings.ClearancesEnabled = true;
+    context.settings.ClearancesEnabled = true;
     test::writeFile(data.path() / "configuration" / "test-set" / "extension-fields.tsv", "VESK-EXT-9\n");
     pole.show();
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);

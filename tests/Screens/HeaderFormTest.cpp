@@ -1,8 +1,8 @@
 #include "Screens/HeaderForm.h"
 
-#include "support/ScreenTesting.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Panel.h"
+#include "support/ScreenTesting.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -139,9 +139,9 @@ TEST_F(HeaderFormTest, UnreadableTextsClearTheNumberWithAHint) {
         std::optional<std::int32_t> section;
         bool hint;
     };
-    for (const SectionCase& c : {SectionCase{"0", std::nullopt, true}, SectionCase{"37", std::nullopt, true},
-                                 SectionCase{"3a", std::nullopt, true}, SectionCase{"36", 36, false},
-                                 SectionCase{"", std::nullopt, false}}) {
+    for (const SectionCase& c :
+         {SectionCase{"0", std::nullopt, true}, SectionCase{"37", std::nullopt, true},
+          SectionCase{"3a", std::nullopt, true}, SectionCase{"36", 36, false}, SectionCase{"", std::nullopt, false}}) {
         hints.clear();
         type("Section", c.text);
         EXPECT_EQ(record.header.section, c.section) << c.text;
@@ -187,7 +187,8 @@ TEST_F(HeaderFormTest, CustomersAndWeather) {
 
 TEST_F(HeaderFormTest, AWeatherLineStandsInForTheChoice) {
     auto* line = new QLabel(QStringLiteral("Weather: Cloudy"));
-    screens::headerForm(page.get(), record, [] {}, [](std::string) {}, {}, line);
+    screens::headerForm(
+        page.get(), record, [] {}, [](std::string) {}, {}, line);
     EXPECT_EQ(ui::findByAccessibleName<QComboBox>(page.get(), QStringLiteral("Weather")), nullptr);
     EXPECT_TRUE(page->isAncestorOf(line));
 }

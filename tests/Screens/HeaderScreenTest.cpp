@@ -1,9 +1,9 @@
 #include "Screens/HeaderScreen.h"
 
-#include "Screens/HomeScreen.h"
-#include "support/ScreenFixture.h"
 #include "Core/HeaderValidation.h"
+#include "Screens/HomeScreen.h"
 #include "Ui/Accessibility.h"
+#include "support/ScreenFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,7 +28,6 @@ protected:
             home.show(id);
         };
     }
-
 
     // Newly placed controls are shown from the event loop: it runs first.
     bool continueShown() const {

@@ -1,11 +1,11 @@
 #include "Screens/HomeScreen.h"
 
 #include "Documentation/DrawingModel.h"
-#include "support/ScreenFixture.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Flyout.h"
 #include "Ui/Style.h"
 #include "Ui/TextBlock.h"
+#include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -141,7 +141,8 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     context.busy = false;
 
-    context.drawing = std::make_shared<DrawingModel>("", [](const std::string&) {}, CalculatorLayer{});
+    context.drawing = std::make_shared<DrawingModel>(
+        "", [](const std::string&) {}, CalculatorLayer{});
     click("Edit record");
     EXPECT_EQ(context.inspection.id, 7);
     EXPECT_EQ(context.drawing, nullptr) << "the drawing belonged to the record before";

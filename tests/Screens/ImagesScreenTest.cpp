@@ -1,11 +1,11 @@
 #include "Screens/ImagesScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Core/Files.h"
 #include "Documentation/CameraWindow.h"
 #include "Documentation/FakeCamera.h"
 #include "Records/Database.h"
 #include "Ui/PictureView.h"
+#include "support/ScreenFixture.h"
 #include "support/Watchdog.h"
 
 #include <QApplication>
@@ -241,8 +241,9 @@ TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing
     setPhotoPath(1, ownMedia() / "pole.jpg");
     images.show();
     ASSERT_EQ(shownSlots(), std::vector<int>{1});
-    raw().run("CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
-                                     "BEGIN SELECT RAISE(ABORT, 'photo slots locked'); END;");
+    raw().run(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF photo1 ON inspections "
+        "BEGIN SELECT RAISE(ABORT, 'photo slots locked'); END;");
 
     // Deleting: reported, the file stays.
     test::button(page(), "Delete image 1")->click();
@@ -321,7 +322,8 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
         picked = c.file;
         addFrom(1, "Image from file");
         if (c.report != nullptr) {
-            EXPECT_NE(test::dialogText("Image unavailable").indexOf(c.report), -1) << test::dialogText("Image unavailable").toStdString();
+            EXPECT_NE(test::dialogText("Image unavailable").indexOf(c.report), -1)
+                << test::dialogText("Image unavailable").toStdString();
             test::answerDialog("Image unavailable", "Dismiss");
         }
         EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
@@ -393,9 +395,8 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
     context.setStatus("");
     addFrom(3, "Capture image");
     camera::CameraWindow* window = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr; }));
     window->cancelButton()->click();
     EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
     EXPECT_FALSE(context.database->hasPhotoData(12, 3));

@@ -1,10 +1,10 @@
 #include "Screens/DocumentationScreen.h"
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Documentation/DrawingModel.h"
 #include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
+#include "support/ScreenFixture.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -31,7 +31,8 @@ protected:
     InspectionFlowTest() : ScreenFixture("Dana Reyes") {}
 
     std::string storedStatus() const {
-        const std::string sql = "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
+        const std::string sql =
+            "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
         return raw().number(sql) == 1 ? "Completed" : "Draft";
     }
 
@@ -46,8 +47,8 @@ protected:
     }
 
     // Runs the keypad of a field edit: presses the keys once it is open.
-    void editThroughKeypad(const char* key, const QString& title, std::vector<const char*> keys,
-                           QPushButton* value, const std::function<void()>& whileOpen = {}) {
+    void editThroughKeypad(const char* key, const QString& title, std::vector<const char*> keys, QPushButton* value,
+                           const std::function<void()>& whileOpen = {}) {
         QCoro::Task<void> edit = pole.editNumericField(key, title, value, nullptr);
         ui::ContentDialog* keypad = test::waitForDialog(title);
         ASSERT_NE(keypad, nullptr);
@@ -62,7 +63,8 @@ protected:
 
     // The screening dialog continuing asks for with the record as it stands.
     std::optional<std::pair<std::string, std::string>> expectedScreening() const {
-        return screeningDialog(context.database->circumferenceReference(context.inspection), context.circumferenceWarning);
+        return screeningDialog(context.database->circumferenceReference(context.inspection),
+                               context.circumferenceWarning);
     }
 
     screens::PoleScreen pole{context};
@@ -212,8 +214,9 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
     // The database refuses the completion: its text on the status line, the
     // record still a Draft.
     context.inspection.fields["vintage"] = "1975";
-    raw().run("CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
-                                     "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    raw().run(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
+        "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();
     EXPECT_EQ(context.inspection.status, kStatusDraft);
@@ -298,7 +301,8 @@ TEST_F(InspectionFlowTest, AFailureAfterContinuingHasSavedIsReportedAndLogged) {
     ui::ContentDialog* report = test::waitForDialog("Continue to Notes");
     ASSERT_NE(report, nullptr) << "the failure is shown, not lost in the flow";
     EXPECT_EQ(test::dialogMessage(report), "Cannot locate application assets.");
-    EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Continue to Notes failed: Cannot locate application assets."),
+    EXPECT_EQ(test::countEntries(test::logEntries(data.path()),
+                                 "Continue to Notes failed: Cannot locate application assets."),
               1);
     EXPECT_EQ(context.database->loadInspection(context.inspection.id).notes, "checked twice");
     test::answerDialog("Continue to Notes", "Dismiss");

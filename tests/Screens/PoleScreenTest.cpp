@@ -1,12 +1,12 @@
 #include "Screens/PoleScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 #include "Ui/WrappingButton.h"
+#include "support/ScreenFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -532,11 +532,20 @@ TEST_F(PoleScreenTest, AFilledRecordOnScreen) {
     record.header.side = "NW";
     record.header.location = "County road 12, north ditch";
     record.poleNumber = "17-3303";
-    record.fields = {{"vintage", "1975"},        {"estimated", "1"},        {"species", "DF"},
-                     {"preservative", "P"},      {"class", "3"},            {"height", "40"},
-                     {"original", "38"},         {"effective", "34.5"},     {"decay_this", "2.5"},
-                     {"decay_last", "1"},        {"previous_treatment", "2015 Boron"},
-                     {"internal_treat", "1"},    {"boron_count", "5"},      {"superfume", "1"},
+    record.fields = {{"vintage", "1975"},
+                     {"estimated", "1"},
+                     {"species", "DF"},
+                     {"preservative", "P"},
+                     {"class", "3"},
+                     {"height", "40"},
+                     {"original", "38"},
+                     {"effective", "34.5"},
+                     {"decay_this", "2.5"},
+                     {"decay_last", "1"},
+                     {"previous_treatment", "2015 Boron"},
+                     {"internal_treat", "1"},
+                     {"boron_count", "5"},
+                     {"superfume", "1"},
                      {"disposition", "REJECT"}};
     record.inspectionMethods = {"Excavate", "Visual"};
     record.constructionCodes = {"A1", "C7"};

@@ -24,14 +24,16 @@ protected:
     long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
 
     void attachDrawing(const std::string& text) {
-        context.drawing = std::make_shared<DrawingModel>(text, [](const std::string&) {}, CalculatorLayer{});
+        context.drawing = std::make_shared<DrawingModel>(
+            text, [](const std::string&) {}, CalculatorLayer{});
     }
 };
 
 TEST_F(RecordMaintenanceTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     attachDrawing("");
     screens::deleteRecord(context, 12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
-    EXPECT_NE(test::dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."), -1);
+    EXPECT_NE(test::dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."),
+              -1);
     test::screenshotOf(test::openDialog("Delete record?"), "delete-record.png");
     test::answerDialog("Delete record?", "Dismiss without continuing");
     EXPECT_EQ(count(), 3);
@@ -103,7 +105,8 @@ TEST_F(RecordMaintenanceTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseC
 
     context.busy = true;
     screens::clearAllRecords(context);
-    EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."), -1);
+    EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."),
+              -1);
     test::answerDialog("Clear", "Dismiss");
 }
 

@@ -1,9 +1,9 @@
 #include "Screens/ScreenFrame.h"
 
-#include "support/ScreenTesting.h"
 #include "Ui/Accessibility.h"
 #include "Ui/TabletRibbon.h"
 #include "Ui/VirtualKeyboard.h"
+#include "support/ScreenTesting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -64,12 +64,9 @@ TEST_F(ScreenFrameTest, SectionTitlesAndTheStatusLine) {
         bool statusShown;
     };
     const Case cases[] = {
-        {"Header Info", "Orlantic - HEADER", true},
-        {"ENTER POLE RECORD", "Orlantic - POLE INFO", true},
-        {"NOTES", "Orlantic - NOTES", false},
-        {"IMAGES", "Orlantic - IMAGES", true},
-        {"HOME", "Orlantic - HOME", false},
-        {"TIMESHEET - ADJUST", "Orlantic - TIMESHEET - ADJUST", false},
+        {"Header Info", "Orlantic - HEADER", true}, {"ENTER POLE RECORD", "Orlantic - POLE INFO", true},
+        {"NOTES", "Orlantic - NOTES", false},       {"IMAGES", "Orlantic - IMAGES", true},
+        {"HOME", "Orlantic - HOME", false},         {"TIMESHEET - ADJUST", "Orlantic - TIMESHEET - ADJUST", false},
         {"Quorvane", "Orlantic - Quorvane", true},
     };
     for (const Case& c : cases) {
@@ -155,8 +152,7 @@ TEST_F(ScreenFrameTest, RibbonItemsFollowTheScreenAndSync) {
         bool syncEnabled;
         bool timesheetEnabled;
     };
-    for (const Case& c : {Case{"home", true, false, true, true, true},
-                          Case{"home", false, false, true, false, true},
+    for (const Case& c : {Case{"home", true, false, true, true, true}, Case{"home", false, false, true, false, true},
                           Case{"timesheet", true, true, false, true, false}}) {
         ui::updateRibbonItems(ribbon, c.screen, c.credentials, c.syncDisabled);
         EXPECT_EQ(item("sync")->isVisible(), c.syncVisible);

@@ -1,11 +1,11 @@
 #include "Screens/SettingsScreen.h"
 
-#include "support/ScreenFixture.h"
 #include "Configuration/ActiveConfiguration.h"
 #include "Configuration/ArchiveFixture.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/DeviceSettings.h"
 #include "Ui/VirtualKeyboard.h"
+#include "support/ScreenFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 class SettingsScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    SettingsScreenTest() { screen.comPortNames = [] { return std::vector<std::string>{"COM3", "COM10"}; }; }
+    SettingsScreenTest() {
+        screen.comPortNames = [] { return std::vector<std::string>{"COM3", "COM10"}; };
+    }
 
     void openSettings() { screen.show(); }
 

@@ -5,8 +5,8 @@
 #include "Configuration/DeviceSettings.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Platform/AppFolders.h"
-#include "support/PassingRecord.h"
 #include "Ui/VirtualKeyboard.h"
+#include "support/PassingRecord.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -139,9 +139,7 @@ void ScreenFixture::importBrands() {
                                     loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
 }
 
-void ScreenFixture::makeCurrent(std::int64_t id) {
-    context.inspection = context.database->loadInspection(id);
-}
+void ScreenFixture::makeCurrent(std::int64_t id) { context.inspection = context.database->loadInspection(id); }
 
 void ScreenFixture::seedRecords() {
     raw().run(R"(
@@ -168,9 +166,7 @@ void ScreenFixture::makePassingCurrentRecord() {
     EXPECT_TRUE(context.saveInspection());
 }
 
-std::string ScreenFixture::status() const {
-    return context.frame->statusText->text().toStdString();
-}
+std::string ScreenFixture::status() const { return context.frame->statusText->text().toStdString(); }
 
 bool ScreenFixture::screenshot(const std::string& name) {
     window.show();
@@ -201,8 +197,8 @@ std::vector<std::string> logEntries(const std::filesystem::path& dataFolder) {
 }
 
 int countEntries(const std::vector<std::string>& entries, const std::string& prefix) {
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                          [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
 }
 
 }  // namespace pole::test

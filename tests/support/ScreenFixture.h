@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Screens/ScreenContext.h"
+#include "Ui/Accessibility.h"
 #include "support/RawConnection.h"
 #include "support/ScreenTesting.h"
 #include "support/TempDir.h"
-#include "Ui/Accessibility.h"
 
 #include <QWidget>
 

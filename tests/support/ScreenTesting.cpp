@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -27,8 +27,7 @@ namespace {
 // caches, and the leak check at exit has nothing to look up.
 class ApplicationEnvironment : public ::testing::Environment {
 public:
-    explicit ApplicationEnvironment(
-        const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make) {
+    explicit ApplicationEnvironment(const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make) {
         static int argc = 1;
         static char name[] = "orlantic-tests";
         static char* argv[] = {name, nullptr};
@@ -129,9 +128,7 @@ void answer(const QString& title, const QString& buttonName) {
 
 }  // namespace
 
-void answerDialog(const QString& title, const QString& buttonName) {
-    answer(title, buttonName);
-}
+void answerDialog(const QString& title, const QString& buttonName) { answer(title, buttonName); }
 
 QString dialogText(const QString& title) {
     ui::ContentDialog* dialog = waitForDialog(title);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Wait.h"
 #include "Ui/ContentDialog.h"
+#include "support/Wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +17,7 @@ namespace pole::test {
 
 // The process's one Qt application (offscreen in tests), made on first use by
 // make (a plain QApplication when none is given) and ended after the last test.
-void ensureApplication(
-    const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make = {});
+void ensureApplication(const std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>& make = {});
 
 // A member that comes before a test's widgets, so that the application exists first.
 struct ApplicationFirst {
