@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -53,6 +54,9 @@ App::App() {
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
+    go.rememberGpsPosition = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberGpsPosition(latitude, longitude, std::move(jobNumber));
+    };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
@@ -63,6 +67,7 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    gpsScreen = std::make_unique<screens::GpsScreen>(context);
 }
 
 App::~App() {
@@ -73,6 +78,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !syncBusy; }
+bool App::mayClose() const { return !syncBusy && gpsScreen->allowWindowClose(); }
 
 }  // namespace pole

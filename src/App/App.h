@@ -6,6 +6,7 @@
 #include "Screens/CalculatorFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
+#include "Screens/GpsScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
@@ -76,7 +77,8 @@ public:
     void leavePage();
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
-    // The window's close rule: refused while a sync runs.
+    // The window's close rule: refused while a sync runs; on the GPS screen the
+    // receiver stops first and the screen closes the window then.
     bool mayClose() const;
 
     // The line under the page, and the dialogs (see screens::ScreenContext).
@@ -144,11 +146,17 @@ public:
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
 
+    // The GPS screen of the current record (see screens::GpsScreen) and the
+    // window's closing while it is shown: the receiver stops first.
+    void showGpsScreen();
+    QCoro::Task<void> closeAfterGps();
+    // Where the GPS screen last stored a fix, for the weather of that job.
+    void rememberGpsPosition(double latitude, double longitude, std::string jobNumber);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
     void showFiles();
-    void showGpsScreen();
     void editConstruction();
     void restartWeather();
 
@@ -163,6 +171,7 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::GpsScreen> gpsScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

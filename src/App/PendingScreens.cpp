@@ -9,12 +9,14 @@ void App::showNotAvailable() { context.showNotAvailable(); }
 
 void App::editConstruction() { showNotAvailable(); }
 
-void App::showGpsScreen() { showNotAvailable(); }
-
 void App::showFiles() { showNotAvailable(); }
 
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.
+}
+
+void App::rememberGpsPosition(double, double, std::string) {
+    // The weather service keeps no position until it exists.
 }
 
 }  // namespace pole

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace pole::screens {
 
@@ -25,6 +26,9 @@ struct Navigation {
     std::function<void()> construction;
     // The weather service starts again after a change of its settings.
     std::function<void()> restartWeather;
+    // The GPS screen stored a fix on a record of that job: weather requests
+    // for the job's records may take its position for a while.
+    std::function<void(double latitude, double longitude, std::string jobNumber)> rememberGpsPosition;
 };
 
 }  // namespace pole::screens

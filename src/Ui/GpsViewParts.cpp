@@ -1,0 +1,81 @@
+#include "Ui/GpsViewParts.h"
+
+#include "Ui/Accessibility.h"
+#include "Ui/Columns.h"
+#include "Ui/Grid.h"
+#include "Ui/Panel.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pole::ui {
+
+QFont nmeaLogFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel* gpsText(const QString& text, int pixelSize, bool wrap) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* gpsTextButton(const QString& text) {
+    auto* button = new QPushButton(text);
+    setAccessibleText(button, text);
+    button->setAutoDefault(false);
+    button->setMinimumHeight(44);
+    button->setMinimumWidth(0);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QScrollArea* sidewaysScroller(QWidget* content, int height) {
+    auto* scroller = new QScrollArea();
+    scroller->setWidget(content);
+    scroller->setWidgetResizable(false);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (height > 0) scroller->setFixedHeight(height);
+    return scroller;
+}
+
+QScrollArea* verticalScroller(QWidget* content) {
+    auto* scroller = new QScrollArea();
+    scroller->setWidget(content);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return scroller;
+}
+
+Grid* sideBySide(std::initializer_list<QWidget*> children, const std::vector<double>& weights, double spacing) {
+    QWidget panel;
+    for (QWidget* child : children) appendToPanel(&panel, child);
+    return stack(&panel, weights, spacing);
+}
+
+QWidget* gpsColumn(std::initializer_list<QWidget*> children, int spacing) {
+    auto* panel = new QWidget();
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) layout->addWidget(child);
+    return panel;
+}
+
+}  // namespace pole::ui
