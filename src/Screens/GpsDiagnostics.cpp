@@ -31,8 +31,8 @@ fs::path diagnosticsIcons(const DeviceSettings& settings) {
 
 QCoro::Task<void> showGpsTest(ScreenContext& context) {
     if (context.busy || context.dialogOpen) {
-        QCoro::Task<void> told =
-            context.showMessage(QStringLiteral("GPS test"), QStringLiteral("Wait for the current operation to finish."));
+        QCoro::Task<void> told = context.showMessage(QStringLiteral("GPS test"),
+                                                     QStringLiteral("Wait for the current operation to finish."));
         co_await told;
         co_return;
     }

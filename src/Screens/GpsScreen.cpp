@@ -41,11 +41,12 @@ void GpsScreen::show() {
         const std::int64_t recordId = context.inspection.id;
         view_ = ui::openGpsCaptureView(
             context.settings, context.inspection.gps,
-            [this, recordId](GpsReading reading) { store(recordId, reading); }, [this] { leave(); },
-            assetsDirectory(), clock);
+            [this, recordId](GpsReading reading) { store(recordId, reading); }, [this] { leave(); }, assetsDirectory(),
+            clock);
         QWidget* root = view_->root();
-        const int scrollerHeight =
-            context.frame != nullptr && context.frame->pageScroller != nullptr ? context.frame->pageScroller->height() : 0;
+        const int scrollerHeight = context.frame != nullptr && context.frame->pageScroller != nullptr
+                                       ? context.frame->pageScroller->height()
+                                       : 0;
         root->setFixedHeight(std::max(kLeastViewHeight, scrollerHeight - 12));
         ui::appendToPanel(context.page(), root);
         view_->activate();

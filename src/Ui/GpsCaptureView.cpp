@@ -62,8 +62,8 @@ QWidget* logBox(QLabel* log) {
     viewer->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("gpsLog"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#gpsLog { background: white; border: none; border-left: 1px solid rgb(120, 130, 140); }"));
+    box->setStyleSheet(QStringLiteral(
+        "QFrame#gpsLog { background: white; border: none; border-left: 1px solid rgb(120, 130, 140); }"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(viewer);
@@ -72,8 +72,8 @@ QWidget* logBox(QLabel* log) {
 
 }  // namespace
 
-GpsCaptureView::GpsCaptureView(DeviceSettings settings, std::optional<GpsReading> lastReading,
-                               StoreCallback onReading, LeaveCallback onLeave, fs::path assetsFolder, GpsClock clock)
+GpsCaptureView::GpsCaptureView(DeviceSettings settings, std::optional<GpsReading> lastReading, StoreCallback onReading,
+                               LeaveCallback onLeave, fs::path assetsFolder, GpsClock clock)
     : settings_(std::move(settings)),
       lastReading_(std::move(lastReading)),
       onReading_(std::move(onReading)),
@@ -122,10 +122,10 @@ void GpsCaptureView::initialize() {
     auto* bars = new SignalBars(GpsDisplay::Capture);
     barRow_ = bars;
 
-    QWidget* panel = gpsColumn({badgeFrame, logBox(log), sideBySide({detail, plot}, {3, 2}, 8),
-                                gpsText(QStringLiteral("Satellite signal strength (dB-Hz)"), 11, false),
-                                sidewaysScroller(bars, 88)},
-                               12);
+    QWidget* panel =
+        gpsColumn({badgeFrame, logBox(log), sideBySide({detail, plot}, {3, 2}, 8),
+                   gpsText(QStringLiteral("Satellite signal strength (dB-Hz)"), 11, false), sidewaysScroller(bars, 88)},
+                  12);
 
     QPushButton* acquireButton = nullptr;
     QPushButton* backButton = nullptr;
@@ -190,7 +190,8 @@ void GpsCaptureView::renderFooter() {
     }
     if (dismissImage_ != nullptr) {
         dismissImage_->setIconFile(settingsIcons(assetsFolder_) / (accepted_ ? "Save Back alt.png" : "dismiss.png"));
-        setAccessibleText(dismissImage_, accepted_ ? QStringLiteral("Save and go back") : QStringLiteral("Dismiss GPS"));
+        setAccessibleText(dismissImage_,
+                          accepted_ ? QStringLiteral("Save and go back") : QStringLiteral("Dismiss GPS"));
     }
     if (acquireImage_ == nullptr && acquireButton_ != nullptr && backButton_ != nullptr) {
         const QColor foreground = valid ? QColor(Qt::white) : colour::buttonForeground;

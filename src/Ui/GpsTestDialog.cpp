@@ -119,14 +119,17 @@ void GpsTestDialog::build(QWidget* root, const fs::path& iconFolder) {
     auto* bars = new SignalBars(GpsDisplay::Test);
     barRow_ = bars;
 
-    QWidget* panel = gpsColumn(
-        {status, sideBySide({startButton_.data(), stopButton_.data()}, {1, 1}, 8), logBox(viewer), plotRow, detail,
-         gpsText(QStringLiteral("Signal strength (dB-Hz). Blue: reported used IDs."), 11, true),
-         sidewaysScroller(bars, bars->height() + 20)},
-        10);
+    QWidget* panel =
+        gpsColumn({status, sideBySide({startButton_.data(), stopButton_.data()}, {1, 1}, 8), logBox(viewer), plotRow,
+                   detail, gpsText(QStringLiteral("Signal strength (dB-Hz). Blue: reported used IDs."), 11, true),
+                   sidewaysScroller(bars, bars->height() + 20)},
+                  10);
     QScrollArea* scroller = verticalScroller(panel);
     const int windowHeight = root != nullptr ? root->height() : 0;
-    scroller->setMaximumHeight(std::clamp(windowHeight - (iconLayout_ ? 270 : 190), 180, 650));
+    // As tall as its content needs, up to its limit.
+    const int limit = std::clamp(windowHeight - (iconLayout_ ? 270 : 190), 180, 650);
+    scroller->setMaximumHeight(limit);
+    scroller->setMinimumHeight(std::min(panel->sizeHint().height(), limit));
 
     if (iconLayout_) {
         GraphicButton* dismiss = graphicButton(iconFolder / "dismiss.png", QStringLiteral("Close GPS diagnostics"), 80);

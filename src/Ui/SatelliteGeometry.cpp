@@ -64,9 +64,10 @@ SkyPlotGeometry skyPlotGeometry(const std::vector<GpsSatellite>& satellites, Gps
         SkyMarker marker;
         marker.disc = QRectF(x - kMarkerDiameter / 2, y - kMarkerDiameter / 2, kMarkerDiameter, kMarkerDiameter);
         marker.fill = satelliteColour(satellite.used);
-        marker.number = {QString::fromStdString(satellite.prn),
-                         QRectF(x - kMarkerLabelWidth / 2, y - kMarkerLabelOffset, kMarkerLabelWidth, kMarkerLabelHeight),
-                         kMarkerLabelSize};
+        marker.number = {
+            QString::fromStdString(satellite.prn),
+            QRectF(x - kMarkerLabelWidth / 2, y - kMarkerLabelOffset, kMarkerLabelWidth, kMarkerLabelHeight),
+            kMarkerLabelSize};
         if (display == GpsDisplay::Test) marker.tooltip = markerTooltip(satellite);
         plot.markers.push_back(std::move(marker));
     }
@@ -85,8 +86,8 @@ SignalBarsGeometry signalBarsGeometry(const std::vector<GpsSatellite>& satellite
                         QRectF(left, 0, kColumnWidth, kValueHeight), kValueSize};
         column.barArea = QRectF(left, kValueHeight + spacing, kColumnWidth, kBarAreaHeight);
         const double barHeight = std::min(kBarAreaHeight, satellite.snr.value_or(0) * kBarAreaHeight / kFullScaleSnr);
-        column.bar = QRectF(left + (kColumnWidth - kBarWidth) / 2, column.barArea.bottom() - barHeight, kBarWidth,
-                            barHeight);
+        column.bar =
+            QRectF(left + (kColumnWidth - kBarWidth) / 2, column.barArea.bottom() - barHeight, kBarWidth, barHeight);
         column.fill = satelliteColour(satellite.used);
         column.name = {QString::fromStdString(satellite.talker + satellite.prn),
                        QRectF(left, column.barArea.bottom() + spacing, kColumnWidth, kNameHeight), kNameSize};

@@ -35,8 +35,8 @@ void SkyPlot::setSatellites(std::vector<GpsSatellite> satellites) {
 }
 
 QRectF SkyPlot::plotArea() const {
-    const double side = std::min<double>({static_cast<double>(width()), static_cast<double>(height()),
-                                          static_cast<double>(kMaximumPlotHeight)});
+    const double side = std::min<double>(
+        {static_cast<double>(width()), static_cast<double>(height()), static_cast<double>(kMaximumPlotHeight)});
     return QRectF((width() - side) / 2, 0, side, side);
 }
 
@@ -109,7 +109,8 @@ void SignalBars::setSatellites(std::vector<GpsSatellite> satellites) {
 }
 
 QSize SignalBars::sizeHint() const {
-    return QSize(static_cast<int>(std::ceil(geometry_.size.width())), static_cast<int>(std::ceil(geometry_.size.height())));
+    return QSize(static_cast<int>(std::ceil(geometry_.size.width())),
+                 static_cast<int>(std::ceil(geometry_.size.height())));
 }
 
 void SignalBars::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "Devices/PortScan.h"
 
 #include "support/ChildProcesses.h"
+#include "support/GpsProbeProgram.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScopedEnv.h"
@@ -34,16 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 using Found = std::vector<DetectedGpsPort>;
 
-// The stand-in probe (FakeGpsProbe.cpp), built beside the test in the build's
-// one output folder.
-std::filesystem::path fakeProbeProgram() {
-    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
-    if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");
-    return std::filesystem::path(bin) / "fake_gps_probe";
-}
-
 // The stand-in probe under a time limit of the test's choosing.
-PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {fakeProbeProgram(), limit}; }
+PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {test::fakeGpsProbeProgram(), limit}; }
 
 const auto never = [] { return false; };
 
@@ -228,7 +221,8 @@ TEST(PortScan, ProbesDieWithTheProcessThatStartedThem) {
     const bool started = test::waitUntil([&] {
         for (const pid_t child : test::childProcessesOf(scanner)) {
             std::error_code error;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == fakeProbeProgram()) {
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) ==
+                test::fakeGpsProbeProgram()) {
                 probe = child;
                 return true;
             }

@@ -2,6 +2,8 @@
 
 #include "support/Nmea.h"
 
+#include <fmt/format.h>
+
 // termios2 reads and sets any rate; it cannot share a file with <termios.h>.
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -113,6 +115,32 @@ std::string FakeGpsReceiver::fixBurst(std::int64_t unixSeconds) {
            nmeaSentence("GPGSV,3,1,09,02,45,120,41,05,60,040,44,12,30,300,38,15,12,200,30") +
            nmeaSentence("GPGSV,3,2,09,18,70,010,46,24,25,090,35,29,55,250,43,31,05,330,") +
            nmeaSentence("GPGSV,3,3,09,33,40,180,");
+}
+
+void ReceiverScript::send(bool on) {
+    const std::lock_guard lock(state_->mutex);
+    state_->on = on;
+}
+
+void ReceiverScript::setErrorEstimate(double latitudeSigma, double longitudeSigma) {
+    const std::lock_guard lock(state_->mutex);
+    state_->sigma = std::pair{latitudeSigma, longitudeSigma};
+}
+
+FakeGpsReceiver::Burst ReceiverScript::burst() const {
+    return [state = state_](std::int64_t unixSeconds) {
+        const std::lock_guard lock(state->mutex);
+        if (!state->on) return std::string();
+        std::string burst;
+        if (state->sigma) {
+            // Ahead of the fix of the same second. Fields: time, RMS, ellipse
+            // major, minor and orientation, then the latitude, longitude and
+            // altitude deviations.
+            burst += nmeaSentence(fmt::format("GPGST,{},1.5,2.0,1.0,0.0,{:.2f},{:.2f},3.0", nmeaTimeField(unixSeconds),
+                                              state->sigma->first, state->sigma->second));
+        }
+        return burst + FakeGpsReceiver::fixBurst(unixSeconds);
+    };
 }
 
 SerialDeviceFolder::SerialDeviceFolder() : env_("ORLANTIC_SERIAL_DEVICE_DIR", dir_.path().c_str()) {}

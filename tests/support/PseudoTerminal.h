@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace pole::test {
 
@@ -71,6 +74,25 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread thread_;
+};
+
+// What a FakeGpsReceiver sends, changed by the test while the receiver runs:
+// nothing at first (a receiver that is on but silent), then fix bursts, each
+// with a GST error estimate of the given latitude and longitude deviations
+// (metres) once one is set.
+class ReceiverScript {
+public:
+    void send(bool on);
+    void setErrorEstimate(double latitudeSigma, double longitudeSigma);
+    FakeGpsReceiver::Burst burst() const;
+
+private:
+    struct State {
+        std::mutex mutex;
+        bool on = false;
+        std::optional<std::pair<double, double>> sigma;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // A private folder that the serial code takes for its device folder while
