@@ -6,6 +6,7 @@
 #include "Ui/Panel.h"
 
 #include <QLabel>
+#include <QMetaObject>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -79,8 +80,13 @@ void GpsScreen::leave() {
         context_.navigation.documentation();
         return;
     }
+    closeWindow();
+}
+
+void GpsScreen::closeWindow() {
     context_.screenKey = "gps-exit";
-    if (QWidget* window = context_.window()) window->close();
+    // From the event loop: the close request that led here may still be in hand.
+    if (QWidget* window = context_.window()) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
 }
 
 bool GpsScreen::allowWindowClose() {
@@ -99,8 +105,7 @@ QCoro::Task<void> GpsScreen::closeAfterGps() {
     }
     if (view_ == view) view_.reset();
     context_.busy = false;
-    context_.screenKey = "gps-exit";
-    if (QWidget* window = context_.window()) window->close();
+    closeWindow();
 }
 
 }  // namespace pole::screens

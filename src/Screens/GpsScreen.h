@@ -48,6 +48,7 @@ public:
 private:
     void store(std::int64_t recordId, const GpsReading& reading);
     void leave();
+    void closeWindow();
 
     ScreenContext& context_;
     std::shared_ptr<ui::GpsCaptureView> view_;

@@ -42,11 +42,23 @@ QPushButton* gpsTextButton(const QString& text) {
     return button;
 }
 
-QScrollArea* sidewaysScroller(QWidget* content, int height) {
+namespace {
+
+// A scroll area that lets the page's own background show through.
+QScrollArea* seeThroughScroller(QWidget* content) {
     auto* scroller = new QScrollArea();
     scroller->setWidget(content);
-    scroller->setWidgetResizable(false);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroller;
+}
+
+}  // namespace
+
+QScrollArea* sidewaysScroller(QWidget* content, int height) {
+    QScrollArea* scroller = seeThroughScroller(content);
+    scroller->setWidgetResizable(false);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (height > 0) scroller->setFixedHeight(height);
@@ -54,10 +66,8 @@ QScrollArea* sidewaysScroller(QWidget* content, int height) {
 }
 
 QScrollArea* verticalScroller(QWidget* content) {
-    auto* scroller = new QScrollArea();
-    scroller->setWidget(content);
+    QScrollArea* scroller = seeThroughScroller(content);
     scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return scroller;
@@ -75,6 +85,8 @@ QWidget* gpsColumn(std::initializer_list<QWidget*> children, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     for (QWidget* child : children) layout->addWidget(child);
+    // Rows keep their own heights; spare height stays below them.
+    layout->addStretch(1);
     return panel;
 }
 

@@ -36,7 +36,7 @@ QScrollArea* verticalScroller(QWidget* content);
 // The widgets side by side in columns of those weights, spacing apart.
 Grid* sideBySide(std::initializer_list<QWidget*> children, const std::vector<double>& weights, double spacing);
 
-// A vertical panel of the widgets, spacing apart.
+// A vertical panel of the widgets, spacing apart, each at its own height.
 QWidget* gpsColumn(std::initializer_list<QWidget*> children, int spacing);
 
 }  // namespace pole::ui

@@ -112,9 +112,10 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     start->click();
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
-    ASSERT_TRUE(test::waitUntil([&] { return labelText(dialog, "GPS test status") == "Receiving NMEA on COM5 at 4800 baud" ||
-                                             labelText(dialog, "GPS test status") == "Listening on COM5 at 4800 baud"; }))
-        << labelText(dialog, "GPS test status").toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return labelText(dialog, "GPS test status") == "Receiving NMEA on COM5 at 4800 baud" ||
+               labelText(dialog, "GPS test status") == "Listening on COM5 at 4800 baud";
+    })) << labelText(dialog, "GPS test status").toStdString();
     EXPECT_EQ(labelText(dialog, "GPS test details"), QString::fromUtf8(kBeforeData).arg(" (no recent data)"));
     test::screenshot(*dialog, QStringLiteral("gps-test-before-data"));
 
@@ -246,7 +247,8 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
 
-    EXPECT_EQ(rows(*scan), (QStringList{"COM33 - NMEA, 9600 baud", "COM35 - NMEA, 115200 baud", "COM65 - NMEA, 4800 baud"}));
+    EXPECT_EQ(rows(*scan),
+              (QStringList{"COM33 - NMEA, 9600 baud", "COM35 - NMEA, 115200 baud", "COM65 - NMEA, 4800 baud"}));
     EXPECT_EQ(dialog->findChild<QListWidget*>()->currentRow(), 0);
     EXPECT_EQ(scan->selectedPort(), (std::pair<std::string, unsigned>{"COM33", 9600}));
     EXPECT_TRUE(dialog->primaryButton()->isEnabled());
@@ -318,9 +320,8 @@ TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
     QCoro::Task<DialogResult> shownAgain = second->dialog()->showAsync();
     ASSERT_TRUE(test::waitUntil([&] { return test::childProcessesOf(::getpid()).size() == 4; }));
     bool scanEndedFirst = false;
-    QObject::connect(second->dialog(), &QDialog::finished, second->dialog(), [&] {
-        scanEndedFirst = second->idle() && test::childProcessesOf(::getpid()).empty();
-    });
+    QObject::connect(second->dialog(), &QDialog::finished, second->dialog(),
+                     [&] { scanEndedFirst = second->idle() && test::childProcessesOf(::getpid()).empty(); });
     second->dialog()->closeButton()->click();
     EXPECT_TRUE(second->dialog()->isOpen());
     ASSERT_TRUE(test::waitUntil([&] { return shownAgain.isReady(); }));
@@ -353,8 +354,7 @@ TEST_F(GpsDialogsTest, WithoutAReceiverTheScanSaysSoAndOffersNothing) {
     EXPECT_NE(buttonNamed(scan->dialog(), "Start port scan"), nullptr);
 
     // A helper that cannot start is the scan's failure, shown in the dialog.
-    auto broken =
-        std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{fs::path("/nonexistent/probe")});
+    auto broken = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{fs::path("/nonexistent/probe")});
     broken->initialize(4800);
     QCoro::Task<DialogResult> brokenShown = broken->dialog()->showAsync();
     ASSERT_TRUE(test::waitUntil([&] { return broken->idle(); }));

@@ -30,7 +30,8 @@ TEST(SkyPlotGeometry, AnEmptySkyIsTheGridAlone) {
         EXPECT_EQ(plot.rings, (std::vector<QRectF>{{16, 16, 128, 128}, {38, 38, 84, 84}, {59, 59, 42, 42}}));
         EXPECT_EQ(plot.axes, (std::vector<QLineF>{{16, 80, 144, 80}, {80, 16, 80, 144}}));
         ASSERT_EQ(plot.compass.size(), 4u);
-        const std::pair<const char*, QPointF> letters[] = {{"N", {76, 0}}, {"S", {76, 145}}, {"W", {0, 73}}, {"E", {150, 73}}};
+        const std::pair<const char*, QPointF> letters[] = {
+            {"N", {76, 0}}, {"S", {76, 145}}, {"W", {0, 73}}, {"E", {150, 73}}};
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(plot.compass[i].text, letters[i].first);
             EXPECT_EQ(plot.compass[i].box.topLeft(), letters[i].second);
@@ -49,8 +50,8 @@ TEST(SkyPlotGeometry, MarkersStandWhereTheSatellitesAre) {
         QPointF centre;
     };
     const Case cases[] = {
-        {90, 123, {80, 80}},  {0, 0, {80, 16}},      {0, 90, {144, 80}},
-        {0, 270, {16, 80}},   {45, 180, {80, 112}},  {0, 180, {80, 144}},
+        {90, 123, {80, 80}}, {0, 0, {80, 16}},     {0, 90, {144, 80}},
+        {0, 270, {16, 80}},  {45, 180, {80, 112}}, {0, 180, {80, 144}},
     };
     for (const Case& c : cases) {
         const SkyPlotGeometry plot =
@@ -103,8 +104,8 @@ TEST(SignalBarsGeometry, ColumnsBarsAndNames) {
         double height;
     };
     const Case cases[] = {
-        {std::nullopt, "--", 0}, {0, "0", 0}, {30, "30", 22}, {45, "45", 33}, {59, "59", 59 * 44.0 / 60},
-        {60, "60", 44},          {99, "99", 44},
+        {std::nullopt, "--", 0},    {0, "0", 0},    {30, "30", 22}, {45, "45", 33},
+        {59, "59", 59 * 44.0 / 60}, {60, "60", 44}, {99, "99", 44},
     };
     std::vector<GpsSatellite> satellites;
     for (const Case& c : cases) satellites.push_back(satellite("GL", "75", std::nullopt, std::nullopt, c.snr, true));
