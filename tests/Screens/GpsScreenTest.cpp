@@ -52,7 +52,8 @@ protected:
         return badge->palette().color(QPalette::Window);
     }
     std::string storedPosition() const {
-        return raw().query("SELECT latitude, longitude FROM inspections WHERE id=" + std::to_string(context.inspection.id));
+        return raw().query("SELECT latitude, longitude FROM inspections WHERE id=" +
+                           std::to_string(context.inspection.id));
     }
     ui::GraphicButton* footerButton(const char* name) const { return field<ui::GraphicButton>(name); }
 
@@ -95,7 +96,8 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
 
     // Acquire without a fix keeps what the record has.
     test::click(page(), "Acquire GPS");
-    ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "No recent valid fix. Previous coordinates retained."; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return statusLine(1) == "No recent valid fix. Previous coordinates retained."; }));
     EXPECT_EQ(storedPosition(), "NULL|NULL");
 
     // The receiver's own error estimate colours the badge.
@@ -157,7 +159,8 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     // The last fix still shows in the text.
     EXPECT_EQ(statusLine(3), "LAT: 43.0731000");
     test::click(page(), "Acquire GPS");
-    ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "No recent valid fix. Previous coordinates retained."; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return statusLine(1) == "No recent valid fix. Previous coordinates retained."; }));
     EXPECT_EQ(storedPosition(), "43.0731|-89.4012");
     EXPECT_EQ(remembered.size(), 1u);
 
@@ -255,9 +258,8 @@ TEST_F(GpsScreenTest, AReadingForAnotherRecordOrAfterGpsWentOffIsRefused) {
     // The record in hand changed behind the screen's back.
     makePassingCurrentRecord();
     test::click(page(), "Acquire GPS");
-    ASSERT_TRUE(test::waitUntil([&] {
-        return statusLine(1) == "The active record or GPS settings changed. Coordinates were not saved.";
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return statusLine(1) == "The active record or GPS settings changed. Coordinates were not saved."; }));
     EXPECT_EQ(raw().query("SELECT count(*) FROM inspections WHERE latitude IS NOT NULL"), "0");
     EXPECT_FALSE(context.inspection.gps);
     EXPECT_EQ(footerButton("Dismiss GPS")->iconFile().filename(), "dismiss.png");
