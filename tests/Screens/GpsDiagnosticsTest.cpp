@@ -67,8 +67,10 @@ TEST_F(GpsDiagnosticsTest, TheTestOpensOnItsOwnAndChangesNothing) {
     // Nothing else starts meanwhile; the settings screen's tiles wait.
     screen.settingsAction("gps-scan");
     test::button(dialog, "Start GPS diagnostics")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return test::button(dialog, "Stop GPS diagnostics") != nullptr ||
-                                             test::button(dialog, "Start GPS diagnostics") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::button(dialog, "Stop GPS diagnostics") != nullptr ||
+               test::button(dialog, "Start GPS diagnostics") != nullptr;
+    }));
     test::button(dialog, "Close GPS diagnostics")->click();
     ASSERT_TRUE(test::waitUntil([&] { return !context.busy; }));
     EXPECT_FALSE(context.dialogOpen);

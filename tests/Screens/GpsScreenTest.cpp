@@ -150,6 +150,16 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     EXPECT_EQ(footerButton("Save and go back")->iconFile().filename(), "Save Back alt.png");
     EXPECT_TRUE(screenshot("gps-screen.png"));
 
+    // A second fix in the same visit replaces the first.
+    script.setErrorEstimate(3.0, 4.0);
+    ASSERT_TRUE(test::waitUntil([&] { return text("GPS accuracy") == "5.00 m estimated"; }));
+    test::click(page(), "Acquire GPS");
+    EXPECT_EQ(
+        raw().query("SELECT GPSHorizontalAccuracy FROM inspections WHERE id=" + std::to_string(context.inspection.id)),
+        "5.0");
+    EXPECT_NEAR(context.inspection.gps->horizontalAccuracy.value_or(0), 5.0, 1e-9);
+    EXPECT_EQ(remembered.size(), 2u);
+
     // The stream stops: after 5 s (of the monitor's clock) no fix is current.
     script.send(false);
     const auto silent = std::chrono::steady_clock::now();
@@ -162,7 +172,7 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     ASSERT_TRUE(
         test::waitUntil([&] { return statusLine(1) == "No recent valid fix. Previous coordinates retained."; }));
     EXPECT_EQ(storedPosition(), "43.0731|-89.4012");
-    EXPECT_EQ(remembered.size(), 1u);
+    EXPECT_EQ(remembered.size(), 2u);
 
     // Back: the receiver has stopped before the notes screen comes.
     const std::shared_ptr<ui::GpsCaptureView> view = screen.view();
