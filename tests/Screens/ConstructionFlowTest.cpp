@@ -69,10 +69,10 @@ protected:
     // The dialog of that title, once it is open.
     static ui::ContentDialog* dialog(const char* title) { return test::waitForDialog(QString::fromUtf8(title)); }
 
-    static QString label(const char* title, const char* name) {
+    static std::string label(const char* title, const char* name) {
         ui::ContentDialog* shown = dialog(title);
         auto* found = shown != nullptr ? ui::findByAccessibleName<QLabel>(shown, QString::fromUtf8(name)) : nullptr;
-        return found != nullptr && found->isVisibleTo(shown) ? found->text() : QStringLiteral("(none)");
+        return found != nullptr && found->isVisibleTo(shown) ? found->text().toStdString() : "(none)";
     }
 
     void answer(const char* title, const char* button) {
@@ -122,11 +122,12 @@ TEST_F(ConstructionFlowTest, AManualTextIsStoredAsManualAndASlashIsRefused) {
     answer("Construction Codes", "Manual Entry");
     ui::ContentDialog* manual = dialog("Manual Entry");
     ASSERT_NE(manual, nullptr);
-    EXPECT_EQ(ui::findByAccessibleName<QLineEdit>(manual, QStringLiteral("Construction codes"))->text(), "A1");
+    EXPECT_EQ(ui::findByAccessibleName<QLineEdit>(manual, QStringLiteral("Construction codes"))->text().toStdString(),
+              "A1");
     test::type(manual, "Construction codes", "POLE TOP-2");
     auto* box = ui::findByAccessibleName<QLineEdit>(manual, QStringLiteral("Construction codes"));
     QTest::keyClicks(box, QStringLiteral("/"));
-    EXPECT_EQ(box->text(), "POLE TOP-2");
+    EXPECT_EQ(box->text().toStdString(), "POLE TOP-2");
     EXPECT_EQ(label("Manual Entry", "Manual entry message"),
               "Use up to 15 letters, numbers, spaces, periods, or dashes.");
     test::screenshotOf(manual, "construction-manual-in-app.png");
@@ -174,7 +175,7 @@ TEST_F(ConstructionFlowTest, ChoosingADeliveredDrawingStoresItsName) {
     auto* picture = viewer->findChild<QPushButton*>(QStringLiteral("constructionPicture"));
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return picture->isEnabled(); }));
-    EXPECT_EQ(picture->accessibleName(), "Select construction B4");
+    EXPECT_EQ(picture->accessibleName().toStdString(), "Select construction B4");
     test::screenshotOf(viewer, "construction-drawings-in-app.png");
     QTest::mouseClick(picture, Qt::LeftButton);
     ASSERT_TRUE(finished());

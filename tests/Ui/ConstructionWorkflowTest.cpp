@@ -160,9 +160,9 @@ protected:
         return button != nullptr && button->isEnabled();
     }
 
-    static QString text(const char* title, const char* name) {
+    static std::string text(const char* title, const char* name) {
         auto* label = control<QLabel>(title, QString::fromUtf8(name));
-        return label != nullptr ? label->text() : QStringLiteral("(none)");
+        return label != nullptr ? label->text().toStdString() : "(none)";
     }
 
     static bool shown(const char* title, const char* name) {
@@ -181,11 +181,11 @@ protected:
         return dialog != nullptr ? dialog->findChild<QPushButton*>(QStringLiteral("constructionPicture")) : nullptr;
     }
 
-    // The colour in the middle of the viewer's picture.
-    static QColor shownColour() {
+    // The colour in the middle of the viewer's picture, as "#rrggbb".
+    static std::string shownColour() {
         QPushButton* button = picture();
-        if (button == nullptr) return {};
-        return button->grab().toImage().pixelColor(button->width() / 2, button->height() / 2);
+        if (button == nullptr) return "(none)";
+        return button->grab().toImage().pixelColor(button->width() / 2, button->height() / 2).name().toStdString();
     }
 
     static bool pictureLoaded() {
@@ -333,7 +333,7 @@ TEST_F(ConstructionWorkflowTest, ManualEntryStartsFromTheSelectionInAllowedChara
         press("Construction Codes", "Manual Entry");
         auto* box = control<QLineEdit>("Manual Entry", QStringLiteral("Construction codes"));
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(box->text().toStdString(), c.expected);
         EXPECT_EQ(box->maxLength(), 15);
         press("Manual Entry", "Cancel");
         press("Construction Codes", "Cancel");
@@ -352,16 +352,16 @@ TEST_F(ConstructionWorkflowTest, ManualEntryRefusesBadTypingAndStoresWhatWasType
     box->end(false);
     for (const char* refused : {"/", ",", "_"}) {
         QTest::keyClicks(box, QString::fromUtf8(refused));
-        EXPECT_EQ(box->text(), "A1") << refused;
+        EXPECT_EQ(box->text().toStdString(), "A1") << refused;
         EXPECT_EQ(text("Manual Entry", "Manual entry message"),
                   "Use up to 15 letters, numbers, spaces, periods, or dashes.");
     }
     test::screenshot(*waitFor("Manual Entry"), QStringLiteral("construction-manual-refused"));
     QTest::keyClicks(box, QStringLiteral("-"));
-    EXPECT_EQ(box->text(), "A1-");
+    EXPECT_EQ(box->text().toStdString(), "A1-");
     EXPECT_EQ(text("Manual Entry", "Manual entry message"), "") << "an accepted change clears the sentence";
     QTest::keyClicks(box, QStringLiteral("BCDEFGHIJKLMNOP"));
-    EXPECT_EQ(box->text(), "A1-BCDEFGHIJKLM") << "no sixteenth character";
+    EXPECT_EQ(box->text().toStdString(), "A1-BCDEFGHIJKLM") << "no sixteenth character";
 
     press("Manual Entry", "Commit");
     EXPECT_EQ(text("Manual Entry", "Manual entry message"),
@@ -400,15 +400,15 @@ TEST_F(ConstructionWorkflowTest, TheViewerListsAFamilyInOrderAndPagesWithoutWrap
     EXPECT_FALSE(picture()->isEnabled());
 
     press("Construction Drawings", "A");
-    QStringList seen{text("Construction Drawings", "Drawing name")};
+    std::vector<std::string> seen{text("Construction Drawings", "Drawing name")};
     EXPECT_FALSE(enabled("Construction Drawings", "<--"));
     while (enabled("Construction Drawings", "-->")) {
         press("Construction Drawings", "-->");
-        seen << text("Construction Drawings", "Drawing name");
+        seen.push_back(text("Construction Drawings", "Drawing name"));
         EXPECT_TRUE(enabled("Construction Drawings", "<--"));
     }
-    EXPECT_EQ(seen, (QStringList{"A1", "A2", "A2a", "a5", "A6", "A10", "Ab"}));
-    EXPECT_EQ(picture()->accessibleName(), "Select construction Ab");
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2", "A2a", "a5", "A6", "A10", "Ab"}));
+    EXPECT_EQ(picture()->accessibleName().toStdString(), "Select construction Ab");
     press("Construction Drawings", "<--");
     EXPECT_EQ(text("Construction Drawings", "Drawing name"), "A10");
 
@@ -418,7 +418,7 @@ TEST_F(ConstructionWorkflowTest, TheViewerListsAFamilyInOrderAndPagesWithoutWrap
     EXPECT_FALSE(enabled("Construction Drawings", "<--"));
     EXPECT_FALSE(enabled("Construction Drawings", "-->"));
     ASSERT_TRUE(test::waitUntil(pictureLoaded));
-    EXPECT_EQ(shownColour(), kBlue);
+    EXPECT_EQ(shownColour(), kBlue.name().toStdString());
     test::screenshot(*waitFor("Construction Drawings"), QStringLiteral("construction-drawings"));
 
     press("Construction Drawings", "C");
@@ -427,7 +427,7 @@ TEST_F(ConstructionWorkflowTest, TheViewerListsAFamilyInOrderAndPagesWithoutWrap
     EXPECT_FALSE(enabled("Construction Drawings", "<--"));
     EXPECT_FALSE(enabled("Construction Drawings", "-->"));
     EXPECT_FALSE(picture()->isEnabled());
-    EXPECT_NE(shownColour(), kBlue) << "the page is empty";
+    EXPECT_NE(shownColour(), kBlue.name().toStdString()) << "the page is empty";
 
     press("Construction Drawings", "Cancel");
     EXPECT_NE(waitFor("Construction Codes"), nullptr);
@@ -455,22 +455,22 @@ TEST_F(ConstructionWorkflowTest, FastPagingNeverShowsAStalePictureAndAClickChoos
     press("Construction Codes", "Construction additional information");
     press("Construction Drawings", "A");
     ASSERT_TRUE(test::waitUntil(pictureLoaded));
-    EXPECT_EQ(shownColour(), kRed);
+    EXPECT_EQ(shownColour(), kRed.name().toStdString());
 
     press("Construction Drawings", "-->");
     EXPECT_EQ(text("Construction Drawings", "Drawing name"), "A2");
     EXPECT_FALSE(picture()->isEnabled()) << "not chosen before its picture has loaded";
     QTest::mouseClick(picture(), Qt::LeftButton);
     EXPECT_NE(openDialog(QStringLiteral("Construction Drawings")), nullptr);
-    EXPECT_NE(shownColour(), kRed) << "the page was emptied";
+    EXPECT_NE(shownColour(), kRed.name().toStdString()) << "the page was emptied";
 
     press("Construction Drawings", "-->");
     ASSERT_TRUE(test::waitUntil(pictureLoaded));
-    EXPECT_EQ(shownColour(), kBlue);
+    EXPECT_EQ(shownColour(), kBlue.name().toStdString());
     release->set_value();
     release.reset();
     ASSERT_TRUE(test::settle());
-    EXPECT_EQ(shownColour(), kBlue) << "the late picture of A2 is dropped";
+    EXPECT_EQ(shownColour(), kBlue.name().toStdString()) << "the late picture of A2 is dropped";
     EXPECT_EQ(text("Construction Drawings", "Drawing name"), "A3");
     EXPECT_EQ(text("Construction Drawings", "Drawings status"), "");
 
@@ -488,9 +488,9 @@ TEST_F(ConstructionWorkflowTest, APictureThatCannotBeReadCannotBeChosen) {
     press("Construction Drawings", "A");
     ASSERT_TRUE(test::waitUntil(pictureLoaded));
     press("Construction Drawings", "-->");
-    ASSERT_TRUE(test::waitUntil([] { return !text("Construction Drawings", "Drawings status").isEmpty(); }));
-    EXPECT_TRUE(text("Construction Drawings", "Drawings status").startsWith("Drawing unavailable: "))
-        << text("Construction Drawings", "Drawings status").toStdString();
+    ASSERT_TRUE(test::waitUntil([] { return !text("Construction Drawings", "Drawings status").empty(); }));
+    EXPECT_TRUE(text("Construction Drawings", "Drawings status").starts_with("Drawing unavailable: "))
+        << text("Construction Drawings", "Drawings status");
     EXPECT_FALSE(picture()->isEnabled());
     press("Construction Drawings", "<--");
     ASSERT_TRUE(test::waitUntil(pictureLoaded));
@@ -552,7 +552,7 @@ TEST_F(ConstructionWorkflowTest, AdvancedOpensTheReferenceDocumentOrSaysWhyNot) 
         press("Construction Drawings", "Advanced");
         ASSERT_NE(waitFor("Construction Codes"), nullptr);
         if (c.notice != nullptr) {
-            EXPECT_EQ(text("Construction Codes", "Construction notice"), QString::fromUtf8(c.notice));
+            EXPECT_EQ(text("Construction Codes", "Construction notice"), c.notice);
         } else {
             EXPECT_FALSE(shown("Construction Codes", "Construction notice"));
         }
