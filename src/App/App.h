@@ -4,6 +4,7 @@
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Screens/CalculatorFlow.h"
+#include "Screens/ConstructionFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/HeaderScreen.h"
@@ -143,13 +144,14 @@ public:
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+    // The construction dialogs of the pole screen (see screens::ConstructionFlow).
+    void editConstruction();
 
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
     void showFiles();
     void showGpsScreen();
-    void editConstruction();
     void restartWeather();
 
     std::unique_ptr<MainWindow> window;
@@ -163,6 +165,7 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::ConstructionFlow> construction;
 
     // The device mode the window's placement follows.
     std::string appliedMode;
