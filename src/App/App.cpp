@@ -68,6 +68,7 @@ App::App() {
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
     gpsScreen = std::make_unique<screens::GpsScreen>(context);
+    construction = std::make_unique<screens::ConstructionFlow>(context);
 }
 
 App::~App() {

@@ -4,6 +4,7 @@
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Screens/CalculatorFlow.h"
+#include "Screens/ConstructionFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/GpsScreen.h"
@@ -145,6 +146,8 @@ public:
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+    // The construction dialogs of the pole screen (see screens::ConstructionFlow).
+    void editConstruction();
 
     // The GPS screen of the current record (see screens::GpsScreen) and the
     // window's closing while it is shown: the receiver stops first.
@@ -157,7 +160,6 @@ public:
     // status line.
     void showNotAvailable();
     void showFiles();
-    void editConstruction();
     void restartWeather();
 
     std::unique_ptr<MainWindow> window;
@@ -172,6 +174,7 @@ public:
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
     std::unique_ptr<screens::GpsScreen> gpsScreen;
+    std::unique_ptr<screens::ConstructionFlow> construction;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

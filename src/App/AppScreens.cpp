@@ -100,6 +100,10 @@ void App::showGpsScreen() { gpsScreen->show(); }
 
 QCoro::Task<void> App::closeAfterGps() { return gpsScreen->closeAfterGps(); }
 
+void App::editConstruction() {
+    context.start(QStringLiteral("Construction"), [this] { return construction->run(); });
+}
+
 void App::showExtensionFields() { extensionFieldsScreen->show(); }
 
 bool App::hasStandardCustomFields() const { return extensionFieldsScreen->hasStandardCustomFields(); }

@@ -110,8 +110,7 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
 }
 
 TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
-    const std::pair<const char*, void (App::*)()> entries[] = {{"construction", &App::editConstruction},
-                                                               {"files", &App::showFiles}};
+    const std::pair<const char*, void (App::*)()> entries[] = {{"files", &App::showFiles}};
     app->setSectionTitle("ENTER POLE RECORD");  // a screen that shows its status line
     for (const auto& [name, entry] : entries) {
         app->setStatus("");
