@@ -8,7 +8,6 @@
 #include "Ui/SatelliteViews.h"
 #include "Ui/Style.h"
 
-#include <QCoroTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 250ms;
-constexpr auto kStopPoll = 50ms;
 constexpr int kFooterButtonHeight = 48;
 constexpr int kMaximumPlotHeight = 200;
 
@@ -104,12 +102,7 @@ void GpsCaptureView::initialize() {
     badgeLayout->addWidget(badgeLabel);
     badge_ = badgeFrame;
 
-    auto* log = new QLabel(QStringLiteral("Waiting for NMEA data..."));
-    log->setTextFormat(Qt::PlainText);
-    log->setFont(nmeaLogFont(11));
-    log->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    log->setAccessibleName(QStringLiteral("NMEA log"));
+    QLabel* log = nmeaLogText(QStringLiteral("Waiting for NMEA data..."));
     logText_ = log;
 
     auto* detail = gpsText(QString(), 12, true);
@@ -252,12 +245,8 @@ QCoro::Task<void> GpsCaptureView::close() {
     busy_ = false;
     if (refreshTimer_ != nullptr) refreshTimer_->stop();
     renderFooter();
-    monitor_->requestStop();
-    while (monitor_->readerActive()) {
-        QCoro::Task<void> pause = QCoro::sleepFor(kStopPoll);
-        co_await pause;
-    }
-    monitor_->stop();
+    QCoro::Task<void> stopping = stopWithoutBlocking(monitor_);
+    co_await stopping;
 }
 
 void GpsCaptureView::refreshStatus() {

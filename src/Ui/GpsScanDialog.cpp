@@ -5,7 +5,6 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 
-#include <QCoroTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,7 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kProgressInterval = 150ms;
-constexpr auto kClosePoll = 50ms;
 
 }  // namespace
 
@@ -224,10 +222,8 @@ void GpsScanDialog::useSelected() {
 
 QCoro::Task<void> GpsScanDialog::waitUntilIdle() {
     const std::shared_ptr<GpsScanDialog> self = shared_from_this();
-    while (!idle_.load()) {
-        QCoro::Task<void> pause = QCoro::sleepFor(kClosePoll);
-        co_await pause;
-    }
+    QCoro::Task<void> ended = pollUntil([self] { return self->idle_.load(); });
+    co_await ended;
     if (refreshTimer_ != nullptr) refreshTimer_->stop();
 }
 

@@ -6,7 +6,6 @@
 #include "Ui/Grid.h"
 #include "Ui/SatelliteViews.h"
 
-#include <QCoroTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 500ms;
-constexpr auto kStopPoll = 50ms;
 constexpr int kButtonHeight = 44;
 
 QPushButton* diagnosticsButton(bool icons, const fs::path& folder, const char* file, const QString& caption,
@@ -88,12 +86,7 @@ void GpsTestDialog::build(QWidget* root, const fs::path& iconFolder) {
     stopButton_ = diagnosticsButton(iconLayout_, iconFolder, "stop.png", QStringLiteral("Stop GPS diagnostics"),
                                     QStringLiteral("Stop"));
 
-    auto* log = new QLabel(QString());
-    log->setTextFormat(Qt::PlainText);
-    log->setFont(nmeaLogFont(11));
-    log->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    log->setAccessibleName(QStringLiteral("NMEA log"));
+    QLabel* log = nmeaLogText(QString());
     logText_ = log;
     auto* viewer = new QScrollArea();
     viewer->setWidget(log);
@@ -227,12 +220,8 @@ QCoro::Task<void> GpsTestDialog::stopMonitor(bool closing) {
         button->setEnabled(false);
         if (iconLayout_) button->setVisible(false);
     }
-    monitor_->requestStop();
-    while (monitor_->readerActive()) {
-        QCoro::Task<void> pause = QCoro::sleepFor(kStopPoll);
-        co_await pause;
-    }
-    monitor_->stop();
+    QCoro::Task<void> stopped = stopWithoutBlocking(monitor_);
+    co_await stopped;
     stopping_ = false;
     if (!closing_) refreshStatus();
 }

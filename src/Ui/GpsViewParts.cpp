@@ -1,15 +1,20 @@
 #include "Ui/GpsViewParts.h"
 
+#include "Devices/GpsMonitor.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 
+#include <QCoroTimer>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
 
 namespace pole::ui {
 
@@ -20,6 +25,16 @@ QFont nmeaLogFont(int pixelSize) {
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+QLabel* nmeaLogText(const QString& text) {
+    auto* log = new QLabel(text);
+    log->setTextFormat(Qt::PlainText);
+    log->setFont(nmeaLogFont(11));
+    log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    log->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    log->setAccessibleName(QStringLiteral("NMEA log"));
+    return log;
 }
 
 QLabel* gpsText(const QString& text, int pixelSize, bool wrap) {
@@ -88,6 +103,21 @@ QWidget* gpsColumn(std::initializer_list<QWidget*> children, int spacing) {
     // Rows keep their own heights; spare height stays below them.
     layout->addStretch(1);
     return panel;
+}
+
+QCoro::Task<void> pollUntil(std::function<bool()> done) {
+    using namespace std::chrono_literals;
+    while (!done()) {
+        QCoro::Task<void> pause = QCoro::sleepFor(50ms);
+        co_await pause;
+    }
+}
+
+QCoro::Task<void> stopWithoutBlocking(std::shared_ptr<GpsMonitor> monitor) {
+    monitor->requestStop();
+    QCoro::Task<void> ended = pollUntil([monitor] { return !monitor->readerActive(); });
+    co_await ended;
+    monitor->stop();
 }
 
 }  // namespace pole::ui

@@ -1,5 +1,7 @@
 #include "Devices/GpsCaptureStatus.h"
 
+#include "support/GpsSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,33 +25,13 @@ constexpr GpsColour kRed{165, 26, 31};
 constexpr GpsColour kAmber{153, 67, 0};
 constexpr GpsColour kGreen{15, 105, 51};
 
-// A running monitor with a fix south of the equator, its data a second old.
+// A running monitor with a fix south of the equator from a receiver's own
+// error estimate, its data a second old, and four raw lines.
 GpsMonitorStatus withFix() {
-    GpsMonitorStatus status;
-    status.running = true;
-    status.baud = 4800;
-    status.bytesReceived = 1234;
-    status.statusText = "Receiving NMEA on COM5 at 4800 baud";
-    GpsReading fix;
-    fix.latitude = -33.5;
-    fix.longitude = 151.25;
-    fix.utcTime = "2024-05-01T12:00:00Z";
-    fix.satellitesUsed = 7;
-    fix.horizontalAccuracy = 2.5;
-    fix.accuracyMethod = 2;
-    status.fix = fix;
-    status.fixText = "3D";
-    status.satellites.resize(9);
-    status.speedKmh = 0.0;
-    status.courseDegrees = 87.0;
-    status.altitudeMeters = 262.0;
-    status.hdop = 1.2;
-    status.pdop = 2.1;
-    status.vdop = 1.7;
-    status.validSentences = 42;
-    status.invalidSentences = 3;
+    GpsMonitorStatus status = test::monitorWithFix(kSteadyNow);
+    status.fix->horizontalAccuracy = 2.5;
+    status.fix->accuracyMethod = 2;
     status.lines = {"$GPGGA,1", "$GPGST,2", "$GPRMC,3", "$GPGSA,4"};
-    status.lastDataTime = kSteadyNow - kSecond;
     return status;
 }
 

@@ -82,21 +82,10 @@ std::vector<std::string> scanningLines(const std::vector<std::string>& ports) {
 }
 
 TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
-    test::SerialDeviceFolder devices;
-    test::FakeGpsReceiver medium(9600, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver fast(115200, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver atRequestedRate(4800, test::FakeGpsReceiver::fixBurst);
-    test::PseudoTerminal stuck;
-    test::PseudoTerminal silent;
-    // The first four probes take long enough that a fifth one at a time
-    // would find them all running.
-    devices.link("ttyUSB0", medium.terminal().slavePath());           // COM33, third rate tried
-    devices.link("ttyUSB1", stuck.slavePath());                       // COM34
-    devices.link("ttyUSB2", fast.terminal().slavePath());             // COM35, fourth rate tried
-    devices.link("ttyUSB3", silent.slavePath());                      // COM36
-    devices.link("ttyACM0", atRequestedRate.terminal().slavePath());  // COM65, first rate tried
-    // The probe of COM34 hangs as one stuck in its driver would.
-    const test::ScopedEnv script("ORLANTIC_FAKE_PROBE", "COM34=hang");
+    // The first four probes take long enough that a fifth one at a time would
+    // find them all running: COM33 is found at the third rate tried, COM35 at
+    // the fourth, COM65 at the first.
+    const test::ScanBench ports;
     const test::TempDir dir;
     const test::ScopedEnv log("ORLANTIC_FAKE_PROBE_LOG", (dir / "probes.log").c_str());
 

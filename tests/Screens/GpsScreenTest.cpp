@@ -1,5 +1,6 @@
 #include "Screens/GpsScreen.h"
 
+#include "Devices/GpsCaptureStatus.h"
 #include "Ui/GpsCaptureView.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/SatelliteViews.h"
@@ -75,20 +76,9 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     // Listening, before any data.
     ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "Listening on COM5 at 4800 baud"; }))
         << text("GPS status").toStdString();
-    EXPECT_EQ(text("GPS status"),
-              "COM5 | Baud: Detecting\n"
-              "Listening on COM5 at 4800 baud\n"
-              "UTC: --\n"
-              "LAT: --\n"
-              "LONG: --\n"
-              "Fix: Unavailable\n"
-              "Satellites used: -- | In view: 0\n"
-              "HDOP: -- | PDOP: --\n"
-              "VDOP: --\n"
-              "Speed: -- km/h\n"
-              "Heading: -- deg\n"
-              "Altitude: -- m\n"
-              "Valid NMEA: 0 | Bad checksum: 0");
+    // The thirteen lines of the monitor's state (their texts are the status's own tests).
+    EXPECT_EQ(text("GPS status").toStdString(), gpsCaptureStatusText(screen.view()->monitor().status(), "COM5", ""));
+    EXPECT_EQ(text("GPS status").count('\n'), 12);
     EXPECT_EQ(text("GPS accuracy"), "No valid fix");
     EXPECT_EQ(badgeColour(), QColor(0, 0, 0));
     EXPECT_EQ(text("NMEA log"), "Waiting for NMEA data...");
@@ -219,7 +209,9 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheReceiverFirst) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(rule.refused, 1);
     // A second request while the receiver is still stopping is held too.
-    if (screen.view() != nullptr) EXPECT_FALSE(window.close());
+    if (screen.view() != nullptr) {
+        EXPECT_FALSE(window.close());
+    }
     ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
     window.removeEventFilter(&rule);
 

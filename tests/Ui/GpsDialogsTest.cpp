@@ -210,19 +210,7 @@ QStringList rows(const GpsScanDialog& scan) {
 }
 
 TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortAfterFifteenSeconds) {
-    test::SerialDeviceFolder devices;
-    test::FakeGpsReceiver medium(9600, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver fast(115200, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver slow(4800, test::FakeGpsReceiver::fixBurst);
-    test::PseudoTerminal stuck;
-    test::PseudoTerminal silent;
-    devices.link("ttyUSB0", medium.terminal().slavePath());  // COM33
-    devices.link("ttyUSB1", stuck.slavePath());              // COM34
-    devices.link("ttyUSB2", fast.terminal().slavePath());    // COM35
-    devices.link("ttyUSB3", silent.slavePath());             // COM36
-    devices.link("ttyACM0", slow.terminal().slavePath());    // COM65
-    const test::ScopedEnv hang("ORLANTIC_FAKE_PROBE", "COM34=hang");
-
+    const test::ScanBench ports;
     // The program's own time limit for a probe.
     auto scan = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{test::fakeGpsProbeProgram()});
     const auto began = std::chrono::steady_clock::now();

@@ -149,4 +149,12 @@ void SerialDeviceFolder::link(const std::string& name, const std::filesystem::pa
     std::filesystem::create_symlink(target, dir_.path() / name);
 }
 
+ScanBench::ScanBench() {
+    devices_.link("ttyUSB0", medium_.terminal().slavePath());  // COM33
+    devices_.link("ttyUSB1", stuck_.slavePath());              // COM34
+    devices_.link("ttyUSB2", fast_.terminal().slavePath());    // COM35
+    devices_.link("ttyUSB3", silent_.slavePath());             // COM36
+    devices_.link("ttyACM0", slow_.terminal().slavePath());    // COM65
+}
+
 }  // namespace pole::test

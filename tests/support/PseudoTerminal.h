@@ -109,4 +109,22 @@ private:
     ScopedEnv env_;
 };
 
+// The ports of a port scan that finds three receivers: at 9600 (COM33),
+// 115200 (COM35) and 4800 (COM65), a port whose probe hangs as one stuck in
+// its driver would (COM34; the stand-in probe is told so through
+// ORLANTIC_FAKE_PROBE) and a port without a receiver (COM36).
+class ScanBench {
+public:
+    ScanBench();
+
+private:
+    SerialDeviceFolder devices_;
+    FakeGpsReceiver medium_{9600, FakeGpsReceiver::fixBurst};
+    FakeGpsReceiver fast_{115200, FakeGpsReceiver::fixBurst};
+    FakeGpsReceiver slow_{4800, FakeGpsReceiver::fixBurst};
+    PseudoTerminal stuck_;
+    PseudoTerminal silent_;
+    ScopedEnv hang_{"ORLANTIC_FAKE_PROBE", "COM34=hang"};
+};
+
 }  // namespace pole::test
