@@ -6,6 +6,7 @@
 #include "Screens/CalculatorFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
+#include "Screens/FileScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
@@ -140,6 +141,13 @@ public:
     void showExtensionFields();
     bool hasStandardCustomFields() const;
 
+    // File screen: the report PDF, backup, restore and the exports.
+    void showFiles();
+    void runFileOperation(screens::FileOperation operation);
+    void exportReportPdf();
+    std::vector<Inspection> allInspections() const;
+    void reportLayoutDialog();
+
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
@@ -147,7 +155,6 @@ public:
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void showFiles();
     void showGpsScreen();
     void editConstruction();
     void restartWeather();
@@ -163,6 +170,7 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::FileScreen> fileScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

@@ -11,8 +11,6 @@ void App::editConstruction() { showNotAvailable(); }
 
 void App::showGpsScreen() { showNotAvailable(); }
 
-void App::showFiles() { showNotAvailable(); }
-
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.
 }
