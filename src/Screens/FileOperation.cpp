@@ -86,8 +86,7 @@ void performFileOperation(FileOperationJob job, Database& database, AccessEngine
             break;
     }
     const FileOperationInfo& info = fileOperationInfo(job.operation);
-    const ExportDefinition definition =
-        loadExportDefinition(job.assets / info.definitionFile, info.definitionMode);
+    const ExportDefinition definition = loadExportDefinition(job.assets / info.definitionFile, info.definitionMode);
     const ExportTable table = buildExportTable(std::move(job.records), definition);
     switch (job.operation) {
         case FileOperation::ExcelExport:

@@ -16,16 +16,22 @@ class Database;
 namespace pole::screens {
 
 // The file operations of the file screen's tiles.
-enum class FileOperation : std::int32_t { Backup = 0, Restore = 1, ExcelExport = 2, AccessExport = 3, GeoPackageExport = 4 };
+enum class FileOperation : std::int32_t {
+    Backup = 0,
+    Restore = 1,
+    ExcelExport = 2,
+    AccessExport = 3,
+    GeoPackageExport = 4
+};
 
 // What one operation asks of its picker and its work, and how it reports.
 struct FileOperationInfo {
-    bool savePicker = true;     // a save picker; false: an open picker of an existing file
-    const char* pickerTitle;    // "Save database backup", ...
-    const char* filterName;     // "ZUNO VESK backup", ...
-    const char* filterPattern;  // "*.veskbackup", ...
-    const char* extension;      // "veskbackup", without the dot
-    const char* definitionFile;  // the export definition in the assets folder; "" for none
+    bool savePicker = true;       // a save picker; false: an open picker of an existing file
+    const char* pickerTitle;      // "Save database backup", ...
+    const char* filterName;       // "ZUNO VESK backup", ...
+    const char* filterPattern;    // "*.veskbackup", ...
+    const char* extension;        // "veskbackup", without the dot
+    const char* definitionFile;   // the export definition in the assets folder; "" for none
     std::int32_t definitionMode;  // the definition reader's mode: 0 Excel, 1 Access and GeoPackage
     const char* successTitle;     // "Backup saved", ...
     const char* progressText;     // what the screen shows while the work runs
@@ -49,7 +55,7 @@ void checkTransferFileExtension(const std::filesystem::path& path, FileOperation
 // over: the live records database with its write-ahead log and shared-memory
 // files, and settings.xml. True when the chosen path is one of them.
 bool isProtectedFile(const std::filesystem::path& chosen, const std::filesystem::path& database,
-                       const std::filesystem::path& settingsFile);
+                     const std::filesystem::path& settingsFile);
 
 // The refusal of a protected file.
 inline constexpr const char* kProtectedFileRefusal = "Choose a file other than the live database or settings.xml.";

@@ -96,8 +96,8 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
     ScreenContext& context = context_;
     const bool launchedOnFileScreen = context.screenKey == "file";
     if (context.busy || context.dialogOpen) {
-        QCoro::Task<void> told =
-            context.showMessage(QStringLiteral("Please wait"), QStringLiteral("Wait for the current operation to finish."));
+        QCoro::Task<void> told = context.showMessage(QStringLiteral("Please wait"),
+                                                     QStringLiteral("Wait for the current operation to finish."));
         co_await told;
         co_return;
     }
@@ -136,8 +136,9 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
     try {
         Database* database = context.database.get();
         AccessEngine* engine = accessEngine;
-        QCoro::Task<void> work = ui::runInBackground(
-            [job = std::move(job), database, engine]() mutable { performFileOperation(std::move(job), *database, *engine); });
+        QCoro::Task<void> work = ui::runInBackground([job = std::move(job), database, engine]() mutable {
+            performFileOperation(std::move(job), *database, *engine);
+        });
         co_await work;
     } catch (...) {
         error = failureText(std::current_exception());
@@ -168,7 +169,8 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
             co_return;
         }
     }
-    QCoro::Task<void> told = context.showMessage(QString::fromUtf8(info.successTitle), QString::fromStdString(target.string()));
+    QCoro::Task<void> told =
+        context.showMessage(QString::fromUtf8(info.successTitle), QString::fromStdString(target.string()));
     co_await told;
 }
 

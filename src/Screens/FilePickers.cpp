@@ -38,8 +38,8 @@ bool isControl(const QWidget* widget) {
 std::optional<fs::path> showTransferDialog(QWidget* owner, FileOperation operation) {
     const FileOperationInfo& info = fileOperationInfo(operation);
     QFileDialog picker(owner, QString::fromUtf8(info.pickerTitle));
-    picker.setNameFilter(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info.filterName),
-                                                       QString::fromUtf8(info.filterPattern)));
+    picker.setNameFilter(
+        QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info.filterName), QString::fromUtf8(info.filterPattern)));
     picker.setDefaultSuffix(QString::fromUtf8(info.extension));
     if (info.savePicker) {
         picker.setAcceptMode(QFileDialog::AcceptSave);

@@ -108,7 +108,8 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
     ScreenContext& context = context_;
     const QString title = QStringLiteral("Export report");
     if (context.busy || context.dialogOpen) {
-        QCoro::Task<void> told = context.showMessage(title, QStringLiteral("Wait for the current operation to finish."));
+        QCoro::Task<void> told =
+            context.showMessage(title, QStringLiteral("Wait for the current operation to finish."));
         co_await told;
         co_return;
     }

@@ -89,17 +89,17 @@ void FileScreen::show() {
     exports->setContentsMargins(0, 10, 0, 0);
     ui::appendToPanel(page, exports);
 
-    ui::appendToPanel(
-        page, tileRow({
-                  tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                       [this] {
-                           context_.start(QStringLiteral("Export Access"),
-                                          [this] { return runFileOperation(FileOperation::AccessExport); });
-                       }),
-                  // The timesheet screen arrives with its own work; it is opened here.
-                  tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                       [this] { context_.showNotAvailable(); }),
-              }));
+    ui::appendToPanel(page, tileRow({
+                                tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
+                                     [this] {
+                                         context_.start(QStringLiteral("Export Access"), [this] {
+                                             return runFileOperation(FileOperation::AccessExport);
+                                         });
+                                     }),
+                                // The timesheet screen arrives with its own work; it is opened here.
+                                tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
+                                     [this] { context_.showNotAvailable(); }),
+                            }));
 
     QWidget* backup = tile("backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"), [this] {
         context_.start(QStringLiteral("Backup"), [this] { return runFileOperation(FileOperation::Backup); });
@@ -115,13 +115,11 @@ void FileScreen::show() {
     ui::onClick(back, [this] {
         context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
     });
-    ui::appendToPanel(page,
-                      tileRow({ui::iconCaptionPanel(back, QStringLiteral("BACK"), false), new QWidget(),
-                               tile("clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
-                                    [this] {
-                                        context_.start(QStringLiteral("Clear"),
-                                                       [this] { return clearAllRecords(context_); });
-                                    })}));
+    ui::appendToPanel(
+        page, tileRow({ui::iconCaptionPanel(back, QStringLiteral("BACK"), false), new QWidget(),
+                       tile("clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"), [this] {
+                           context_.start(QStringLiteral("Clear"), [this] { return clearAllRecords(context_); });
+                       })}));
 
     // Shown only while an operation runs.
     auto* progress = new QWidget();
@@ -158,7 +156,8 @@ QWidget* FileScreen::tile(const char* icon, const QString& tooltip, const QStrin
 // the sign-in and the configuration's switch come with the sync service, which
 // wires them here; until then the tile says it is not available.
 QWidget* FileScreen::syncTile() {
-    ui::GraphicButton* button = ui::graphicButton(tileIconFolder() / "sync.png", QStringLiteral("Sync data"), kTileSize);
+    ui::GraphicButton* button =
+        ui::graphicButton(tileIconFolder() / "sync.png", QStringLiteral("Sync data"), kTileSize);
     ui::onClick(button, [this] { context_.showNotAvailable(); });
     return ui::iconCaptionPanel(button, QStringLiteral("SYNC"), false);
 }

@@ -59,24 +59,25 @@ QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
         for (int index = 0; index < buttons.size(); ++index) {
             QAbstractButton* button = buttons[index];
             const std::string value = kChoices[index].value;
-            QObject::connect(button, &QAbstractButton::toggled, button, [&context, group, button, failure, value](bool on) {
-                if (!on) return;
-                DeviceSettings changed = context.settings;
-                changed.ReportLayout = value;
-                saveSettings(context, changed);
-                if (context.settings.ReportLayout == value) {
-                    failure->hide();
-                    return;
-                }
-                // Not stored: neither choice shows as selected.
-                group->setExclusive(false);
-                button->setChecked(false);
-                group->setExclusive(true);
-                if (context.frame != nullptr && context.frame->statusText != nullptr) {
-                    failure->setText(context.frame->statusText->text());
-                    failure->show();
-                }
-            });
+            QObject::connect(button, &QAbstractButton::toggled, button,
+                             [&context, group, button, failure, value](bool on) {
+                                 if (!on) return;
+                                 DeviceSettings changed = context.settings;
+                                 changed.ReportLayout = value;
+                                 saveSettings(context, changed);
+                                 if (context.settings.ReportLayout == value) {
+                                     failure->hide();
+                                     return;
+                                 }
+                                 // Not stored: neither choice shows as selected.
+                                 group->setExclusive(false);
+                                 button->setChecked(false);
+                                 group->setExclusive(true);
+                                 if (context.frame != nullptr && context.frame->statusText != nullptr) {
+                                     failure->setText(context.frame->statusText->text());
+                                     failure->show();
+                                 }
+                             });
         }
         dialog->setContent(panel);
         QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);

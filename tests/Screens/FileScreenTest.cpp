@@ -136,9 +136,9 @@ protected:
     QAbstractButton* tileButton(const char* tooltip) const { return test::button(page(), QString::fromUtf8(tooltip)); }
 
     // Every tile of the screen.
-    static constexpr const char* kTiles[] = {"PDF reports", "Export GeoPackage", "Export Excel", "Export Access",
-                                             "Time Sheet",  "Backup",            "Restore",      "Sync data",
-                                             "Back to Home", "Clear all records"};
+    static constexpr const char* kTiles[] = {
+        "PDF reports", "Export GeoPackage", "Export Excel", "Export Access", "Time Sheet",
+        "Backup",      "Restore",           "Sync data",    "Back to Home",  "Clear all records"};
 
     screens::FileScreen files{context};
     std::vector<std::optional<fs::path>> picks;
@@ -389,12 +389,11 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
     test::click(page(), "Export Excel");
     EXPECT_EQ(message("Export saved"), workbook.string());
     EXPECT_EQ(test::runProgram({"unzip", "-tq", workbook.string()}).exitCode, 0);
-    const test::CommandResult rows = test::runProgram(
-        {test::systemPython(), "-c",
-         "import openpyxl, sys\n"
-         "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-         "print(sheet.max_row, [c.value for c in sheet[1]][0])",
-         workbook.string()});
+    const test::CommandResult rows = test::runProgram({test::systemPython(), "-c",
+                                                       "import openpyxl, sys\n"
+                                                       "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                       "print(sheet.max_row, [c.value for c in sheet[1]][0])",
+                                                       workbook.string()});
     const ExportDefinition excel = loadExportDefinition(assetsDirectory() / "ExcelExportFields.xml", 0);
     EXPECT_EQ(rows.output, fmt::format("{} {}\n", excel.records == "saved" ? 3 : 4, excel.fields.front().name));
 
@@ -403,14 +402,14 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
     picks = {geopackage};
     test::click(page(), "Export GeoPackage");
     EXPECT_EQ(message("Export saved"), geopackage.string());
-    const test::CommandResult layer =
-        test::runProgram({"ogrinfo", "-ro", "-so", geopackage.string(), "Inspections"});
+    const test::CommandResult layer = test::runProgram({"ogrinfo", "-ro", "-so", geopackage.string(), "Inspections"});
     EXPECT_EQ(layer.exitCode, 0) << layer.output;
     EXPECT_NE(layer.output.find("Geometry: Point"), std::string::npos) << layer.output;
     const ExportDefinition access = loadExportDefinition(assetsDirectory() / "AccessExportFields.xml", 1);
     EXPECT_NE(layer.output.find("\nFeature Count: 3\n"), std::string::npos) << layer.output;
     for (const ExportField& field : access.fields) {
-        const std::string column = field.source == "record_id" ? "FID Column = record_id\n" : "\n" + field.source + ": ";
+        const std::string column =
+            field.source == "record_id" ? "FID Column = record_id\n" : "\n" + field.source + ": ";
         EXPECT_NE(layer.output.find(column), std::string::npos) << column << layer.output;
     }
 
@@ -435,8 +434,8 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
         EXPECT_NE(message("Operation failed"), "");
     }
     EXPECT_EQ(test::readFile(backup), "an older backup");
-    EXPECT_EQ(test::folderEntries(out), (std::vector<std::string>{"Records.XLSX", "Records.accdb", "Records.gpkg",
-                                                                  "Records.veskbackup"}));
+    EXPECT_EQ(test::folderEntries(out),
+              (std::vector<std::string>{"Records.XLSX", "Records.accdb", "Records.gpkg", "Records.veskbackup"}));
 }
 
 TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
@@ -474,6 +473,7 @@ TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
     EXPECT_EQ(context.settings.ReportLayout, "DVEC");
     EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);
     test::expectImagePagePdf(pdf, 4, 1008, 612, 4200, 2550);
+    test::keepForViewing(pdf, "file-screen-report.pdf");
 }
 
 TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothingUnderTheName) {

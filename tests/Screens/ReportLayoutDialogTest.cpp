@@ -41,7 +41,7 @@ TEST_F(ReportLayoutDialogTest, ShowsTheStoredChoiceOnlyWhenItIsExactlyOneOfTheTw
         bool legacy;
         bool partial;
     } cases[] = {
-        {"Legacy", true, false}, {"DVEC", false, true}, {"dvec", false, false},
+        {"Legacy", true, false},   {"DVEC", false, true}, {"dvec", false, false},
         {"Partial", false, false}, {"", false, false},
     };
     const std::string file = test::readFile(settingsFile());
