@@ -7,8 +7,6 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::showFiles() { showNotAvailable(); }
-
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.
 }

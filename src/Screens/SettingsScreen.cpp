@@ -6,6 +6,7 @@
 #include "Screens/DataControlsDialog.h"
 #include "Screens/GpsDiagnostics.h"
 #include "Screens/HandheldSettingEditor.h"
+#include "Screens/ReportLayoutDialog.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsPage.h"
 #include "Screens/SettingsSave.h"
@@ -76,6 +77,9 @@ void SettingsScreen::settingsAction(const std::string& key) {
             context_.start(QStringLiteral("Install configuration file"),
                            [this] { return installConfiguration(context_, pickConfiguration); });
             break;
+        case SettingsAction::ReportLayout:
+            context_.start(QStringLiteral("Report Layout"), [this] { return reportLayoutDialog(context_); });
+            break;
         case SettingsAction::GpsTest:
             context_.start(QStringLiteral("GPS test"), [this] { return showGpsTest(context_); });
             break;
@@ -83,7 +87,6 @@ void SettingsScreen::settingsAction(const std::string& key) {
             context_.start(QStringLiteral("Port scan"),
                            [this] { return showGpsScan(context_, portScan, [this] { show(); }); });
             break;
-        case SettingsAction::ReportLayout:
         case SettingsAction::Authentication:
             context_.showNotAvailable();
             break;

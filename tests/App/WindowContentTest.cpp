@@ -109,16 +109,5 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
     EXPECT_EQ(app->gpsScreen->view(), nullptr);
 }
 
-TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
-    const std::pair<const char*, void (App::*)()> entries[] = {{"files", &App::showFiles}};
-    app->setSectionTitle("ENTER POLE RECORD");  // a screen that shows its status line
-    for (const auto& [name, entry] : entries) {
-        app->setStatus("");
-        (app.get()->*entry)();
-        EXPECT_EQ(app->context.frame->statusText->text(), "Not available in this version.") << name;
-        EXPECT_FALSE(app->context.dialogOpen) << name;
-    }
-}
-
 }  // namespace
 }  // namespace pole
