@@ -53,6 +53,12 @@ App::App() {
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
@@ -63,6 +69,7 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
 }
 
 App::~App() {

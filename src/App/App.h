@@ -12,6 +12,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/WeatherService.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -144,13 +145,24 @@ public:
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
 
+    // The observed weather (see screens::WeatherService): the timer's tick,
+    // the window's activation and closing, the resets, the refresh and what
+    // it writes into the current record and the header screen.
+    void refreshWeather();
+    void applyHandheldWeather();
+    void weatherTick();
+    void weatherActivated(bool active);
+    void weatherClosed();
+    void invalidateWeather();
+    void restartWeather();
+    void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
     void showFiles();
     void showGpsScreen();
     void editConstruction();
-    void restartWeather();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -163,6 +175,7 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::WeatherService> weather;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

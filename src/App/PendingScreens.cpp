@@ -13,8 +13,4 @@ void App::showGpsScreen() { showNotAvailable(); }
 
 void App::showFiles() { showNotAvailable(); }
 
-void App::restartWeather() {
-    // The weather service has nothing to reset until it exists.
-}
-
 }  // namespace pole

@@ -125,6 +125,12 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     go.calculator = note("calculator");
     go.construction = note("construction");
     go.restartWeather = note("restartWeather");
+    go.invalidateWeather = note("invalidateWeather");
+    go.refreshWeather = note("refreshWeather");
+    go.applyHandheldWeather = note("applyHandheldWeather");
+    go.rememberWeatherPlace = [this](double, double, const std::string&) {
+        visited.emplace_back("rememberWeatherPlace");
+    };
 }
 
 ScreenFixture::~ScreenFixture() {
