@@ -36,7 +36,8 @@ WeatherService::~WeatherService() {
 
 void WeatherService::start(std::shared_ptr<weather::NwsTransport> transport) {
     auto client = std::make_shared<weather::Nws>(weather::nwsUserAgent(), std::move(transport));
-    state_ = std::make_unique<weather::WeatherState>(std::move(client), dataDirectory() / weather::kWeatherCacheFileName);
+    state_ =
+        std::make_unique<weather::WeatherState>(std::move(client), dataDirectory() / weather::kWeatherCacheFileName);
     state_->restoreFromCache(now());
     if (context_.database != nullptr) {
         context_.database->weatherText = [this](const Header& header) {

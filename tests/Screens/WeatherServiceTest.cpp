@@ -1,9 +1,9 @@
 #include "Screens/WeatherService.h"
 
+#include "Platform/HttpsClient.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/SettingsSave.h"
-#include "Platform/HttpsClient.h"
 #include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherCache.h"
@@ -31,10 +31,10 @@ namespace pole {
 namespace {
 
 namespace fs = std::filesystem;
-using weather::test::kHere;
 using weather::Position;
 using weather::Ticks;
 using weather::WeatherObservation;
+using weather::test::kHere;
 using weather::test::kHour;
 using weather::test::kMinute;
 using weather::test::kPointsUrl;
@@ -127,9 +127,7 @@ protected:
         return test::waitUntil([this] { return answering.load(); });
     }
 
-    std::string storedWeather() const {
-        return context.database->loadInspection(context.inspection.id).header.weather;
-    }
+    std::string storedWeather() const { return context.database->loadInspection(context.inspection.id).header.weather; }
     std::string lineText() const {
         return header.weatherLine != nullptr ? header.weatherLine->text().toStdString() : "(no line)";
     }
@@ -168,8 +166,8 @@ TEST_F(WeatherServiceTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     EXPECT_EQ(context.inspection.header.weather, kObservedText);
     EXPECT_EQ(storedWeather(), kObservedText);
     EXPECT_EQ(lineText(), "Weather: Light Rain");
-    EXPECT_EQ(transport->urls(), (std::vector<std::string>{kPointsUrl, weather::test::kStationsUrl,
-                                                           observationUrl("KLWC")}));
+    EXPECT_EQ(transport->urls(),
+              (std::vector<std::string>{kPointsUrl, weather::test::kStationsUrl, observationUrl("KLWC")}));
     EXPECT_EQ(transport->requests.front().userAgent,
               "Orlantic/1.0.0.14 (https://orlantic.invalid; weather@orlantic.invalid)");
     const auto cached = weather::readWeatherCache(cacheFile(), clock.now());
