@@ -1,11 +1,9 @@
 #include "App/App.h"
 
 #include "App/MainWindow.h"
-#include "Weather/HttpsNwsTransport.h"
 
 #include <QGuiApplication>
 
-#include <memory>
 #include <utility>
 
 // The entry points of the observed weather: each hands over to the weather
@@ -14,7 +12,7 @@
 namespace pole {
 
 void App::startWeather() {
-    weather->start(std::make_shared<weather::HttpsNwsTransport>());
+    weather->start();
     // The window counts as active while the program is the one in use: its
     // own dialogs, which are windows of their own here, keep it so.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, weather.get(),

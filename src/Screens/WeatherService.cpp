@@ -6,8 +6,10 @@
 #include "Screens/HeaderScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
+#include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherCache.h"
+#include "Weather/WeatherState.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -46,6 +48,8 @@ void WeatherService::start(std::shared_ptr<weather::NwsTransport> transport) {
     }
     timer_.start();
 }
+
+void WeatherService::start() { start(std::make_shared<weather::HttpsNwsTransport>()); }
 
 QCoro::Task<void> WeatherService::refresh() {
     if (state_ == nullptr || closed_) co_return;

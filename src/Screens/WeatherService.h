@@ -1,15 +1,16 @@
 #pragma once
 
-#include "Weather/NwsTransport.h"
-#include "Weather/WeatherObservation.h"
-#include "Weather/WeatherState.h"
-
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
 #include <string>
+
+namespace pole::weather {
+class NwsTransport;
+class WeatherState;
+}  // namespace pole::weather
 
 namespace pole::screens {
 
@@ -37,6 +38,8 @@ public:
     // timer. No fetch starts here; the first comes with the window's
     // activation or the first tick. Never fails.
     void start(std::shared_ptr<weather::NwsTransport> transport);
+    // The same on the program's HTTPS client.
+    void start();
     bool started() const noexcept { return state_ != nullptr; }
 
     // One refresh, started and not awaited: the held observation goes into

@@ -7,6 +7,7 @@
 #include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherCache.h"
+#include "Weather/WeatherState.h"
 #include "support/HttpsTestServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ScreenFixture.h"
