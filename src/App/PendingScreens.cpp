@@ -9,6 +9,4 @@ void App::showNotAvailable() { context.showNotAvailable(); }
 
 void App::showGpsScreen() { showNotAvailable(); }
 
-void App::showFiles() { showNotAvailable(); }
-
 }  // namespace pole
