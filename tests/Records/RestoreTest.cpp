@@ -233,6 +233,37 @@ TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
 }
 
+TEST_F(Restore, ReportsItsProgressAndAnAbandonedRestoreChangesNothing) {
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    {
+        DataFolder third{dir / "third"};
+        third.db->restore(backup, third.root,
+                          [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    }
+    ASSERT_GE(reports.size(), 5u);
+    EXPECT_EQ(reports.front().first, 0u);
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, reports.front().second);
+        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
+    }
+
+    // A caller that stops the restore half-way (its callback throws), while
+    // the media are written, the records copied or the live file replaced,
+    // gets the failure and the data folder as it was.
+    for (const std::size_t stopAt : {reports[reports.size() / 4].first, reports[reports.size() / 2].first,
+                                     reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        const State before = state(backup);
+        EXPECT_THAT([&] {
+            other.db->restore(backup, other.root, [&](std::size_t done, std::size_t) {
+                if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+            });
+        }, test::ThrowsWithText("Stopped by the user."));
+        expectUnchanged(before, backup);
+    }
+}
+
 TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     expectRestoreFails(other.file, "Select an application backup, not the live database.");
     expectRestoreFails(other.root / "media" / ".." / "inspections.sqlite3",
