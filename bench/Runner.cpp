@@ -248,7 +248,8 @@ void measureRecordPaths(const Options& options, const Runs& runs, const Generate
 }
 
 // The peak memory of one backup and one restore of the large folder against
-// the same at the small one: it must not grow with the number of records.
+// the same at the small one, each in a process of its own: it must not grow
+// with the number of records.
 void measurePeakMemory(const Options& options, const GeneratedFolder& large, const GeneratedFolder& small) {
     const std::string backupName = fmt::format("backup peak memory, {} records", large.records);
     const std::string restoreName = fmt::format("restore peak memory, {} records", large.records);
@@ -257,6 +258,7 @@ void measurePeakMemory(const Options& options, const GeneratedFolder& large, con
         return;
     }
     std::cerr << "measuring peak memory ..." << std::endl;
+    const std::string runner = (executableFolder() / "orlantic_bench").string();
     const fs::path out = options.work / "memory";
     fs::remove_all(out);
     fs::create_directories(out);
@@ -265,15 +267,10 @@ void measurePeakMemory(const Options& options, const GeneratedFolder& large, con
     int index = 0;
     for (const GeneratedFolder* folder : {&large, &small}) {
         const fs::path file = out / fmt::format("backup-{}.veskbackup", folder->records);
-        {
-            Database database(folder->database, "Jordan Ellery", "", false);
-            backups[index] = peakMemoryGrowth([&] { database.backup(file, schema::kCurrentVersion); });
-        }
+        backups[index] = peakMemoryOf(runner, "backup", folder->database, file);
         const fs::path target = out / fmt::format("restore-{}", folder->records);
-        {
-            Database live(target / "inspections.sqlite3", "Jordan Ellery", "", false);
-            restores[index] = peakMemoryGrowth([&] { live.restore(file, target); });
-        }
+        fs::create_directories(target);
+        restores[index] = peakMemoryOf(runner, "restore", target / "inspections.sqlite3", file);
         fs::remove_all(target);
         fs::remove(file);
         ++index;
@@ -474,6 +471,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--startup-probe") return pole::bench::runStartupProbe(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--memory-probe") return pole::bench::runMemoryProbe(argc, argv);
     try {
         return pole::bench::run(argc, argv);
     } catch (const std::exception& failure) {

@@ -352,15 +352,10 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
 
 TEST_F(BackupFile, ReportsItsProgressAndAnAbandonedBackupLeavesTheOldOne) {
     test::addSampleRecords(live);
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    test::ProgressReports reports;
     live.db->backup(target, 17, [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
-    ASSERT_GE(reports.size(), 4u);
-    EXPECT_EQ(reports.front().first, 0u);
-    EXPECT_EQ(reports.back().first, reports.back().second);
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].second, reports.front().second);
-        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
-    }
+    test::expectWholeProgress(reports, 4);
+    if (HasFatalFailure()) return;
 
     test::writeFile(target, "an older backup");
     for (const std::size_t stopAt : {reports[1].first, reports[reports.size() - 2].first}) {

@@ -223,6 +223,16 @@ TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouc
     EXPECT_EQ(test::folderEntries(outside), (std::vector<std::string>{"secret.bmp", "secret.jpg"}));
 }
 
+TEST_F(Restore, ABackupNamedWithUriCharactersIsReadFromThatFile) {
+    // A decoy where the name would lead if "%41", "?" or "#" were read as URI syntax.
+    fs::copy_file(backup, dir / "A");
+    RawConnection(dir / "A").run("DELETE FROM inspections WHERE id>1");
+    const fs::path named = dir / "%41?mode=rw#x \xc3\xa9.veskbackup";
+    fs::copy_file(backup, named);
+    other.db->restore(named, other.root);
+    EXPECT_EQ(other.query("SELECT count(*) FROM inspections"), "4");
+}
+
 TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     RawConnection(backup).run("PRAGMA page_size=8192; VACUUM;");
     ASSERT_EQ(RawConnection(backup).query("PRAGMA page_size"), "8192");
@@ -234,19 +244,14 @@ TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
 }
 
 TEST_F(Restore, ReportsItsProgressAndAnAbandonedRestoreChangesNothing) {
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    test::ProgressReports reports;
     {
         DataFolder third{dir / "third"};
         third.db->restore(backup, third.root,
                           [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
     }
-    ASSERT_GE(reports.size(), 5u);
-    EXPECT_EQ(reports.front().first, 0u);
-    EXPECT_EQ(reports.back().first, reports.back().second);
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].second, reports.front().second);
-        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
-    }
+    test::expectWholeProgress(reports, 5);
+    if (HasFatalFailure()) return;
 
     // A caller that stops the restore half-way (its callback throws), while
     // the media are written, the records copied or the live file replaced,
