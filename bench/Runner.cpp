@@ -54,8 +54,8 @@ struct Options {
 };
 
 struct Runs {
-    int light = 21;    // milliseconds each
-    int heavy = 5;     // seconds each
+    int light = 21;  // milliseconds each
+    int heavy = 5;   // seconds each
     int restore = 3;
     int startup = 9;
     bool restoreWarmUp = true;
@@ -152,7 +152,8 @@ GeneratedFolder dataFolder(const fs::path& work, std::size_t records) {
     fs::remove(stamp);
     fs::remove_all(root);
     std::cerr << "generating " << records << " records in " << root << " ..." << std::endl;
-    const double took = secondsOf([&] { folder = generateDataFolder(root, records, executableFolder() / "settings.xml"); });
+    const double took =
+        secondsOf([&] { folder = generateDataFolder(root, records, executableFolder() / "settings.xml"); });
     std::cerr << fmt::format("generated in {:.1f} s", took) << std::endl;
     std::ofstream(stamp) << expected << '\n';
     return folder;
@@ -377,8 +378,7 @@ private:
     std::unique_ptr<App> app_;
 };
 
-void measureHome(const Options& options, const Runs& runs, const GeneratedFolder& large,
-                 const GeneratedFolder& small) {
+void measureHome(const Options& options, const Runs& runs, const GeneratedFolder& large, const GeneratedFolder& small) {
     const std::string count = fmt::format("{} records", large.records);
     const std::string buildName = "home screen build, " + count;
     const std::string stepName = "PREV/NEXT on the home screen, " + count;
@@ -452,13 +452,14 @@ int run(int argc, char** argv) {
         measureBackupAndRestore(options, runs, large);
         measurePeakMemory(options, large, small);
 
-        std::cout << fmt::format("# {} records ({} with three photos and a drawing), data folder {:.0f} MB; "
-                                 "{} cores; load average at the end {}\n",
-                                 large.records, (large.records + 19) / 20, folderBytes(large.root) / 1e6,
-                                 std::thread::hardware_concurrency(), [] {
-                                     double load[1] = {0};
-                                     return ::getloadavg(load, 1) == 1 ? fmt::format("{:.1f}", load[0]) : "?";
-                                 }());
+        std::cout << fmt::format(
+            "# {} records ({} with three photos and a drawing), data folder {:.0f} MB; "
+            "{} cores; load average at the end {}\n",
+            large.records, (large.records + 19) / 20, folderBytes(large.root) / 1e6,
+            std::thread::hardware_concurrency(), [] {
+                double load[1] = {0};
+                return ::getloadavg(load, 1) == 1 ? fmt::format("{:.1f}", load[0]) : "?";
+            }());
     });
     for (const Line& line : results) printLine(line);
     std::cerr << fmt::format("benchmark finished in {:.0f} s", total) << std::endl;

@@ -29,8 +29,8 @@ std::string joinCodes(const std::vector<std::string>& codes) {
 bool isValidManualConstruction(const std::string& text) {
     if (text.size() > 15) return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-               c == '.' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
+               c == '-';
     });
 }
 

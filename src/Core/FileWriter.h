@@ -19,9 +19,9 @@ template <typename Result, typename... Arguments>
 class CallRef<Result(Arguments...)> {
 public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef> &&
-                 std::is_invocable_r_v<Result, F&, Arguments...>)
-    CallRef(F&& callable) noexcept  // NOLINT: stands in for the callable
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef> && std::is_invocable_r_v<Result, F&, Arguments...>)
+        CallRef(F&& callable)
+    noexcept  // NOLINT: stands in for the callable
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
           call_([](void* object, Arguments... arguments) -> Result {
               return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Arguments>(arguments)...);

@@ -248,7 +248,8 @@ void validateContents(sqlite3* connection) {
         requireTables(connection, {"timesheet_employees", "timesheet_weeks", "timesheet_defaults", "timesheet_hours"},
                       "The backup is missing timesheet tables.");
     }
-    if (hasRow(connection, fmt::format("SELECT 1 FROM vesk_backup_assets WHERE length(data)>{} LIMIT 1", kImageByteLimit))) {
+    if (hasRow(connection,
+               fmt::format("SELECT 1 FROM vesk_backup_assets WHERE length(data)>{} LIMIT 1", kImageByteLimit))) {
         refuse("Backup contains an oversized image/drawing.");
     }
     if (version < 16) {
@@ -321,10 +322,10 @@ void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
          "slot INTEGER NOT NULL,mime TEXT NOT NULL,data BLOB NOT NULL,PRIMARY KEY(inspection_id,slot))");
     for (const char* key : kInspectionFieldNames) {
         if (std::string_view(key) == "EDM") continue;
-        execWithText(connection,
-                     fmt::format("INSERT INTO inspection_fields SELECT id,?,{0} FROM inspections WHERE {0} IS NOT NULL",
-                                 key),
-                     {key});
+        execWithText(
+            connection,
+            fmt::format("INSERT INTO inspection_fields SELECT id,?,{0} FROM inspections WHERE {0} IS NOT NULL", key),
+            {key});
     }
     {
         Statement lists(connection, "SELECT id,construction_codes,inspection_methods FROM inspections");
@@ -399,7 +400,8 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion, const 
             Savepoint savepoint(copy.get());
             exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_metadata");
             exec(copy.get(), "DROP TABLE IF EXISTS vesk_backup_assets");
-            exec(copy.get(), "CREATE TABLE vesk_backup_metadata(application TEXT,format INTEGER,schema_version INTEGER)");
+            exec(copy.get(),
+                 "CREATE TABLE vesk_backup_metadata(application TEXT,format INTEGER,schema_version INTEGER)");
             {
                 Statement metadata(copy.get(), "INSERT INTO vesk_backup_metadata VALUES(?,1,?)");
                 metadata.bindText(1, kApplication);

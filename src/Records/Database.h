@@ -7,9 +7,9 @@
 #include "Core/Progress.h"
 #include "Core/ReferenceQueries.h"
 
-#include <filesystem>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,10 +31,10 @@ using InvoiceDesignUpgrade = void (*)(sqlite3* connection);
 
 // The home screen's place among the records (see Database::recordPlace).
 struct RecordPlace {
-    std::optional<Inspection> record;          // the record shown; none without records
-    std::optional<std::int64_t> previousId;    // the record before it, by id
-    std::optional<std::int64_t> nextId;        // the record after it, by id
-    std::size_t completed = 0;                 // Completed records; Drafts do not count
+    std::optional<Inspection> record;        // the record shown; none without records
+    std::optional<std::int64_t> previousId;  // the record before it, by id
+    std::optional<std::int64_t> nextId;      // the record after it, by id
+    std::size_t completed = 0;               // Completed records; Drafts do not count
 };
 
 // The open records database at schema version 17. Opening a file of an
@@ -54,8 +54,8 @@ public:
     // version-13 invoice consolidation. A file at version 13 opened without
     // the invoice design upgrade is refused before anything is written (so is
     // the restore of such a backup).
-    Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
-             bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade = nullptr);
+    Database(const std::filesystem::path& path, std::string inspector, std::string timeZone, bool takeSnapshots,
+             InvoiceDesignUpgrade invoiceDesignUpgrade = nullptr);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -185,8 +185,8 @@ private:
     sqlite3* connection_ = nullptr;
     // The record paths' statements, prepared once; finalized before the connection closes.
     std::unique_ptr<StatementCache> statements_;
-    std::string inspector_;  // inspector of new records
-    std::string timeZone_;   // Windows zone id in which new records are dated
+    std::string inspector_;                      // inspector of new records
+    std::string timeZone_;                       // Windows zone id in which new records are dated
     InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup
 };
 

@@ -17,9 +17,7 @@ namespace {
 
 constexpr const char* kUnexpectedRow = "Unexpected database row";
 
-[[noreturn]] void throwConnectionError(sqlite3* connection) {
-    throw std::runtime_error(sqlite3_errmsg(connection));
-}
+[[noreturn]] void throwConnectionError(sqlite3* connection) { throw std::runtime_error(sqlite3_errmsg(connection)); }
 
 void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -63,8 +61,7 @@ void Statement::stepDone() {
 void Statement::bindText(int index, std::string_view text) {
     // A non-null pointer keeps an empty text a text rather than a NULL.
     const char* data = text.data() != nullptr ? text.data() : "";
-    if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
+    if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
         fail();
     }
 }
@@ -79,8 +76,7 @@ void Statement::bindDouble(int index, double value) {
 
 void Statement::bindBlob(int index, const void* data, std::size_t size) {
     static const unsigned char kEmpty = 0;
-    if (sqlite3_bind_blob64(statement_, index, data != nullptr ? data : &kEmpty, size,
-                            SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_blob64(statement_, index, data != nullptr ? data : &kEmpty, size, SQLITE_TRANSIENT) != SQLITE_OK) {
         fail();
     }
 }
@@ -105,15 +101,11 @@ std::string Statement::columnText(int column) const {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::int64_t Statement::columnInt64(int column) const {
-    return sqlite3_column_int64(statement_, column);
-}
+std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
 
 double Statement::columnDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
-bool Statement::columnIsNull(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}
+bool Statement::columnIsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 StatementCache::Lease::Lease(StatementCache* cache, Statement* statement, bool* inUse,
                              std::unique_ptr<Statement> own) noexcept
@@ -207,8 +199,7 @@ void execQuietly(sqlite3* connection, const char* sql) noexcept {
 
 }  // namespace
 
-Savepoint::Savepoint(sqlite3* connection)
-    : connection_(connection), outermost_(enterSavepoint(connection)) {}
+Savepoint::Savepoint(sqlite3* connection) : connection_(connection), outermost_(enterSavepoint(connection)) {}
 
 Savepoint::~Savepoint() {
     if (committed_) return;

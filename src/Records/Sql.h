@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -87,7 +87,7 @@ public:
 
         StatementCache* cache_;
         Statement* statement_;
-        bool* inUse_;                      // the cached entry's flag, or null for an own statement
+        bool* inUse_;                     // the cached entry's flag, or null for an own statement
         std::unique_ptr<Statement> own_;  // a statement prepared for this lease only
     };
 

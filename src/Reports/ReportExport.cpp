@@ -76,7 +76,8 @@ fs::path temporaryPath(const fs::path& output) {
 void flushToDisk(const fs::path& path) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file.valid()) throw std::runtime_error("Cannot open saved media for durable flush");
-    if (syncFile(file.get(), path) != 0 || !file.close()) throw std::runtime_error("Cannot flush media to local storage");
+    if (syncFile(file.get(), path) != 0 || !file.close())
+        throw std::runtime_error("Cannot flush media to local storage");
 }
 
 bool brandingSwitchedOn(const fs::path& brandingPath) {

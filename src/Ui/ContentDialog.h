@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace pole::ui {
 
+class DialogClosing;
+
 enum class DialogResult { None = 0, Primary = 1, Secondary = 2 };
 enum class DialogButton { None, Primary, Secondary, Close };
 
@@ -67,8 +69,6 @@ public:
 
     void done(int result) override;
 
-    struct Waiter;
-
 private:
     void press(DialogButton button);
     void updateButtons();
@@ -86,7 +86,8 @@ private:
     ClickHandler closeHandler_;
     DialogResult dialogResult_ = DialogResult::None;
     bool open_ = false;
-    std::shared_ptr<Waiter> waiter_;
+    // The notice the caller of showAsync awaits.
+    std::shared_ptr<DialogClosing> closing_;
 };
 
 }  // namespace pole::ui

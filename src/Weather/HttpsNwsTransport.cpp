@@ -57,18 +57,18 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
         return result;
     } catch (const pole::HttpsFailure& failure) {
         switch (failure.stage()) {
-        case HttpsStage::Setup:
-            throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), failure.what());
-        case HttpsStage::Status:
-            return NwsReply{};  // a response without a status
-        case HttpsStage::Download:
-        case HttpsStage::ReplyTooLarge:
-            throw TransportFailure(TransportFailure::Stage::Read, failure.code(), failure.what());
-        case HttpsStage::Send:
-        case HttpsStage::Upload:
-        case HttpsStage::BodySource:
-        case HttpsStage::Response:
-            break;
+            case HttpsStage::Setup:
+                throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), failure.what());
+            case HttpsStage::Status:
+                return NwsReply{};  // a response without a status
+            case HttpsStage::Download:
+            case HttpsStage::ReplyTooLarge:
+                throw TransportFailure(TransportFailure::Stage::Read, failure.code(), failure.what());
+            case HttpsStage::Send:
+            case HttpsStage::Upload:
+            case HttpsStage::BodySource:
+            case HttpsStage::Response:
+                break;
         }
         throw TransportFailure(TransportFailure::Stage::Exchange, failure.code(), failure.what());
     }

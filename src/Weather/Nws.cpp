@@ -42,9 +42,8 @@ bool isBaseAddress(std::string_view text) {
     if (host.empty() || !std::all_of(host.begin(), host.end(), isHostCharacter)) return false;
     if (colon == std::string_view::npos) return true;
     const std::string_view port = rest.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
     const int number = std::stoi(std::string(port));
@@ -99,8 +98,8 @@ std::string nwsBaseAddress() {
     const char* value = std::getenv(kNwsBaseAddressVariable);
     if (value == nullptr || *value == '\0') return kNwsBaseAddress;
     if (!isBaseAddress(value)) {
-        throw std::runtime_error(fmt::format("{} must be https:// and a host, with an optional port.",
-                                             kNwsBaseAddressVariable));
+        throw std::runtime_error(
+            fmt::format("{} must be https:// and a host, with an optional port.", kNwsBaseAddressVariable));
     }
     return value;
 }
@@ -136,12 +135,12 @@ QJsonObject Nws::httpsGet(const std::string& url) {
         reply = transport_->get(request);
     } catch (const TransportFailure& failure) {
         switch (failure.stage()) {
-        case TransportFailure::Stage::Connect:
-            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
-        case TransportFailure::Stage::Exchange:
-            throw std::runtime_error("NWS request failed");
-        case TransportFailure::Stage::Read:
-            throw std::runtime_error("Invalid NWS response size");
+            case TransportFailure::Stage::Connect:
+                throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
+            case TransportFailure::Stage::Exchange:
+                throw std::runtime_error("NWS request failed");
+            case TransportFailure::Stage::Read:
+                throw std::runtime_error("Invalid NWS response size");
         }
         throw;
     }
@@ -155,15 +154,15 @@ QJsonObject Nws::httpsGet(const std::string& url) {
     }
     if (reply.status == 429 || reply.status == 503) {
         const std::optional<std::string> retryAfter = reply.header("Retry-After");
-        throw RateLimited(retryAfterSeconds(retryAfter ? std::optional<std::string_view>(*retryAfter) : std::nullopt,
-                                            clock_()));
+        throw RateLimited(
+            retryAfterSeconds(retryAfter ? std::optional<std::string_view>(*retryAfter) : std::nullopt, clock_()));
     }
     throw std::runtime_error("NWS observation unavailable");
 }
 
 void Nws::refreshStations(Position position, Ticks now, const std::atomic<bool>* cancel, bool& cancelled) {
-    const QJsonObject point = httpsGet(fmt::format("{}/points/{:.4f},{:.4f}", baseAddress_, position.latitude,
-                                                   position.longitude));
+    const QJsonObject point =
+        httpsGet(fmt::format("{}/points/{:.4f},{:.4f}", baseAddress_, position.latitude, position.longitude));
     const QJsonObject pointProperties = requireObject(point, "properties");
     if (isCancelled(cancel)) {
         cancelled = true;

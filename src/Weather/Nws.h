@@ -54,8 +54,7 @@ public:
 
     // The base address is read here (nwsBaseAddress); when the variable holds
     // no usable address, every request fails with that error.
-    Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport,
-        std::function<Ticks()> clock = currentTicks);
+    Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport, std::function<Ticks()> clock = currentTicks);
 
     // One GET of an address under the base address, parsed as a JSON object.
     // Throws RateLimited on 429 and 503 and std::runtime_error otherwise.

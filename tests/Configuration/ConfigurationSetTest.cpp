@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -90,8 +90,10 @@ protected:
     }
     void TearDown() override {
         prepareDataFolders({}, {});
-        if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (savedRuntime)
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     FileMap validMap() const { return readFolder(test::testDataPath("Configuration/fixtures/set")); }
@@ -281,8 +283,7 @@ TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
     } cases[] = {
         {"missing document", change([](FileMap& f) { f.erase("Weather.xml"); }),
          "Missing configuration file: Weather.xml"},
-        {"manifest in a set", change([](FileMap& f) { f["manifest.xml"] = "<x/>"; }),
-         "Unexpected configuration file."},
+        {"manifest in a set", change([](FileMap& f) { f["manifest.xml"] = "<x/>"; }), "Unexpected configuration file."},
         {"unknown name", change([](FileMap& f) { f["notes.txt"] = "x"; }), "Unexpected configuration file."},
         {"sync policy with CR LF", change([](FileMap& f) { f["sync-disabled.txt"] = "1\r\n"; }),
          "Invalid sync policy."},
@@ -355,8 +356,10 @@ TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
         ::close(fd);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (outcome == "(no exception)") ++committed;
-        else EXPECT_EQ(outcome, "Another configuration operation is active.");
+        if (outcome == "(no exception)")
+            ++committed;
+        else
+            EXPECT_EQ(outcome, "Another configuration operation is active.");
     }
     EXPECT_GE(committed, 1);
     // Every success left one set, the pointer names one of them, and nothing half-done remains.

@@ -53,7 +53,7 @@ TEST_F(HttpsClientTest, CertificateAndHostNameAreAlwaysChecked) {
         const char* name;
         const char* extraCa;  // nullptr: the variable is unset
         const char* host;
-        int curlCode;         // 0: the request succeeds
+        int curlCode;  // 0: the request succeeds
     };
     const std::string ca = server.caFile().string();
     const Case cases[] = {

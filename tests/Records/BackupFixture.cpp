@@ -40,7 +40,8 @@ void addSampleRecords(const DataFolder& folder) {
         "drawing_data,image_1_mime,image_1_data) VALUES(1,'{00000000-0000-0000-0000-000000000001}',"
         "'2024-06-10T08:00:00.000','Delvaro','P-1','DF'," +
         path("shared.jpg") + "," + path("rec1/p2.png") + "," + path("rec1/drawing-a.bmp") + "," +
-        blobLiteral("BM-one") + ",'image/jpeg',X'ffd8ff0102');"
+        blobLiteral("BM-one") +
+        ",'image/jpeg',X'ffd8ff0102');"
         "INSERT INTO inspections(id,uuid,created_local,status,customer,pole_number,photo1,drawing_path) VALUES(2,"
         "'{00000000-0000-0000-0000-000000000002}','2024-06-10T09:00:00.000','Completed','Delvaro','P-2'," +
         path("shared.jpg") + "," + path("rec2/drawing-a.bmp") +

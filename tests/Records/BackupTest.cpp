@@ -289,15 +289,19 @@ TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {
     expectAccepted("");
     // Version 13 names its designs invoice_design_versions; 10 and 11 had no
     // timesheet tables and 12 no invoice tables.
-    expectAccepted("ALTER TABLE invoice_designs RENAME TO invoice_design_versions;"
-                   "UPDATE vesk_backup_metadata SET schema_version=13; PRAGMA user_version=13");
-    expectAccepted("DROP TABLE invoice_runs; UPDATE vesk_backup_metadata SET schema_version=12; "
-                   "PRAGMA user_version=12");
-    expectAccepted("DROP TABLE timesheet_hours; DROP TABLE invoice_runs; UPDATE vesk_backup_metadata SET "
-                   "schema_version=11; PRAGMA user_version=11");
-    expectRefused("DROP TABLE timesheet_hours; UPDATE vesk_backup_metadata SET schema_version=12; "
-                  "PRAGMA user_version=12",
-                  "The backup is missing timesheet tables.");
+    expectAccepted(
+        "ALTER TABLE invoice_designs RENAME TO invoice_design_versions;"
+        "UPDATE vesk_backup_metadata SET schema_version=13; PRAGMA user_version=13");
+    expectAccepted(
+        "DROP TABLE invoice_runs; UPDATE vesk_backup_metadata SET schema_version=12; "
+        "PRAGMA user_version=12");
+    expectAccepted(
+        "DROP TABLE timesheet_hours; DROP TABLE invoice_runs; UPDATE vesk_backup_metadata SET "
+        "schema_version=11; PRAGMA user_version=11");
+    expectRefused(
+        "DROP TABLE timesheet_hours; UPDATE vesk_backup_metadata SET schema_version=12; "
+        "PRAGMA user_version=12",
+        "The backup is missing timesheet tables.");
     expectRefused("INSERT INTO inspection_photos VALUES(2,2,'image/png',zeroblob(104857601))",
                   "Backup contains an oversized photo.");
     expectRefused("DELETE FROM vesk_backup_assets WHERE path LIKE '%p2.png'",

@@ -119,9 +119,10 @@ std::vector<std::string> runAndKill(const std::vector<std::string>& arguments, s
             killed = true;
         }
         pollfd poller{fds[0], POLLIN, 0};
-        const int wait = killed ? 1000
-                                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                                                       .count()) + 1;
+        const int wait =
+            killed
+                ? 1000
+                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
         if (::poll(&poller, 1, wait) <= 0) continue;
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n <= 0) break;  // every writer is gone
@@ -147,14 +148,18 @@ std::vector<std::string> runAndKill(const std::vector<std::string>& arguments, s
 std::vector<std::string> leftovers(const fs::path& data) {
     static const std::regex kData(
         "inspections\\.sqlite3(-wal|-shm)?|settings\\.xml|sync\\.ini|media|media/P[0-9]+\\.jpg|"
-        "media/restored-" + kGuid + "(/(asset|diagram)-[0-9]+\\.bin)?|backups|backups/records\\.veskbackup|"
-        "configuration|configuration/(active|previous)\\.txt|configuration/config-" + kGuid +
-        "(/[A-Za-z-]+\\.(xml|ini|tsv|txt|png|jpg))?");
-    static const std::regex kTemporary(
-        "inspections-" + kGuid + "\\.sqlite3(-journal|-wal|-shm)?|settings\\.xml\\.tmp|"
-        "backups/records-" + kGuid + "\\.veskbackup(-journal|-wal|-shm)?|configuration/stage-" + kGuid + "(/.*)?|"
-        "configuration/(active|previous)-" + kGuid + "\\.txt|configuration/config-" + kGuid +
-        "/settings\\.xml\\.tmp");
+        "media/restored-" +
+        kGuid +
+        "(/(asset|diagram)-[0-9]+\\.bin)?|backups|backups/records\\.veskbackup|"
+        "configuration|configuration/(active|previous)\\.txt|configuration/config-" +
+        kGuid + "(/[A-Za-z-]+\\.(xml|ini|tsv|txt|png|jpg))?");
+    static const std::regex kTemporary("inspections-" + kGuid +
+                                       "\\.sqlite3(-journal|-wal|-shm)?|settings\\.xml\\.tmp|"
+                                       "backups/records-" +
+                                       kGuid + "\\.veskbackup(-journal|-wal|-shm)?|configuration/stage-" + kGuid +
+                                       "(/.*)?|"
+                                       "configuration/(active|previous)-" +
+                                       kGuid + "\\.txt|configuration/config-" + kGuid + "/settings\\.xml\\.tmp");
     std::vector<std::string> temporary;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = entry.path().lexically_relative(data).string();
@@ -289,8 +294,10 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
     claimDataFolder(data);
     EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the last start";
     prepareDataFolders({}, {});
-    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (savedRuntime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 
     EXPECT_FALSE(reported.photos.empty()) << "no save was reported before a kill";
     std::printf("%d kills, %d operations reported, %zu records, at most %zu temporary files left\n", kills,

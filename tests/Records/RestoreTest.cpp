@@ -112,7 +112,8 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     // Record 2's drawing file now travels in the record too.
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
     std::string expected = test::mediaDigests(source.file);
-    expected.replace(expected.find("3 drawing_path none"), 19, "3 drawing_path " + test::sha256Of(test::kRecord3Drawing));
+    expected.replace(expected.find("3 drawing_path none"), 19,
+                     "3 drawing_path " + test::sha256Of(test::kRecord3Drawing));
     EXPECT_EQ(test::mediaDigests(other.file), expected);
     EXPECT_EQ(restoredNames(),
               "1 drawing asset-1.bin\n1 photo1 asset-3.bin\n1 photo2 asset-4.bin\n"
@@ -199,13 +200,18 @@ TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouc
     test::writeFile(outside / "secret.jpg", "do not touch either");
     const std::string secretBmp = (outside / "secret.bmp").string();
     const std::string secretJpg = (outside / "secret.jpg").string();
-    RawConnection(backup).run(
-        "UPDATE inspections SET drawing_path='" + secretBmp + "' WHERE id=3;"
-        "UPDATE inspections SET drawing_path='" + source.mediaPath("rec1/drawing-a.bmp") +
-        "',drawing_data=X'424d2d6f776e' WHERE id=2;"
-        "UPDATE inspections SET photo3='" + secretJpg + "',photo2='../../outside/secret.jpg' WHERE id=4;"
-        "INSERT INTO vesk_backup_assets VALUES('" + secretJpg + "',X'ffd8ff2d61');"
-        "INSERT INTO vesk_backup_assets VALUES('../../outside/secret.jpg',X'ffd8ff2d62');");
+    RawConnection(backup).run("UPDATE inspections SET drawing_path='" + secretBmp +
+                              "' WHERE id=3;"
+                              "UPDATE inspections SET drawing_path='" +
+                              source.mediaPath("rec1/drawing-a.bmp") +
+                              "',drawing_data=X'424d2d6f776e' WHERE id=2;"
+                              "UPDATE inspections SET photo3='" +
+                              secretJpg +
+                              "',photo2='../../outside/secret.jpg' WHERE id=4;"
+                              "INSERT INTO vesk_backup_assets VALUES('" +
+                              secretJpg +
+                              "',X'ffd8ff2d61');"
+                              "INSERT INTO vesk_backup_assets VALUES('../../outside/secret.jpg',X'ffd8ff2d62');");
     other.db->restore(backup, other.root);
 
     EXPECT_EQ(restoredNames(),
@@ -326,8 +332,7 @@ TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
              RawConnection(f).run("UPDATE vesk_backup_metadata SET schema_version=18; PRAGMA user_version=18");
          },
          unsupported},
-        {"a file cut in half",
-         [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
+        {"a file cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
          "database disk image is malformed"},
         {"a file cut to its first page", [](const fs::path& f) { fs::resize_file(f, 512); },
          "database disk image is malformed"},
@@ -370,7 +375,8 @@ TEST_F(Restore, OlderLayoutsMigrateToTheCurrentOne) {
     // columns (14).
     const std::string preFlat =
         "UPDATE inspections SET EDM=NULL,ext_int_1=NULL,ext_float_2=NULL,ext_text_3=NULL,ext_bool_4=NULL,"
-        "construction_codes=replace(construction_codes,',',', '),inspection_methods=replace(inspection_methods,',',', ');"
+        "construction_codes=replace(construction_codes,',',', '),inspection_methods=replace(inspection_methods,',',', "
+        "');"
         "UPDATE inspections SET drawing_data=NULL WHERE id=3;";
     const struct {
         std::int32_t version;

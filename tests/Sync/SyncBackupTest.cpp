@@ -98,9 +98,13 @@ TEST_F(SyncBackupTest, RefusesOlderEntriesThatAreNoPlainFilesAfterTheNewBackupIs
     const Case cases[] = {
         {"a folder", [](const fs::path& b, const fs::path&) { fs::create_directories(b / "old.veskbackup"); }},
         {"a link to a file",
-         [](const fs::path& b, const fs::path& e) { fs::create_symlink(e / "target.veskbackup", b / "link.veskbackup"); }},
+         [](const fs::path& b, const fs::path& e) {
+             fs::create_symlink(e / "target.veskbackup", b / "link.veskbackup");
+         }},
         {"a dangling link",
-         [](const fs::path& b, const fs::path& e) { fs::create_symlink(e / "gone.veskbackup", b / "gone.veskbackup"); }},
+         [](const fs::path& b, const fs::path& e) {
+             fs::create_symlink(e / "gone.veskbackup", b / "gone.veskbackup");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,9 @@ unsigned modeOf(const fs::path& path) {
 
 class SyncCredentialsTest : public ::testing::Test {
 protected:
-    SyncCredentialsTest() { writeFile(syncIni(), "Endpoint=https://vesk.example/sync/\nApiKey=" + std::string(64, 'a') + "\n"); }
+    SyncCredentialsTest() {
+        writeFile(syncIni(), "Endpoint=https://vesk.example/sync/\nApiKey=" + std::string(64, 'a') + "\n");
+    }
 
     fs::path syncIni() const { return data / "sync.ini"; }
     fs::path authFile() const { return data / "sync-auth.dat"; }
@@ -51,16 +53,11 @@ TEST(SyncCredentialsRule, AcceptsOnlyFourToTwelveCapitalsAndDigits) {
         bool valid;
     };
     const Case cases[] = {
-        {"DANA", "4321", true},
-        {"ABCDEFGHIJKL", "123456789012", true},
-        {"ABC", "4321", false},
-        {"ABCDEFGHIJKLM", "4321", false},
-        {"Dana", "4321", false},
-        {"DAN4", "4321", false},
-        {"DANA", "432", false},
-        {"DANA", "1234567890123", false},
-        {"DANA", "43a1", false},
-        {"", "", false},
+        {"DANA", "4321", true},  {"ABCDEFGHIJKL", "123456789012", true},
+        {"ABC", "4321", false},  {"ABCDEFGHIJKLM", "4321", false},
+        {"Dana", "4321", false}, {"DAN4", "4321", false},
+        {"DANA", "432", false},  {"DANA", "1234567890123", false},
+        {"DANA", "43a1", false}, {"", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidSyncCredentials({c.username, c.pin}), c.valid) << c.username << " " << c.pin;
@@ -152,13 +149,19 @@ TEST_F(SyncCredentialsTest, ADamagedKeyIsNeverReplacedOrUsed) {
 TEST_F(SyncCredentialsTest, AFailedSaveLeavesThePreviousFile) {
     saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
     const std::string before = readFile(authFile());
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), syncIni(), {"dana", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(authFile(), syncIni(), {"dana", "4321"});
+              }),
               "Invalid VESK sync credential format.");
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), data / "missing.ini", {"DANA", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(authFile(), data / "missing.ini", {"DANA", "4321"});
+              }),
               "Cannot read synchronization file.");
     EXPECT_EQ(readFile(authFile()), before);
     fs::create_directories(data / "taken" / "inside");
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(data / "taken", syncIni(), {"DANA", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(data / "taken", syncIni(), {"DANA", "4321"});
+              }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     // No temporary sibling is left behind.
     std::size_t entries = 0;

@@ -1,8 +1,8 @@
-#include "support/Messages.h"
-#include "support/ScopedEnv.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherText.h"
 #include "WeatherTestSupport.h"
+#include "support/Messages.h"
+#include "support/ScopedEnv.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@ using pole::test::messageOf;
 using test::FakeTransport;
 using test::kEquator;
 using test::kHere;
-using test::milesNorth;
 using test::kHour;
 using test::kPointsUrl;
 using test::kStationsUrl;
+using test::milesNorth;
 using test::observationUrl;
 using test::okReply;
 using test::statusReply;
@@ -146,13 +146,26 @@ TEST_F(NwsTest, PartialAndFailingStationsTable) {
         for (const auto& [station, reply] : {std::pair{"KLWC", c.klwc}, {"KTOP", c.ktop}, {"KFOE", c.kfoe}}) {
             const std::string url = observationUrl(station);
             switch (reply) {
-            case R::None: break;
-            case R::Complete: fresh->serveRecorded(url, "observation-complete.json"); break;
-            case R::NoWind: fresh->serveRecorded(url, "observation-no-wind.json"); break;
-            case R::Nulls: fresh->serveRecorded(url, "observation-nulls.json"); break;
-            case R::NotFound: fresh->serve(url, statusReply(404)); break;
-            case R::Broken: fresh->fail(url, TransportFailure(TransportFailure::Stage::Exchange, 56, "reset")); break;
-            case R::NotJson: fresh->serve(url, okReply("<html>busy</html>")); break;
+                case R::None:
+                    break;
+                case R::Complete:
+                    fresh->serveRecorded(url, "observation-complete.json");
+                    break;
+                case R::NoWind:
+                    fresh->serveRecorded(url, "observation-no-wind.json");
+                    break;
+                case R::Nulls:
+                    fresh->serveRecorded(url, "observation-nulls.json");
+                    break;
+                case R::NotFound:
+                    fresh->serve(url, statusReply(404));
+                    break;
+                case R::Broken:
+                    fresh->fail(url, TransportFailure(TransportFailure::Stage::Exchange, 56, "reset"));
+                    break;
+                case R::NotJson:
+                    fresh->serve(url, okReply("<html>busy</html>"));
+                    break;
             }
         }
         Nws client("Orlantic/test", fresh, [this] { return now; });
@@ -206,7 +219,8 @@ TEST_F(NwsTest, FailuresOfThePointAndStationListPropagateAndKeepTheOldList) {
     const std::size_t stations = nws.stations().size();
 
     const Position away = milesNorth(kHere, 20.0);
-    const std::string awayPoints = fmt::format("https://api.weather.gov/points/{:.4f},{:.4f}", away.latitude, away.longitude);
+    const std::string awayPoints =
+        fmt::format("https://api.weather.gov/points/{:.4f},{:.4f}", away.latitude, away.longitude);
     const struct {
         const char* name;
         NwsReply points;
@@ -273,7 +287,8 @@ TEST_F(NwsTest, RepliesAndTransportFailuresTable) {
         {"reply of exactly 2 MiB", okReply(exact), std::nullopt, "(no exception)"},
         {"one byte more", okReply(exact + " "), std::nullopt, "Invalid NWS response size"},
         {"cut by the transport", cut, std::nullopt, "Invalid NWS response size"},
-        {"failed read", std::nullopt, TransportFailure(TransportFailure::Stage::Read, 56, "read"), "Invalid NWS response size"},
+        {"failed read", std::nullopt, TransportFailure(TransportFailure::Stage::Read, 56, "read"),
+         "Invalid NWS response size"},
         {"no connection", std::nullopt, TransportFailure(TransportFailure::Stage::Connect, 7, "refused"),
          "HTTPS connection failed: 7"},
         {"broken exchange", std::nullopt, TransportFailure(TransportFailure::Stage::Exchange, 28, "timeout"),
@@ -291,8 +306,9 @@ TEST_F(NwsTest, RepliesAndTransportFailuresTable) {
         EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), c.message) << c.name;
     }
     transport->serve("https://api.weather.gov/broken", okReply("{\"a\": "));
-    EXPECT_EQ(messageOf([&] { nws.httpsGet("https://api.weather.gov/broken"); }).rfind("NWS reply is not valid JSON: ", 0),
-              0u);
+    EXPECT_EQ(
+        messageOf([&] { nws.httpsGet("https://api.weather.gov/broken"); }).rfind("NWS reply is not valid JSON: ", 0),
+        0u);
 }
 
 TEST_F(NwsTest, PointAddressesHaveFourDecimals) {

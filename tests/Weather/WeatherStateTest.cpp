@@ -1,9 +1,9 @@
 #include "Diagnostics/DiagnosticLog.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 #include "Weather/WeatherCache.h"
 #include "Weather/WeatherState.h"
 #include "WeatherTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TempDir.h"
 #include "Weather/NwsTransport.h"
 #include "Weather/WeatherObservation.h"
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <cmath>
