@@ -56,8 +56,11 @@ App::App() {
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
-    go.rememberGpsPosition = [this](double latitude, double longitude, std::string jobNumber) {
-        rememberGpsPosition(latitude, longitude, std::move(jobNumber));
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
     };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
@@ -72,6 +75,7 @@ App::App() {
     gpsScreen = std::make_unique<screens::GpsScreen>(context);
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
 }
 
 App::~App() {

@@ -15,6 +15,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/WeatherService.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -161,13 +162,22 @@ public:
     // window's closing while it is shown: the receiver stops first.
     void showGpsScreen();
     QCoro::Task<void> closeAfterGps();
-    // Where the GPS screen last stored a fix, for the weather of that job.
-    void rememberGpsPosition(double latitude, double longitude, std::string jobNumber);
+
+    // The observed weather (see screens::WeatherService): the timer's tick,
+    // the window's activation and closing, the resets, the refresh and what
+    // it writes into the current record and the header screen.
+    void refreshWeather();
+    void applyHandheldWeather();
+    void weatherTick();
+    void weatherActivated(bool active);
+    void weatherClosed();
+    void invalidateWeather();
+    void restartWeather();
+    void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
 
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void restartWeather();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -183,6 +193,7 @@ public:
     std::unique_ptr<screens::GpsScreen> gpsScreen;
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
+    std::unique_ptr<screens::WeatherService> weather;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

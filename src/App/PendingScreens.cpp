@@ -7,12 +7,4 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::restartWeather() {
-    // The weather service has nothing to reset until it exists.
-}
-
-void App::rememberGpsPosition(double, double, std::string) {
-    // The weather service keeps no position until it exists.
-}
-
 }  // namespace pole

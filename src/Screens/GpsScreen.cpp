@@ -67,9 +67,9 @@ void GpsScreen::store(std::int64_t recordId, const GpsReading& reading) {
     if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
     context.database->setLocation(recordId, reading);
     context.inspection.gps = reading;
-    if (context.navigation.rememberGpsPosition) {
-        context.navigation.rememberGpsPosition(reading.latitude, reading.longitude,
-                                               context.inspection.header.jobNumber);
+    if (context.navigation.rememberWeatherPlace) {
+        context.navigation.rememberWeatherPlace(reading.latitude, reading.longitude,
+                                                context.inspection.header.jobNumber);
     }
 }
 

@@ -37,7 +37,7 @@ protected:
         receiver.terminal().setSlaveBaud(4800);
         devices.link("ttyS4", receiver.terminal().slavePath());
         screen.clock = test::fastGpsClock(4);
-        context.navigation.rememberGpsPosition = [this](double latitude, double longitude, std::string job) {
+        context.navigation.rememberWeatherPlace = [this](double latitude, double longitude, std::string job) {
             remembered.push_back(fmt::format("{:.4f} {:.4f} {}", latitude, longitude, job));
         };
         makePassingCurrentRecord();
