@@ -232,6 +232,11 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     test::click(page(), "Backup");
     EXPECT_EQ(message("Backup saved"), backup.string());
     EXPECT_EQ(asked, std::vector<std::string>{"transfer 0"});
+    // The bar followed the backup to its end.
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     const test::CommandResult integrity = test::runProgram({"sqlite3", backup.string(), "PRAGMA integrity_check"});
     EXPECT_EQ(integrity.output, "ok\n");
 
