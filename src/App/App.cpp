@@ -49,6 +49,7 @@ App::App() {
     go.extensionFields = [this] { showExtensionFields(); };
     go.settings = [this] { showSettings(false); };
     go.files = [this] { showFiles(); };
+    go.timesheet = [this] { showTimesheet(); };
     go.gpsScreen = [this] { showGpsScreen(); };
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
@@ -63,6 +64,7 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 
 App::~App() {

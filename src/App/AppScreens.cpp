@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "Screens/NumberPrompt.h"
 #include "Screens/RecordMaintenance.h"
 #include "Screens/SettingsSave.h"
 
@@ -99,5 +100,11 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
 void App::showExtensionFields() { extensionFieldsScreen->show(); }
 
 bool App::hasStandardCustomFields() const { return extensionFieldsScreen->hasStandardCustomFields(); }
+
+void App::showTimesheet() { timesheetScreen->show(); }
+
+QCoro::Task<std::optional<QString>> App::promptNumber(std::string value, QString title) {
+    return screens::promptNumber(context, std::move(value), std::move(title));
+}
 
 }  // namespace pole

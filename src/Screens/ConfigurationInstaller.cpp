@@ -8,6 +8,7 @@
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
+#include "Screens/WhileBusy.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/VirtualKeyboard.h"
@@ -33,25 +34,6 @@ QLabel* wrappingText(const QString& text) {
     label->setWordWrap(true);
     label->setAccessibleName(text);
     return label;
-}
-
-// Runs a long step on the thread pool while the application counts as busy;
-// the flag is down again before anything else is shown, whatever the step did.
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work work) {
-    context.busy = true;
-    struct Lower {
-        ScreenContext& context;
-        ~Lower() { context.busy = false; }
-    } lower{context};
-    using Result = std::invoke_result_t<Work>;
-    QCoro::Task<Result> step = ui::runInBackground(std::move(work));
-    if constexpr (std::is_void_v<Result>) {
-        co_await step;
-    } else {
-        Result result = co_await step;
-        co_return result;
-    }
 }
 
 // The running application takes up the installed set: fresh weather, the new
