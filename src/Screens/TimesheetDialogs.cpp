@@ -6,6 +6,7 @@
 #include "Ui/Grid.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
+#include "Ui/PlainLabel.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -26,14 +27,6 @@ constexpr int kNameLimit = 26;
 constexpr int kNotesLimit = 255;
 
 enum class EmployeesAction { Close, Add, SwitchDeleteMode, Remove };
-
-QLabel* wrappingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
 
 // Three controls side by side, in columns of the given weights, 8 apart.
 ui::Grid* row(std::initializer_list<QWidget*> cells, std::vector<double> weights) {
@@ -78,11 +71,11 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, const std::sh
         lineLayout->setSpacing(8);
         if (deleteMode) {
             const std::int64_t id = employee.id;
-            lineLayout->addWidget(iconButton(QStringLiteral("Delete ") + name,
-                                             [choose, id] { choose(EmployeesAction::Remove, id); }),
-                                  0, Qt::AlignVCenter);
+            lineLayout->addWidget(
+                iconButton(QStringLiteral("Delete ") + name, [choose, id] { choose(EmployeesAction::Remove, id); }), 0,
+                Qt::AlignVCenter);
         }
-        QLabel* label = wrappingText(name);
+        QLabel* label = ui::plainLabel(name);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lineLayout->addWidget(label, 1);
         listLayout->addWidget(line);
@@ -97,11 +90,13 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, const std::sh
     scroller->setWidget(list);
     ui::setAccessibleText(scroller, QStringLiteral("Employee list"));
 
-    QPushButton* add = action(QStringLiteral("+"), [choose] { choose(EmployeesAction::Add); }, Color::Blue);
+    QPushButton* add = action(
+        QStringLiteral("+"), [choose] { choose(EmployeesAction::Add); }, Color::Blue);
     ui::setAccessibleText(add, QStringLiteral("Add employee"));
-    QPushButton* done = action(QStringLiteral("DONE"), [choose] { choose(EmployeesAction::Close); }, Color::Green);
-    QPushButton* remove =
-        action(QStringLiteral("-"), [choose] { choose(EmployeesAction::SwitchDeleteMode); }, Color::Red);
+    QPushButton* done = action(
+        QStringLiteral("DONE"), [choose] { choose(EmployeesAction::Close); }, Color::Green);
+    QPushButton* remove = action(
+        QStringLiteral("-"), [choose] { choose(EmployeesAction::SwitchDeleteMode); }, Color::Red);
     ui::setAccessibleText(remove, QStringLiteral("Remove employees"));
 
     auto* content = new QWidget();
@@ -175,11 +170,7 @@ QCoro::Task<void> TimesheetPage::addEmployee() {
     ui::setAccessibleText(box, QStringLiteral("Employee name"));
     ui::setHeaderLabel(header, box);
     layout->addWidget(box);
-    QLabel* hint = wrappingText(QStringLiteral("Use letters and spaces only, up to 26 characters."));
-    QFont small = hint->font();
-    small.setPixelSize(13);
-    hint->setFont(small);
-    layout->addWidget(hint);
+    layout->addWidget(ui::plainLabel(QStringLiteral("Use letters and spaces only, up to 26 characters."), 13));
     dialog->setContent(content);
 
     const QPointer<ui::ContentDialog> offering = dialog;
@@ -218,7 +209,7 @@ QCoro::Task<void> TimesheetPage::addEmployee() {
 
 QCoro::Task<void> TimesheetPage::removeEmployee(std::int64_t id) {
     QPointer<ui::ContentDialog> dialog = makeDialog(QStringLiteral("Are you sure?"));
-    dialog->setContent(wrappingText(QStringLiteral("Remove this employee and their saved timesheet hours?")));
+    dialog->setContent(ui::plainLabel(QStringLiteral("Remove this employee and their saved timesheet hours?")));
     dialog->setPrimaryButtonText(QStringLiteral("Confirm"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     QCoro::Task<ui::DialogResult> shown = context_.showDialog(dialog);
@@ -289,8 +280,8 @@ QCoro::Task<void> TimesheetPage::confirmReset() {
     const std::shared_ptr<TimesheetPage> self = shared_from_this();
     QPointer<ui::ContentDialog> dialog = makeDialog(QStringLiteral("Reset timesheet?"));
     dialog->setContent(
-        wrappingText(QStringLiteral("Remove all timesheet employees, hours and notes for every saved week? The "
-                                    "inspector assigned in Settings and inspection records will be kept.")));
+        ui::plainLabel(QStringLiteral("Remove all timesheet employees, hours and notes for every saved week? The "
+                                      "inspector assigned in Settings and inspection records will be kept.")));
     dialog->setPrimaryButtonText(QStringLiteral("Reset"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     QCoro::Task<ui::DialogResult> shown = context_.showDialog(dialog);

@@ -8,6 +8,7 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/PlainLabel.h"
 #include "Ui/Style.h"
 
 #include <QBoxLayout>
@@ -121,30 +122,26 @@ void TimesheetPage::renderNormalView(QWidget* root) {
     const timesheet::Sheet& week = sheet();
     textLine(root, QString::fromStdString("Job Number: " + week.job + "\nCustomer: " + week.customer), 16);
     ui::appendToPanel(root, weekPicker());
-    ui::appendToPanel(root, action(
-                                QStringLiteral("Employees"), [this] { launch(&TimesheetPage::employees); },
-                                Color::Standard));
+    ui::appendToPanel(root,
+                      action(
+                          QStringLiteral("Employees"), [this] { launch(&TimesheetPage::employees); }, Color::Standard));
     days(root, week.crewDefaults, std::nullopt, QStringLiteral("Crew"));
     textLine(root, QStringLiteral("Total Hours: ") + hoursText(timesheet::totalQuarters(week.crewDefaults)), 16);
     ui::appendToPanel(root, action(
-                                QStringLiteral("ADJUST"),
-                                [this] {
-                                    model_.setAdjusting(true);
-                                    renderIfShown();
-                                },
-                                Color::Standard));
-    ui::appendToPanel(root,
-                      action(QStringLiteral("NOTES"), [this] { launch(&TimesheetPage::notes); }, Color::Standard));
+                                QStringLiteral("ADJUST"), [this] { showView(true); }, Color::Standard));
+    ui::appendToPanel(root, action(
+                                QStringLiteral("NOTES"), [this] { launch(&TimesheetPage::notes); }, Color::Standard));
     if (!week.notes.empty()) textLine(root, QString::fromStdString(week.notes), 14);
-    ui::appendToPanel(root, action(QStringLiteral("GENERATE"), [this] { generate(); }, Color::Green));
+    ui::appendToPanel(root, action(
+                                QStringLiteral("GENERATE"), [this] { generate(); }, Color::Green));
     ui::appendToPanel(root, action(
                                 QStringLiteral("RETURN"),
                                 [this] {
                                     if (callbacks_.onReturn) callbacks_.onReturn();
                                 },
                                 Color::Standard));
-    ui::appendToPanel(root,
-                      action(QStringLiteral("RESET"), [this] { launch(&TimesheetPage::confirmReset); }, Color::Red));
+    ui::appendToPanel(root, action(
+                                QStringLiteral("RESET"), [this] { launch(&TimesheetPage::confirmReset); }, Color::Red));
 }
 
 void TimesheetPage::renderAdjustView(QWidget* root) {
@@ -158,12 +155,12 @@ void TimesheetPage::renderAdjustView(QWidget* root) {
         textLine(root, QStringLiteral("Total Hours: ") + hoursText(timesheet::totalQuarters(row.quarters)), 16);
     }
     ui::appendToPanel(root, action(
-                                QStringLiteral("RETURN"),
-                                [this] {
-                                    model_.setAdjusting(false);
-                                    renderIfShown();
-                                },
-                                Color::Standard));
+                                QStringLiteral("RETURN"), [this] { showView(false); }, Color::Standard));
+}
+
+void TimesheetPage::showView(bool adjusting) {
+    model_.setAdjusting(adjusting);
+    renderIfShown();
 }
 
 void TimesheetPage::renderIfShown() {
@@ -209,13 +206,7 @@ QPushButton* TimesheetPage::iconButton(const QString& name, std::function<void()
 }
 
 QLabel* TimesheetPage::textLine(QWidget* panel, const QString& text, int fontSize) {
-    auto* line = new QLabel(text);
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    QFont font = line->font();
-    font.setPixelSize(fontSize);
-    line->setFont(font);
-    line->setAccessibleName(text);
+    QLabel* line = ui::plainLabel(text, fontSize);
     ui::appendToPanel(panel, line);
     return line;
 }
@@ -291,11 +282,7 @@ ui::ContentDialog* TimesheetPage::makeDialog(const QString& title) {
 
 ui::ContentDialog* TimesheetPage::messageDialog(const QString& title, const QString& text) {
     ui::ContentDialog* dialog = makeDialog(title);
-    auto* line = new QLabel(text);
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setAccessibleName(text);
-    dialog->setContent(line);
+    dialog->setContent(ui::plainLabel(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     return dialog;
 }

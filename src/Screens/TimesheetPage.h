@@ -91,6 +91,8 @@ public:
 private:
     void renderNormalView(QWidget* root);
     void renderAdjustView(QWidget* root);
+    // The ADJUST view or the normal one.
+    void showView(bool adjusting);
     void renderIfShown();
     void showMessage(const std::string& text);
     // Starts a flow of the page that nobody awaits; it keeps the page alive.

@@ -93,10 +93,9 @@ QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::Sheet sheet) {
     ui::ProgressNotice notice(context.window(), context.dialogPresenter(), QStringLiteral("Saving timesheet"),
                               QString::fromStdString(pathToUtf8(output)), progressDelay);
     try {
-        QCoro::Task<std::size_t> writing =
-            whileBusy(context, [output, logo, sheet = std::move(sheet)] {
-                return timesheet::writeTimesheetPdf(output, logo, sheet);
-            });
+        QCoro::Task<std::size_t> writing = whileBusy(context, [output, logo, sheet = std::move(sheet)] {
+            return timesheet::writeTimesheetPdf(output, logo, sheet);
+        });
         pages = co_await writing;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());

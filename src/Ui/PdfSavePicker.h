@@ -12,7 +12,7 @@ namespace pole::ui {
 
 // Asks where a PDF is to be saved; nothing when the user cancels.
 using PdfSavePicker = std::function<std::optional<std::filesystem::path>(QWidget* owner, const QString& suggestedName,
-                                                                          const QString& title)>;
+                                                                         const QString& title)>;
 
 // The save dialog with the title, modal to the owner, offering "PDF document
 // (*.pdf)" with the suggested file name in the user's documents folder and

@@ -1,8 +1,8 @@
 #include "Ui/ProgressNotice.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/PlainLabel.h"
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,11 +17,7 @@ ProgressNotice::ProgressNotice(QWidget* owner, ShowDialog show, QString title, Q
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* line = new QLabel(text);
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setAccessibleName(text);
-    layout->addWidget(line);
+    layout->addWidget(plainLabel(text));
     auto* bar = new QProgressBar();
     // No end is known: the bar runs until the work is done.
     bar->setRange(0, 0);

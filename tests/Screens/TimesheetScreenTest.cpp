@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -211,6 +212,7 @@ TEST_F(TimesheetScreenTest, CrewHoursEnteredOnTheKeypadGoToEveryoneAndAdjustedDa
     // A crew day: the crew default and every person's day.
     tapDay("Crew", "Monday");
     EXPECT_EQ(keypadValue(), "");
+    test::screenshotOf(test::waitForDialog("Hours"), "timesheet-hours.png");
     keypad("9.5");
     EXPECT_EQ(dayValue("Crew", "Monday"), "9.5");
     EXPECT_EQ(lines(), std::vector<std::string>{"Total Hours: 9.5"});
@@ -273,8 +275,7 @@ TEST_F(TimesheetScreenTest, HoursTheWeekCannotTakeAreRefusedAndNothingIsStored) 
         tapDay("Crew", "Friday");
         EXPECT_EQ(message(), "Use 0-24 hours in .25, .5 or .75 increments.") << refused;
     }
-    EXPECT_EQ(stored("SELECT count(*) FROM timesheet_hours") + stored("SELECT count(*) FROM timesheet_defaults"),
-              "00");
+    EXPECT_EQ(stored("SELECT count(*) FROM timesheet_hours") + stored("SELECT count(*) FROM timesheet_defaults"), "00");
     EXPECT_EQ(dayValue("Crew", "Friday"), "");
 }
 
@@ -289,6 +290,7 @@ TEST_F(TimesheetScreenTest, WeekPickerTakesAnyDayWithinTwoWeeksOfToday) {
     // A day later, the first day the page offered lies 15 days back.
     clock.advance(24h);
     picker()->setDate(QDate(2026, 5, 20));
+    test::screenshotOf(test::waitForDialog("Timesheet"), "timesheet-message.png");
     EXPECT_EQ(message(), "Choose a date within 14 days of today.");
     EXPECT_EQ(weekEnding(), "2026-06-17");
     EXPECT_EQ(picker()->date(), QDate(2026, 6, 17)) << "the picker goes back to the week shown";
@@ -306,7 +308,8 @@ TEST_F(TimesheetScreenTest, GenerateRefusesWithoutInspectorOrOnAWeekTodayHasLeft
     };
     for (const Case& c : {
              Case{"an inspector of spaces", "   ", 0h, "Set the Inspector name in Settings first."},
-             Case{"fifteen days after the week's end", "Dana Reyes", 24h * 18, "Choose a date within 14 days of today."},
+             Case{"fifteen days after the week's end", "Dana Reyes", 24h * 18,
+                  "Choose a date within 14 days of today."},
          }) {
         clock.set(test::utc(2026y / June / 3, 15h));
         context.settings.Inspector = c.inspector;
@@ -333,8 +336,8 @@ TEST_F(TimesheetScreenTest, NameDialogOffersOnlyLettersAndSpacesUpToTwentySixByt
     auto* box = ui::findByAccessibleName<QLineEdit>(naming, "Employee name");
     ASSERT_NE(box, nullptr);
     for (const Case& c : {Case{"", false}, Case{"   ", false}, Case{"Sam1", false}, Case{"Sa-m", false},
-                          Case{"Jos\xc3\xa9", false}, Case{"  Ann Lee  ", true}, Case{"Abcdefghijklmnopqrstuvwxyz", true},
-                          Case{"Abcdefghijklmnopqrstuvwxy\xc3\xa9", false}}) {
+                          Case{"Jos\xc3\xa9", false}, Case{"  Ann Lee  ", true},
+                          Case{"Abcdefghijklmnopqrstuvwxyz", true}, Case{"Abcdefghijklmnopqrstuvwxy\xc3\xa9", false}}) {
         // Pasted over what was there, as the keyboard cannot type every letter.
         box->selectAll();
         box->insert(QString::fromUtf8(c.typed));
@@ -529,8 +532,11 @@ TEST_F(TimesheetScreenTest, ScreenStaysShutWhileBusyAndAFailedStartGoesHome) {
 
 TEST_F(TimesheetScreenTest, GenerateSavesTheWeekAsAPdfAndSaysWhere) {
     store().addEmployee("Sam Ortiz");
-    screen.show();
+    store().loadWeek("2026-06-06", "Dana Reyes", "J-100", "North Ridge Power");
     store().setHours("2026-06-06", 1, 34, std::nullopt);
+    store().setHours("2026-06-06", 2, 33, 1);
+    store().setWeekNotes("2026-06-06", "Truck 4 in the shop on Tuesday");
+    screen.show();
     picked = data.path() / "week.pdf";
     test::click(page(), "GENERATE");
     ui::ContentDialog* saved = test::waitForDialog("Timesheet saved");
@@ -542,6 +548,9 @@ TEST_F(TimesheetScreenTest, GenerateSavesTheWeekAsAPdfAndSaysWhere) {
     EXPECT_EQ(picks[0].title, "Save timesheet");
     EXPECT_FALSE(context.busy);
     test::expectImagePagePdf(*picked, 1, 612, 792, 1836, 2376);
+    if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
+        fs::copy_file(*picked, fs::path(folder) / "timesheet-generated.pdf", fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST_F(TimesheetScreenTest, ExportRefusesAppDataAndLeavesTheChosenFileOnFailure) {
