@@ -64,6 +64,7 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    construction = std::make_unique<screens::ConstructionFlow>(context);
     timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 

@@ -4,6 +4,7 @@
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Screens/CalculatorFlow.h"
+#include "Screens/ConstructionFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/HeaderScreen.h"
@@ -144,6 +145,8 @@ public:
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+    // The construction dialogs of the pole screen (see screens::ConstructionFlow).
+    void editConstruction();
 
     // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
     // number of hours that belongs to no record.
@@ -155,7 +158,6 @@ public:
     void showNotAvailable();
     void showFiles();
     void showGpsScreen();
-    void editConstruction();
     void restartWeather();
 
     std::unique_ptr<MainWindow> window;
@@ -169,6 +171,7 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.

@@ -97,6 +97,10 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
     return calculator->saveCalculatorResult(recordId, plan);
 }
 
+void App::editConstruction() {
+    context.start(QStringLiteral("Construction"), [this] { return construction->run(); });
+}
+
 void App::showExtensionFields() { extensionFieldsScreen->show(); }
 
 bool App::hasStandardCustomFields() const { return extensionFieldsScreen->hasStandardCustomFields(); }

@@ -7,8 +7,6 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::editConstruction() { showNotAvailable(); }
-
 void App::showGpsScreen() { showNotAvailable(); }
 
 void App::showFiles() { showNotAvailable(); }
