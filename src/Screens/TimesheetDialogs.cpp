@@ -3,6 +3,7 @@
 #include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/FormFields.h"
 #include "Ui/Grid.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
@@ -159,24 +160,20 @@ QCoro::Task<void> TimesheetPage::addEmployee() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* header = new QLabel(QStringLiteral("Name"));
-    header->setTextFormat(Qt::PlainText);
-    layout->addWidget(header);
-    auto* box = new QLineEdit();
-    box->setMaxLength(kNameLimit);
+    const QPointer<ui::ContentDialog> offering = dialog;
+    QLineEdit* box =
+        ui::text(content, QStringLiteral("Name"), "", kNameLimit,
+                 [offering](const std::string& typed) {
+                     if (offering != nullptr)
+                         offering->setPrimaryButtonEnabled(offersEmployeeName(QString::fromStdString(typed)));
+                 },
+                 false, {});
     box->setMinimumWidth(0);
-    box->setMinimumHeight(48);
     box->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     ui::setAccessibleText(box, QStringLiteral("Employee name"));
-    ui::setHeaderLabel(header, box);
-    layout->addWidget(box);
     layout->addWidget(ui::plainLabel(QStringLiteral("Use letters and spaces only, up to 26 characters."), 13));
     dialog->setContent(content);
 
-    const QPointer<ui::ContentDialog> offering = dialog;
-    QObject::connect(box, &QLineEdit::textChanged, box, [offering](const QString& typed) {
-        if (offering != nullptr) offering->setPrimaryButtonEnabled(offersEmployeeName(typed));
-    });
     const QPointer<QLineEdit> typing = box;
     QTimer::singleShot(0, box, [typing] {
         if (typing != nullptr) typing->setFocus(Qt::OtherFocusReason);
