@@ -7,6 +7,7 @@
 #include "Screens/ConstructionFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
+#include "Screens/FileScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
@@ -142,6 +143,13 @@ public:
     void showExtensionFields();
     bool hasStandardCustomFields() const;
 
+    // File screen: the report PDF, backup, restore and the exports.
+    void showFiles();
+    void runFileOperation(screens::FileOperation operation);
+    void exportReportPdf();
+    std::vector<Inspection> allInspections() const;
+    void reportLayoutDialog();
+
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
@@ -156,7 +164,6 @@ public:
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void showFiles();
     void showGpsScreen();
     void restartWeather();
 
@@ -172,6 +179,7 @@ public:
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
     std::unique_ptr<screens::ConstructionFlow> construction;
+    std::unique_ptr<screens::FileScreen> fileScreen;
     std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.

@@ -9,8 +9,6 @@ void App::showNotAvailable() { context.showNotAvailable(); }
 
 void App::showGpsScreen() { showNotAvailable(); }
 
-void App::showFiles() { showNotAvailable(); }
-
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.
 }

@@ -73,10 +73,8 @@ QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::Sheet sheet) {
     fs::path logo;
     try {
         if (context.frame != nullptr && context.frame->keyboard != nullptr) context.frame->keyboard->hide();
-        const QString name = QStringLiteral("Timesheet.pdf");
-        const QString title = QStringLiteral("Save timesheet");
-        const std::optional<fs::path> chosen =
-            pickPdf ? pickPdf(context.window(), name, title) : ui::choosePdfSaveFile(context.window(), name, title);
+        const std::optional<fs::path> chosen = choosePdfSaveFile(context.window(), QStringLiteral("Timesheet.pdf"),
+                                                                 QStringLiteral("Save timesheet"), pickPdf);
         if (!chosen) co_return;
         output = *chosen;
         if (context.database == nullptr) throw std::runtime_error("The records database is not open.");

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Screens/FilePickers.h"
 #include "Screens/TimesheetPage.h"
 #include "Timesheets/Sheet.h"
-#include "Ui/PdfSavePicker.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -40,8 +40,8 @@ public:
     // The page shown last, also after the screen has been left; none before the first show.
     std::shared_ptr<TimesheetPage> page() const { return page_; }
 
-    // Where the PDF goes; empty: the save dialog (tests put their own in).
-    ui::PdfSavePicker pickPdf;
+    // Where the PDF goes: the save dialog, unless a test puts its own in.
+    PdfPicker pickPdf = showPdfSaveDialog;
     // The hour prompt; empty: the numeric keypad.
     std::function<QCoro::Task<std::optional<QString>>(std::string value, QString title)> promptHours;
     // How long the PDF may take before the notice shows.

@@ -1,6 +1,7 @@
-#include "Ui/PdfSavePicker.h"
+#include "Screens/FilePickers.h"
 
-#include "UiTestApplication.h"
+#include "support/Messages.h"
+#include "support/ScreenTesting.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -12,17 +13,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
-namespace pole::ui {
+namespace pole::screens {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PdfSavePickerTest : public ::testing::Test {
+// The save dialog of the report and the timesheet PDFs, answered as a user
+// would once it is open.
+class PdfSaveDialogTest : public ::testing::Test, public test::ApplicationFirst {
 protected:
-    void SetUp() override { test::uiApplication(); }
-
-    // Answers the save dialog, once it is open, as the user would.
     static void whenOpen(std::function<void(QFileDialog&)> answer) {
         QTimer::singleShot(0, [answer] {
             QFileDialog* dialog = nullptr;
@@ -35,7 +36,7 @@ protected:
     test::TempDir folder;
 };
 
-TEST_F(PdfSavePickerTest, SuggestsTheNameAndGivesTheChosenPathWithItsExtension) {
+TEST_F(PdfSaveDialogTest, SuggestsTheNameAndGivesTheChosenPathWithThePdfExtension) {
     QString title;
     QString suggested;
     whenOpen([&](QFileDialog& dialog) {
@@ -47,16 +48,22 @@ TEST_F(PdfSavePickerTest, SuggestsTheNameAndGivesTheChosenPathWithItsExtension) 
         dialog.selectFile(QStringLiteral("week 23"));
         QMetaObject::invokeMethod(&dialog, "accept");
     });
-    const std::optional<fs::path> chosen = choosePdfSaveFile(nullptr, "Timesheet.pdf", "Save timesheet");
+    const std::optional<fs::path> chosen = showPdfSaveDialog(nullptr, "Timesheet.pdf", "Save timesheet");
     EXPECT_EQ(title, "Save timesheet");
     EXPECT_TRUE(suggested.endsWith("/Timesheet.pdf")) << suggested.toStdString();
     EXPECT_EQ(chosen, folder.path() / "week 23.pdf");
 }
 
-TEST_F(PdfSavePickerTest, CancelGivesNothing) {
+TEST_F(PdfSaveDialogTest, CancelGivesNothingAndAFailingPickerOneSentence) {
     whenOpen([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(choosePdfSaveFile(nullptr, "Timesheet.pdf", "Save timesheet"), std::nullopt);
+    EXPECT_EQ(choosePdfSaveFile(nullptr, "Timesheet.pdf", "Save timesheet", showPdfSaveDialog), std::nullopt);
+
+    const PdfPicker failing = [](QWidget*, const QString&, const QString&) -> std::optional<fs::path> {
+        throw std::runtime_error("portal gone");
+    };
+    EXPECT_THAT([&] { choosePdfSaveFile(nullptr, "Timesheet.pdf", "Save timesheet", failing); },
+                test::ThrowsWithText("Cannot open the PDF Save As dialog."));
 }
 
 }  // namespace
-}  // namespace pole::ui
+}  // namespace pole::screens
