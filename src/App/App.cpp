@@ -52,6 +52,7 @@ App::App() {
     go.extensionFields = [this] { showExtensionFields(); };
     go.settings = [this] { showSettings(false); };
     go.files = [this] { showFiles(); };
+    go.timesheet = [this] { showTimesheet(); };
     go.gpsScreen = [this] { showGpsScreen(); };
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
@@ -76,6 +77,7 @@ App::App() {
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
     weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
+    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 
 App::~App() {

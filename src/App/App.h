@@ -15,6 +15,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
 #include "Screens/WeatherService.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
@@ -175,6 +176,11 @@ public:
     void restartWeather();
     void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
 
+    // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
+    // number of hours that belongs to no record.
+    void showTimesheet();
+    QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
@@ -194,6 +200,7 @@ public:
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
     std::unique_ptr<screens::WeatherService> weather;
+    std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;
