@@ -195,15 +195,19 @@ Inspection sampleRecord(std::size_t index, std::size_t count, const fs::path& me
     h.inspector = "Jordan Ellery";
     h.weather = pick(random, std::vector<std::string>{"Clear", "Cloudy", "Partly cloudy", "Rain", "Snow", "Windy"});
     h.jobNumber = fmt::format("J24-{:03}", job + 1);
-    h.mapNumber = fmt::format("MAP {}-{:02}", 1100 + job, index % 37);
+    // An inspector walks one stretch of line a day: the map, section and side
+    // of the header stay for the day's poles, so a report page holds a day's work.
+    const std::size_t stretch = index / 12;
+    h.mapNumber = fmt::format("MAP {}-{:02}", 1100 + job, stretch % 37);
     h.location = pick(random, std::vector<std::string>{"Hwy 95 north of Cambria", "Old Mill Rd", "Quarry Ln feeder 3",
                                                        "Ridge Top substation tap", "Canal St alley", ""});
     h.township = 3 + static_cast<std::int32_t>(job % 9);
     h.townshipDirection = "N";
     h.rangeNumber = 1 + static_cast<std::int32_t>(job % 5);
     h.rangeDirection = job % 2 == 0 ? "W" : "E";
-    h.section = 1 + static_cast<std::int32_t>(index % 36);
-    h.side = pick(random, std::vector<std::string>{"", "N", "S", "E", "W", "NE", "SW"});
+    h.section = 1 + static_cast<std::int32_t>(stretch % 36);
+    static const std::vector<std::string> sides{"", "N", "S", "E", "W", "NE", "SW"};
+    h.side = sides[stretch % sides.size()];
 
     record.poleNumber = samplePoleNumber(index);
     static const std::vector<std::string> phrases{

@@ -2,11 +2,23 @@
 
 #include "Process.h"
 
+#include "Configuration/ExportDefinitions.h"
 #include "Records/Database.h"
 #include "Records/Schema.h"
+#include "Reports/ExportTable.h"
+#include "Reports/GeoPackageExport.h"
+#include "Reports/ReportExport.h"
+#include "Reports/ReportRows.h"
+#include "Sync/SyncBackup.h"
 
+#include <QGuiApplication>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -33,14 +45,31 @@ double peakMemoryOf(const std::string& runner, const std::string& kind, const fs
 
 int runMemoryProbe(int argc, char** argv) {
     try {
-        if (argc != 5) throw std::runtime_error("Usage: --memory-probe backup|restore DATABASE FILE");
+        if (argc != 5)
+            throw std::runtime_error("Usage: --memory-probe backup|restore|export|report|sync DATABASE FILE");
         const std::string kind = argv[2];
         const fs::path database = argv[3];
+        const fs::path file = argv[4];
+        // The report draws text, which needs the application's fonts.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        std::optional<QGuiApplication> application;
+        if (kind == "report") application.emplace(qtArgc, qtArgv);
         Database opened(database, "Jordan Ellery", "", false);
         if (kind == "backup") {
-            opened.backup(argv[4], schema::kCurrentVersion);
+            opened.backup(file, schema::kCurrentVersion);
         } else if (kind == "restore") {
-            opened.restore(argv[4], database.parent_path());
+            opened.restore(file, database.parent_path());
+        } else if (kind == "export") {
+            const ExportDefinition definition = loadExportDefinition(executableFolder() / "AccessExportFields.xml", 1);
+            exportGeoPackage(file, buildExportTable(opened.searchInspections(""), definition), opened);
+        } else if (kind == "report") {
+            reports::exportReport(file, executableFolder() / "reports" / "report-background-legacy.png",
+                                  selectReportInspections(opened.searchInspections(""), false),
+                                  reports::Layout::Legacy);
+        } else if (kind == "sync") {
+            sync::prepareSyncBackup(opened, database.parent_path());
         } else {
             throw std::runtime_error("Unknown probe " + kind);
         }
@@ -50,6 +79,35 @@ int runMemoryProbe(int argc, char** argv) {
         std::cerr << "memory probe failed: " << failure.what() << std::endl;
         return 1;
     }
+}
+
+void measureWorkMemory(const Options& options, const GeneratedFolder& large, const GeneratedFolder& small) {
+    struct Work {
+        const char* kind;
+        const char* what;
+        const char* file;
+    };
+    static constexpr Work kWork[] = {{"export", "GeoPackage export with pictures", "export.gpkg"},
+                                     {"report", "report PDF", "report.pdf"},
+                                     {"sync", "sync staging", ""}};
+    const std::string runner = (executableFolder() / "orlantic_bench").string();
+    const fs::path out = options.work / "memory";
+    for (const Work& work : kWork) {
+        const std::string name = fmt::format("{} peak memory, {} records", work.what, large.records);
+        if (!selected(options, name)) continue;
+        std::cerr << "measuring " << name << " ..." << std::endl;
+        double peaks[2] = {0, 0};
+        int index = 0;
+        for (const GeneratedFolder* folder : {&large, &small}) {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            peaks[index++] = peakMemoryOf(runner, work.kind, folder->database, out / work.file);
+            fs::remove_all(folder->root / "sync-backup");
+            fs::remove_all(folder->root / "sync-staging");
+        }
+        addResult(name, peaks[0], peaks[1], fmt::format("the same at {} records", small.records), 1.2, true);
+    }
+    fs::remove_all(out);
 }
 
 }  // namespace pole::bench

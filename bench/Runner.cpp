@@ -1,11 +1,16 @@
 // The benchmark runner: builds (or reuses) the data folders, runs each measure
 // several times, interleaved with its peer, and prints one line per measure.
 
+#include "ExportBench.h"
 #include "Generator.h"
+#include "Measure.h"
+#include "NmeaBench.h"
 #include "PeakMemory.h"
 #include "PlainBackup.h"
 #include "Process.h"
+#include "ReportBench.h"
 #include "StartupProbe.h"
+#include "SyncBench.h"
 
 #include "App/App.h"
 #include "App/Application.h"
@@ -44,97 +49,7 @@ namespace pole::bench {
 
 namespace {
 
-constexpr const char* kGeneratorVersion = "orlantic-bench-data 1";
-
-struct Options {
-    std::size_t records = 10'000;
-    bool quick = false;
-    fs::path work;
-    std::string only;  // run only the measures whose name contains this text
-};
-
-struct Runs {
-    int light = 21;  // milliseconds each
-    int heavy = 5;   // seconds each
-    int restore = 3;
-    int startup = 9;
-    bool restoreWarmUp = true;
-};
-
-struct Line {
-    std::string name;
-    double median = 0;  // seconds
-    std::optional<double> peer;
-    std::string peerName;
-    std::optional<double> goal;  // the largest ratio the goal allows
-    bool bytes = false;          // the figures are bytes, not seconds
-};
-
-std::vector<Line> results;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double secondsOf(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs the measure and its peer alternately, so that a change in the load of
-// the machine falls on both alike. With blocks set, each side runs that many
-// times in a row after one untimed run: SQLite leaves out the flush of the
-// first commit a connection makes after another connection wrote to the same
-// file, which would give a writing peer commits that wait on no disk.
-void measure(const Options& options, const std::string& name, int runs, const std::function<void()>& own,
-             const std::string& peerName = {}, const std::function<void()>& peer = {},
-             std::optional<double> goal = std::nullopt, int blocks = 1) {
-    if (!options.only.empty() && name.find(options.only) == std::string::npos) return;
-    std::cerr << "measuring " << name << " ..." << std::endl;
-    std::vector<double> ownTimes;
-    std::vector<double> peerTimes;
-    if (blocks > 1) {
-        for (int round = 0; round * blocks < runs; ++round) {
-            own();
-            for (int run = 0; run < blocks; ++run) ownTimes.push_back(secondsOf(own));
-            if (!peer) continue;
-            peer();
-            for (int run = 0; run < blocks; ++run) peerTimes.push_back(secondsOf(peer));
-        }
-    } else {
-        for (int run = 0; run < runs; ++run) {
-            ownTimes.push_back(secondsOf(own));
-            if (peer) peerTimes.push_back(secondsOf(peer));
-        }
-    }
-    Line line{name, median(ownTimes), std::nullopt, peerName, goal};
-    if (peer) line.peer = median(peerTimes);
-    results.push_back(line);
-}
-
-void printLine(const Line& line) {
-    const bool seconds = line.median >= 1.0 || (line.peer && *line.peer >= 1.0);
-    const double scale = line.bytes ? 1e-6 : seconds ? 1.0 : 1000.0;
-    const char* unit = line.bytes ? "MB" : seconds ? "s" : "ms";
-    std::string text = fmt::format("{:<44} {:>9.3f} {:<2}", line.name, line.median * scale, unit);
-    if (line.peer) {
-        const double ratio = line.median / *line.peer;
-        text += fmt::format("   peer {:>9.3f} {:<2}  ratio {:>5.2f}", *line.peer * scale, unit, ratio);
-        if (line.goal) text += fmt::format("  goal <= {:.1f} {}", *line.goal, ratio <= *line.goal ? "met" : "MISSED");
-        text += fmt::format("   ({})", line.peerName);
-    }
-    std::cout << text << '\n';
-}
-
-fs::path executableFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) throw std::runtime_error("Cannot locate the runner");
-    return self.parent_path();
-}
+constexpr const char* kGeneratorVersion = "orlantic-bench-data 2";
 
 // The folder with the records, generated once and reused while its stamp matches.
 GeneratedFolder dataFolder(const fs::path& work, std::size_t records) {
@@ -277,8 +192,8 @@ void measurePeakMemory(const Options& options, const GeneratedFolder& large, con
         ++index;
     }
     const std::string peer = fmt::format("the same at {} records", small.records);
-    results.push_back({backupName, backups[0], backups[1], peer, 1.5, true});
-    results.push_back({restoreName, restores[0], restores[1], peer, 1.5, true});
+    addResult(backupName, backups[0], backups[1], peer, 1.5, true);
+    addResult(restoreName, restores[0], restores[1], peer, 1.5, true);
     fs::remove_all(out);
 }
 
@@ -341,8 +256,8 @@ void measureStartup(const Options& options, const Runs& runs, const GeneratedFol
         largeTimes.push_back(launch(large.root));
         smallTimes.push_back(launch(small.root));
     }
-    results.push_back({fmt::format("start-up to the home screen, {} records", large.records), median(largeTimes),
-                       median(smallTimes), fmt::format("the same at {} records", small.records), 2.0});
+    addResult(fmt::format("start-up to the home screen, {} records", large.records), median(largeTimes),
+              median(smallTimes), fmt::format("the same at {} records", small.records), 2.0);
 }
 
 // The program's App on a data folder, launched as at start-up, kept open for
@@ -435,7 +350,7 @@ Options parseOptions(int argc, char** argv) {
 int run(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     Runs runs;
-    if (options.quick) runs = Runs{7, 3, 1, 3, false};
+    if (options.quick) runs = Runs{7, 3, 1, 3, false, 1};
     fs::create_directories(options.work);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
@@ -452,6 +367,13 @@ int run(int argc, char** argv) {
         measureRecordPaths(options, runs, large);
         measureBackupAndRestore(options, runs, large);
         measurePeakMemory(options, large, small);
+        measureReport(options, runs, large);
+        measureExports(options, runs, large);
+        measureNmea(options, runs);
+        measureSyncStaging(options, runs, large);
+        // Memory is held against a folder a tenth the size (100 records for a quick run).
+        const GeneratedFolder tenth = dataFolder(options.work, options.records >= 10'000 ? 1000 : 100);
+        measureWorkMemory(options, large, tenth);
 
         std::cout << fmt::format(
             "# {} records ({} with three photos and a drawing), data folder {:.0f} MB; "
@@ -462,7 +384,7 @@ int run(int argc, char** argv) {
                 return ::getloadavg(load, 1) == 1 ? fmt::format("{:.1f}", load[0]) : "?";
             }());
     });
-    for (const Line& line : results) printLine(line);
+    for (const Line& line : results()) printLine(line);
     std::cerr << fmt::format("benchmark finished in {:.0f} s", total) << std::endl;
     return 0;
 }

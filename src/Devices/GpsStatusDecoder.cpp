@@ -39,12 +39,14 @@ std::string normalizeSatelliteId(std::string_view field) {
 GpsStatusDecoder::GpsStatusDecoder(double uereMeters) : parser_(uereMeters) {}
 
 void GpsStatusDecoder::feed(std::string_view bytes, std::int64_t now) {
-    parser_.feed(bytes, now);
     assembleNmeaLines(lineBuffer_, bytes, [&](const std::string& line) { decode(line, now); });
 }
 
 void GpsStatusDecoder::decode(const std::string& line, std::int64_t now) {
+    // Framed and split once for both: the fix parser and the status below
+    // read the same fields.
     const std::vector<std::string_view> fields = splitNmeaSentence(line);
+    parser_.parseFields(fields, now);
     if (fields.empty()) {
         ++current_.invalidSentences;
         return;

@@ -68,7 +68,7 @@ public:
 
     // Received bytes; now is the system clock in whole Unix seconds.
     void feed(std::string_view bytes, std::int64_t now);
-    // One candidate sentence line.
+    // One candidate sentence line, for the fix and the status alike.
     void decode(const std::string& line, std::int64_t now);
     // The decoded values with the current fix and the satellites heard in the
     // last 15 seconds.

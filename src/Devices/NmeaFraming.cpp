@@ -14,28 +14,32 @@ int hexValue(char c) noexcept {
 
 std::vector<std::string_view> splitNmeaSentence(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.empty() || line.front() != '$') return {};
-    const std::size_t star = line.find('*');
-    if (star == std::string_view::npos || star + 3 != line.size()) return {};
-    const int high = hexValue(line[star + 1]);
-    const int low = hexValue(line[star + 2]);
+    // '$', the body, '*' and two hex digits.
+    if (line.size() < 4 || line.front() != '$' || line[line.size() - 3] != '*') return {};
+    const int high = hexValue(line[line.size() - 2]);
+    const int low = hexValue(line[line.size() - 1]);
     if (high < 0 || low < 0) return {};
-    const std::string_view body = line.substr(1, star - 1);
-    unsigned checksum = 0;
-    for (const char c : body) checksum ^= static_cast<unsigned char>(c);
-    if (checksum != static_cast<unsigned>(high * 16 + low)) return {};
+    const std::string_view body = line.substr(1, line.size() - 4);
 
+    // One pass for the checksum and the fields; a receiver's sentences have
+    // at most a few dozen fields, so one allocation holds them.
     std::vector<std::string_view> fields;
+    fields.reserve(24);
+    unsigned checksum = 0;
     std::size_t begin = 0;
-    for (;;) {
-        const std::size_t comma = body.find(',', begin);
-        if (comma == std::string_view::npos) {
-            fields.push_back(body.substr(begin));
-            return fields;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        checksum ^= static_cast<unsigned char>(c);
+        if (c == ',') {
+            fields.push_back(body.substr(begin, i - begin));
+            begin = i + 1;
+        } else if (c == '*') {
+            return {};  // the checksum follows the first '*'
         }
-        fields.push_back(body.substr(begin, comma - begin));
-        begin = comma + 1;
     }
+    if (checksum != static_cast<unsigned>(high * 16 + low)) return {};
+    fields.push_back(body.substr(begin));
+    return fields;
 }
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,24 +18,40 @@ inline constexpr std::size_t kNmeaLineLimit = 1024;
 // line. Lines handed on begin with '$', hold 2 to 1024 printable characters.
 template <typename OnLine>
 void assembleNmeaLines(std::string& buffer, std::string_view bytes, OnLine&& onLine) {
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '$') {
-            buffer.assign(1, '$');
-        } else if (buffer.empty()) {
+    // Runs of line characters are found first and appended whole: a receiver
+    // sends a few kilobytes a second, and a byte at a time would cost more
+    // than everything done with the sentences afterwards.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at != end) {
+        if (buffer.empty()) {
             // Bytes between sentences, such as the LF after a CR.
-        } else if (b == '\r' || b == '\n') {
-            if (buffer.size() > 1) onLine(static_cast<const std::string&>(buffer));
+            at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)));
+            if (at == nullptr) return;
+            buffer.assign(1, '$');
+            ++at;
+            continue;
+        }
+        const char* run = at;
+        while (run != end && *run != '$' && static_cast<unsigned char>(*run) >= 0x20 &&
+               static_cast<unsigned char>(*run) <= 0x7E) {
+            ++run;
+        }
+        if (static_cast<std::size_t>(run - at) > kNmeaLineLimit - buffer.size()) {
             buffer.clear();
-        } else if (b >= 0x20 && b <= 0x7E) {
-            if (buffer.size() < kNmeaLineLimit) {
-                buffer.push_back(c);
-            } else {
-                buffer.clear();
-            }
         } else {
+            buffer.append(at, run);
+        }
+        at = run;
+        if (at == end || buffer.empty()) continue;
+        if (*at == '$') {
+            buffer.assign(1, '$');
+        } else {
+            // A line end hands the line on; a control or non-ASCII byte drops it.
+            if ((*at == '\r' || *at == '\n') && buffer.size() > 1) onLine(static_cast<const std::string&>(buffer));
             buffer.clear();
         }
+        ++at;
     }
 }
 

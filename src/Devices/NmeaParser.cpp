@@ -54,8 +54,9 @@ std::optional<GpsReading> NmeaParser::latestFix(std::int64_t now) const {
     return fix_;
 }
 
-void NmeaParser::parseSentence(const std::string& line, std::int64_t now) {
-    const std::vector<std::string_view> fields = splitNmeaSentence(line);
+void NmeaParser::parseSentence(const std::string& line, std::int64_t now) { parseFields(splitNmeaSentence(line), now); }
+
+void NmeaParser::parseFields(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields.empty()) return;
     const bool pubx = fields.size() >= 11 && fields[0] == "PUBX" && fields[1] == "00";
     if (!pubx && fields[0].size() != 5) return;

@@ -26,6 +26,9 @@ public:
     void feed(std::string_view bytes, std::int64_t now);
     // One candidate sentence line.
     void parseSentence(const std::string& line, std::int64_t now);
+    // The fields of one checksum-valid sentence, as splitNmeaSentence gives
+    // them (nothing happens for none), for a reader that split it already.
+    void parseFields(const std::vector<std::string_view>& fields, std::int64_t now);
 
     // The fix when it was stored 0 to 4 seconds before now.
     std::optional<GpsReading> latestFix(std::int64_t now) const;

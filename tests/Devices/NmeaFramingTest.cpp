@@ -46,6 +46,11 @@ TEST(NmeaFraming, AssemblesLinesFromChunks) {
         {"NUL drops the line", {std::string("$GP\0A\r$B\r", 9)}, {"$B"}},
         {"1024 characters pass", {longest + "\r"}, {longest}},
         {"the 1025th drops the line and the rest up to '$'", {longest + "BC\r$Z\r"}, {"$Z"}},
+        {"the limit counts over chunks", {longest.substr(0, 600), longest.substr(600) + "\r"}, {longest}},
+        {"the 1025th in a later chunk drops the line",
+         {longest.substr(0, 600), longest.substr(600) + "B\r$Z\r"},
+         {"$Z"}},
+        {"a '$' right after the 1025th opens a line", {longest + "B$Z\r"}, {"$Z"}},
         {"an unfinished line is not handed on", {"$A,B,C"}, {}},
     };
     for (const Case& c : cases) {
