@@ -58,9 +58,9 @@ void writeCells(const ExportTable& table, const fs::path& file) {
     json += ",\"widths\":[";
     for (std::size_t i = 0; i < fields.size(); ++i) json += fmt::format("{}{}", i == 0 ? "" : ",", fields[i].width);
     json += fmt::format("],\"freeze\":{},\"filter\":", table.definition.freezeHeader ? "true" : "false");
-    appendJsonString(json, table.definition.autoFilter ? fmt::format("A1:{}{}", excelColumnName(fields.size() - 1),
-                                                                     table.rows.size() + 1)
-                                                       : std::string());
+    appendJsonString(json, table.definition.autoFilter
+                               ? fmt::format("A1:{}{}", excelColumnName(fields.size() - 1), table.rows.size() + 1)
+                               : std::string());
     json += ",\"rows\":[";
     const auto appendRow = [&](const std::vector<std::string>& row, bool heading) {
         json += '[';
@@ -97,7 +97,8 @@ void measureExcel(const Options& options, const Runs& runs, const std::vector<In
         options, name, runs.heavy,
         [&] {
             std::vector<Inspection> copy = records;
-            const double seconds = secondsOf([&] { saveExcelExport(ours, buildExportTable(std::move(copy), definition)); });
+            const double seconds =
+                secondsOf([&] { saveExcelExport(ours, buildExportTable(std::move(copy), definition)); });
             fs::remove(ours);
             return seconds;
         },
@@ -163,8 +164,9 @@ std::string quoted(const std::string& identifier) { return "\"" + identifier + "
 // the pictures back from hexadecimal to bytes, and a WGS 84 point where the
 // record has a position.
 std::string ogrSelect(const ExportDefinition& definition, const std::string& layer) {
-    std::string sql = "SELECT CASE WHEN longitude <> '' THEN MakePoint(CAST(longitude AS REAL), CAST(latitude AS "
-                      "REAL), 4326) END AS geom";
+    std::string sql =
+        "SELECT CASE WHEN longitude <> '' THEN MakePoint(CAST(longitude AS REAL), CAST(latitude AS "
+        "REAL), 4326) END AS geom";
     for (const ExportField& field : definition.fields) {
         const std::string column = quoted(field.source);
         if (isImageExportSource(field.source)) {
@@ -184,24 +186,36 @@ void measureGeoPackage(const Options& options, const Runs& runs, const std::vect
     if (!selected(options, name)) return;
     ExportDefinition definition = loadExportDefinition(executableFolder() / "AccessExportFields.xml", 1);
     if (!pictures) {
-        std::erase_if(definition.fields,
-                      [](const ExportField& field) { return isImageExportSource(field.source); });
+        std::erase_if(definition.fields, [](const ExportField& field) { return isImageExportSource(field.source); });
     }
     const fs::path csv = out / "rows.csv";
     std::cerr << "writing the CSV for ogr2ogr ..." << std::endl;
     writeCsv(buildExportTable(records, definition), database, csv);
     const fs::path ours = out / "export.gpkg";
     const fs::path theirs = out / "ogr2ogr.gpkg";
-    const std::vector<std::string> ogr2ogr{"ogr2ogr", "-f", "GPKG", theirs.string(), csv.string(),
-                                           "-nln", definition.name, "-nlt", "POINT", "-a_srs", "EPSG:4326",
-                                           "-lco", "SPATIAL_INDEX=NO", "-dialect", "SQLite", "-sql",
+    const std::vector<std::string> ogr2ogr{"ogr2ogr",
+                                           "-f",
+                                           "GPKG",
+                                           theirs.string(),
+                                           csv.string(),
+                                           "-nln",
+                                           definition.name,
+                                           "-nlt",
+                                           "POINT",
+                                           "-a_srs",
+                                           "EPSG:4326",
+                                           "-lco",
+                                           "SPATIAL_INDEX=NO",
+                                           "-dialect",
+                                           "SQLite",
+                                           "-sql",
                                            ogrSelect(definition, csv.stem().string())};
     measureTimed(
         options, name, runs.heavy,
         [&] {
             std::vector<Inspection> copy = records;
-            const double seconds = secondsOf(
-                [&] { exportGeoPackage(ours, buildExportTable(std::move(copy), definition), database); });
+            const double seconds =
+                secondsOf([&] { exportGeoPackage(ours, buildExportTable(std::move(copy), definition), database); });
             fs::remove(ours);
             return seconds;
         },

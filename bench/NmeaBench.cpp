@@ -32,8 +32,7 @@ std::string sentence(const std::string& body) {
 // two systems, the recommended minimum, the error estimate and the course.
 std::string epoch(std::int64_t index) {
     const std::int64_t seconds = (kFirstEpoch + index) % 86'400;
-    const std::string time =
-        fmt::format("{:02}{:02}{:02}.00", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    const std::string time = fmt::format("{:02}{:02}{:02}.00", seconds / 3600, (seconds / 60) % 60, seconds % 60);
     const double minutes = 12.345 + static_cast<double>(index % 1000) * 1e-4;
     const std::string latitude = fmt::format("43{:07.4f},N", minutes);
     const std::string longitude = fmt::format("116{:07.4f},W", minutes + 10);

@@ -9,7 +9,7 @@ packages=(
   libgl-dev libsqlite3-dev sqlite3 libxml2-dev libxml2-utils libssl-dev libfmt-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation tzdata
-  python3 python3-openpyxl openssl poppler-utils qpdf unzip zip gdal-bin
+  python3 python3-openpyxl openssl poppler-utils qpdf unzip zip gdal-bin img2pdf libjpeg62-turbo-dev
   xvfb xauth dbus at-spi2-core python3-pyatspi imagemagick
   librsvg2-bin
 )

@@ -90,11 +90,16 @@ bool brandingSwitchedOn(const fs::path& brandingPath) {
 
 QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
                         Layout layout, const fs::path& brandingPath) {
-    QImage bitmap(kPageWidthPixels, kPageHeightPixels, QImage::Format_RGB888);
+    const QSize size(kPageWidthPixels, kPageHeightPixels);
+    // The prepared form (opaque, of the page's size and format) is copied as
+    // it stands: drawn, each of its eleven million pixels would go through the
+    // painter's blending, which takes three times as long.
+    const bool prepared = form.format() == QImage::Format_RGB888 && form.size() == size;
+    QImage bitmap = prepared ? form.copy() : QImage(size, QImage::Format_RGB888);
     bitmap.setDotsPerMeterX(kDotsPerMeter300Dpi);
     bitmap.setDotsPerMeterY(kDotsPerMeter300Dpi);
     QPainter painter(&bitmap);
-    painter.drawImage(QRectF(0, 0, kPageWidthPixels, kPageHeightPixels), form);
+    if (!prepared) painter.drawImage(QRectF(0, 0, kPageWidthPixels, kPageHeightPixels), form);
     painter.scale(kPixelsPerPoint, kPixelsPerPoint);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
