@@ -132,9 +132,34 @@ void appendCsvField(std::string& line, const std::string& text) {
 }
 
 // The rows of the table as a CSV, one column per field named by its source;
-// the pictures' bytes in hexadecimal, as a CSV can only carry text.
-void writeCsv(const ExportTable& table, const Database& database, const fs::path& file) {
+// the pictures' bytes in hexadecimal, as a CSV can only carry text. The first
+// row is one with a position, an EDM and every picture: ogr2ogr takes the
+// columns' types (and which is the geometry) from the first row it reads. Returns the number of
+// pictures written.
+std::size_t writeCsv(const ExportTable& table, const Database& database, const fs::path& file) {
     const std::vector<ExportField>& fields = table.definition.fields;
+    std::vector<std::vector<std::string>> pictures(table.rows.size());
+    std::size_t count = 0;
+    std::size_t first = table.rows.size();
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        bool complete = true;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string& source = fields[i].source;
+            if (!isImageExportSource(source)) {
+                // The columns the statement below turns into NULL when empty.
+                const bool nullable =
+                    source == "longitude" || source == "latitude" || source == "record_id" || source == "EDM";
+                complete = complete && (!nullable || !table.rows[r][i].empty());
+            } else if (loadImageExportSource(database, table.records[r], fields[i].source)) {
+                ++count;
+            } else {
+                complete = false;
+            }
+        }
+        if (complete && first == table.rows.size()) first = r;
+    }
+    if (first == table.rows.size()) throw std::runtime_error("No record has a position, an EDM and every picture");
+
     std::ofstream csv(file, std::ios::binary);
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -142,7 +167,7 @@ void writeCsv(const ExportTable& table, const Database& database, const fs::path
         appendCsvField(line, fields[i].source);
     }
     csv << line << '\n';
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const auto writeRow = [&](std::size_t r) {
         line.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i != 0) line += ',';
@@ -154,11 +179,16 @@ void writeCsv(const ExportTable& table, const Database& database, const fs::path
             }
         }
         csv << line << '\n';
+    };
+    writeRow(first);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        if (r != first) writeRow(r);
     }
     if (!csv.flush()) throw std::runtime_error("Cannot write " + file.string());
+    return count;
 }
 
-std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
+std::string sqlName(const std::string& identifier) { return "\"" + identifier + "\""; }
 
 // ogr2ogr's statement over the CSV layer: the record id and EDM as integers,
 // the pictures back from hexadecimal to bytes, and a WGS 84 point where the
@@ -168,7 +198,7 @@ std::string ogrSelect(const ExportDefinition& definition, const std::string& lay
         "SELECT CASE WHEN longitude <> '' THEN MakePoint(CAST(longitude AS REAL), CAST(latitude AS "
         "REAL), 4326) END AS geom";
     for (const ExportField& field : definition.fields) {
-        const std::string column = quoted(field.source);
+        const std::string column = sqlName(field.source);
         if (isImageExportSource(field.source)) {
             sql += ",CastToBlob(NULLIF(" + column + ",''),1) AS " + column;
         } else if (field.source == "record_id" || field.source == "EDM") {
@@ -177,7 +207,7 @@ std::string ogrSelect(const ExportDefinition& definition, const std::string& lay
             sql += "," + column;
         }
     }
-    return sql + " FROM " + quoted(layer);
+    return sql + " FROM " + sqlName(layer);
 }
 
 void measureGeoPackage(const Options& options, const Runs& runs, const std::vector<Inspection>& records,
@@ -190,14 +220,31 @@ void measureGeoPackage(const Options& options, const Runs& runs, const std::vect
     }
     const fs::path csv = out / "rows.csv";
     std::cerr << "writing the CSV for ogr2ogr ..." << std::endl;
-    writeCsv(buildExportTable(records, definition), database, csv);
+    const std::size_t pictureCount = writeCsv(buildExportTable(records, definition), database, csv);
+    // What both files must hold: a feature per record and every picture as bytes.
+    std::string pictureSum = "0";
+    for (const ExportField& field : definition.fields) {
+        if (isImageExportSource(field.source)) pictureSum += "+(typeof(" + sqlName(field.source) + ")='blob')";
+    }
+    const std::string contents = fmt::format("SELECT count(*), sum({}) FROM {}", pictureSum, sqlName(definition.name));
+    const std::string expected = fmt::format("{}|{}\n", records.size(), pictureCount);
+    const auto check = [&](const fs::path& file) {
+        const std::string found = runProgram({"sqlite3", file.string(), contents});
+        if (found != expected) {
+            throw std::runtime_error(
+                fmt::format("{} holds {} features and pictures, not {}", file.string(), found, expected));
+        }
+    };
     const fs::path ours = out / "export.gpkg";
     const fs::path theirs = out / "ogr2ogr.gpkg";
+    // No line limit: a record's pictures make a line of about 10 MB.
     const std::vector<std::string> ogr2ogr{"ogr2ogr",
                                            "-f",
                                            "GPKG",
                                            theirs.string(),
                                            csv.string(),
+                                           "-oo",
+                                           "MAX_LINE_SIZE=-1",
                                            "-nln",
                                            definition.name,
                                            "-nlt",
@@ -222,7 +269,8 @@ void measureGeoPackage(const Options& options, const Runs& runs, const std::vect
         pictures ? "ogr2ogr from a CSV of the same rows, pictures in hexadecimal"
                  : "ogr2ogr from a CSV of the same rows",
         [&] {
-            const double seconds = secondsOf([&] { runProgram(ogr2ogr); });
+            const double seconds = secondsOf([&] { runProgram(ogr2ogr, true); });
+            check(theirs);
             fs::remove(theirs);
             return seconds;
         },
