@@ -150,7 +150,7 @@ void attach(AccessObject& fields, const ExportField& field, const ImageData& ima
 }
 
 void writeRows(AccessEngine& engine, const ExportTable& table, const Database& database,
-               const std::filesystem::path& target, const std::filesystem::path& temporary) {
+               const std::filesystem::path& target, const std::filesystem::path& temporary, ProgressSteps& steps) {
     const ExportDefinition& definition = table.definition;
     const std::u16string tableName = toExportWide(definition.name);
     const ObjectPtr dao = create(engine, "DAO.DBEngine.120");
@@ -200,6 +200,7 @@ void writeRows(AccessEngine& engine, const ExportTable& table, const Database& d
             }
         }
         call(*recordset, "Update");
+        steps.advance(i + 1, table.rows.size());
     }
     call(*recordset, "Close");
     call(*workspace, "CommitTrans", {std::int32_t{1}});
@@ -209,25 +210,32 @@ void writeRows(AccessEngine& engine, const ExportTable& table, const Database& d
 }  // namespace
 
 void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
-                  AccessEngine& engine) {
+                  AccessEngine& engine, const Progress& progress) {
     checkTable(table);
+    // The rows with their attachments take nearly all of the time.
+    ProgressSteps steps(progress, {5, 90, 5});
+    steps.next();
     // Declared before any engine object, so that the engine has let go of
     // the file when it is deleted.
     const TemporaryOutputFile temporary(makeTempSibling(target));
     // The catalog and its connection are gone before the second engine object
     // opens the file.
     createTable(engine, table.definition, temporary.path());
-    writeRows(engine, table, database, target, temporary.path());
+    steps.next();
+    writeRows(engine, table, database, target, temporary.path(), steps);
+    steps.next();
 
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(temporary.path(), error);
     // A file that cannot be measured fails at the flush that follows.
     if (!error && size > kAccessMaxFileBytes) fail("Access export exceeds its file size limit.");
     replaceOutputFile(temporary.path(), target);
+    steps.finish();
 }
 
-void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database) {
-    exportAccess(target, table, database, systemAccessEngine());
+void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
+                  const Progress& progress) {
+    exportAccess(target, table, database, systemAccessEngine(), progress);
 }
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,14 @@ inline constexpr std::uintmax_t kAccessMaxFileBytes = 1'999'999'999;
 // each record's picture. The engine writes a temporary sibling of the target,
 // which replaces the target only when it is complete and within the size
 // limit; on any failure the target is as it was and no temporary file
-// remains. Throws std::runtime_error with the sentence to show.
+// remains. Throws std::runtime_error with the sentence to show. Reports its
+// progress as the rows are written (an exception from the callback stops the
+// export).
 void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
-                  AccessEngine& engine);
+                  AccessEngine& engine, const Progress& progress = {});
 
 // The same through the engine of this platform (systemAccessEngine).
-void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database);
+void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
+                  const Progress& progress = {});
 
 }  // namespace pole

@@ -142,7 +142,7 @@ std::string widthText(double width) {
     return std::string(buffer, result.ptr);
 }
 
-std::string worksheet(const ExportTable& table) {
+std::string worksheet(const ExportTable& table, ProgressSteps& steps) {
     const ExportDefinition& definition = table.definition;
     std::string sheet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + std::string(kMainNamespace) + "\">";
@@ -168,6 +168,7 @@ std::string worksheet(const ExportTable& table) {
     writeXlsxRow(sheet, table.columnNames, 1, table);
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         writeXlsxRow(sheet, table.rows[i], static_cast<std::uint32_t>(i + 2), table);
+        steps.advance(i + 1, table.rows.size());
     }
     sheet += "</sheetData>";
     if (definition.autoFilter && !table.columnNames.empty()) {
@@ -234,12 +235,18 @@ void writeXlsxRow(std::string& sheet, const std::vector<std::string>& texts, std
     sheet += "</row>";
 }
 
-void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
+namespace {
+
+// The workbook's parts: the worksheet row by row as one step, the package as
+// the next.
+void writeWorkbook(const std::filesystem::path& path, const ExportTable& table, ProgressSteps& steps) {
     if (std::max(table.columnNames.size(), table.definition.fields.size()) > kExcelMaxColumns ||
         table.rows.size() > kExcelMaxDataRows) {
         throw std::runtime_error("Data exceeds Excel worksheet limits.");
     }
-    const std::string sheet = worksheet(table);
+    steps.next();
+    const std::string sheet = worksheet(table, steps);
+    steps.next();
     const std::string workbook = "<workbook xmlns=\"" + std::string(kMainNamespace) + "\" xmlns:r=\"" +
                                  kRelationshipTypes + "\"><sheets><sheet name=\"" +
                                  escapeXlsxText(table.definition.name) +
@@ -252,10 +259,22 @@ void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
                           {"xl/worksheets/sheet1.xml", sheet}});
 }
 
-void saveExcelExport(const std::filesystem::path& target, const ExportTable& table) {
+}  // namespace
+
+void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
+    const Progress none;
+    ProgressSteps steps(none, {1, 1});
+    writeWorkbook(path, table, steps);
+}
+
+void saveExcelExport(const std::filesystem::path& target, const ExportTable& table, const Progress& progress) {
+    // The rows take most of the time; the package is one write.
+    ProgressSteps steps(progress, {90, 9, 1});
     const TemporaryOutputFile temporary(makeTempSibling(target));
-    writeXlsx(temporary.path(), table);
+    writeWorkbook(temporary.path(), table, steps);
+    steps.next();
     replaceOutputFile(temporary.path(), target);
+    steps.finish();
 }
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,9 @@ inline constexpr std::size_t kExcelMaxCellUnits = 32'767;
 // Writes the table as a workbook with one worksheet to the target, through a
 // temporary sibling that replaces the target only when it is complete; on any
 // failure the target is as it was and no temporary file remains. Throws
-// std::runtime_error with the sentence to show.
-void saveExcelExport(const std::filesystem::path& target, const ExportTable& table);
+// std::runtime_error with the sentence to show. Reports its progress as the
+// rows are written (an exception from the callback stops the export).
+void saveExcelExport(const std::filesystem::path& target, const ExportTable& table, const Progress& progress = {});
 
 // Builds the six package parts and writes them to the path as a stored ZIP.
 // The worksheet limits and every text are checked before the file is created.

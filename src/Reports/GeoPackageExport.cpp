@@ -192,7 +192,7 @@ void describeFeatureTable(sqlite3* connection, const ExportTable& table, const F
 
 // Writes one feature per record and returns the extent of their points.
 Extent insertFeatures(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns,
-                      const Database& database) {
+                      const Database& database, const Progress& progress) {
     const std::vector<ExportField>& fields = table.definition.fields;
     std::string sql = "INSERT INTO " + quoteSqlIdentifier(table.definition.name) + " (" +
                       quoteSqlIdentifier(columns.featureId) + "," + quoteSqlIdentifier(columns.geometry);
@@ -234,6 +234,7 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const Featu
             }
         }
         insert.run();
+        if (progress) progress(r + 1, table.records.size());
     }
     return extent;
 }
@@ -386,7 +387,7 @@ std::string uniqueColumnName(std::set<std::string>& used, std::string_view candi
 }
 
 void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
-                     const Database& database) {
+                     const Database& database, const Progress& featuresWritten) {
     const ExportDefinition& definition = table.definition;
     if (definition.format != kAccessExport) fail("GeoPackage uses AccessExportFields.xml.");
     if (table.rows.size() != table.records.size() || table.columnNames.size() != definition.fields.size() ||
@@ -410,14 +411,19 @@ void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPac
     run(connection, create + ")");
     describeFeatureTable(connection, table, columns);
 
-    const Extent extent = insertFeatures(connection, table, columns, database);
+    const Extent extent = insertFeatures(connection, table, columns, database, featuresWritten);
     if (extent.any) storeExtent(connection, definition.name, extent);
     storeStyle(connection, table, columns, run);
 }
 
-void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database) {
+void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
+                      const Progress& progress) {
     if (isSameFile(target, database.path())) fail("Choose an output other than the live inspection database.");
 
+    // The features with their pictures take most of the time, the checks of
+    // the finished file most of the rest.
+    ProgressSteps steps(progress, {80, 15, 5});
+    steps.next();
     const TemporaryOutputFile temporary(makeTempSibling(target));
     {
         GeoPackageConnection connection;
@@ -430,12 +436,16 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
               "PRAGMA application_id=1196444487", "PRAGMA user_version=10300", "BEGIN IMMEDIATE"}) {
             execGeoPackageSql(connection.get(), pragma);
         }
-        writeGeoPackage(connection.get(), table, execGeoPackageSql, database);
+        writeGeoPackage(connection.get(), table, execGeoPackageSql, database,
+                        [&steps](std::size_t done, std::size_t total) { steps.advance(done, total); });
         execGeoPackageSql(connection.get(), "COMMIT");
+        steps.next();
         checkFinishedFile(connection.get());
         connection.close();
     }
+    steps.next();
     replaceOutputFile(temporary.path(), target);
+    steps.finish();
 }
 
 }  // namespace pole

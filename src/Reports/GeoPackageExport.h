@@ -2,6 +2,7 @@
 
 #include "Core/GpsReading.h"
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 
 #include <array>
 #include <cstdint>
@@ -24,16 +25,20 @@ class Database;
 // default map style. The file is built in a temporary sibling, checked with
 // SQLite's integrity and foreign-key checks, flushed and only then moved over
 // the target; on any failure the target is as it was and no temporary file
-// remains. Throws std::runtime_error with the sentence to show.
-void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database);
+// remains. Throws std::runtime_error with the sentence to show. Reports its
+// progress as the features are written and the file is checked (an exception
+// from the callback stops the export).
+void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
+                      const Progress& progress = {});
 
 // Runs one statement of generated SQL on the GeoPackage connection.
 using GeoPackageSqlRunner = std::function<void(sqlite3*, const std::string&)>;
 
 // Creates and fills every table inside the caller's transaction; the runner
-// takes the table statements, the database only gives the pictures.
+// takes the table statements, the database only gives the pictures. The
+// progress hears after each feature how many of them are written.
 void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
-                     const Database& database);
+                     const Database& database, const Progress& featuresWritten = {});
 
 // Prepares, steps once and finalizes one statement.
 void execGeoPackageSql(sqlite3* connection, const std::string& sql);

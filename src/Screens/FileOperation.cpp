@@ -90,13 +90,13 @@ void performFileOperation(FileOperationJob job, Database& database, AccessEngine
     const ExportTable table = buildExportTable(std::move(job.records), definition);
     switch (job.operation) {
         case FileOperation::ExcelExport:
-            saveExcelExport(job.target, table);
+            saveExcelExport(job.target, table, job.progress);
             break;
         case FileOperation::AccessExport:
-            exportAccess(job.target, table, database, accessEngine);
+            exportAccess(job.target, table, database, accessEngine, job.progress);
             break;
         case FileOperation::GeoPackageExport:
-            exportGeoPackage(job.target, table, database);
+            exportGeoPackage(job.target, table, database, job.progress);
             break;
         case FileOperation::Backup:
         case FileOperation::Restore:

@@ -69,7 +69,7 @@ struct FileOperationJob {
     std::vector<Inspection> records;
     std::filesystem::path assets;
     std::filesystem::path dataFolder;
-    // How far a backup or restore has come, called on the thread that runs it.
+    // How far the operation has come, called on the thread that runs it.
     Progress progress;
 };
 

@@ -63,16 +63,6 @@ void addSampleRecords(const DataFolder& folder) {
         "INSERT INTO invoice_design_assets VALUES('h1',X'89504e47');");
 }
 
-void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast) {
-    ASSERT_GE(reports.size(), atLeast);
-    EXPECT_EQ(reports.front().first, 0u);
-    EXPECT_EQ(reports.back().first, reports.back().second);
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].second, reports.front().second);
-        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
-    }
-}
-
 std::string dumpWithoutMediaPaths(const fs::path& database, const std::map<int, std::string>& drawingData) {
     const fs::path copy = database.parent_path() / "compare.sqlite3";
     fs::remove(copy);

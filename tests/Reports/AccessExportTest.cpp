@@ -7,11 +7,13 @@
 #include "ExportFixtures.h"
 #include "FakeAccessEngine.h"
 #include "support/Messages.h"
+#include "support/ProgressReports.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -256,6 +258,29 @@ ExportTable columnsOf(ExportTable table, std::size_t count) {
     }
     for (std::vector<std::string>& row : table.rows) row.assign(count, "x");
     return table;
+}
+
+TEST_F(AccessExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
+    test::ProgressReports reports;
+    exportAccess(dir / "first.accdb", fixtureTable(), db, engine,
+                 [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    test::expectWholeProgress(reports, records.size() + 2);
+    if (HasFatalFailure()) return;
+
+    // Before the rows, and after them but before the file replaces the target.
+    for (const std::size_t stopAt : {reports[1].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        *script = test::FakeAccessScript{};
+        script->folder = out.string();
+        test::writeFile(target, "old export");
+        EXPECT_EQ(messageOf([&] {
+                      exportAccess(target, fixtureTable(), db, engine, [&](std::size_t done, std::size_t) {
+                          if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                      });
+                  }),
+                  "Stopped by the user.");
+        expectOnlyOldTarget();
+    }
 }
 
 TEST_F(AccessExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {

@@ -1,6 +1,7 @@
 #include "Reports/ExcelWorkbook.h"
 
 #include "support/Messages.h"
+#include "support/ProgressReports.h"
 #include "support/TempDir.h"
 #include "support/ZipEntries.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <set>
+#include <stdexcept>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -317,6 +319,28 @@ TEST_F(SaveExcelExport, FailureLeavesTheTargetAsItWas) {
         EXPECT_EQ(test::readFile(target()), "old workbook");
         EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"folder.xlsx", "poles.xlsx"}));
         EXPECT_TRUE(fs::exists(dir_ / "folder.xlsx" / "inside"));
+    }
+}
+
+TEST_F(SaveExcelExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
+    table_.rows.assign(200, {"P"});
+    test::ProgressReports reports;
+    saveExcelExport(target(), table_, [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    test::expectWholeProgress(reports, 10);
+    if (HasFatalFailure()) return;
+
+    // Among the rows, and after the workbook is written but before it replaces the target.
+    for (const std::size_t stopAt : {reports[1].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        test::writeFile(target(), "old workbook");
+        EXPECT_EQ(messageOf([&] {
+                      saveExcelExport(target(), table_, [&](std::size_t done, std::size_t) {
+                          if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                      });
+                  }),
+                  "Stopped by the user.");
+        EXPECT_EQ(test::readFile(target()), "old workbook");
+        EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"poles.xlsx"});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Records/SqliteTestSupport.h"
 #include "support/Command.h"
 #include "support/Messages.h"
+#include "support/ProgressReports.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -273,6 +275,28 @@ TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
         SCOPED_TRACE(c.what);
         test::writeFile(target, "old export");
         EXPECT_EQ(messageOf([&] { exportGeoPackage(target, c.table, db); }), c.message);
+        EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
+        EXPECT_EQ(test::readFile(target), "old export");
+    }
+}
+
+TEST_F(GeoPackageExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
+    test::ProgressReports reports;
+    exportGeoPackage(target, table(), db,
+                     [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    test::expectWholeProgress(reports, records.size() + 2);
+    if (HasFatalFailure()) return;
+
+    // Among the features, and after the file is checked but before it replaces the target.
+    for (const std::size_t stopAt : {reports[1].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        test::writeFile(target, "old export");
+        EXPECT_EQ(messageOf([&] {
+                      exportGeoPackage(target, table(), db, [&](std::size_t done, std::size_t) {
+                          if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                      });
+                  }),
+                  "Stopped by the user.");
         EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
         EXPECT_EQ(test::readFile(target), "old export");
     }

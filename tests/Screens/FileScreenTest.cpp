@@ -392,6 +392,11 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
     picks = {workbook};
     test::click(page(), "Export Excel");
     EXPECT_EQ(message("Export saved"), workbook.string());
+    // The bar followed each export to its end.
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto barAtItsEnd = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
+    EXPECT_TRUE(barAtItsEnd());
     EXPECT_EQ(test::runProgram({"unzip", "-tq", workbook.string()}).exitCode, 0);
     const test::CommandResult rows = test::runProgram({test::systemPython(), "-c",
                                                        "import openpyxl, sys\n"
@@ -406,6 +411,7 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
     picks = {geopackage};
     test::click(page(), "Export GeoPackage");
     EXPECT_EQ(message("Export saved"), geopackage.string());
+    EXPECT_TRUE(barAtItsEnd());
     const test::CommandResult layer = test::runProgram({"ogrinfo", "-ro", "-so", geopackage.string(), "Inspections"});
     EXPECT_EQ(layer.exitCode, 0) << layer.output;
     EXPECT_NE(layer.output.find("Geometry: Point"), std::string::npos) << layer.output;
@@ -425,6 +431,7 @@ TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOl
     picks = {database};
     test::click(page(), "Export Access");
     EXPECT_EQ(message("Export saved"), database.string());
+    EXPECT_TRUE(barAtItsEnd());
     EXPECT_TRUE(fs::exists(database));
     EXPECT_FALSE(script->log.empty());
 
