@@ -19,6 +19,7 @@ struct sqlite3;
 
 namespace pole {
 
+class CompletedCount;
 class StatementCache;
 
 // The one migration step whose code lives above the records code: a file at
@@ -181,6 +182,8 @@ private:
     sqlite3* connection_ = nullptr;
     // The record paths' statements, prepared once; finalized before the connection closes.
     std::unique_ptr<StatementCache> statements_;
+    // The number of Completed records, kept up to date by the record writes.
+    std::unique_ptr<CompletedCount> completed_;
     std::string inspector_;                      // inspector of new records
     std::string timeZone_;                       // Windows zone id in which new records are dated
     InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup
