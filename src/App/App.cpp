@@ -51,10 +51,17 @@ App::App() {
     go.extensionFields = [this] { showExtensionFields(); };
     go.settings = [this] { showSettings(false); };
     go.files = [this] { showFiles(); };
+    go.timesheet = [this] { showTimesheet(); };
     go.gpsScreen = [this] { showGpsScreen(); };
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
@@ -67,6 +74,8 @@ App::App() {
     calculator = std::make_unique<screens::CalculatorFlow>(context);
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
+    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 
 App::~App() {

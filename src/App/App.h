@@ -14,6 +14,8 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
+#include "Screens/WeatherService.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -155,11 +157,27 @@ public:
     // The construction dialogs of the pole screen (see screens::ConstructionFlow).
     void editConstruction();
 
+    // The observed weather (see screens::WeatherService): the timer's tick,
+    // the window's activation and closing, the resets, the refresh and what
+    // it writes into the current record and the header screen.
+    void refreshWeather();
+    void applyHandheldWeather();
+    void weatherTick();
+    void weatherActivated(bool active);
+    void weatherClosed();
+    void invalidateWeather();
+    void restartWeather();
+    void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
+
+    // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
+    // number of hours that belongs to no record.
+    void showTimesheet();
+    QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
     void showGpsScreen();
-    void restartWeather();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -174,6 +192,8 @@ public:
     std::unique_ptr<screens::CalculatorFlow> calculator;
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
+    std::unique_ptr<screens::WeatherService> weather;
+    std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;
