@@ -100,14 +100,14 @@ void settle() {
 // its home screen.
 class HomeSession {
 public:
-    HomeSession(fs::path folder, std::size_t records, bool withMedia)
-        : folder_(std::move(folder)), records_(records) {
+    HomeSession(fs::path folder, std::size_t records, bool withMedia) : folder_(std::move(folder)), records_(records) {
         enter();
         configureLogging(folder_, "Orlantic");
         app_ = std::make_unique<App>();
         app_->onLaunched();
         settle();
-        if (app_->context.screenKey != "home") throw std::runtime_error("The home screen did not open on " + folder_.string());
+        if (app_->context.screenKey != "home")
+            throw std::runtime_error("The home screen did not open on " + folder_.string());
         app_->showHome(startId(records_, withMedia));
         settle();
     }

@@ -400,8 +400,9 @@ void HomeScreen::presentRecord(const Inspection* record) {
     parts_.measure->setRuns({runs[0], runs[1]});
     parts_.detail->setRuns(std::move(runs));
     // The width stays when only the text changes: no resize brings the line
-    // limit up to the new text.
-    fitSummaryLines(parts_.detail, parts_.measure, parts_.detail->width());
+    // limit up to the new text. A card not yet on screen is fitted when it
+    // is laid out.
+    if (parts_.detail->isVisible()) fitSummaryLines(parts_.detail, parts_.measure, parts_.detail->width());
 }
 
 QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
