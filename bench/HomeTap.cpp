@@ -45,7 +45,8 @@ constexpr const char* kFolderVersion = "orlantic-bench-home-data 1";
 struct Options {
     fs::path work = fs::current_path() / "bench-home-work";
     std::vector<std::size_t> records{100, 10'000, 30'000};
-    int taps = 54;  // timed taps per record count, walking NEXT then PREV (three rounds)
+    int taps = 54;    // timed taps per record count, walking NEXT then PREV (three rounds)
+    int builds = 21;  // timed builds of the whole screen per record count
     bool withMedia = false;
     fs::path pictures;  // where pictures of the screens before and after a NEXT go, when given
 };
@@ -108,7 +109,8 @@ public:
         settle();
         if (app_->context.screenKey != "home")
             throw std::runtime_error("The home screen did not open on " + folder_.string());
-        app_->showHome(startId(records_, withMedia));
+        start_ = startId(records_, withMedia);
+        app_->showHome(start_);
         settle();
     }
 
@@ -137,6 +139,14 @@ public:
         settle();
     }
 
+    // The whole home screen built again on the first record of the walk, as
+    // every visit of the home screen but PREV and NEXT builds it.
+    void build() {
+        enter();
+        app_->showHome(start_);
+        settle();
+    }
+
     // A picture of the window as it stands.
     void picture(const fs::path& file) const {
         if (!app_->window->grab().save(QString::fromStdString(file.string()))) {
@@ -158,6 +168,7 @@ private:
 
     fs::path folder_;
     std::size_t records_;
+    std::int64_t start_ = 1;
     std::unique_ptr<App> app_;
 };
 
@@ -245,9 +256,18 @@ int run(int argc, char** argv) {
         }
     }
 
-    std::cout << fmt::format("# home screen PREV/NEXT, {} taps per count{}; load average before {}, after {}\n",
-                             options.taps, options.withMedia ? ", the bench's data with media" : "", loadBefore,
-                             loadAverage());
+    // Builds of the whole screen, for comparison.
+    std::vector<std::vector<double>> builds(sessions.size());
+    for (int run = 0; run < options.builds; ++run) {
+        for (std::size_t s = 0; s < sessions.size(); ++s) {
+            builds[s].push_back(secondsOf([&] { sessions[s]->build(); }));
+            repaints[s].push_back(secondsOf([&] { sessions[s]->repaint(); }));
+        }
+    }
+
+    std::cout << fmt::format(
+        "# home screen PREV/NEXT, {} taps and {} builds per count{}; load average before {}, after {}\n", options.taps,
+        options.builds, options.withMedia ? ", the bench's data with media" : "", loadBefore, loadAverage());
     const double smallest = median(taps.front());
     for (std::size_t s = 0; s < sessions.size(); ++s) {
         const double tap = median(taps[s]);
@@ -257,6 +277,9 @@ int run(int argc, char** argv) {
             "tap/tap at {} {:>5.2f} (goal <= 1.2 {})\n",
             sessions[s]->records(), tap * 1000, repaint * 1000, tap / repaint, tap / repaint <= 2.0 ? "met" : "MISSED",
             sessions.front()->records(), tap / smallest, tap / smallest <= 1.2 ? "met" : "MISSED");
+    }
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+        std::cout << fmt::format("build {:>4} records {:>8.3f} ms\n", sessions[s]->records(), median(builds[s]) * 1000);
     }
     sessions.clear();
     setDataDirectoryOverride({});
