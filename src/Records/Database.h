@@ -32,7 +32,10 @@ using InvoiceDesignUpgrade = void (*)(sqlite3* connection);
 
 // The home screen's place among the records (see Database::recordPlace).
 struct RecordPlace {
-    std::optional<Inspection> record;        // the record shown; none without records
+    // The record shown, as its card needs it: without EDM and the custom slots,
+    // which lie behind its photographs and drawing in the row (loadInspection
+    // reads it whole); none without records.
+    std::optional<Inspection> record;
     std::optional<std::int64_t> previousId;  // the record before it, by id
     std::optional<std::int64_t> nextId;      // the record after it, by id
     std::size_t completed = 0;               // Completed records; Drafts do not count
@@ -118,7 +121,8 @@ public:
     // The record with the wanted id, or the oldest one when none has it, the
     // ids of the records just before and after it, and the number of Completed
     // records: what the home screen shows of the records. One record is read,
-    // and the others' photographs and drawings are never touched.
+    // up to its photographs and drawing; the count is kept by the record
+    // writes and taken from the table only after changes they did not make.
     RecordPlace recordPlace(std::int64_t wantedId) const;
     // Stores a fix on the record at once.
     void setLocation(std::int64_t id, const GpsReading& fix);

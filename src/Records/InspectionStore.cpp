@@ -90,6 +90,21 @@ GpsReading readGpsColumns(const Statement& statement, int first) {
     return fix;
 }
 
+// recordQuery for the home screen's card: NULL in place of the columns that
+// lie behind the photographs and drawing in the row (EDM and the custom
+// slots), which the card does not show. Reading them would read through the
+// megabytes of a record with media to reach them.
+std::string recordSummaryQuery(std::string_view rest) {
+    std::string columns = schema::identityColumnList();
+    for (const char* key : kInspectionFieldNames) {
+        columns += std::string_view(key) == "EDM" ? ",NULL" : fmt::format(",{}", key);
+    }
+    columns += ",construction_codes,inspection_methods";
+    for (const char* column : schema::kGpsColumns) columns += fmt::format(",{}", column);
+    for (std::size_t slot = 0; slot < customColumns().size(); ++slot) columns += ",NULL";
+    return "SELECT " + columns + " FROM inspections " + std::string(rest);
+}
+
 // The first record a recordQuery answers with, if any.
 std::optional<Inspection> queryRecord(StatementCache& statements, const std::string& sql,
                                       std::optional<std::int64_t> parameter = std::nullopt) {
@@ -485,8 +500,8 @@ std::optional<Inspection> Database::startupRecord() const {
 }
 
 RecordPlace Database::recordPlace(std::int64_t wantedId) const {
-    static const std::string wanted = recordQuery("WHERE id=?");
-    static const std::string oldest = recordQuery("ORDER BY id LIMIT 1");
+    static const std::string wanted = recordSummaryQuery("WHERE id=?");
+    static const std::string oldest = recordSummaryQuery("ORDER BY id LIMIT 1");
     RecordPlace place;
     // One read transaction, so that the four answers describe one state of the table.
     exec(connection_, "SAVEPOINT pole_transaction");
