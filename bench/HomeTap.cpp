@@ -5,6 +5,7 @@
 // ratio, and the tap at each count against the tap at the smallest one.
 
 #include "Generator.h"
+#include "Timing.h"
 
 #include "App/App.h"
 #include "App/Application.h"
@@ -51,25 +52,11 @@ struct Options {
     fs::path pictures;  // where pictures of the screens before and after a NEXT go, when given
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double secondsOf(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string loadAverage() {
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) != 3) return "?";
     return fmt::format("{:.1f} {:.1f} {:.1f}", load[0], load[1], load[2]);
 }
-
-fs::path executableFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
 // The bench's records, generated once per count and reused while the stamp matches.
 fs::path dataFolder(const Options& options, std::size_t records) {

@@ -6,6 +6,7 @@
 #include "PlainBackup.h"
 #include "Process.h"
 #include "StartupProbe.h"
+#include "Timing.h"
 
 #include "App/App.h"
 #include "App/Application.h"
@@ -72,18 +73,6 @@ struct Line {
 
 std::vector<Line> results;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double secondsOf(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs the measure and its peer alternately, so that a change in the load of
 // the machine falls on both alike. With blocks set, each side runs that many
 // times in a row after one untimed run: SQLite leaves out the flush of the
@@ -127,13 +116,6 @@ void printLine(const Line& line) {
         text += fmt::format("   ({})", line.peerName);
     }
     std::cout << text << '\n';
-}
-
-fs::path executableFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) throw std::runtime_error("Cannot locate the runner");
-    return self.parent_path();
 }
 
 // The folder with the records, generated once and reused while its stamp matches.
