@@ -73,6 +73,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !syncBusy; }
+bool App::mayClose() const { return !context.syncRunning; }
 
 }  // namespace pole

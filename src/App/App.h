@@ -12,6 +12,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Sync/SyncCredentials.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -144,6 +145,16 @@ public:
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
 
+    // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
+    // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
+    QCoro::Task<void> authenticationDialog();
+    void syncData();
+    QCoro::Task<ui::DialogResult> showSyncDialog(ui::ContentDialog* dialog);
+    std::optional<sync::SyncCredentials> readSyncCredentials() const;
+    bool hasSyncCredentials() const;
+    bool isSyncDisabled() const;
+    void signOutSync();
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
@@ -167,7 +178,6 @@ public:
     // The device mode the window's placement follows.
     std::string appliedMode;
     bool closing = false;
-    bool syncBusy = false;
 
 private:
     void initializeAppData();

@@ -2,6 +2,7 @@
 
 #include "Configuration/SettingsRules.h"
 #include "Platform/AppFolders.h"
+#include "Screens/AuthenticationDialog.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
 #include "Screens/HandheldSettingEditor.h"
@@ -56,6 +57,9 @@ void SettingsScreen::settingsAction(const std::string& key) {
         return;
     }
     switch (settingsActionFor(key)) {
+        case SettingsAction::Authentication:
+            context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_); });
+            break;
         case SettingsAction::Refresh:
             // Rebuilt once the event that asked for it has been handled, so that a
             // page is never torn down inside one of its own handlers.
@@ -78,7 +82,6 @@ void SettingsScreen::settingsAction(const std::string& key) {
         case SettingsAction::ReportLayout:
         case SettingsAction::GpsTest:
         case SettingsAction::PortScan:
-        case SettingsAction::Authentication:
             context_.showNotAvailable();
             break;
         case SettingsAction::Ignored:
