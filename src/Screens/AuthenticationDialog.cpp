@@ -43,8 +43,8 @@ QAbstractButton* textButton(const QString& caption, bool accent) {
     button->setMinimumHeight(48);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (accent) {
-        button->setStyleSheet(ui::fixedButtonStyleSheet(ui::colour::filledGreen, Qt::white,
-                                                        QStringLiteral("font-weight: bold;")));
+        button->setStyleSheet(
+            ui::fixedButtonStyleSheet(ui::colour::filledGreen, Qt::white, QStringLiteral("font-weight: bold;")));
     }
     return button;
 }
@@ -95,8 +95,7 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
     userBox->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     QPointer<QLineEdit> pinBox = ui::text(panel, QStringLiteral("PIN"), "", kFieldLength, {}, true, {});
     pinBox->setEchoMode(QLineEdit::Password);
-    pinBox->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData |
-                                Qt::ImhNoPredictiveText);
+    pinBox->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 
     QAbstractButton* accept = nullptr;
     QAbstractButton* dismiss = nullptr;
@@ -148,8 +147,8 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
                 ScreenContext& context;
                 ~Lower() { context.busy = false; }
             } lower{context};
-            QCoro::Task<SignInOutcome> working = ui::runInBackground(
-                [folder = dataDirectory(), credentials] { return signIn(folder, credentials); });
+            QCoro::Task<SignInOutcome> working =
+                ui::runInBackground([folder = dataDirectory(), credentials] { return signIn(folder, credentials); });
             outcome = co_await working;
         }
     }
@@ -163,8 +162,8 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
     }
     if (!outcome.failure.empty()) {
         if (outcome.refused) signOutSync(context);
-        QCoro::Task<void> told = context.showMessage(QStringLiteral("Authentication failed"),
-                                                     QString::fromStdString(outcome.failure));
+        QCoro::Task<void> told =
+            context.showMessage(QStringLiteral("Authentication failed"), QString::fromStdString(outcome.failure));
         co_await told;
         co_return;
     }

@@ -138,8 +138,7 @@ QCoro::Task<void> SyncFlow::run() {
         throw;
     }
 
-    QCoro::Task<void> preparing =
-        runBusy(QStringLiteral("Backing up and preparing upload"), [&run] { run.prepare(); });
+    QCoro::Task<void> preparing = runBusy(QStringLiteral("Backing up and preparing upload"), [&run] { run.prepare(); });
     co_await preparing;
 
     // The conflicts stay as prepare left them while the user answers.
@@ -156,8 +155,7 @@ QCoro::Task<void> SyncFlow::run() {
         run.decide(uid, choice == sync::ConflictChoice::Replace);
     }
 
-    QCoro::Task<void> committing =
-        runBusy(QStringLiteral("Uploading and verifying records"), [&run] { run.commit(); });
+    QCoro::Task<void> committing = runBusy(QStringLiteral("Uploading and verifying records"), [&run] { run.commit(); });
     co_await committing;
 
     Disposal done{dialog(QStringLiteral("Sync complete"))};

@@ -182,21 +182,22 @@ TEST_P(FailedSignInTest, TellsWhyAndSignsOutOnlyWhenTheFormOrTheServerRefusesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     SignIn, FailedSignInTest,
-    ::testing::Values(
-        FailedSignIn{"ThreeLetters", "DAN", "4321", "{}", nullptr, true},
-        FailedSignIn{"LowerCase", "Dana", "4321", "{}", nullptr, true},
-        FailedSignIn{"DigitInTheName", "DAN4", "4321", "{}", nullptr, true},
-        FailedSignIn{"LetterInThePin", "DANA", "43a1", "{}", nullptr, true},
-        FailedSignIn{"PinRefused", "DANA", "9999", "{}", "Invalid user name or PIN.", true},
-        FailedSignIn{"ServerBusy", "DANA", "4321",
-                     R"({"authenticate": [{"status": 503, "fields": {"error": "Server busy."}}]})", "Server busy.",
-                     false},
-        FailedSignIn{"RefusedByAPage", "DANA", "4321", R"({"authenticate": [{"status": 401, "raw": "Unauthorized"}]})",
-                     "Server did not return a VESK sync response (HTTP 401). Verify the IIS deployment.", false},
-        FailedSignIn{"UpperCaseSession", "DANA", "4321",
-                     R"({"authenticate": [{"fields": {"realName": "Dana Reyes", "token":
+    ::testing::Values(FailedSignIn{"ThreeLetters", "DAN", "4321", "{}", nullptr, true},
+                      FailedSignIn{"LowerCase", "Dana", "4321", "{}", nullptr, true},
+                      FailedSignIn{"DigitInTheName", "DAN4", "4321", "{}", nullptr, true},
+                      FailedSignIn{"LetterInThePin", "DANA", "43a1", "{}", nullptr, true},
+                      FailedSignIn{"PinRefused", "DANA", "9999", "{}", "Invalid user name or PIN.", true},
+                      FailedSignIn{"ServerBusy", "DANA", "4321",
+                                   R"({"authenticate": [{"status": 503, "fields": {"error": "Server busy."}}]})",
+                                   "Server busy.", false},
+                      FailedSignIn{"RefusedByAPage", "DANA", "4321",
+                                   R"({"authenticate": [{"status": 401, "raw": "Unauthorized"}]})",
+                                   "Server did not return a VESK sync response (HTTP 401). Verify the IIS deployment.",
+                                   false},
+                      FailedSignIn{"UpperCaseSession", "DANA", "4321",
+                                   R"({"authenticate": [{"fields": {"realName": "Dana Reyes", "token":
                          "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF"}}]})",
-                     "VESK Server returned an invalid sync session.", false}),
+                                   "VESK Server returned an invalid sync session.", false}),
     [](const ::testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncScreensTest, AConfigurationThatSwitchesSyncOffHidesItExceptOnADesktop) {
@@ -236,8 +237,8 @@ TEST_F(SyncScreensTest, ARunFromTheFileScreenUploadsVerifiesClearsAndComesBackTh
     EXPECT_EQ(records(), 0);
     expectBackupUploaded();
     ASSERT_EQ(backups().size(), 1u);
-    EXPECT_EQ(test::dialogMessage(done), "Upload verified. Device inspection records cleared.\nBackup retained:\n" +
-                                             backups().front().string());
+    EXPECT_EQ(test::dialogMessage(done),
+              "Upload verified. Device inspection records cleared.\nBackup retained:\n" + backups().front().string());
     // The window stays while the run's last dialog is up.
     EXPECT_TRUE(context.syncRunning);
 
