@@ -10,6 +10,7 @@
 #include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/MessageDialogs.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
@@ -26,14 +27,6 @@ namespace pole::screens {
 namespace {
 
 namespace fs = std::filesystem;
-
-QLabel* wrappingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
 
 // Runs a long step on the thread pool while the application counts as busy;
 // the flag is down again before anything else is shown, whatever the step did.
@@ -123,18 +116,18 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        layout->addWidget(wrappingText(QStringLiteral(
+        layout->addWidget(ui::wrappingText(QStringLiteral(
             "Replace customer lists, species, treatments, comment abbreviations, weather, document branding and "
             "export definitions. Inspection records will not be changed. A rollback copy is kept.")));
         QPointer<QCheckBox> apply = new QCheckBox(QStringLiteral("Apply included device settings"));
         apply->setAccessibleName(QStringLiteral("Apply included device settings"));
         apply->setChecked(false);
         layout->addWidget(apply);
-        layout->addWidget(wrappingText(QString::fromUtf8(
+        layout->addWidget(ui::wrappingText(QString::fromUtf8(
             "Leave unchecked to keep this device\u2019s inspector, GPS, keyboard and other settings.")));
         if (archive.includesSync) {
             layout->addWidget(
-                wrappingText(QStringLiteral("This configuration also replaces the sync server and API key.")));
+                ui::wrappingText(QStringLiteral("This configuration also replaces the sync server and API key.")));
         }
         dialog->setContent(panel);
 

@@ -26,14 +26,6 @@
 namespace pole::screens {
 namespace {
 
-QLabel* wrappingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
-
 // Keeps a busy dialog up until its work has ended: Escape and the window's
 // close are refused, and only the flow hides it.
 class StaysOpen : public QObject {
@@ -91,7 +83,7 @@ QCoro::Task<void> SyncFlow::runBusy(QString message, std::function<void()> work)
     ring->setTextVisible(false);
     ring->setAccessibleName(QStringLiteral("Working"));
     layout->addWidget(ring);
-    layout->addWidget(wrappingText(QStringLiteral("Please wait. Keep the application open.")));
+    layout->addWidget(ui::wrappingText(QStringLiteral("Please wait. Keep the application open.")));
     busy.dialog->setContent(panel);
 
     QCoro::Task<ui::DialogResult> shown = showDialog_(busy.dialog);
@@ -109,7 +101,8 @@ QCoro::Task<void> SyncFlow::runBusy(QString message, std::function<void()> work)
 
 QCoro::Task<sync::ConflictChoice> SyncFlow::askConflict(QString uid, QString poleNumber) {
     Disposal question{dialog(QStringLiteral("Record already exists"))};
-    question.dialog->setContent(wrappingText(QStringLiteral("Pole: ") + poleNumber + QStringLiteral("\nUID: ") + uid));
+    question.dialog->setContent(
+        ui::wrappingText(QStringLiteral("Pole: ") + poleNumber + QStringLiteral("\nUID: ") + uid));
     question.dialog->setPrimaryButtonText(QStringLiteral("Replace"));
     question.dialog->setSecondaryButtonText(QStringLiteral("Skip"));
     question.dialog->setCloseButtonText(QStringLiteral("Cancel entire operation"));
@@ -160,8 +153,8 @@ QCoro::Task<void> SyncFlow::run() {
 
     Disposal done{dialog(QStringLiteral("Sync complete"))};
     done.dialog->setContent(
-        wrappingText(QStringLiteral("Upload verified. Device inspection records cleared.\nBackup retained:\n") +
-                     QString::fromStdString(run.backup().path.string())));
+        ui::wrappingText(QStringLiteral("Upload verified. Device inspection records cleared.\nBackup retained:\n") +
+                         QString::fromStdString(run.backup().path.string())));
     done.dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QCoro::Task<ui::DialogResult> shown = showDialog_(done.dialog);
     co_await shown;
