@@ -42,13 +42,21 @@ struct Preview {
     QSize pixelSize;
 };
 
-// Decodes a stored photograph, or else the file at path, off the UI thread.
-// Throws the decoder's message when it cannot be read.
-Preview decodePreview(const std::optional<ImageData>& stored, const std::string& path) {
-    // The file is read like every media file (a FIFO under its name would
-    // hold the reading thread for good), then decoded from memory.
+// Decodes a stored photograph, or else the file the stored path names in the
+// media folder, off the UI thread. Throws the decoder's message when it cannot
+// be read.
+Preview decodePreview(const std::optional<ImageData>& stored, const fs::path& mediaFolder, const std::string& path) {
+    // The path is the record's, and records can come from someone else's
+    // backup: only a file inside the media folder is shown, as everywhere else
+    // a record's media path is followed. The file is read like every media
+    // file (a FIFO under its name would hold the reading thread for good),
+    // then decoded from memory.
     std::vector<std::uint8_t> file;
-    if (!stored.has_value()) file = readImageFile(pathFromUtf8(path));
+    if (!stored.has_value()) {
+        const std::optional<fs::path> inside = resolveMediaPath(mediaFolder, path);
+        if (!inside.has_value()) throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+        file = readImageFile(*inside);
+    }
     const std::vector<std::uint8_t>& source = stored.has_value() ? stored->bytes : file;
     QByteArray bytes(reinterpret_cast<const char*>(source.data()), static_cast<qsizetype>(source.size()));
     QBuffer buffer(&bytes);
@@ -145,9 +153,11 @@ QCoro::Task<void> ImagesScreen::loadPhoto(QPointer<ui::PictureView> image, QPoin
     // application with it, may be gone by then.
     QPointer<QLabel> status = context_.frame != nullptr ? context_.frame->statusText : QPointer<QLabel>();
     try {
-        std::optional<ImageData> stored;
-        if (context_.database != nullptr) stored = context_.database->photo(id, slot);
-        auto decode = [stored = std::move(stored), path = std::move(path)] { return decodePreview(stored, path); };
+        if (context_.database == nullptr) throw std::runtime_error("The records database is not open.");
+        std::optional<ImageData> stored = context_.database->photo(id, slot);
+        auto decode = [stored = std::move(stored), media = context_.database->mediaFolder(), path = std::move(path)] {
+            return decodePreview(stored, media, path);
+        };
         QCoro::Task<Preview> decoding = ui::runInBackground(std::move(decode));
         const Preview preview = co_await decoding;
         if (image != nullptr) image->setPicture(preview.picture, preview.pixelSize);

@@ -205,8 +205,17 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     setPhotoPath(1, ownMedia() / "pole.jpg");
     setPhotoPath(2, data.path() / "elsewhere" / "pole.jpg");
     context.database->setPhoto(context.inspection, 3, encodedPhoto(90, 60));
+    // The file outside the media folder keeps its slot but shows no picture.
+    const auto picturesIn = [this](std::vector<int> wanted) {
+        return test::waitUntil([&] {
+            for (int slot : wanted) {
+                if (picture(slot) == nullptr || !picture(slot)->hasPicture()) return false;
+            }
+            return true;
+        });
+    };
     images.show();
-    ASSERT_TRUE(waitForPictures());
+    ASSERT_TRUE((picturesIn({1, 3})));
     ASSERT_EQ(shownSlots(), (std::vector<int>{1, 2, 3}));
 
     // Declined: nothing changes.
@@ -218,7 +227,7 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     // The file in media/12 goes with its photograph; the others move up.
     test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
-    ASSERT_TRUE(waitForPictures());
+    ASSERT_TRUE(picturesIn({2}));
     EXPECT_FALSE(fs::exists(ownMedia() / "pole.jpg"));
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
     EXPECT_EQ(addCommand(), 3);
@@ -289,6 +298,46 @@ TEST_F(ImagesScreenTest, APreviewOfAFifoIsRefusedAndHoldsNothingUp) {
         return status() == "Image preview unavailable: A referenced image/drawing file is missing or unreadable.";
     })) << status();
     EXPECT_FALSE(watchdog.fired()) << "the preview waited for a writer";
+}
+
+TEST_F(ImagesScreenTest, APreviewShowsOnlyAFileInsideTheMediaFolder) {
+    // Records can come from someone else's backup: a path that leads out of
+    // the media folder shows nothing, however readable the file is.
+    seed();
+    const ImageData jpeg = encodedPhoto(80, 60);
+    const std::string bytes(jpeg.bytes.begin(), jpeg.bytes.end());
+    test::writeFile(ownMedia() / "pole.jpg", bytes);
+    test::writeFile(data.path() / "outside.jpg", bytes);
+    fs::create_symlink(data.path() / "outside.jpg", ownMedia() / "link.jpg");
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a file in the record's folder", pathToUtf8(ownMedia() / "pole.jpg"), true},
+        {"relative to the media folder", "12/pole.jpg", true},
+        {"an absolute path outside", pathToUtf8(data.path() / "outside.jpg"), false},
+        {"steps out of the folder", "12/../../outside.jpg", false},
+        {"a link in the folder that leads out", pathToUtf8(ownMedia() / "link.jpg"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.inspection.fields["photo1"] = c.stored;
+        context.database->savePole(context.inspection);
+        context.frame->statusText->clear();
+        images.show();
+        if (c.shown) {
+            ASSERT_TRUE(waitForPictures());
+            EXPECT_EQ(picture(1)->pixelSize(), QSize(80, 60));
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] {
+                return status() ==
+                       "Image preview unavailable: A referenced image/drawing file is missing or unreadable.";
+            })) << status();
+            EXPECT_FALSE(picture(1)->hasPicture());
+        }
+    }
 }
 
 TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
