@@ -200,6 +200,29 @@ INSTANTIATE_TEST_SUITE_P(
                                    "VESK Server returned an invalid sync session.", false}),
     [](const ::testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
 
+TEST_F(SyncScreensTest, TheStoredSignInFollowsSyncIniAndTheSignOut) {
+    EXPECT_FALSE(screens::hasSyncCredentials(context));
+    storeSignIn();
+    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    // Another sync.ini voids it without deleting it.
+    const std::string ini = test::readFile(data.path() / "sync.ini");
+    test::writeFile(data.path() / "sync.ini", ini + " ");
+    EXPECT_FALSE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(fs::exists(authFile()));
+    test::writeFile(data.path() / "sync.ini", ini);
+    EXPECT_TRUE(screens::hasSyncCredentials(context));
+
+    // Signed out, the file goes, and one stored again counts only after a sign-in.
+    screens::signOutSync(context);
+    EXPECT_FALSE(fs::exists(authFile()));
+    screens::signOutSync(context);  // nothing to delete: nothing fails
+    storeSignIn();
+    EXPECT_FALSE(screens::hasSyncCredentials(context));
+    context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context); });
+    signInAs("DANA", "4321");
+    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(context) && !context.busy; }));
+}
+
 TEST_F(SyncScreensTest, AConfigurationThatSwitchesSyncOffHidesItExceptOnADesktop) {
     storeSignIn();
     test::writeFile(data.path() / "configuration" / "active.txt", "SET1\n");
