@@ -7,6 +7,8 @@
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
 
+#include <QThreadPool>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -63,11 +65,16 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    construction = std::make_unique<screens::ConstructionFlow>(context);
+    fileScreen = std::make_unique<screens::FileScreen>(context);
 }
 
 App::~App() {
     setUnhandledExceptionHandler({});
     stopIntegrityCheck();
+    // A backup, restore, export or report still on the pool works on the
+    // database and its chosen file: it ends before they go.
+    QThreadPool::globalInstance()->waitForDone();
     // The keyboard's keys live in the window; both go before the database.
     context.frame.reset();
     window.reset();

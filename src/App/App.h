@@ -4,8 +4,10 @@
 #include "Core/BrandCatalog.h"
 #include "Core/Inspection.h"
 #include "Screens/CalculatorFlow.h"
+#include "Screens/ConstructionFlow.h"
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
+#include "Screens/FileScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
@@ -141,9 +143,18 @@ public:
     void showExtensionFields();
     bool hasStandardCustomFields() const;
 
+    // File screen: the report PDF, backup, restore and the exports.
+    void showFiles();
+    void runFileOperation(screens::FileOperation operation);
+    void exportReportPdf();
+    std::vector<Inspection> allInspections() const;
+    void reportLayoutDialog();
+
     // The circumference calculator of the pole screen (see screens::CalculatorFlow).
     void editCalculator();
     bool saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan);
+    // The construction dialogs of the pole screen (see screens::ConstructionFlow).
+    void editConstruction();
 
     // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
     // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
@@ -158,9 +169,7 @@ public:
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void showFiles();
     void showGpsScreen();
-    void editConstruction();
     void restartWeather();
 
     std::unique_ptr<MainWindow> window;
@@ -174,6 +183,8 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::ConstructionFlow> construction;
+    std::unique_ptr<screens::FileScreen> fileScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

@@ -1,6 +1,7 @@
 #include "App/App.h"
 
 #include "Screens/RecordMaintenance.h"
+#include "Screens/ReportLayoutDialog.h"
 #include "Screens/SettingsSave.h"
 
 // The entry points of the screens: each one hands over to the screen, or the
@@ -96,8 +97,29 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
     return calculator->saveCalculatorResult(recordId, plan);
 }
 
+void App::editConstruction() {
+    context.start(QStringLiteral("Construction"), [this] { return construction->run(); });
+}
+
 void App::showExtensionFields() { extensionFieldsScreen->show(); }
 
 bool App::hasStandardCustomFields() const { return extensionFieldsScreen->hasStandardCustomFields(); }
+
+void App::showFiles() { fileScreen->show(); }
+
+void App::runFileOperation(screens::FileOperation operation) {
+    context.start(QStringLiteral("File operation"),
+                  [this, operation] { return fileScreen->runFileOperation(operation); });
+}
+
+void App::exportReportPdf() {
+    context.start(QStringLiteral("Export report"), [this] { return fileScreen->exportReportPdf(); });
+}
+
+std::vector<Inspection> App::allInspections() const { return fileScreen->allInspections(); }
+
+void App::reportLayoutDialog() {
+    context.start(QStringLiteral("Report Layout"), [this] { return screens::reportLayoutDialog(context); });
+}
 
 }  // namespace pole

@@ -7,11 +7,7 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::editConstruction() { showNotAvailable(); }
-
 void App::showGpsScreen() { showNotAvailable(); }
-
-void App::showFiles() { showNotAvailable(); }
 
 void App::restartWeather() {
     // The weather service has nothing to reset until it exists.

@@ -38,7 +38,7 @@ enum class FlushTarget { File, Folder };
 
 // The one road by which the program's bytes reach files and are forced to
 // disk: the safe replacements, the drawing bitmaps, the restored media and
-// the records database all pass here. The system writer does each step as
+// the records database all pass here, and so does clearing the media. The system writer does each step as
 // asked; a test puts a writer in its place that runs out of space or counts
 // the flushes.
 class FileWriter {
@@ -60,6 +60,13 @@ public:
         (void)target;
         (void)kind;
         return sync();
+    }
+
+    // Removes a file, or a folder with everything in it, with `erase`, which
+    // answers 0, or -1 with errno set.
+    virtual int remove(const std::filesystem::path& target, CallRef<int()> erase) noexcept {
+        (void)target;
+        return erase();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
 #include "Screens/HandheldSettingEditor.h"
+#include "Screens/ReportLayoutDialog.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsPage.h"
 #include "Screens/SettingsSave.h"
@@ -80,6 +81,8 @@ void SettingsScreen::settingsAction(const std::string& key) {
                            [this] { return installConfiguration(context_, pickConfiguration); });
             break;
         case SettingsAction::ReportLayout:
+            context_.start(QStringLiteral("Report Layout"), [this] { return reportLayoutDialog(context_); });
+            break;
         case SettingsAction::GpsTest:
         case SettingsAction::PortScan:
             context_.showNotAvailable();

@@ -89,12 +89,21 @@ ContentDialog::~ContentDialog() {
 
 void ContentDialog::setTitle(const QString& title) {
     title_->setText(title);
-    title_->setVisible(!title.isEmpty());
+    title_->setVisible(!title.isEmpty() && titleArea_ == nullptr);
     setWindowTitle(title);
     setAccessibleName(title);
 }
 
 QString ContentDialog::title() const { return title_->text(); }
+
+void ContentDialog::setTitleArea(QWidget* area) {
+    delete titleArea_.data();
+    titleArea_ = area;
+    title_->setVisible(area == nullptr && !title_->text().isEmpty());
+    if (area != nullptr) {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, area);
+    }
+}
 
 void ContentDialog::setContent(QWidget* content) {
     if (content_ != nullptr && content_ != content) {

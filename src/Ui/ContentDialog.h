@@ -32,6 +32,9 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
+    // Shows the widget in the title's place (the dialog takes ownership); the
+    // title text stays the dialog's name.
+    void setTitleArea(QWidget* area);
 
     // The dialog takes ownership; an earlier content is deleted.
     void setContent(QWidget* content);
@@ -75,6 +78,7 @@ private:
     void finish(DialogResult result);
 
     QLabel* title_ = nullptr;
+    QPointer<QWidget> titleArea_;
     QVBoxLayout* contentHost_ = nullptr;
     QPointer<QWidget> content_;
     QPushButton* primary_ = nullptr;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/ImagePdf.h"
 
 #include "Core/Files.h"
 #include "Core/HeaderValidation.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -282,6 +284,25 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     const std::string sql = "SELECT count(*) FROM inspections WHERE id=" + std::to_string(id) +
                             " AND status='Completed' AND length(drawing_data) > 0";
     EXPECT_EQ(test::RawConnection(databaseFile()).number(sql), 1) << "the database keeps the bitmap's bytes";
+
+    // Its report, from the file screen, on the form of the setting.
+    click("File");
+    ASSERT_EQ(started.context.screenKey, "file");
+    EXPECT_EQ(started.window->windowTitle(), "Orlantic - FILE");
+    const fs::path report = data.path() / "Pole inspection report.pdf";
+    started.fileScreen->pickPdfFile = [&report](QWidget*, const QString&, const QString&) {
+        return std::optional<fs::path>(report);
+    };
+    click("PDF reports");
+    test::answerDialog("Export PDF Records", "Start PDF export");
+    ui::ContentDialog* saved = test::waitForDialog("Report saved");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(test::dialogMessage(saved),
+              "1 records exported to 1 PDF pages. 0 fields truncated to fit.\n" + report.string());
+    test::answerDialog("Report saved", "Dismiss");
+    test::expectImagePagePdf(report, 1, 1008, 612, 4200, 2550);
+    click("Back to Home");
+    EXPECT_EQ(started.context.screenKey, "home");
 }
 
 TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecord) {

@@ -73,8 +73,7 @@ TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
 }
 
 TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
-    const std::pair<const char*, void (App::*)()> entries[] = {
-        {"construction", &App::editConstruction}, {"GPS", &App::showGpsScreen}, {"files", &App::showFiles}};
+    const std::pair<const char*, void (App::*)()> entries[] = {{"GPS", &App::showGpsScreen}};
     app->setSectionTitle("ENTER POLE RECORD");  // a screen that shows its status line
     for (const auto& [name, entry] : entries) {
         app->setStatus("");

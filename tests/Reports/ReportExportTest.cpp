@@ -151,7 +151,12 @@ TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
         // Without branding, no CompanyBranding.xml stands in the assets at all.
         if (!c.branding) fs::remove_all(assets_.path() / "CompanyBranding.xml");
         const fs::path pdf = out_ / c.name;
-        const Result result = exportReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"), c.layout);
+        std::vector<std::string> progress;
+        const Result result = exportReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"), c.layout,
+                                           [&progress](std::uint64_t done, std::uint64_t pages) {
+                                               progress.push_back(fmt::format("{}/{}", done, pages));
+                                           });
+        EXPECT_EQ(progress, (std::vector<std::string>{"1/4", "2/4", "3/4", "4/4"}));
         EXPECT_EQ(result.records, 27u);
         EXPECT_EQ(result.pages, 4u);
         EXPECT_EQ(result.truncatedFields, 1u);

@@ -72,9 +72,8 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
         ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
     }
     // Actions that the page never sends, and unknown keys.
-    context.setStatus("");
     screen.settingsAction("layout");
-    EXPECT_EQ(QString::fromStdString(status()), "Not available in this version.");
+    EXPECT_NE(test::waitForDialog("Report Layout"), nullptr);
     test::closeDialogs();
     context.setStatus("");
     screen.settingsAction("unknown");

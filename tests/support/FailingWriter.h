@@ -35,6 +35,9 @@ public:
     ssize_t write(const std::filesystem::path& file, std::size_t size,
                   CallRef<ssize_t(std::size_t)> put) noexcept override;
     int flush(const std::filesystem::path& target, FlushTarget kind, CallRef<int()> sync) noexcept override;
+    // Removals fail with the error, leaving everything in place (0: they are done).
+    void refuseRemovals(int error);
+    int remove(const std::filesystem::path& target, CallRef<int()> erase) noexcept override;
 
     // Bytes that reached files, writes refused, and the flushes in order.
     std::size_t written() const;
@@ -49,6 +52,7 @@ private:
     int error_;
     std::size_t written_ = 0;
     std::size_t refused_ = 0;
+    int removalError_ = 0;
     std::vector<Flush> flushes_;
     FileWriter* previous_;
 };
