@@ -305,7 +305,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     EXPECT_EQ(started.context.screenKey, "home");
 }
 
-TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecord) {
+TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromTheFileScreen) {
     const test::VeskTestServer vesk;
     vesk.writeSyncIniIn(data.path());
     App& started = launchWithInspector("Someone Else");
@@ -324,7 +324,8 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecord) {
     EXPECT_EQ(started.context.settings.Inspector, "Dana Reyes");
     EXPECT_EQ(started.context.screenKey, "settings");
 
-    started.syncData();
+    started.showFiles();
+    click("Sync data");
     ASSERT_NE(test::waitForDialog("Sync complete"), nullptr);
     // The run holds the window until its last dialog is gone.
     EXPECT_FALSE(started.window->close());
@@ -335,7 +336,7 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecord) {
               (std::vector<std::string>{"authenticate", "authenticate", "prepare", "commit", "receipt"}));
     EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
     EXPECT_EQ(started.context.inspection.id, 0);
-    EXPECT_EQ(started.context.screenKey, "home");
+    EXPECT_EQ(started.context.screenKey, "file");
     EXPECT_TRUE(started.hasSyncCredentials());
 }
 

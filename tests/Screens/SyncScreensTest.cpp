@@ -1,10 +1,12 @@
 #include "Configuration/DeviceSettings.h"
 #include "Core/Hash.h"
 #include "Screens/AuthenticationDialog.h"
+#include "Screens/FileScreen.h"
 #include "Screens/SettingsScreen.h"
 #include "Screens/SyncFlow.h"
 #include "Screens/SyncState.h"
 #include "Sync/SyncCredentials.h"
+#include "Ui/GraphicButton.h"
 #include "support/ScreenFixture.h"
 #include "support/VeskTestServer.h"
 
@@ -270,6 +272,34 @@ TEST_F(SyncScreensTest, ARunFromTheFileScreenUploadsVerifiesClearsAndComesBackTh
     EXPECT_EQ(context.inspection.id, 0);  // a new record: none is left
     EXPECT_EQ(lastVisit(), "files");
     EXPECT_TRUE(screens::hasSyncCredentials(context));
+}
+
+TEST_F(SyncScreensTest, TheFileScreensSyncTileFollowsTheSignInAndRunsTheUpload) {
+    screens::FileScreen files{context};
+    const auto syncTile = [&] { return qobject_cast<ui::GraphicButton*>(test::button(page(), "Sync data")); };
+    files.show();
+    ASSERT_NE(syncTile(), nullptr);
+    EXPECT_EQ(syncTile()->iconFile().filename(), "sync inactive.png");
+    EXPECT_FALSE(syncTile()->isEnabled());
+
+    storeSignIn();
+    files.show();
+    ASSERT_NE(syncTile(), nullptr);
+    EXPECT_EQ(syncTile()->iconFile().filename(), "sync.png");
+    ASSERT_TRUE(syncTile()->isEnabled());
+    EXPECT_TRUE(screenshot("file-screen-signed-in.png"));
+    click("Sync data");
+    test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(runEnded());
+    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(lastVisit(), "files");
+
+    // Switched off by the configuration, the row keeps BACKUP and RESTORE only.
+    test::writeFile(data.path() / "configuration" / "active.txt", "SET1\n");
+    test::writeFile(data.path() / "configuration" / "SET1" / "sync-disabled.txt", "1\n");
+    files.show();
+    EXPECT_EQ(syncTile(), nullptr);
+    EXPECT_NE(test::button(page(), "Restore"), nullptr);
 }
 
 TEST_F(SyncScreensTest, WhileAStepRunsTheWindowAnswersAndNothingElseStarts) {
