@@ -55,6 +55,12 @@ App::App() {
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
@@ -67,6 +73,7 @@ App::App() {
     calculator = std::make_unique<screens::CalculatorFlow>(context);
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
 }
 
 App::~App() {

@@ -14,6 +14,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/WeatherService.h"
 #include "Sync/SyncCredentials.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
@@ -156,6 +157,18 @@ public:
     // The construction dialogs of the pole screen (see screens::ConstructionFlow).
     void editConstruction();
 
+    // The observed weather (see screens::WeatherService): the timer's tick,
+    // the window's activation and closing, the resets, the refresh and what
+    // it writes into the current record and the header screen.
+    void refreshWeather();
+    void applyHandheldWeather();
+    void weatherTick();
+    void weatherActivated(bool active);
+    void weatherClosed();
+    void invalidateWeather();
+    void restartWeather();
+    void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
+
     // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
     // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
     QCoro::Task<void> authenticationDialog();
@@ -170,7 +183,6 @@ public:
     // status line.
     void showNotAvailable();
     void showGpsScreen();
-    void restartWeather();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -185,6 +197,7 @@ public:
     std::unique_ptr<screens::CalculatorFlow> calculator;
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
+    std::unique_ptr<screens::WeatherService> weather;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

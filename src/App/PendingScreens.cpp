@@ -9,8 +9,4 @@ void App::showNotAvailable() { context.showNotAvailable(); }
 
 void App::showGpsScreen() { showNotAvailable(); }
 
-void App::restartWeather() {
-    // The weather service has nothing to reset until it exists.
-}
-
 }  // namespace pole

@@ -51,7 +51,7 @@ QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work w
 // settings, the keyboard, the database's inspector, time zone and GPS switch,
 // the catalogues, and cadastral warnings shown again.
 void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, const std::string& previousMode) {
-    context.navigation.restartWeather();
+    context.navigation.invalidateWeather();
     context.settings =
         settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied, previousMode);
     if (context.frame != nullptr && context.frame->keyboard != nullptr) {

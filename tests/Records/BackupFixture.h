@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pole::test {
 
@@ -40,6 +42,12 @@ void addSampleRecords(const DataFolder& folder);
 // and the stored drawing bytes of record 3.
 const std::map<std::string, std::string>& sampleMedia();
 inline constexpr const char* kRecord3Drawing = "BM-three";
+
+// The figures a backup or restore reported, in order.
+using ProgressReports = std::vector<std::pair<std::size_t, std::size_t>>;
+// They start at 0, rise with every report to the total, which never changes,
+// and there are at least `atLeast` of them.
+void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast);
 
 // SQL literal X'..' of bytes.
 std::string blobLiteral(const std::string& bytes);

@@ -1,8 +1,8 @@
 #include "Weather/WeatherCache.h"
-#include "WeatherTestSupport.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 

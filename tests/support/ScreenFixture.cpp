@@ -125,6 +125,11 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     go.calculator = note("calculator");
     go.construction = note("construction");
     go.restartWeather = note("restartWeather");
+    // The weather goes nowhere: a test that wants it builds the weather service.
+    go.invalidateWeather = [] {};
+    go.refreshWeather = [] {};
+    go.applyHandheldWeather = [] {};
+    go.rememberWeatherPlace = [](double, double, const std::string&) {};
 }
 
 ScreenFixture::~ScreenFixture() {

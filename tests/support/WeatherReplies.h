@@ -2,6 +2,7 @@
 
 #include "Weather/NwsTransport.h"
 #include "Weather/WeatherObservation.h"
+#include "support/FixedClock.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -21,6 +22,24 @@ inline Ticks ticksAt(int year, unsigned month, unsigned day, int hour = 0, int m
     const auto time = date + hours{hour} + minutes{minute} + seconds{second};
     return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(time.time_since_epoch()).count();
 }
+
+// The time point of a tick count.
+inline std::chrono::system_clock::time_point timeOf(Ticks ticks) {
+    using namespace std::chrono;
+    return system_clock::time_point(
+        duration_cast<system_clock::duration>(duration<Ticks, std::ratio<1, kTicksPerSecond>>(ticks)));
+}
+
+// The program's clock, standing at a tick count for the test's scope.
+class TickClock {
+public:
+    explicit TickClock(Ticks at) : clock_(timeOf(at)) {}
+    void set(Ticks at) { clock_.set(timeOf(at)); }
+    Ticks now() const { return ticksOf(clock_.now()); }
+
+private:
+    pole::test::FixedClock clock_;
+};
 
 inline constexpr Ticks kSecond = kTicksPerSecond;
 inline constexpr Ticks kMinute = 60 * kSecond;
