@@ -51,6 +51,7 @@ App::App() {
     go.extensionFields = [this] { showExtensionFields(); };
     go.settings = [this] { showSettings(false); };
     go.files = [this] { showFiles(); };
+    go.timesheet = [this] { showTimesheet(); };
     go.gpsScreen = [this] { showGpsScreen(); };
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
@@ -74,6 +75,7 @@ App::App() {
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
     weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
+    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 
 App::~App() {

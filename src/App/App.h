@@ -14,6 +14,7 @@
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
 #include "Screens/WeatherService.h"
 #include "Sync/SyncCredentials.h"
 #include "Ui/DialogGate.h"
@@ -169,6 +170,11 @@ public:
     void restartWeather();
     void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
 
+    // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
+    // number of hours that belongs to no record.
+    void showTimesheet();
+    QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
+
     // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
     // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
     QCoro::Task<void> authenticationDialog();
@@ -198,6 +204,7 @@ public:
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
     std::unique_ptr<screens::WeatherService> weather;
+    std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

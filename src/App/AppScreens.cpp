@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "Screens/NumberPrompt.h"
 #include "Screens/RecordMaintenance.h"
 #include "Screens/ReportLayoutDialog.h"
 #include "Screens/SettingsSave.h"
@@ -120,6 +121,12 @@ std::vector<Inspection> App::allInspections() const { return fileScreen->allInsp
 
 void App::reportLayoutDialog() {
     context.start(QStringLiteral("Report Layout"), [this] { return screens::reportLayoutDialog(context); });
+}
+
+void App::showTimesheet() { timesheetScreen->show(); }
+
+QCoro::Task<std::optional<QString>> App::promptNumber(std::string value, QString title) {
+    return screens::promptNumber(context, std::move(value), std::move(title));
 }
 
 }  // namespace pole

@@ -4,10 +4,10 @@
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsSave.h"
 #include "Screens/SyncState.h"
+#include "Screens/WhileBusy.h"
 #include "Sync/SyncSignIn.h"
 #include "Sync/SyncTransport.h"
 #include "Ui/Accessibility.h"
-#include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/FormFields.h"
 #include "Ui/GraphicButton.h"
@@ -142,13 +142,8 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
 
         wellFormed = sync::isValidSyncCredentials(credentials);
         if (wellFormed) {
-            context.busy = true;
-            struct Lower {
-                ScreenContext& context;
-                ~Lower() { context.busy = false; }
-            } lower{context};
             QCoro::Task<SignInOutcome> working =
-                ui::runInBackground([folder = dataDirectory(), credentials] { return signIn(folder, credentials); });
+                whileBusy(context, [folder = dataDirectory(), credentials] { return signIn(folder, credentials); });
             outcome = co_await working;
         }
     }

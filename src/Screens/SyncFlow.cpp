@@ -9,6 +9,7 @@
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/MessageDialogs.h"
+#include "Ui/PlainLabel.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -83,7 +84,7 @@ QCoro::Task<void> SyncFlow::runBusy(QString message, std::function<void()> work)
     ring->setTextVisible(false);
     ring->setAccessibleName(QStringLiteral("Working"));
     layout->addWidget(ring);
-    layout->addWidget(ui::wrappingText(QStringLiteral("Please wait. Keep the application open.")));
+    layout->addWidget(ui::plainLabel(QStringLiteral("Please wait. Keep the application open.")));
     busy.dialog->setContent(panel);
 
     QCoro::Task<ui::DialogResult> shown = showDialog_(busy.dialog);
@@ -102,7 +103,7 @@ QCoro::Task<void> SyncFlow::runBusy(QString message, std::function<void()> work)
 QCoro::Task<sync::ConflictChoice> SyncFlow::askConflict(QString uid, QString poleNumber) {
     Disposal question{dialog(QStringLiteral("Record already exists"))};
     question.dialog->setContent(
-        ui::wrappingText(QStringLiteral("Pole: ") + poleNumber + QStringLiteral("\nUID: ") + uid));
+        ui::plainLabel(QStringLiteral("Pole: ") + poleNumber + QStringLiteral("\nUID: ") + uid));
     question.dialog->setPrimaryButtonText(QStringLiteral("Replace"));
     question.dialog->setSecondaryButtonText(QStringLiteral("Skip"));
     question.dialog->setCloseButtonText(QStringLiteral("Cancel entire operation"));
@@ -153,8 +154,8 @@ QCoro::Task<void> SyncFlow::run() {
 
     Disposal done{dialog(QStringLiteral("Sync complete"))};
     done.dialog->setContent(
-        ui::wrappingText(QStringLiteral("Upload verified. Device inspection records cleared.\nBackup retained:\n") +
-                         QString::fromStdString(run.backup().path.string())));
+        ui::plainLabel(QStringLiteral("Upload verified. Device inspection records cleared.\nBackup retained:\n") +
+                       QString::fromStdString(run.backup().path.string())));
     done.dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QCoro::Task<ui::DialogResult> shown = showDialog_(done.dialog);
     co_await shown;

@@ -57,19 +57,14 @@ std::filesystem::path defaultDismissIcon() {
     }
 }
 
-QLabel* wrappingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
-
 ContentDialog* makeMessageDialog(QWidget* parent, const QString& title, const QString& message, bool handheld) {
     auto* dialog = new ContentDialog(parent);
     dialog->setTitle(title);
-    QLabel* text = wrappingText(message);
+    auto* text = new QLabel(message);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAccessibleName(message);
     dialog->setContent(text);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     if (handheld && title == QStringLiteral("Sync did not finish")) {

@@ -19,9 +19,6 @@ namespace pole::ui {
 // screen's icons in the assets folder (empty when that folder is unknown).
 std::filesystem::path defaultDismissIcon();
 
-// A wrapping plain-text label (never markup) whose accessible name is its text.
-QLabel* wrappingText(const QString& text);
-
 // A message dialog over parent: the title, the message as wrapping plain text
 // and a "Dismiss" button. On a handheld, "Sync did not finish" is closed by a
 // large "Dismiss" picture instead.

@@ -262,15 +262,17 @@ TEST_F(Restore, ReportsItsProgressAndAnAbandonedRestoreChangesNothing) {
     // A caller that stops the restore half-way (its callback throws), while
     // the media are written, the records copied or the live file replaced,
     // gets the failure and the data folder as it was.
-    for (const std::size_t stopAt : {reports[reports.size() / 4].first, reports[reports.size() / 2].first,
-                                     reports[reports.size() - 2].first}) {
+    for (const std::size_t stopAt :
+         {reports[reports.size() / 4].first, reports[reports.size() / 2].first, reports[reports.size() - 2].first}) {
         SCOPED_TRACE(stopAt);
         const State before = state(backup);
-        EXPECT_THAT([&] {
-            other.db->restore(backup, other.root, [&](std::size_t done, std::size_t) {
-                if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
-            });
-        }, test::ThrowsWithText("Stopped by the user."));
+        EXPECT_THAT(
+            [&] {
+                other.db->restore(backup, other.root, [&](std::size_t done, std::size_t) {
+                    if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                });
+            },
+            test::ThrowsWithText("Stopped by the user."));
         expectUnchanged(before, backup);
     }
 }

@@ -201,7 +201,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
     EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
 }
 
-TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
+TEST_F(FileScreenTest, TheTabletShowsHomeAndTimeSheetOpensItsScreen) {
     context.settings.Mode = "Tablet";
     context.screenKey = "settings";
     files.show();
@@ -212,7 +212,7 @@ TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
     context.settings.Mode = "Handheld";
     files.show();
     test::click(page(), "Time Sheet");
-    EXPECT_EQ(message("Not available"), "Not available in this version.");
+    EXPECT_EQ(lastVisit(), "timesheet");
     test::click(page(), "Back to Home");
     EXPECT_EQ(lastVisit(), "home");
 }
@@ -229,6 +229,11 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     test::click(page(), "Backup");
     EXPECT_EQ(message("Backup saved"), backup.string());
     EXPECT_EQ(asked, std::vector<std::string>{"transfer 0"});
+    // The bar followed the backup to its end.
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     const test::CommandResult integrity = test::runProgram({"sqlite3", backup.string(), "PRAGMA integrity_check"});
     EXPECT_EQ(integrity.output, "ok\n");
 
