@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -72,6 +73,7 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    gpsScreen = std::make_unique<screens::GpsScreen>(context);
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
     weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
@@ -89,6 +91,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !context.syncRunning; }
+bool App::mayClose() const { return !context.syncRunning && gpsScreen->allowWindowClose(); }
 
 }  // namespace pole

@@ -98,6 +98,10 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
     return calculator->saveCalculatorResult(recordId, plan);
 }
 
+void App::showGpsScreen() { gpsScreen->show(); }
+
+QCoro::Task<void> App::closeAfterGps() { return gpsScreen->closeAfterGps(); }
+
 void App::editConstruction() {
     context.start(QStringLiteral("Construction"), [this] { return construction->run(); });
 }

@@ -5,6 +5,7 @@
 #include "Screens/AuthenticationDialog.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
+#include "Screens/GpsDiagnostics.h"
 #include "Screens/HandheldSettingEditor.h"
 #include "Screens/ReportLayoutDialog.h"
 #include "Screens/ScreenContext.h"
@@ -84,8 +85,11 @@ void SettingsScreen::settingsAction(const std::string& key) {
             context_.start(QStringLiteral("Report Layout"), [this] { return reportLayoutDialog(context_); });
             break;
         case SettingsAction::GpsTest:
+            context_.start(QStringLiteral("GPS test"), [this] { return showGpsTest(context_); });
+            break;
         case SettingsAction::PortScan:
-            context_.showNotAvailable();
+            context_.start(QStringLiteral("Port scan"),
+                           [this] { return showGpsScan(context_, portScan, [this] { show(); }); });
             break;
         case SettingsAction::Ignored:
             break;
