@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 using Ops = std::vector<std::string>;
 using Fields = std::map<std::string, std::string>;
 
-const QString kWrongForm =
-    QString::fromUtf8("Enter 4\u201312 uppercase letters for USERNAME and 4\u201312 digits for PIN.");
+const char* const kWrongForm = "Enter 4\u201312 uppercase letters for USERNAME and 4\u201312 digits for PIN.";
 const std::string kBackupSentence = "\nAny backup created for this upload is retained in the sync-backup folder.";
 
 // The sign-in dialog and the sync run on a data folder whose sync.ini names a
@@ -172,7 +171,7 @@ TEST_P(FailedSignInTest, TellsWhyAndSignsOutOnlyWhenTheFormOrTheServerRefusesIt)
     storeSignIn();
     context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context); });
     signInAs(c.user, c.pin);
-    EXPECT_EQ(messageOf("Authentication failed"), c.message != nullptr ? QString::fromUtf8(c.message) : kWrongForm);
+    EXPECT_EQ(messageOf("Authentication failed"), QString::fromUtf8(c.message != nullptr ? c.message : kWrongForm));
     test::answerDialog("Authentication failed", "Dismiss");
     ASSERT_TRUE(runEnded());
 
