@@ -6,6 +6,7 @@
 // schema objects is left byte for byte as it was.
 #include "FuzzSupport.h"
 #include "Records/Database.h"
+#include "Timesheets/TimesheetStore.h"
 
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* category : {"species", "preservative", "class", "height", "construction"}) {
             database.codes(category);
         }
-        database.employees();
+        TimesheetStore(database).employees();
     } catch (const std::exception& e) {
         FUZZ_CHECK(*e.what() != '\0');
         const std::string message = e.what();

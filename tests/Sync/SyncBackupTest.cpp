@@ -84,8 +84,8 @@ TEST_F(SyncBackupTest, AFailedMoveKeepsTheOlderBackups) {
     EXPECT_EQ(messageOf([&] { (void)prepareSyncBackup(*db, data.path()); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(readFile(backups() / "SYNC010125.veskbackup"), "older");
-    // This run's backup stays where it was written.
-    EXPECT_EQ(namesIn(staging()).size(), 1u);
+    // This run's backup, which never took its name, is no file to keep.
+    EXPECT_TRUE(namesIn(staging()).empty());
 }
 
 TEST_F(SyncBackupTest, RefusesOlderEntriesThatAreNoPlainFilesAfterTheNewBackupIsInPlace) {
