@@ -3,7 +3,8 @@
 // sentence, the file under the chosen name is the previous one byte for byte,
 // no temporary file stays beside it and the records database stays sound.
 // Once with the program's writer failing after N bytes (a full disk and a
-// failing one), once on a real small file system filled to N bytes.
+// failing one) or at one flush, once on a real small file system filled to N
+// bytes.
 #include "Configuration/ExportDefinitions.h"
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
@@ -93,17 +94,17 @@ public:
         const ExportTable excel = buildExportTable(records_, excelDefinition);
         const fs::path form = test::testDataPath("../assets") / "reports" / "report-background-legacy.png";
         return {
-            {"Excel", "poles.xlsx", 3, {"Cannot write Excel file."}, [excel](const fs::path& t) { saveExcelExport(t, excel); }},
+            {"Excel", "poles.xlsx", 3, {"Cannot write Excel file.", "Cannot flush output file."}, [excel](const fs::path& t) { saveExcelExport(t, excel); }},
             {"GeoPackage",
              "poles.gpkg",
              3,
-             {"GeoPackage: database or disk is full", "GeoPackage: disk I/O error"},
+             {"GeoPackage: database or disk is full", "GeoPackage: disk I/O error", "Cannot flush output file."},
              [this, access](const fs::path& t) { exportGeoPackage(t, access, db_); }},
             // The engine writes its own file; the program writes the pictures it hands over.
             {"Access",
              "poles.accdb",
              3,
-             {"Cannot write restored image/drawing."},
+             {"Cannot write restored image/drawing.", "Cannot flush output file."},
              [this, access](const fs::path& t) {
                  test::FakeAccessEngine engine(std::make_shared<test::FakeAccessScript>());
                  exportAccess(t, access, db_, engine);
@@ -111,13 +112,15 @@ public:
             {"report",
              "report.pdf",
              1,
-             {"PDF write failed."},
+             {"PDF write failed.", "Cannot flush media to local storage", "Cannot flush output file."},
              [this, form](const fs::path& t) { reports::exportReport(t, form, records_, reports::Layout::Legacy); }},
         };
     }
 
-    // Runs the operation, which must fail, and checks what it leaves.
-    void expectFailsCleanly(const Operation& operation) {
+    // Runs the operation, which must fail, and checks what it leaves: the
+    // previous file, or (when only the last flush, of the folder after the
+    // move, failed) the new one.
+    void expectFailsCleanly(const Operation& operation, bool movedAlready = false) {
         const fs::path target = out() / operation.fileName;
         const std::string before = liveRecords();
         try {
@@ -126,7 +129,12 @@ public:
         } catch (const std::exception& error) {
             EXPECT_EQ(operation.sentences.count(error.what()), 1u) << operation.name << ": " << error.what();
         }
-        EXPECT_EQ(test::readFile(target), previous(operation)) << operation.name;
+        if (movedAlready) {
+            EXPECT_NE(test::readFile(target), previous(operation)) << operation.name;
+            test::writeFile(target, previous(operation));
+        } else {
+            EXPECT_EQ(test::readFile(target), previous(operation)) << operation.name;
+        }
         std::set<std::string> expected;
         for (const Operation& other : operations()) expected.insert(other.fileName);
         const std::vector<std::string> entries = test::folderEntries(out());
@@ -145,28 +153,19 @@ private:
     std::vector<Inspection> records_;
 };
 
-TEST(ExportsOnAFullDisk, FailAfterAnyNumberOfBytesWithTheirSentenceAndLeaveThePreviousFile) {
+TEST(ExportsOnAFullDisk, FailAfterAnyNumberOfBytesOrAtAnyFlushWithTheirSentenceAndLeaveThePreviousFile) {
     test::TempDir dir;
     Exports exports(dir.path());
     for (const Operation& operation : exports.operations()) {
         SCOPED_TRACE(operation.name);
-        std::size_t total = 0;
-        {
-            test::FailingWriter measure;
-            operation.run(exports.out() / (std::string("measure-") + operation.fileName));
-            total = measure.written();
-        }
-        fs::remove(exports.out() / (std::string("measure-") + operation.fileName));
-        ASSERT_GT(total, 0u) << "nothing went through the program's writer";
-        // A full disk anywhere in the output; a failing one takes the same road.
-        std::vector<std::pair<std::size_t, int>> failures;
-        for (const std::size_t capacity : test::failurePoints(total, operation.spread)) failures.emplace_back(capacity, ENOSPC);
-        failures.emplace_back(total / 2, EIO);
-        for (const auto& [capacity, error] : failures) {
-            SCOPED_TRACE(testing::Message() << "errno " << error << " after " << capacity << " of " << total);
-            test::FailingWriter disk(capacity, error);
-            exports.expectFailsCleanly(operation);
-            EXPECT_GE(disk.refused(), 1u);
+        const fs::path measure = exports.out() / (std::string("measure-") + operation.fileName);
+        const test::WriteCount count = test::countWrites([&] { operation.run(measure); });
+        fs::remove(measure);
+        ASSERT_GT(count.bytes, 0u) << "nothing went through the program's writer";
+        for (const test::DiskFailure& failure : test::diskFailures(count, operation.spread)) {
+            SCOPED_TRACE(testing::PrintToString(failure));
+            const auto disk = failure.writer();
+            exports.expectFailsCleanly(operation, failure.lastFlush);
         }
     }
 }
