@@ -4,6 +4,7 @@
 #include "Documentation/DrawingModel.h"
 #include "Records/RecordsFixture.h"
 #include "support/FailingWriter.h"
+#include "support/RawConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,30 @@ TEST_F(DrawingSave, AFullOrFailingDiskKeepsThePreviousDrawingWholeAndLeavesNoTem
                 EXPECT_TRUE(name == "drawing-a.bmp" || name == "drawing-b.bmp") << name;
             }
         }
+    }
+    // A flush that fails: the bitmap's, its folder's, or the record's.
+    std::size_t flushes = 0;
+    {
+        test::TempDir elsewhere;
+        Database twin(elsewhere / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        Inspection other = twin.createInspection(std::nullopt);
+        ASSERT_TRUE(saveDrawingFiles(other, twin, firstStrokes, {}).saved);
+        flushes = test::countWrites([&] { ASSERT_TRUE(saveDrawingFiles(other, twin, nextStrokes, {}).saved); }).flushes;
+    }
+    ASSERT_GE(flushes, 3u);
+    for (std::size_t k = 0; k < flushes; ++k) {
+        SCOPED_TRACE(testing::Message() << "flush " << k + 1 << " of " << flushes << " fails");
+        DrawingSaveOutcome outcome;
+        {
+            test::FailingWriter disk;
+            disk.failFlushesAfter(k);
+            outcome = saveDrawingFiles(record, *db, nextStrokes, {});
+        }
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.status.rfind("Drawing save failed: ", 0), 0u) << outcome.status;
+        EXPECT_EQ(inspectionFieldValue(record, "drawing_path"), firstPath);
+        EXPECT_TRUE(test::readFile(first) == firstBitmap) << "the previous drawing is whole";
+        EXPECT_EQ(test::RawConnection(db->path()).query("PRAGMA integrity_check"), "ok");
     }
     // With room again the next save goes through.
     EXPECT_TRUE(saveDrawingFiles(record, *db, nextStrokes, {}).saved);
