@@ -151,7 +151,8 @@ void commitConfigurationSet(const ConfigurationPaths& paths, FileMap files, bool
         throw fs::filesystem_error("rename", staging, configuration / name, ec);
     }
     try {
-        flushFolder(configuration);
+        // Replacing previous.txt flushes the folder, and with it the new set's
+        // name, before active.txt may name the set.
         writeFileAtomically(configuration / "previous.txt", previousPointer);
         // The one replacing move that makes the new set active.
         writeFileAtomically(configuration / "active.txt", name);

@@ -63,8 +63,8 @@ StagedSyncBackup prepareSyncBackup(Database& database, const fs::path& dataFolde
 
     const fs::path staged = makeTempSibling(stagingFolder / ("SYNC" + std::string(kExtension)));
     StagedSyncBackup result;
-    result.databaseDigest = database.stageSyncBackup(staged);
     try {
+        result.databaseDigest = database.stageSyncBackup(staged);
         result.path = backupFolder / syncBackupFileName(localToday());
         flushFile(staged);
         replaceFile(staged, result.path);

@@ -243,21 +243,21 @@ TEST_F(ConfigurationSets, EveryFileIsOnDiskBeforeItsNameAndEveryNameBeforeThePoi
         return flush.kind == kind && flush.target.parent_path() == configuration &&
                flush.target.filename().string().rfind(prefix, 0) == 0;
     };
-    // The staged files, then their folder; the set's new name; then each
-    // pointer file by way of a flushed sibling and the folder.
-    ASSERT_GE(flushes.size(), 7u);
+    // The staged files, then their folder; then each pointer file by way of
+    // a flushed sibling and the folder, the first of which also holds the
+    // set's new name before the second may point at it.
+    ASSERT_GE(flushes.size(), 6u);
     const std::size_t n = flushes.size();
-    const fs::path staging = flushes[n - 6].target;
-    EXPECT_EQ(flushes[n - 6].kind, FlushTarget::Folder);
+    const fs::path staging = flushes[n - 5].target;
+    EXPECT_EQ(flushes[n - 5].kind, FlushTarget::Folder);
     EXPECT_EQ(staging.parent_path(), configuration);
     EXPECT_EQ(staging.filename().string().rfind("stage-", 0), 0u) << staging;
-    EXPECT_EQ(flushes[n - 5], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     EXPECT_TRUE(inConfiguration(flushes[n - 4], FlushTarget::File, "previous-")) << flushes[n - 4].target;
     EXPECT_EQ(flushes[n - 3], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     EXPECT_TRUE(inConfiguration(flushes[n - 2], FlushTarget::File, "active-")) << flushes[n - 2].target;
     EXPECT_EQ(flushes[n - 1], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     std::set<std::string> staged;
-    for (std::size_t i = 0; i + 6 < n; ++i) {
+    for (std::size_t i = 0; i + 5 < n; ++i) {
         if (flushes[i].kind == FlushTarget::File && flushes[i].target.parent_path() == staging) {
             staged.insert(flushes[i].target.filename().string());
         }

@@ -207,6 +207,16 @@ TEST(WriteFileAtomically, AFailedFlushIsReportedAndLeavesNoSibling) {
     }
 }
 
+TEST(CreatePrivateDirectories, FlushesTheNameOfEveryFolderItMakes) {
+    test::TempDir dir;
+    fs::create_directories(dir / "a");
+    test::FailingWriter disk;
+    createPrivateDirectories(dir / "a" / "b" / "c");
+    EXPECT_EQ(disk.flushed(FlushTarget::Folder), (std::vector<fs::path>{dir / "a", dir / "a" / "b"}));
+    createPrivateDirectories(dir / "a" / "b" / "c");
+    EXPECT_EQ(disk.flushes().size(), 2u) << "folders that stand already are left as they are";
+}
+
 TEST(WriteImageFile, IsFlushedWhole) {
     test::TempDir dir;
     test::FailingWriter disk;

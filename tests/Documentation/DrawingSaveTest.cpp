@@ -193,13 +193,16 @@ TEST_F(DrawingSave, TheBitmapIsFlushedBeforeItsNameAndTheFolderBeforeTheRecord) 
     test::FailingWriter disk;
     ASSERT_TRUE(saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {}).saved);
     const auto flushes = disk.flushes();
-    ASSERT_GE(flushes.size(), 3u);
-    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
-    EXPECT_EQ(flushes[0].target.parent_path(), recordFolder());
-    EXPECT_NE(flushes[0].target.filename(), "drawing-a.bmp") << "flushed before it took the name";
-    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, recordFolder()}));
+    ASSERT_GE(flushes.size(), 5u);
+    // The new media folder and record folder by name, each in its parent.
+    EXPECT_EQ(flushes[0], (test::FailingWriter::Flush{FlushTarget::Folder, dataFolder.path()}));
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, media()}));
+    EXPECT_EQ(flushes[2].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[2].target.parent_path(), recordFolder());
+    EXPECT_NE(flushes[2].target.filename(), "drawing-a.bmp") << "flushed before it took the name";
+    EXPECT_EQ(flushes[3], (test::FailingWriter::Flush{FlushTarget::Folder, recordFolder()}));
     // Only then does the record name the new file (the database's own flushes).
-    for (std::size_t i = 2; i < flushes.size(); ++i) {
+    for (std::size_t i = 4; i < flushes.size(); ++i) {
         EXPECT_EQ(flushes[i].target.parent_path(), dataFolder.path()) << flushes[i].target;
     }
 }

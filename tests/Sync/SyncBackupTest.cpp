@@ -158,7 +158,7 @@ TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
     const auto leftAsItWas = [&] {
         EXPECT_EQ(namesIn(backups), std::set<std::string>{"SYNC010125.veskbackup"});
         EXPECT_EQ(readFile(backups / "SYNC010125.veskbackup"), "earlier upload");
-        EXPECT_TRUE(namesIn(data / "sync-staging").empty());
+        EXPECT_EQ(namesIn(data / "sync-staging"), std::set<std::string>{});
         EXPECT_EQ(test::RawConnection(db.path()).query("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(test::RawConnection(db.path()).query("SELECT * FROM inspections"), records);
     };
@@ -181,6 +181,8 @@ TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
         }
         return;
     }
+    // Once, so that the sync folders stand as for every run after.
+    putBackEarlier(prepareSyncBackup(db, data));
     test::WriteCount count;
     {
         StagedSyncBackup staged;
@@ -193,7 +195,7 @@ TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
         if (failure.lastFlush) {
             // The folder's flush after the move: the new backup holds the name.
             EXPECT_THAT([&] { (void)prepareSyncBackup(db, data); }, test::ThrowsWithText("Cannot flush output file."));
-            EXPECT_EQ(namesIn(data / "sync-staging").size(), 0u);
+            EXPECT_EQ(namesIn(data / "sync-staging"), std::set<std::string>{});
             continue;
         }
         fails();

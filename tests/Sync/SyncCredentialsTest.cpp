@@ -168,12 +168,14 @@ TEST_F(SyncCredentialsTest, AFailedSaveLeavesThePreviousFile) {
 }
 
 TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoTemporaryFile) {
-    // The first sign-in makes the user's key too; a disk that lets it down
-    // then stores nothing.
-    for (const test::DiskFailure& failure :
-         test::diskFailures(test::countWrites([&] { saveSyncCredentials(data / "measure.dat", syncIni(), {"DANA", "4321"}); }))) {
+    // The first sign-in makes the user's key (and its folders) too; a disk
+    // that lets it down then stores nothing.
+    const fs::path keyFolders = config.path() / "Haldrin";
+    const test::WriteCount first =
+        test::countWrites([&] { saveSyncCredentials(data / "measure.dat", syncIni(), {"DANA", "4321"}); });
+    for (const test::DiskFailure& failure : test::diskFailures(first)) {
         SCOPED_TRACE(testing::PrintToString(failure));
-        fs::remove(credentialKeyPath());
+        fs::remove_all(keyFolders);
         fs::remove(data / "measure.dat");
         {
             const auto disk = failure.writer();
@@ -188,7 +190,7 @@ TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoT
         // A key that was made is whole, and no temporary file stands beside it.
         const fs::path key = credentialKeyPath();
         if (fs::exists(key)) EXPECT_EQ(fs::file_size(key), 32u);
-        EXPECT_LE(test::folderEntries(key.parent_path()).size(), 1u);
+        if (fs::exists(key.parent_path())) EXPECT_LE(test::folderEntries(key.parent_path()).size(), 1u);
     }
 
     fs::remove(credentialKeyPath());
