@@ -9,92 +9,21 @@
 #include "Records/DataFolderStart.h"
 
 #include "DataFolderCheck.h"
+#include "KillHarness.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <random>
-#include <regex>
-#include <set>
-#include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace pole {
 namespace {
-
-// The harness is built beside the test, in the build's one output folder.
-std::string crashHarness() {
-    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
-    if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");
-    return (fs::path(bin) / "records_crash_harness").string();
-}
-
-// Starts the harness with its stdout on a pipe, lets it run for the delay
-// (from its start, or from its first report), kills it and returns every
-// line it wrote: whatever reached the pipe was written after its operation
-// returned, so it counts as reported even when read after the kill.
-std::vector<std::string> runAndKill(const std::vector<std::string>& arguments, std::chrono::milliseconds delay,
-                                    bool fromFirstReport) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        std::_Exit(127);
-    }
-    ::close(fds[1]);
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + (fromFirstReport ? std::chrono::seconds(20) : delay);
-    bool killed = false;
-    char buffer[4096];
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!killed && now >= deadline) {
-            ::kill(child, SIGKILL);
-            killed = true;
-        }
-        pollfd poller{fds[0], POLLIN, 0};
-        const int wait = killed ? 1000
-                                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                                                       .count()) + 1;
-        if (::poll(&poller, 1, wait) <= 0) continue;
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;  // every writer is gone
-        if (fromFirstReport && output.empty()) deadline = std::chrono::steady_clock::now() + delay;
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the harness stopped by itself";
-
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        if (in.eof() && !output.ends_with('\n')) break;  // a report cut short is no report
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The temporary files in the data folder; anything else that is no data fails.
 std::vector<std::string> leftovers(const fs::path& data) {
@@ -135,7 +64,7 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
         // Some kills fall in the start-up (opening, recovering), most among the operations.
         const bool early = random() % 5 == 0;
         const auto delay = std::chrono::milliseconds(early ? random() % 150 : random() % 300);
-        const auto lines = runAndKill({crashHarness(), data.string(), assets.string(), set.string(),
+        const auto lines = test::runAndKill({test::harnessProgram("records_crash_harness"), data.string(), assets.string(), set.string(),
                                        std::to_string(100000 * (kills + 1)), std::to_string(random())},
                                       delay, !early);
         ++kills;
