@@ -10,6 +10,7 @@
 
 #include "DataFolderCheck.h"
 #include "KillHarness.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,7 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
     fs::create_directories(assets);
     fs::copy(set, assets, fs::copy_options::recursive);
     fs::create_directories(dir / "runtime");
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> savedRuntime = oldRuntime ? std::optional<std::string>(oldRuntime) : std::nullopt;
-    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "runtime").c_str());
     DeviceSettings start;
     start.Inspector = "Inspector start";
     saveSettings(start, data / "settings.xml");
@@ -87,8 +86,6 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
     claimDataFolder(data);
     EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the last start";
     prepareDataFolders({}, {});
-    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
 
     EXPECT_FALSE(reported.photos.empty()) << "no save was reported before a kill";
     std::printf("%d kills, %d operations reported, %zu records, at most %zu temporary files left\n", kills,

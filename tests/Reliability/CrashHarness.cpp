@@ -8,6 +8,7 @@
 #include "Platform/AppFolders.h"
 #include "Records/DataFolderStart.h"
 
+#include "KillHarness.h"
 #include "Workload.h"
 
 #include <unistd.h>
@@ -21,15 +22,7 @@ using namespace pole;
 
 namespace {
 
-void report(const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) std::_Exit(3);
-        done += static_cast<std::size_t>(n);
-    }
-}
+void report(const std::string& line) { test::reportLine(line); }
 
 }  // namespace
 

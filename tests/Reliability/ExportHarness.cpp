@@ -25,6 +25,7 @@
 #include "Sync/SyncBackup.h"
 
 #include "FakeAccessEngine.h"
+#include "KillHarness.h"
 #include "support/PassingRecord.h"
 
 #include <QGuiApplication>
@@ -45,15 +46,7 @@ using namespace pole;
 
 namespace {
 
-void report(const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) std::_Exit(3);
-        done += static_cast<std::size_t>(n);
-    }
-}
+void report(const std::string& line) { test::reportLine(line); }
 
 ExportDefinition definition(std::int32_t format) {
     ExportDefinition made;

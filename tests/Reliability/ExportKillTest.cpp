@@ -12,6 +12,7 @@
 
 #include "KillHarness.h"
 #include "support/RawConnection.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ZipEntries.h"
 
@@ -177,13 +178,9 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
     const fs::path data = dir / "data";
     const fs::path out = dir / "out";
     fs::create_directories(out);
-    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    const fs::path form = fs::path(bin) / "reports" / "report-background-legacy.png";
+    const fs::path form = fs::path(test::harnessProgram("reports")) / "report-background-legacy.png";
     fs::create_directories(dir / "runtime");
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> savedRuntime = oldRuntime ? std::optional<std::string>(oldRuntime) : std::nullopt;
-    ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "runtime").c_str());
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -228,8 +225,6 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
     for (const auto& [operation, count] : killedDuring) std::printf(" %s %d", operation.c_str(), count);
     std::printf("\n");
     EXPECT_GE(reported.outputs.size(), 1u) << "no export was reported before a kill";
-    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -15,6 +15,16 @@
 
 namespace pole::test {
 
+void reportLine(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) std::_Exit(3);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 std::string harnessProgram(const std::string& name) {
     const char* bin = std::getenv("ORLANTIC_BIN_DIR");
     if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");

@@ -27,4 +27,9 @@ std::vector<std::string> runAndKillAfter(
     const std::function<std::optional<std::chrono::milliseconds>(const std::string& line)>& trigger,
     std::chrono::milliseconds otherwise);
 
+// For the harness side: writes the line and a line feed to stdout, unbuffered
+// and whole, so that a line the test has read names an operation that had
+// returned; ends the process when stdout is gone.
+void reportLine(const std::string& line);
+
 }  // namespace pole::test

@@ -16,6 +16,7 @@
 #include "DataFolderCheck.h"
 #include "Workload.h"
 #include "support/PowerLoss.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,16 +54,9 @@ public:
         fs::create_directories(data() / "media");
         fs::create_directories(data() / "backups");
         fs::create_directories(dir_ / "runtime");
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (runtime != nullptr) savedRuntime_ = runtime;
-        ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
         prepareDataFolders(assets(), data());
     }
-    ~Device() {
-        prepareDataFolders({}, {});
-        if (savedRuntime_) ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    ~Device() { prepareDataFolders({}, {}); }
 
     fs::path data() const { return dir_ / "data"; }
     fs::path assets() const { return dir_ / "assets"; }
@@ -95,7 +89,7 @@ public:
 
 private:
     test::TempDir dir_;
-    std::optional<std::string> savedRuntime_;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", (dir_ / "runtime").c_str()};
 };
 
 // A day's work with one of each kind of save (seed and length chosen so),
