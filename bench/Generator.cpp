@@ -40,17 +40,17 @@ std::string creationTime(std::size_t index) {
     const std::size_t minute = 7 * 60 + (index % 12) * 37;
     const int month = static_cast<int>(3 + (day / 28) % 10);
     const int year = static_cast<int>(2024 + day / 280);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", year, month, 1 + day % 28, minute / 60,
-                       minute % 60, (index * 7) % 60, (index * 131) % 1000);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", year, month, 1 + day % 28, minute / 60, minute % 60,
+                       (index * 7) % 60, (index * 131) % 1000);
 }
 
 // One INSERT with every column that createInspection, savePole, setPhoto and
 // completeInspection write; the parameters follow this column order.
 std::string insertStatement() {
-    std::vector<std::string> columns{"uuid",    "created_local", "status",      "customer",         "inspector",
-                                     "weather", "map_number",    "location",    "township",         "township_direction",
-                                     "range_number", "range_direction", "section", "side",          "job_number",
-                                     "pole_number",  "notes"};
+    std::vector<std::string> columns{
+        "uuid",       "created_local", "status",     "customer",           "inspector",    "weather",
+        "map_number", "location",      "township",   "township_direction", "range_number", "range_direction",
+        "section",    "side",          "job_number", "pole_number",        "notes"};
     for (const char* key : kInspectionFieldNames) columns.emplace_back(key);
     columns.emplace_back("construction_codes");
     columns.emplace_back("inspection_methods");
@@ -180,7 +180,9 @@ std::string samplePoleNumber(std::size_t index) { return fmt::format("DV-{:05}",
 Inspection sampleRecord(std::size_t index, std::size_t count, const fs::path& mediaFolder) {
     std::mt19937_64 random(0x5EED0000ULL + index);
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
-    const auto between = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1)); };
+    const auto between = [&](int low, int high) {
+        return low + static_cast<int>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
 
     Inspection record;
     record.uuid = newGuidText();
@@ -205,11 +207,11 @@ Inspection sampleRecord(std::size_t index, std::size_t count, const fs::path& me
 
     record.poleNumber = samplePoleNumber(index);
     static const std::vector<std::string> phrases{
-        "Shell rot at groundline on the road side.", "Woodpecker holes above the cross-arm.",
+        "Shell rot at groundline on the road side.",  "Woodpecker holes above the cross-arm.",
         "Guy wire slack; reported to the line crew.", "Ground wire broken at the butt; repaired.",
-        "Heavy vegetation around the base.", "Top checked, cap missing.", "Pole leaning about five degrees.",
-        "Access through the east gate; dog on property.", "Internal decay found at two bore holes.",
-        "Treated with rods and wrapped."};
+        "Heavy vegetation around the base.",          "Top checked, cap missing.",
+        "Pole leaning about five degrees.",           "Access through the east gate; dog on property.",
+        "Internal decay found at two bore holes.",    "Treated with rods and wrapped."};
     const int sentences = between(0, 4);
     for (int s = 0; s < sentences; ++s) record.notes += (s == 0 ? "" : " ") + pick(random, phrases);
 
@@ -335,7 +337,8 @@ void checkStoredForm(const fs::path& scratch) {
             if (index == 0) {
                 writeFile(pathFromUtf8(inspectionFieldValue(sample, "drawing_path")), sampleMedia(0).drawing);
                 for (unsigned slot = 1; slot <= 3; ++slot) {
-                    database.setPhoto(sample, slot, ImageData{"image/jpeg", samplePhoto(static_cast<int>(slot - 1), 0)});
+                    database.setPhoto(sample, slot,
+                                      ImageData{"image/jpeg", samplePhoto(static_cast<int>(slot - 1), 0)});
                 }
             }
             database.savePole(sample);
@@ -343,9 +346,7 @@ void checkStoredForm(const fs::path& scratch) {
             sample.status = status;
         }
     }
-    {
-        Database create(byGenerator / kDatabaseName, "Jordan Ellery", "", false);
-    }
+    { Database create(byGenerator / kDatabaseName, "Jordan Ellery", "", false); }
     {
         RawDatabase database(byGenerator / kDatabaseName);
         Statement insert(database.connection, insertStatement());

@@ -30,7 +30,8 @@ std::vector<std::uint8_t> encodeJpeg(const QImage& image, int quality) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image)) throw std::runtime_error("Cannot encode the sample photo: " + writer.errorString().toStdString());
+    if (!writer.write(image))
+        throw std::runtime_error("Cannot encode the sample photo: " + writer.errorString().toStdString());
     const QByteArray& bytes = buffer.data();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }

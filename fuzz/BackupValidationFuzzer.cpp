@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pole;
     // Runs stay independent: no journal or write-ahead log of an earlier input
     // may stand beside this one.
-    for (const char* sidecar : {"backup.vesk-journal", "backup.vesk-wal", "backup.vesk-shm"}) fuzz::scratchPath(sidecar);
+    for (const char* sidecar : {"backup.vesk-journal", "backup.vesk-wal", "backup.vesk-shm"})
+        fuzz::scratchPath(sidecar);
     const auto path = fuzz::writeInput(data, size, "backup.vesk");
     try {
         ConnectionGuard backup = openBackupFile(path, true);

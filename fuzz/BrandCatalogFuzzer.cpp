@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } catch (const std::runtime_error& e) {
             FUZZ_CHECK(std::string(e.what()) == std::string("Cannot load ") + file +
-                                                   ". Check XML syntax, unique codes, names, and file permissions.");
+                                                    ". Check XML syntax, unique codes, names, and file permissions.");
         }
     }
     return 0;

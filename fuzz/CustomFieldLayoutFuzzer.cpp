@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::set<std::string> columns;
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const CustomFieldDefinition& field = layout[i];
-        FUZZ_CHECK(field.number < 10 && field.kind < kCustomFieldFamilies.size() &&
-                   field.slot < kCustomSlotsPerFamily);
+        FUZZ_CHECK(field.number < 10 && field.kind < kCustomFieldFamilies.size() && field.slot < kCustomSlotsPerFamily);
         FUZZ_CHECK(i == 0 || layout[i - 1].number < field.number);
         FUZZ_CHECK(columns.insert(extensionColumnName(kCustomFieldFamilies[field.kind], field.slot)).second);
         // What the layout itself holds is a value its field accepts.

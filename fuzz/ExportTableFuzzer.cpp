@@ -97,7 +97,8 @@ void checkWorksheetRows(const ExportTable& table) {
         reader.readNext();
         if (!reader.isStartElement()) continue;
         if (reader.name() == u"row") cells.emplace_back();
-        if (reader.name() == u"t" || reader.name() == u"v") cells.back().push_back(reader.readElementText().toStdString());
+        if (reader.name() == u"t" || reader.name() == u"v")
+            cells.back().push_back(reader.readElementText().toStdString());
     }
     FUZZ_CHECK(!reader.hasError());
     FUZZ_CHECK(cells.size() == table.rows.size() + 1);

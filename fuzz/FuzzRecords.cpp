@@ -78,41 +78,74 @@ void apply(Draft& draft, std::string_view key, const std::string& value) {
     Inspection& record = draft.record;
     Header& h = record.header;
     GpsReading& fix = draft.fix;
-    if (key == "id") record.id = integer(value).value_or(record.id);
-    else if (key == "uuid") record.uuid = value;
-    else if (key == "created") record.createdLocal = value;
-    else if (key == "status") record.status = value == "1" || value == "Completed" ? kStatusCompleted : kStatusDraft;
-    else if (key == "customer") h.customer = value;
-    else if (key == "inspector") h.inspector = value;
-    else if (key == "weather") h.weather = value;
-    else if (key == "map") h.mapNumber = value;
-    else if (key == "location") h.location = value;
-    else if (key == "job") h.jobNumber = value;
-    else if (key == "side") h.side = value;
-    else if (key == "tdir") h.townshipDirection = value;
-    else if (key == "rdir") h.rangeDirection = value;
-    else if (key == "township") h.township = integer32(value);
-    else if (key == "range") h.rangeNumber = integer32(value);
-    else if (key == "section") h.section = integer32(value);
-    else if (key == "pole") record.poleNumber = value;
-    else if (key == "notes") record.notes = value;
-    else if (key == "method") record.inspectionMethods.insert(value);
-    else if (key == "code") record.constructionCodes.insert(value);
-    else if (key == "lat") draft.latitude = real(value);
-    else if (key == "lon") draft.longitude = real(value);
-    else if (key == "utc") fix.utcTime = value;
-    else if (key == "hacc") fix.horizontalAccuracy = real(value);
-    else if (key == "hdop") fix.hdop = real(value);
-    else if (key == "fixq") fix.fixQuality = integer32(value);
-    else if (key == "sats") fix.satellitesUsed = integer32(value);
-    else if (key == "source") fix.positionSource = integer32(value).value_or(0);
-    else if (key == "amethod") fix.accuracyMethod = integer32(value);
-    else if (const int i = slot(key, "int"); i >= 0) record.extInt[i] = integer(value);
-    else if (const int f = slot(key, "float"); f >= 0) record.extFloat[f] = real(value);
-    else if (const int t = slot(key, "text"); t >= 0) record.extText[t] = value;
+    if (key == "id")
+        record.id = integer(value).value_or(record.id);
+    else if (key == "uuid")
+        record.uuid = value;
+    else if (key == "created")
+        record.createdLocal = value;
+    else if (key == "status")
+        record.status = value == "1" || value == "Completed" ? kStatusCompleted : kStatusDraft;
+    else if (key == "customer")
+        h.customer = value;
+    else if (key == "inspector")
+        h.inspector = value;
+    else if (key == "weather")
+        h.weather = value;
+    else if (key == "map")
+        h.mapNumber = value;
+    else if (key == "location")
+        h.location = value;
+    else if (key == "job")
+        h.jobNumber = value;
+    else if (key == "side")
+        h.side = value;
+    else if (key == "tdir")
+        h.townshipDirection = value;
+    else if (key == "rdir")
+        h.rangeDirection = value;
+    else if (key == "township")
+        h.township = integer32(value);
+    else if (key == "range")
+        h.rangeNumber = integer32(value);
+    else if (key == "section")
+        h.section = integer32(value);
+    else if (key == "pole")
+        record.poleNumber = value;
+    else if (key == "notes")
+        record.notes = value;
+    else if (key == "method")
+        record.inspectionMethods.insert(value);
+    else if (key == "code")
+        record.constructionCodes.insert(value);
+    else if (key == "lat")
+        draft.latitude = real(value);
+    else if (key == "lon")
+        draft.longitude = real(value);
+    else if (key == "utc")
+        fix.utcTime = value;
+    else if (key == "hacc")
+        fix.horizontalAccuracy = real(value);
+    else if (key == "hdop")
+        fix.hdop = real(value);
+    else if (key == "fixq")
+        fix.fixQuality = integer32(value);
+    else if (key == "sats")
+        fix.satellitesUsed = integer32(value);
+    else if (key == "source")
+        fix.positionSource = integer32(value).value_or(0);
+    else if (key == "amethod")
+        fix.accuracyMethod = integer32(value);
+    else if (const int i = slot(key, "int"); i >= 0)
+        record.extInt[i] = integer(value);
+    else if (const int f = slot(key, "float"); f >= 0)
+        record.extFloat[f] = real(value);
+    else if (const int t = slot(key, "text"); t >= 0)
+        record.extText[t] = value;
     else if (const int b = slot(key, "bool"); b >= 0) {
         record.extBool[b] = value.empty() ? std::nullopt : std::optional<bool>(value == "1");
-    } else record.fields[std::string(key)] = value;
+    } else
+        record.fields[std::string(key)] = value;
 }
 
 }  // namespace

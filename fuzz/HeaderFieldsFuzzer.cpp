@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto parsed = parseTownshipRange(first, letters)) {
             FUZZ_CHECK(parsed->first >= 1 && parsed->first <= 999);
             FUZZ_CHECK(letters.find(parsed->second) != std::string_view::npos);
-            const auto again = parseTownshipRange(formatTownshipRange(parsed->first, std::string(1, parsed->second)), letters);
+            const auto again =
+                parseTownshipRange(formatTownshipRange(parsed->first, std::string(1, parsed->second)), letters);
             FUZZ_CHECK(again && *again == *parsed);
         }
     }
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!third.empty()) record.fields["header_section"] = third;
     const auto lines = headerLocationLines(record);
     FUZZ_CHECK(lines.size() <= 2);
-    FUZZ_CHECK(sectionText(record) == (third.empty() ? (record.header.section ? std::to_string(*record.header.section) : "") : third));
+    FUZZ_CHECK(sectionText(record) ==
+               (third.empty() ? (record.header.section ? std::to_string(*record.header.section) : "") : third));
     (void)townshipRangeText(record, "header_township", record.header.township, record.header.townshipDirection);
 
     if (isValidUtf8(input)) {

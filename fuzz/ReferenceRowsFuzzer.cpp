@@ -10,8 +10,8 @@
 //   v|feature|sequence|latitude|longitude                a vertex
 //   r|species|class|height|original|township|tdir|range|rdir|section|side|lat|lon|tolerance
 // Values are bound as text, so the columns' own types decide what is stored.
-#include "Devices/CadastralCheck.h"
 #include "Core/Text.h"
+#include "Devices/CadastralCheck.h"
 #include "FuzzSupport.h"
 #include "Records/Database.h"
 
@@ -84,15 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<std::string> parts = splitFields(line, '|');
         const std::string& kind = parts[0];
         if (kind == "s") {
-            insert("INSERT INTO reference_sets(category,version,provenance,verification) VALUES(?,?,'fuzz',?)", parts, 3);
+            insert("INSERT INTO reference_sets(category,version,provenance,verification) VALUES(?,?,'fuzz',?)", parts,
+                   3);
         } else if (kind == "c") {
             insert("INSERT INTO circumference_references VALUES(?,?,?,?,?,?,?,?,?,?)", parts, 10);
         } else if (kind == "d") {
             insert("INSERT INTO pole_dimensions VALUES(?,?,?,?,?,?)", parts, 6);
         } else if (kind == "f") {
-            insert("INSERT INTO cadastral_features(id,set_id,township,township_direction,range_number,range_direction,"
-                   "section,side,geometry_type) VALUES(?,?,?,?,?,?,?,?,?)",
-                   parts, 9);
+            insert(
+                "INSERT INTO cadastral_features(id,set_id,township,township_direction,range_number,range_direction,"
+                "section,side,geometry_type) VALUES(?,?,?,?,?,?,?,?,?)",
+                parts, 9);
         } else if (kind == "v") {
             insert("INSERT INTO cadastral_vertices VALUES(?,?,?,?)", parts, 4);
         } else if (kind == "r" && parts.size() >= 15) {

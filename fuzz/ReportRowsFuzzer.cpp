@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pole;
     using namespace pole::reports;
     const std::vector<Inspection> records = fuzz::parseRecords(fuzz::inputText(data, size));
-    const auto completed = static_cast<std::size_t>(
-        std::count_if(records.begin(), records.end(), [](const Inspection& r) { return r.status == kStatusCompleted; }));
+    const auto completed = static_cast<std::size_t>(std::count_if(
+        records.begin(), records.end(), [](const Inspection& r) { return r.status == kStatusCompleted; }));
     FUZZ_CHECK(selectReportInspections(records, false).size() == completed);
     FUZZ_CHECK(selectReportInspections(records, true).size() <= completed);
 

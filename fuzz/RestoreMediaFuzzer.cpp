@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         int n = 0;
         for (const Record& record : records) {
-            const std::string uuid = "{0A000000-0000-4000-8000-" + std::string(10, '0') + std::to_string(10 + n++) + "}";
+            const std::string uuid =
+                "{0A000000-0000-4000-8000-" + std::string(10, '0') + std::to_string(10 + n++) + "}";
             run(db,
                 "INSERT INTO inspections(uuid,created_local,customer,drawing_path,photo1,photo2,photo3,drawing_data) "
                 "VALUES(?,'2024-01-01T00:00:00.000','C',?,?,?,?,?)",
@@ -148,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sqlite3* live = nullptr;
     if (sqlite3_open((p.data / "inspections.sqlite3").c_str(), &live) != SQLITE_OK) std::abort();
     sqlite3_stmt* rows = nullptr;
-    sqlite3_prepare_v2(live, "SELECT drawing_path,photo1,photo2,photo3,drawing_data FROM inspections ORDER BY id",
-                       -1, &rows, nullptr);
+    sqlite3_prepare_v2(live, "SELECT drawing_path,photo1,photo2,photo3,drawing_data FROM inspections ORDER BY id", -1,
+                       &rows, nullptr);
     for (std::size_t index = 0; sqlite3_step(rows) == SQLITE_ROW; ++index) {
         FUZZ_CHECK(index < records.size());
         for (int column = 0; column < 4; ++column) {
@@ -160,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(fs::is_regular_file(fs::symlink_status(file)));
             if (column == 0 && sqlite3_column_type(rows, 4) == SQLITE_BLOB) {
                 const auto* blob = static_cast<const char*>(sqlite3_column_blob(rows, 4));
-                FUZZ_CHECK(contents(file) == std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(rows, 4))));
+                FUZZ_CHECK(contents(file) ==
+                           std::string(blob, static_cast<std::size_t>(sqlite3_column_bytes(rows, 4))));
             } else if (column > 0) {
                 // A photograph's file holds the asset of the path the record named.
                 FUZZ_CHECK(contents(file) == assets.at(records[index].photos[column - 1]));

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous.GroundingEnabled = true;
     previous.ClearancesEnabled = true;
     previous.CheckGpsCadastral = true;
-    for (const DeviceSettings* given : {static_cast<const DeviceSettings*>(nullptr), static_cast<const DeviceSettings*>(&previous)}) {
+    for (const DeviceSettings* given :
+         {static_cast<const DeviceSettings*>(nullptr), static_cast<const DeviceSettings*>(&previous)}) {
         DeviceSettings loaded;
         try {
             loaded = loadSettings(path, given);

@@ -56,14 +56,20 @@ struct Value {
 // Binds one typed value; false when the type is unknown.
 bool bind(sqlite3_stmt* statement, int index, const Value& value) {
     switch (value.type) {
-    case 'i': return sqlite3_bind_int64(statement, index, std::strtoll(value.text.c_str(), nullptr, 10)) == SQLITE_OK;
-    case 'r': return sqlite3_bind_double(statement, index, std::strtod(value.text.c_str(), nullptr)) == SQLITE_OK;
-    case 't':
-        return sqlite3_bind_text64(statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8) == SQLITE_OK;
-    case 'x': return sqlite3_bind_blob64(statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT) == SQLITE_OK;
-    case 'n': return sqlite3_bind_null(statement, index) == SQLITE_OK;
-    default: return false;
+        case 'i':
+            return sqlite3_bind_int64(statement, index, std::strtoll(value.text.c_str(), nullptr, 10)) == SQLITE_OK;
+        case 'r':
+            return sqlite3_bind_double(statement, index, std::strtod(value.text.c_str(), nullptr)) == SQLITE_OK;
+        case 't':
+            return sqlite3_bind_text64(statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8) == SQLITE_OK;
+        case 'x':
+            return sqlite3_bind_blob64(statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT) ==
+                   SQLITE_OK;
+        case 'n':
+            return sqlite3_bind_null(statement, index) == SQLITE_OK;
+        default:
+            return false;
     }
 }
 

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto path = pole::fuzz::writeInput(data, size, kWeatherCacheFileName);
     const auto observation = readWeatherCache(path, kNow);
     if (!observation) return 0;
-    FUZZ_CHECK(isUsableCachedObservation(*observation, {observation->requestLatitude, observation->requestLongitude},
-                                         kNow));
+    FUZZ_CHECK(
+        isUsableCachedObservation(*observation, {observation->requestLatitude, observation->requestLongitude}, kNow));
     FUZZ_CHECK(!observation->temperatureF || std::fabs(*observation->temperatureF) <= 200.0);
     const auto copy = pole::fuzz::scratchPath("copy.cache");
     writeWeatherCache(copy, *observation);

@@ -12,23 +12,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(reader.depth() >= 0);
             FUZZ_CHECK(isValidUtf8(reader.localName()) && isValidUtf8(reader.value()));
             switch (reader.nodeType()) {
-            case XmlNodeType::Element:
-                FUZZ_CHECK(!reader.localName().empty());
-                FUZZ_CHECK(reader.depth() == open);
-                for (const XmlAttribute& attribute : reader.attributes()) {
-                    FUZZ_CHECK(!attribute.localName.empty());
-                    FUZZ_CHECK(isValidUtf8(attribute.localName) && isValidUtf8(attribute.value));
-                    FUZZ_CHECK(reader.attribute(attribute.localName) != nullptr);
-                }
-                if (!reader.isEmptyElement()) ++open;
-                break;
-            case XmlNodeType::EndElement:
-                FUZZ_CHECK(open > 0);
-                --open;
-                FUZZ_CHECK(reader.depth() == open);
-                break;
-            default:
-                break;
+                case XmlNodeType::Element:
+                    FUZZ_CHECK(!reader.localName().empty());
+                    FUZZ_CHECK(reader.depth() == open);
+                    for (const XmlAttribute& attribute : reader.attributes()) {
+                        FUZZ_CHECK(!attribute.localName.empty());
+                        FUZZ_CHECK(isValidUtf8(attribute.localName) && isValidUtf8(attribute.value));
+                        FUZZ_CHECK(reader.attribute(attribute.localName) != nullptr);
+                    }
+                    if (!reader.isEmptyElement()) ++open;
+                    break;
+                case XmlNodeType::EndElement:
+                    FUZZ_CHECK(open > 0);
+                    --open;
+                    FUZZ_CHECK(reader.depth() == open);
+                    break;
+                default:
+                    break;
             }
         }
         FUZZ_CHECK(open == 0);

@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# The layout of the code first: it fails in a second.
+"$root/scripts/check-format.sh"
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLANTIC_TESTS=ON -DORLANTIC_SANITIZE=ON >/dev/null
 cmake --build "$build"

@@ -1,17 +1,13 @@
 #include "App/App.h"
 
 #include "App/Application.h"
-#include "Devices/ComPortNames.h"
-#include "App/ConfigurationInstaller.h"
-#include "App/SettingsPage.h"
 #include "App/MainWindow.h"
+#include "App/Startup.h"
+#include "Devices/ComPortNames.h"
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
-#include "Ui/ContentDialog.h"
-#include "Ui/Flyout.h"
-#include "Ui/VirtualKeyboard.h"
 
-#include <QTimer>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <exception>
@@ -45,21 +41,52 @@ void logUnhandledException(std::exception_ptr error) {
 App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
-    pickConfiguration = pickConfigurationPath;
-    comPortNames = listComPorts;
+
+    screens::Navigation& go = context.navigation;
+    go.home = [this](std::optional<std::int64_t> id) { showHome(id); };
+    go.header = [this] { showHeader(); };
+    go.pole = [this] { showPole(false); };
+    go.documentation = [this] { showDocumentation(); };
+    go.images = [this] { showImages(); };
+    go.extensionFields = [this] { showExtensionFields(); };
+    go.settings = [this] { showSettings(false); };
+    go.files = [this] { showFiles(); };
+    go.gpsScreen = [this] { showGpsScreen(); };
+    go.calculator = [this] { editCalculator(); };
+    go.construction = [this] { editConstruction(); };
+    go.restartWeather = [this] { restartWeather(); };
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    };
+    context.settingsFile = [] { return locateSettingsFile(); };
+    home = std::make_unique<screens::HomeScreen>(context);
+    settingsScreen = std::make_unique<screens::SettingsScreen>(context);
+    settingsScreen->comPortNames = listComPorts;
+    headerScreen = std::make_unique<screens::HeaderScreen>(context);
+    poleScreen = std::make_unique<screens::PoleScreen>(context);
+    documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
+    imagesScreen = std::make_unique<screens::ImagesScreen>(context);
+    extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
+    calculator = std::make_unique<screens::CalculatorFlow>(context);
+    construction = std::make_unique<screens::ConstructionFlow>(context);
+    fileScreen = std::make_unique<screens::FileScreen>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
 }
 
 App::~App() {
     setUnhandledExceptionHandler({});
     stopIntegrityCheck();
-    settingsPage.reset();
+    // A backup, restore, export or report still on the pool works on the
+    // database and its chosen file: it ends before they go.
+    QThreadPool::globalInstance()->waitForDone();
     // The keyboard's keys live in the window; both go before the database.
-    keyboard.reset();
+    context.frame.reset();
     window.reset();
 }
 
-bool App::mayClose() const {
-    return !syncBusy;
-}
+bool App::mayClose() const { return !syncBusy; }
 
 }  // namespace pole

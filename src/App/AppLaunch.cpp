@@ -40,20 +40,23 @@ void App::onLaunched() {
 }
 
 void App::initializeAppData() {
+    DeviceSettings& settings = context.settings;
+    Inspection& inspection = context.inspection;
+    std::unique_ptr<Database>& database = context.database;
+    ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
     try {
         settings = loadSettings(locateSettingsFile(), nullptr);
         settings.Mode = "Handheld";
 
         if (settings.VirtualKeyboardEnabled && settings.Mode == "Handheld") {
-            keyboard->setEnabled(true);
+            keyboard.setEnabled(true);
         } else {
-            keyboard->setEnabled(false);
-            keyboard->hide();
+            keyboard.setEnabled(false);
+            keyboard.hide();
         }
 
-        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
-                                              settings.Inspector, settings.TimeZone, true,
-                                              consolidateInvoiceDesigns);
+        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.Inspector,
+                                              settings.TimeZone, true, consolidateInvoiceDesigns);
 
         const std::filesystem::path assets = assetsDirectory();
         try {
@@ -61,16 +64,16 @@ void App::initializeAppData() {
             BrandCatalog treatments = loadBrandCatalog(assets / "TreatBrands.xml", "preservative");
             database->importBrands({species, treatments});
         } catch (const std::exception& failure) {
-            brandWarning = failure.what();
-            logDiagnostic("Brand reference initialization warning: " + brandWarning);
+            context.brandWarning = failure.what();
+            logDiagnostic("Brand reference initialization warning: " + context.brandWarning);
         }
 
         try {
             database->importCircumferenceReferences(
                 loadCircumferenceReference(assets / "reference-data" / "circumference-v1.csv"));
         } catch (const std::exception& failure) {
-            circumferenceWarning = failure.what();
-            logDiagnostic("Circumference reference initialization warning: " + circumferenceWarning);
+            context.circumferenceWarning = failure.what();
+            logDiagnostic("Circumference reference initialization warning: " + context.circumferenceWarning);
         }
 
         database->gpsEnabled = settings.GpsEnabled;
@@ -97,13 +100,13 @@ void App::initializeAppData() {
         const std::string reason = failure.what();
         logDiagnostic("Local records initialization failed: " + reason);
         setSectionTitle("Quorvane");
-        statusText->setText(QString::fromStdString("Unable to open local records: " + reason));
+        setStatus("Unable to open local records: " + reason);
     }
 }
 
 void App::startIntegrityCheck() {
     stopIntegrityCheck();
-    auto check = std::make_shared<IntegrityCheck>(database->path());
+    auto check = std::make_shared<IntegrityCheck>(context.database->path());
     runningIntegrityCheck = check;
     // The watcher lives with the window: a result arriving after the window
     // has gone is dropped, and so is one of a check that was superseded.
@@ -112,7 +115,7 @@ void App::startIntegrityCheck() {
         watcher->deleteLater();
         if (runningIntegrityCheck != check) return;
         runningIntegrityCheck.reset();
-        integrityText = watcher->result();
+        home->integrityText = watcher->result();
         showIntegrityText();
     });
     // Started from the event loop, so that the first frame is drawn before the
@@ -142,10 +145,6 @@ void App::stopIntegrityCheck() {
         runningIntegrityCheck->cancel();
     }
     runningIntegrityCheck.reset();
-}
-
-void App::startWeather() {
-    // Weather observations start here once the weather service exists.
 }
 
 }  // namespace pole

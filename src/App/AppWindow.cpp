@@ -16,18 +16,13 @@
 namespace pole {
 namespace {
 
-int toPhysical(int logical, qreal ratio) {
-    return static_cast<int>(std::lround(logical * ratio));
-}
+int toPhysical(int logical, qreal ratio) { return static_cast<int>(std::lround(logical * ratio)); }
 
-int toLogical(int physical, qreal ratio) {
-    return static_cast<int>(std::lround(physical / ratio));
-}
+int toLogical(int physical, qreal ratio) { return static_cast<int>(std::lround(physical / ratio)); }
 
 ui::Rect physicalRect(const QRect& logical, qreal ratio) {
     return {toPhysical(logical.left(), ratio), toPhysical(logical.top(), ratio),
-            toPhysical(logical.left() + logical.width(), ratio),
-            toPhysical(logical.top() + logical.height(), ratio)};
+            toPhysical(logical.left() + logical.width(), ratio), toPhysical(logical.top() + logical.height(), ratio)};
 }
 
 constexpr int kProvisionalSize = 320;
@@ -61,15 +56,13 @@ StartupGeometry App::startupGeometry(QScreen* screen) {
 
     // A provisional size at the work area's corner puts the window on that screen.
     window->move(available.topLeft());
-    window->resize(std::min(available.width(), kProvisionalSize),
-                   std::min(available.height(), kProvisionalSize));
+    window->resize(std::min(available.width(), kProvisionalSize), std::min(available.height(), kProvisionalSize));
 
     StartupGeometry result;
     result.dpi = static_cast<int>(std::lround(96 * ratio));
     result.work = physicalRect(available, ratio);
     const ui::FrameSize logicalFrame = window->frameSize();
-    const ui::FrameSize frame{toPhysical(logicalFrame.width, ratio),
-                              toPhysical(logicalFrame.height, ratio)};
+    const ui::FrameSize frame{toPhysical(logicalFrame.width, ratio), toPhysical(logicalFrame.height, ratio)};
     const ui::Rect placed = ui::startupWindowRect(result.work, result.dpi, frame);
 
     window->resize(toLogical(placed.width() - std::max(frame.width, 0), ratio),
@@ -86,30 +79,29 @@ StartupGeometry App::startupGeometry(QScreen* screen) {
 
 void App::activateWindow(QScreen* launchScreen) {
     const StartupGeometry placed = startupGeometry(launchScreen);
-    logDiagnostic(fmt::format(
-        "Startup window: dpi={} pmv2={} client={}x{} outer=({},{},{},{}) work=({},{},{},{})",
-        placed.dpi, placed.perMonitorV2 ? "true" : "false", placed.clientWidth,
-        placed.clientHeight, placed.outer.left, placed.outer.top, placed.outer.right,
-        placed.outer.bottom, placed.work.left, placed.work.top, placed.work.right,
-        placed.work.bottom));
+    logDiagnostic(fmt::format("Startup window: dpi={} pmv2={} client={}x{} outer=({},{},{},{}) work=({},{},{},{})",
+                              placed.dpi, placed.perMonitorV2 ? "true" : "false", placed.clientWidth,
+                              placed.clientHeight, placed.outer.left, placed.outer.top, placed.outer.right,
+                              placed.outer.bottom, placed.work.left, placed.work.top, placed.work.right,
+                              placed.work.bottom));
     window->showMaximized();
-    appliedMode = settings.Mode;
+    appliedMode = context.settings.Mode;
     window->raise();
     window->activateWindow();
     logDiagnostic("Window activated");
 }
 
 void App::applyStartupGeometry() {
-    if (appliedMode.empty() || appliedMode == settings.Mode) {
+    if (appliedMode.empty() || appliedMode == context.settings.Mode) {
         return;
     }
-    if (settings.Mode == "Handheld") {
+    if (context.settings.Mode == "Handheld") {
         window->showNormal();
         startupGeometry(startupMonitor());
     } else {
         window->showMaximized();
     }
-    appliedMode = settings.Mode;
+    appliedMode = context.settings.Mode;
 }
 
 }  // namespace pole

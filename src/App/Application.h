@@ -7,9 +7,12 @@
 
 namespace pole {
 
-// The Qt application of the interactive program. An exception that escapes an
-// event handler is handed to the unhandled-exception handler instead of ending
-// the process; the event then counts as not handled.
+// The Qt application of the interactive program. Qt does not carry exceptions
+// through its event loop, so no handler lets one escape: handlers start their
+// work through ScreenContext::start, which logs and reports what escapes it.
+// Should one escape all the same, it is handed to the unhandled-exception
+// handler, which only logs it, instead of ending the process; the event then
+// counts as not handled.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

@@ -8,9 +8,7 @@
 
 namespace pole {
 
-MainWindow::MainWindow() {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
+MainWindow::MainWindow() { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 ui::FrameSize MainWindow::frameSize() const {
     const QRect outer = frameGeometry();
@@ -30,9 +28,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    if (closed_) closed_();
     // The application ends with its window.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -58,11 +57,9 @@ void MainWindow::reapplyWindowAspect() {
         return;
     }
     const QRect outer = frameGeometry();
-    const ui::Rect current{outer.left(), outer.top(), outer.left() + outer.width(),
-                           outer.top() + outer.height()};
+    const ui::Rect current{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
     const ui::FrameSize frame = frameSize();
-    const ui::Rect wanted =
-        ui::constrainWindowSizing(current, ui::SizingEdge::Right, frame, workArea());
+    const ui::Rect wanted = ui::constrainWindowSizing(current, ui::SizingEdge::Right, frame, workArea());
     if (wanted.width() == current.width() && wanted.height() == current.height()) {
         return;
     }

@@ -27,14 +27,13 @@ void showStartupError(const std::string& text) {
         static char* argv[] = {name, nullptr};
         temporary = std::make_unique<QApplication>(argc, argv);
     }
-    QMessageBox::critical(nullptr, QStringLiteral("Quorvane startup error"),
-                          QString::fromStdString(text));
+    QMessageBox::critical(nullptr, QStringLiteral("Quorvane startup error"), QString::fromStdString(text));
 }
 
 }  // namespace
 
-std::filesystem::path locateSettingsFile(const std::filesystem::path& assets,
-                                         const std::filesystem::path& data, bool dataDirGiven) {
+std::filesystem::path locateSettingsFile(const std::filesystem::path& assets, const std::filesystem::path& data,
+                                         bool dataDirGiven) {
     const std::filesystem::path candidate = data / "settings.xml";
     if (!dataDirGiven) {
         // An installed program's own folder is read-only: the user's copy lives

@@ -19,7 +19,7 @@ int startApplication(int argc, char** argv);
 // "--data-dir", that folder's file; otherwise the data folder's, created (0700)
 // and seeded once from the assets folder's settings.xml when none stands there.
 std::filesystem::path locateSettingsFile();
-std::filesystem::path locateSettingsFile(const std::filesystem::path& assets,
-                                         const std::filesystem::path& data, bool dataDirGiven);
+std::filesystem::path locateSettingsFile(const std::filesystem::path& assets, const std::filesystem::path& data,
+                                         bool dataDirGiven);
 
 }  // namespace pole

@@ -15,6 +15,13 @@ bool contains(const std::vector<std::string>& codes, const std::string& code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// The record keeps its codes in lists that are cut at commas and whose items
+// lose their blanks at both ends when read back: such a code would come back
+// as other codes.
+bool isStorableCode(const std::string& code) {
+    return code.find(',') == std::string::npos && trimWhitespace(code) == code;
+}
+
 std::string joinCodes(const std::vector<std::string>& codes) {
     std::string text;
     for (const auto& code : codes) {
@@ -29,8 +36,8 @@ std::string joinCodes(const std::vector<std::string>& codes) {
 bool isValidManualConstruction(const std::string& text) {
     if (text.size() > 15) return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-               c == '.' || c == '-';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
+               c == '-';
     });
 }
 
@@ -62,6 +69,9 @@ std::string ConstructionEntry::displayText() const { return manual ? manualText 
 void ConstructionEntry::apply(Inspection& record) const {
     if (manual && !isValidManualConstruction(manualText)) throw std::invalid_argument(kManualTextMessage);
     if (!manual && codes.size() > 3) throw std::invalid_argument("Select at most three construction codes.");
+    if (!manual && !std::all_of(codes.begin(), codes.end(), isStorableCode)) {
+        throw std::invalid_argument("Construction codes cannot contain commas or begin or end with spaces.");
+    }
 
     record.constructionCodes = manual ? std::set<std::string>{} : std::set<std::string>(codes.begin(), codes.end());
     record.fields["construction_mode"] = manual ? "manual" : "codes";

@@ -29,7 +29,8 @@ struct ConstructionEntry {
 
     // Writes the selection into the record (memory only). Throws
     // std::invalid_argument and leaves the record untouched when the entry
-    // breaks the manual text rule or holds more than three codes.
+    // breaks the manual text rule, holds more than three codes, or holds a
+    // code with a comma or with blanks at either end (it would not read back).
     void apply(Inspection& record) const;
 };
 

@@ -6,9 +6,7 @@ namespace pole::decay {
 
 namespace {
 
-[[noreturn]] void unknownKind() {
-    throw std::invalid_argument("Unknown decay type");
-}
+[[noreturn]] void unknownKind() { throw std::invalid_argument("Unknown decay type"); }
 
 const char* coverageWord(int coverage) {
     if (coverage == 4) return "Full";
@@ -23,22 +21,22 @@ std::string describeDecayArea(const Area& area) {
     std::string text;
     bool sided = true;
     switch (area.kind) {
-    case Kind::ShellRot:
-        text = "Shell rot: " + first + " deep, " + coverageWord(area.coverage);
-        sided = area.coverage != 4;  // a full ring has no side
-        break;
-    case Kind::ExteriorPocket:
-        text = "Exterior pocket: " + first + " wide x " + formatTenths(area.second) + " deep";
-        break;
-    case Kind::EnclosedPocket:
-        text = "Enclosed pocket: " + first + " diameter, shell " + formatTenths(area.second);
-        break;
-    case Kind::HeartRot:
-        text = "Heart rot: " + first + " shell";
-        sided = false;  // it sits at the centre
-        break;
-    default:
-        unknownKind();
+        case Kind::ShellRot:
+            text = "Shell rot: " + first + " deep, " + coverageWord(area.coverage);
+            sided = area.coverage != 4;  // a full ring has no side
+            break;
+        case Kind::ExteriorPocket:
+            text = "Exterior pocket: " + first + " wide x " + formatTenths(area.second) + " deep";
+            break;
+        case Kind::EnclosedPocket:
+            text = "Enclosed pocket: " + first + " diameter, shell " + formatTenths(area.second);
+            break;
+        case Kind::HeartRot:
+            text = "Heart rot: " + first + " shell";
+            sided = false;  // it sits at the centre
+            break;
+        default:
+            unknownKind();
     }
     if (sided) {
         text += ' ';
@@ -50,14 +48,14 @@ std::string describeDecayArea(const Area& area) {
 std::string decayAreaCode(const Area& area) {
     const std::string first = formatTenths(area.first);
     switch (area.kind) {
-    case Kind::ShellRot:
-        return "SR " + first + " in";
-    case Kind::ExteriorPocket:
-        return "DP " + first + " in X " + formatTenths(area.second) + " in";
-    case Kind::EnclosedPocket:
-        return "EP " + first + " in VOID " + formatTenths(area.second) + " in SHELL";
-    case Kind::HeartRot:
-        return "HR " + first + " in SHELL";
+        case Kind::ShellRot:
+            return "SR " + first + " in";
+        case Kind::ExteriorPocket:
+            return "DP " + first + " in X " + formatTenths(area.second) + " in";
+        case Kind::EnclosedPocket:
+            return "EP " + first + " in VOID " + formatTenths(area.second) + " in SHELL";
+        case Kind::HeartRot:
+            return "HR " + first + " in SHELL";
     }
     unknownKind();
 }

@@ -2,9 +2,9 @@
 
 #include "Calculators/DecayAreaText.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <numbers>
 
 namespace pole::decay {
@@ -14,13 +14,9 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kContourSegments = 4096;
 
-int roundUpToInch(int tenths) {
-    return ((tenths + 9) / 10) * 10;
-}
+int roundUpToInch(int tenths) { return ((tenths + 9) / 10) * 10; }
 
-int roundDownToInch(int tenths) {
-    return (tenths / 10) * 10;
-}
+int roundDownToInch(int tenths) { return (tenths / 10) * 10; }
 
 // The shortfall of the tapered contour's length against the arc it replaces.
 // A deep rot over a narrow arc makes the contour's flanks longer than the arc;
@@ -64,36 +60,36 @@ double shellRotTaper(double t) {
 DecayDeduction decayAreaDeduction(int original, const Area& area, const DecayReferenceSet& set) {
     DecayDeduction deduction;
     switch (area.kind) {
-    case Kind::ShellRot:
-        deduction.rule = "ZUNO tapered contour";
-        deduction.inches = shellRotDeduction(original, area);
-        break;
-    case Kind::ExteriorPocket:
-        deduction.rule = "RUS T2";
-        deduction.inches = tableDeduction(
-            lookupDecayReference(set, "T2", original, roundUpToInch(area.first), roundUpToInch(area.second)));
-        break;
-    case Kind::EnclosedPocket:
-        deduction.rule = "RUS T4";
-        deduction.inches = tableDeduction(
-            lookupDecayReference(set, "T4", original, roundUpToInch(area.first), roundDownToInch(area.second)));
-        break;
-    case Kind::HeartRot:
-        if (area.first <= 10) {
-            deduction.rule = "ZUNO thin-shell rule";
-            deduction.inches = 0.5 * original;
-            deduction.severity = 2;
-        } else if (area.first < 20) {
-            deduction.rule = "ZUNO thin-shell rule";
-            deduction.inches = static_cast<double>((34 * original + 99) / 100);
-            deduction.severity = 1;
-        } else {
-            // The shell rounded down to a half inch, at most 4.5 inches.
-            deduction.rule = "RUS T3";
-            deduction.inches =
-                tableDeduction(lookupDecayReference(set, "T3", original, std::min((area.first / 5) * 5, 45), 0));
-        }
-        break;
+        case Kind::ShellRot:
+            deduction.rule = "ZUNO tapered contour";
+            deduction.inches = shellRotDeduction(original, area);
+            break;
+        case Kind::ExteriorPocket:
+            deduction.rule = "RUS T2";
+            deduction.inches = tableDeduction(
+                lookupDecayReference(set, "T2", original, roundUpToInch(area.first), roundUpToInch(area.second)));
+            break;
+        case Kind::EnclosedPocket:
+            deduction.rule = "RUS T4";
+            deduction.inches = tableDeduction(
+                lookupDecayReference(set, "T4", original, roundUpToInch(area.first), roundDownToInch(area.second)));
+            break;
+        case Kind::HeartRot:
+            if (area.first <= 10) {
+                deduction.rule = "ZUNO thin-shell rule";
+                deduction.inches = 0.5 * original;
+                deduction.severity = 2;
+            } else if (area.first < 20) {
+                deduction.rule = "ZUNO thin-shell rule";
+                deduction.inches = static_cast<double>((34 * original + 99) / 100);
+                deduction.severity = 1;
+            } else {
+                // The shell rounded down to a half inch, at most 4.5 inches.
+                deduction.rule = "RUS T3";
+                deduction.inches =
+                    tableDeduction(lookupDecayReference(set, "T3", original, std::min((area.first / 5) * 5, 45), 0));
+            }
+            break;
     }
     return deduction;
 }
@@ -132,13 +128,14 @@ DecayEvaluation evaluateDecayPlan(const Input& input, const DecayReferenceSet& s
     }
 
     result.tableOneValue = lookupDecayReference(set, input.tableOneE ? "T1E" : "T1D", input.original, 0, 0);
-    if (!result.tableOneValue) result.messages.emplace_back("Table 1 comparison unavailable for this original circumference.");
+    if (!result.tableOneValue)
+        result.messages.emplace_back("Table 1 comparison unavailable for this original circumference.");
 
     if (result.inputsValid && result.allReferenced) {
         // The small addend keeps a sum of tenths that lands on a whole number
         // from falling an inch short through rounding.
-        const auto effective = static_cast<std::int32_t>(
-            std::floor(std::max(input.original - result.totalDeduction, 0.0) + 0.0000001));
+        const auto effective =
+            static_cast<std::int32_t>(std::floor(std::max(input.original - result.totalDeduction, 0.0) + 0.0000001));
         result.effective = effective;
         if (100 * effective < 50 * input.original) {
             severity = 2;

@@ -18,29 +18,29 @@ std::string validateDecayInput(int original, const Area& area) {
     const double first = area.first / 10.0;
     const double second = area.second / 10.0;
     switch (area.kind) {
-    case Kind::ShellRot:
-        if (area.coverage != 1 && area.coverage != 2 && area.coverage != 4) return "Select Full, Half or Quarter.";
-        if (first >= radius) return "Shell loss reaches the pole center; use manual review.";
-        break;
-    case Kind::HeartRot:
-        if (first >= radius) return "Sound shell must be less than the pole radius.";
-        break;
-    case Kind::ExteriorPocket: {
-        // The depth is measured from the chord of the opening and may reach at
-        // most the far side of the circle.
-        const bool fits = second > 0 && first < 2 * radius && second < 2 * radius &&
-                          second <= radius + std::sqrt(radius * radius - first * first / 4);
-        if (!fits) return "Pocket dimensions cannot fit this cross-section.";
-        break;
-    }
-    case Kind::EnclosedPocket:
-        if (second <= 0 || first / 2 + second > radius) {
-            return "Pocket diameter and sound shell cannot fit this cross-section.";
+        case Kind::ShellRot:
+            if (area.coverage != 1 && area.coverage != 2 && area.coverage != 4) return "Select Full, Half or Quarter.";
+            if (first >= radius) return "Shell loss reaches the pole center; use manual review.";
+            break;
+        case Kind::HeartRot:
+            if (first >= radius) return "Sound shell must be less than the pole radius.";
+            break;
+        case Kind::ExteriorPocket: {
+            // The depth is measured from the chord of the opening and may reach at
+            // most the far side of the circle.
+            const bool fits = second > 0 && first < 2 * radius && second < 2 * radius &&
+                              second <= radius + std::sqrt(radius * radius - first * first / 4);
+            if (!fits) return "Pocket dimensions cannot fit this cross-section.";
+            break;
         }
-        break;
-    default:
-        // Only a cast makes another kind; nothing can measure or draw it.
-        return "Unknown decay type";
+        case Kind::EnclosedPocket:
+            if (second <= 0 || first / 2 + second > radius) {
+                return "Pocket diameter and sound shell cannot fit this cross-section.";
+            }
+            break;
+        default:
+            // Only a cast makes another kind; nothing can measure or draw it.
+            return "Unknown decay type";
     }
     return {};
 }

@@ -15,20 +15,18 @@ using Outline = std::vector<Point>;
 
 double sideAngle(char side) {
     switch (side) {
-    case 'N':
-        return -pi / 2;
-    case 'S':
-        return pi / 2;
-    case 'W':
-        return pi;
-    default:
-        return 0.0;
+        case 'N':
+            return -pi / 2;
+        case 'S':
+            return pi / 2;
+        case 'W':
+            return pi;
+        default:
+            return 0.0;
     }
 }
 
-Point polar(double radius, double angle) {
-    return {radius * std::cos(angle), radius * std::sin(angle)};
-}
+Point polar(double radius, double angle) { return {radius * std::cos(angle), radius * std::sin(angle)}; }
 
 Outline shellRotOutline(double radius, const Area& area) {
     constexpr int kSteps = 180;
@@ -115,16 +113,16 @@ CalculatorLayer decayAreaOutline(const Input& input) {
         if (!validateDecayInput(input.original, area).empty()) continue;
         Outline outline;
         switch (area.kind) {
-        case Kind::ShellRot:
-            outline = shellRotOutline(radius, area);
-            break;
-        case Kind::ExteriorPocket:
-            outline = exteriorPocketOutline(radius, area);
-            break;
-        case Kind::EnclosedPocket:
-        case Kind::HeartRot:
-            outline = circularAreaOutline(radius, area);
-            break;
+            case Kind::ShellRot:
+                outline = shellRotOutline(radius, area);
+                break;
+            case Kind::ExteriorPocket:
+                outline = exteriorPocketOutline(radius, area);
+                break;
+            case Kind::EnclosedPocket:
+            case Kind::HeartRot:
+                outline = circularAreaOutline(radius, area);
+                break;
         }
         toRadii(outline, radius);
         layer.push_back(std::move(outline));

@@ -1,8 +1,8 @@
 #include "Calculators/DecayPlanText.h"
 
+#include <fmt/format.h>
 #include <charconv>
 #include <cstdint>
-#include <fmt/format.h>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -48,9 +48,7 @@ private:
     std::size_t position_ = 0;
 };
 
-[[noreturn]] void fail(const char* message) {
-    throw std::runtime_error(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 bool isKnownKind(std::int32_t kind) {
     return kind >= static_cast<std::int32_t>(Kind::ShellRot) && kind <= static_cast<std::int32_t>(Kind::HeartRot);

@@ -4,9 +4,9 @@
 #include "Core/Fnv1a.h"
 #include "Core/Text.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <array>
-#include <fmt/format.h>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,9 +19,7 @@ namespace {
 constexpr std::array<std::string_view, 5> kTables{"T1D", "T1E", "T2", "T3", "T4"};
 constexpr std::string_view kHeader = "table,low,high,a,b,value";
 
-[[noreturn]] void fail(const char* message) {
-    throw std::runtime_error(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 int tenthsField(std::string_view field) {
     const auto value = parseTenths(field);
@@ -59,14 +57,14 @@ bool covers(const DecayReferenceCell& cell, std::string_view table, int circumfe
 
 std::string_view tableFor(Kind kind) {
     switch (kind) {
-    case Kind::ExteriorPocket:
-        return "T2";
-    case Kind::EnclosedPocket:
-        return "T4";
-    case Kind::HeartRot:
-        return "T3";
-    case Kind::ShellRot:
-        break;
+        case Kind::ExteriorPocket:
+            return "T2";
+        case Kind::EnclosedPocket:
+            return "T4";
+        case Kind::HeartRot:
+            return "T3";
+        case Kind::ShellRot:
+            break;
     }
     return {};
 }
@@ -120,9 +118,8 @@ DecayReferenceSet loadDecayReference(const std::filesystem::path& file) {
     return parseDecayReference(lines);
 }
 
-std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells,
-                                                 std::string_view table, std::int32_t circumference,
-                                                 std::int32_t a, std::int32_t b) {
+std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells, std::string_view table,
+                                                 std::int32_t circumference, std::int32_t a, std::int32_t b) {
     std::optional<std::int32_t> best;
     for (const DecayReferenceCell& cell : cells) {
         if (!covers(cell, table, circumference) || cell.a != a || cell.b != b) continue;
@@ -140,16 +137,16 @@ std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, s
 bool hasDecayReference(int original, const Area& area, const DecayReferenceSet& set) {
     if (!validateDecayInput(original, area).empty()) return false;
     switch (area.kind) {
-    case Kind::ShellRot:
-        return true;
-    case Kind::HeartRot:
-        // Shells of 1.0 and 1.5 inches are decided by the thin-shell rule, not a table.
-        if (area.first == 10 || area.first == 15) return true;
-        return lookupDecayReference(set, "T3", original, area.first, 0).has_value();
-    case Kind::ExteriorPocket:
-        return lookupDecayReference(set, "T2", original, area.first, area.second).has_value();
-    case Kind::EnclosedPocket:
-        return lookupDecayReference(set, "T4", original, area.first, area.second).has_value();
+        case Kind::ShellRot:
+            return true;
+        case Kind::HeartRot:
+            // Shells of 1.0 and 1.5 inches are decided by the thin-shell rule, not a table.
+            if (area.first == 10 || area.first == 15) return true;
+            return lookupDecayReference(set, "T3", original, area.first, 0).has_value();
+        case Kind::ExteriorPocket:
+            return lookupDecayReference(set, "T2", original, area.first, area.second).has_value();
+        case Kind::EnclosedPocket:
+            return lookupDecayReference(set, "T4", original, area.first, area.second).has_value();
     }
     return false;
 }

@@ -41,9 +41,8 @@ DecayReferenceSet loadDecayReference(const std::filesystem::path& file);
 // The largest value among the cells of the table whose range holds the
 // circumference and whose keys equal a and b; no value when none matches or
 // when a matching cell is a "-" cell.
-std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells,
-                                                 std::string_view table, std::int32_t circumference,
-                                                 std::int32_t a, std::int32_t b);
+std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenceCell>& cells, std::string_view table,
+                                                 std::int32_t circumference, std::int32_t a, std::int32_t b);
 std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, std::string_view table,
                                                  std::int32_t circumference, std::int32_t a, std::int32_t b);
 

@@ -22,13 +22,9 @@ bool isKnownKind(Kind kind) {
     return value >= 0 && value <= 3;
 }
 
-bool isPocket(Kind kind) {
-    return kind == Kind::ExteriorPocket || kind == Kind::EnclosedPocket;
-}
+bool isPocket(Kind kind) { return kind == Kind::ExteriorPocket || kind == Kind::EnclosedPocket; }
 
-Area freshArea(Kind kind = Kind::ShellRot) {
-    return Area{kind, 0, 0, 4, 'N'};
-}
+Area freshArea(Kind kind = Kind::ShellRot) { return Area{kind, 0, 0, 4, 'N'}; }
 
 }  // namespace
 
@@ -45,9 +41,7 @@ DecaySession initDecaySession(int original, decay::DecayReferenceSet references)
 
 namespace {
 
-int acceptedCount(const DecaySession& session) {
-    return static_cast<int>(session.input.areas.size());
-}
+int acceptedCount(const DecaySession& session) { return static_cast<int>(session.input.areas.size()); }
 
 bool alreadyAccepted(const DecaySession& session, Kind kind) {
     return std::any_of(session.input.areas.begin(), session.input.areas.end(),
@@ -60,13 +54,9 @@ bool mayTake(const DecaySession& session, Kind kind) {
            (kind == Kind::ShellRot || !alreadyAccepted(session, kind));
 }
 
-int& dimensionOf(Area& area, int index) {
-    return index == 0 ? area.first : area.second;
-}
+int& dimensionOf(Area& area, int index) { return index == 0 ? area.first : area.second; }
 
-int dimensionValue(const Area& area, int index) {
-    return index == 0 ? area.first : area.second;
-}
+int dimensionValue(const Area& area, int index) { return index == 0 ? area.first : area.second; }
 
 }  // namespace
 
@@ -222,23 +212,23 @@ void DecaySession::acceptEntry() {
 
 void DecaySession::goBack() {
     switch (state) {
-    case CalculatorState::Types:
-        current = freshArea();
-        hasDraft = false;
-        state = CalculatorState::Summary;
-        break;
-    case CalculatorState::Editor:
-        // The draft stays: choosing its kind again resumes it.
-        state = CalculatorState::Types;
-        break;
-    case CalculatorState::Values:
-    case CalculatorState::Keypad:
-        entry.clear();
-        state = CalculatorState::Editor;
-        break;
-    case CalculatorState::Summary:
-    case CalculatorState::Closed:
-        return;
+        case CalculatorState::Types:
+            current = freshArea();
+            hasDraft = false;
+            state = CalculatorState::Summary;
+            break;
+        case CalculatorState::Editor:
+            // The draft stays: choosing its kind again resumes it.
+            state = CalculatorState::Types;
+            break;
+        case CalculatorState::Values:
+        case CalculatorState::Keypad:
+            entry.clear();
+            state = CalculatorState::Editor;
+            break;
+        case CalculatorState::Summary:
+        case CalculatorState::Closed:
+            return;
     }
     message.clear();
 }
@@ -258,29 +248,19 @@ int DecaySession::shownEffective() const {
     return evaluation.cappedEffective.value_or(input.original);
 }
 
-bool DecaySession::mayAddArea() const {
-    return acceptedCount(*this) < kMaximumAreas;
-}
+bool DecaySession::mayAddArea() const { return acceptedCount(*this) < kMaximumAreas; }
 
-bool DecaySession::mayCommit() const {
-    return decay::isDecayPlanComplete(input, references);
-}
+bool DecaySession::mayCommit() const { return decay::isDecayPlanComplete(input, references); }
 
-bool DecaySession::kindOffered(Kind kind) const {
-    return mayTake(*this, kind);
-}
+bool DecaySession::kindOffered(Kind kind) const { return mayTake(*this, kind); }
 
-bool DecaySession::showsCoverage() const {
-    return current.kind == Kind::ShellRot;
-}
+bool DecaySession::showsCoverage() const { return current.kind == Kind::ShellRot; }
 
 bool DecaySession::showsSide() const {
     return current.kind != Kind::HeartRot && !(current.kind == Kind::ShellRot && current.coverage == 4);
 }
 
-int DecaySession::dimensionCount() const {
-    return isPocket(current.kind) ? 2 : 1;
-}
+int DecaySession::dimensionCount() const { return isPocket(current.kind) ? 2 : 1; }
 
 std::string DecaySession::dimensionCaption(int index) const {
     std::string caption = decayDimensionName(current.kind, index);
@@ -296,28 +276,28 @@ std::vector<int> DecaySession::valueChoices() const {
 
 std::string decayKindCaption(Kind kind) {
     switch (kind) {
-    case Kind::ShellRot:
-        return "SHELL ROT";
-    case Kind::ExteriorPocket:
-        return "EXT DP";
-    case Kind::EnclosedPocket:
-        return "ENCL DP";
-    case Kind::HeartRot:
-        return "HEART ROT";
+        case Kind::ShellRot:
+            return "SHELL ROT";
+        case Kind::ExteriorPocket:
+            return "EXT DP";
+        case Kind::EnclosedPocket:
+            return "ENCL DP";
+        case Kind::HeartRot:
+            return "HEART ROT";
     }
     return {};
 }
 
 std::string decayDimensionName(Kind kind, int index) {
     switch (kind) {
-    case Kind::ShellRot:
-        return index == 0 ? "DEPTH" : "";
-    case Kind::ExteriorPocket:
-        return index == 0 ? "WIDTH" : index == 1 ? "DEPTH" : "";
-    case Kind::EnclosedPocket:
-        return index == 0 ? "DIAMETER" : index == 1 ? "SHELL THICK" : "";
-    case Kind::HeartRot:
-        return index == 0 ? "SHELL THICK" : "";
+        case Kind::ShellRot:
+            return index == 0 ? "DEPTH" : "";
+        case Kind::ExteriorPocket:
+            return index == 0 ? "WIDTH" : index == 1 ? "DEPTH" : "";
+        case Kind::EnclosedPocket:
+            return index == 0 ? "DIAMETER" : index == 1 ? "SHELL THICK" : "";
+        case Kind::HeartRot:
+            return index == 0 ? "SHELL THICK" : "";
     }
     return {};
 }

@@ -16,13 +16,9 @@ namespace {
 // Any fault of a catalogue; each reader turns it into its own sentence.
 struct CatalogFault {};
 
-[[noreturn]] void fault() {
-    throw CatalogFault{};
-}
+[[noreturn]] void fault() { throw CatalogFault{}; }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 struct CatalogFormat {
     const char* root;
@@ -37,30 +33,30 @@ BrandCatalog readBrands(const std::filesystem::path& path, const std::string& ca
     bool rootSeen = false;
     while (reader.read()) {
         switch (reader.nodeType()) {
-        case XmlNodeType::Element:
-            if (reader.depth() == 0) {
-                if (rootSeen || reader.localName() != format.root) fault();
-                rootSeen = true;
-                if (const std::string* source = reader.attribute("source")) catalog.source = *source;
-                if (const std::string* version = reader.attribute("version")) catalog.version = *version;
-            } else if (reader.depth() == 1 && reader.localName() == format.entry) {
-                Brand brand;
-                if (const std::string* code = reader.attribute("code")) brand.code = *code;
-                if (const std::string* name = reader.attribute("name")) brand.name = *name;
-                if (!isCatalogCode(brand.code)) fault();
-                if (brand.name.empty() || brand.name.size() > 512 || isBlank(brand.name)) fault();
-                if (!codes.insert(brand.code).second) fault();
-                catalog.brands.push_back(std::move(brand));
-            } else {
-                fault();
-            }
-            break;
-        case XmlNodeType::Text:
-        case XmlNodeType::CData:
-            if (!isBlank(reader.value())) fault();
-            break;
-        default:
-            break;
+            case XmlNodeType::Element:
+                if (reader.depth() == 0) {
+                    if (rootSeen || reader.localName() != format.root) fault();
+                    rootSeen = true;
+                    if (const std::string* source = reader.attribute("source")) catalog.source = *source;
+                    if (const std::string* version = reader.attribute("version")) catalog.version = *version;
+                } else if (reader.depth() == 1 && reader.localName() == format.entry) {
+                    Brand brand;
+                    if (const std::string* code = reader.attribute("code")) brand.code = *code;
+                    if (const std::string* name = reader.attribute("name")) brand.name = *name;
+                    if (!isCatalogCode(brand.code)) fault();
+                    if (brand.name.empty() || brand.name.size() > 512 || isBlank(brand.name)) fault();
+                    if (!codes.insert(brand.code).second) fault();
+                    catalog.brands.push_back(std::move(brand));
+                } else {
+                    fault();
+                }
+                break;
+            case XmlNodeType::Text:
+            case XmlNodeType::CData:
+                if (!isBlank(reader.value())) fault();
+                break;
+            default:
+                break;
         }
     }
     if (!rootSeen || catalog.brands.empty()) fault();
@@ -75,43 +71,43 @@ InspectionCodeList readCodes(const std::filesystem::path& path) {
     std::string definition;
     while (reader.read()) {
         switch (reader.nodeType()) {
-        case XmlNodeType::Element:
-            if (reader.depth() == 0) {
-                if (rootSeen || reader.localName() != "PoleInspectionCodes") fault();
-                rootSeen = true;
-            } else if (reader.depth() == 1 && reader.localName() == "Code" && !reader.isEmptyElement()) {
-                const std::string* code = reader.attribute("id");
-                if (code == nullptr || !isCatalogCode(*code)) fault();
-                id = *code;
-                definition.clear();
-            } else {
-                fault();
-            }
-            break;
-        case XmlNodeType::Text:
-        case XmlNodeType::CData:
-        case XmlNodeType::Whitespace:
-            if (reader.depth() == 2) {
-                definition += reader.value();
-            } else if (!isBlank(reader.value())) {
-                fault();
-            }
-            break;
-        case XmlNodeType::EndElement:
-            if (reader.depth() == 1) {
-                if (isBlank(definition) || definition.size() > 512) fault();
-                std::string trimmed = trimWhitespace(definition);
-                bool repeated = false;
-                for (const auto& [code, meaning] : codes) {
-                    if (code != id) continue;
-                    if (meaning != trimmed) fault();
-                    repeated = true;
+            case XmlNodeType::Element:
+                if (reader.depth() == 0) {
+                    if (rootSeen || reader.localName() != "PoleInspectionCodes") fault();
+                    rootSeen = true;
+                } else if (reader.depth() == 1 && reader.localName() == "Code" && !reader.isEmptyElement()) {
+                    const std::string* code = reader.attribute("id");
+                    if (code == nullptr || !isCatalogCode(*code)) fault();
+                    id = *code;
+                    definition.clear();
+                } else {
+                    fault();
                 }
-                if (!repeated) codes.emplace_back(id, std::move(trimmed));
-            }
-            break;
-        default:
-            break;
+                break;
+            case XmlNodeType::Text:
+            case XmlNodeType::CData:
+            case XmlNodeType::Whitespace:
+                if (reader.depth() == 2) {
+                    definition += reader.value();
+                } else if (!isBlank(reader.value())) {
+                    fault();
+                }
+                break;
+            case XmlNodeType::EndElement:
+                if (reader.depth() == 1) {
+                    if (isBlank(definition) || definition.size() > 512) fault();
+                    std::string trimmed = trimWhitespace(definition);
+                    bool repeated = false;
+                    for (const auto& [code, meaning] : codes) {
+                        if (code != id) continue;
+                        if (meaning != trimmed) fault();
+                        repeated = true;
+                    }
+                    if (!repeated) codes.emplace_back(id, std::move(trimmed));
+                }
+                break;
+            default:
+                break;
         }
     }
     if (!rootSeen || codes.empty()) fault();

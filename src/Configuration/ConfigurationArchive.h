@@ -14,8 +14,8 @@ namespace pole {
 
 // The checked contents of a VESK.cfg archive.
 struct ConfigurationArchive {
-    FileMap files;             // every entry except manifest.xml
-    bool includesSync = false; // sync.ini is among the files
+    FileMap files;              // every entry except manifest.xml
+    bool includesSync = false;  // sync.ini is among the files
 };
 
 // Reads, checks and trial-validates an archive (in a private temporary
@@ -32,8 +32,7 @@ std::uint32_t readArchiveField(std::string_view bytes, std::uint64_t offset, uns
 
 // The manifest checks: version, one (name, sha256) pair per entry, digests
 // equal to the computed lower-case ones, and every required document present.
-void verifyManifest(const std::string& version,
-                    const std::vector<std::pair<std::string, std::string>>& files,
+void verifyManifest(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files,
                     const std::map<std::string, std::string>& digests);
 
 // The ZIP CRC-32 (reflected 0xEDB88320, initial and final complement).

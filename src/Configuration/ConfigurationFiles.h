@@ -14,9 +14,8 @@ using FileMap = std::map<std::string, std::string>;
 // The nine documents every configuration set holds, in the order in which
 // they are validated and captured.
 inline constexpr std::array<std::string_view, 9> kConfigurationFiles = {
-    "Customers.xml",   "SpeciesBrands.xml",    "TreatBrands.xml",
-    "comment-abbrv.xml", "Weather.xml",        "CompanyBranding.xml",
-    "settings.xml",    "ExcelExportFields.xml", "AccessExportFields.xml",
+    "Customers.xml",       "SpeciesBrands.xml", "TreatBrands.xml",       "comment-abbrv.xml",      "Weather.xml",
+    "CompanyBranding.xml", "settings.xml",      "ExcelExportFields.xml", "AccessExportFields.xml",
 };
 
 // Most bytes one configuration file or one archive entry may have (12 MiB).

@@ -67,12 +67,12 @@ ConfigurationLock::ConfigurationLock() {
     // Tried once, without waiting.
     auto held = std::make_unique<CrossProcessLock>(path, std::chrono::milliseconds(0));
     switch (held->state()) {
-    case CrossProcessLock::State::Owned:
-        break;
-    case CrossProcessLock::State::Busy:
-        refuseBusy();
-    case CrossProcessLock::State::Unavailable:
-        throw std::runtime_error("Cannot lock configuration.");
+        case CrossProcessLock::State::Owned:
+            break;
+        case CrossProcessLock::State::Busy:
+            refuseBusy();
+        case CrossProcessLock::State::Unavailable:
+            throw std::runtime_error("Cannot lock configuration.");
     }
     lock.held = std::move(held);
     lock.owner = std::this_thread::get_id();

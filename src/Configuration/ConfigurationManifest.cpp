@@ -5,8 +5,7 @@
 
 namespace pole {
 
-void verifyManifest(const std::string& version,
-                    const std::vector<std::pair<std::string, std::string>>& files,
+void verifyManifest(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files,
                     const std::map<std::string, std::string>& digests) {
     if (version != "1" || files.size() != digests.size()) {
         throw std::runtime_error("Unsupported configuration manifest.");

@@ -36,7 +36,8 @@ void removeUnnamedSets(const fs::path& configuration, std::initializer_list<std:
     std::string active;
     std::string previous;
     try {
-        if (existsOrThrow(configuration / "active.txt", "exists")) active = readFileBounded(configuration / "active.txt");
+        if (existsOrThrow(configuration / "active.txt", "exists"))
+            active = readFileBounded(configuration / "active.txt");
         if (existsOrThrow(configuration / "previous.txt", "exists")) {
             previous = readFileBounded(configuration / "previous.txt");
         }

@@ -79,9 +79,8 @@ FileMap readConfigurationZip(std::string_view bytes) {
         const auto central = [&](std::uint64_t at, unsigned width) {
             return readArchiveField(bytes, record + at, width);
         };
-        if (central(0, 4) != kCentralSignature || central(8, 2) != 0 || central(10, 2) != 0 ||
-            central(30, 2) != 0 || central(32, 2) != 0 || central(34, 2) != 0 || central(36, 2) != 0 ||
-            central(38, 4) != 0) {
+        if (central(0, 4) != kCentralSignature || central(8, 2) != 0 || central(10, 2) != 0 || central(30, 2) != 0 ||
+            central(32, 2) != 0 || central(34, 2) != 0 || central(36, 2) != 0 || central(38, 4) != 0) {
             fail("Unsupported ZIP entry.");
         }
 

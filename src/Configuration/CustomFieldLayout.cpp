@@ -32,9 +32,7 @@ Number parseWholeText(std::string_view text) {
     return value;
 }
 
-bool holdsLineBreakOrTab(std::string_view text) {
-    return text.find_first_of("\r\n\t") != std::string_view::npos;
-}
+bool holdsLineBreakOrTab(std::string_view text) { return text.find_first_of("\r\n\t") != std::string_view::npos; }
 
 // Every message about a field begins with its label, and a message is C text:
 // a NUL byte in the label would cut it short, down to nothing when it comes
@@ -140,8 +138,7 @@ CustomFieldDefinition readDefinition(std::string_view line, std::set<std::uint64
 }  // namespace
 
 std::vector<CustomFieldDefinition> loadCustomFieldLayout() {
-    const std::filesystem::path path =
-        resolveConfigurationFile(assetsDirectory() / "extension-fields.tsv");
+    const std::filesystem::path path = resolveConfigurationFile(assetsDirectory() / "extension-fields.tsv");
     if (!std::filesystem::exists(path)) return {};
     return parseCustomFieldLayout(readFileBounded(path));
 }
@@ -162,8 +159,7 @@ std::vector<CustomFieldDefinition> parseCustomFieldLayout(std::string_view text)
     for (std::size_t i = 1; i < lines.size(); ++i) {
         definitions.push_back(readDefinition(lines[i], numbers, columns));
     }
-    std::sort(definitions.begin(), definitions.end(),
-              [](const auto& a, const auto& b) { return a.number < b.number; });
+    std::sort(definitions.begin(), definitions.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
     return definitions;
 }
 
@@ -174,8 +170,7 @@ std::string extensionColumnName(std::uint64_t family, std::uint64_t slot) {
     return std::string("ext_") + kCustomFamilyNames[family] + "_" + std::to_string(slot + 1);
 }
 
-void validateCustomFieldValue(const CustomFieldDefinition& definition, std::string_view value,
-                              bool enforceRequired) {
+void validateCustomFieldValue(const CustomFieldDefinition& definition, std::string_view value, bool enforceRequired) {
     if (value.empty()) {
         if (enforceRequired && definition.required) {
             throw std::runtime_error(definition.label + " is required.");
@@ -194,13 +189,12 @@ void validateCustomFieldValue(const CustomFieldDefinition& definition, std::stri
             break;
         case kCustomFamilyText:
             if (!definition.maxLength.empty() &&
-                countCharacters(value) > static_cast<std::size_t>(std::max<std::int32_t>(
-                                             0, parseWholeNumber(definition.maxLength)))) {
+                countCharacters(value) >
+                    static_cast<std::size_t>(std::max<std::int32_t>(0, parseWholeNumber(definition.maxLength)))) {
                 throw std::runtime_error(definition.label + " exceeds its character limit.");
             }
             if (!definition.options.empty() &&
-                std::find(definition.options.begin(), definition.options.end(), value) ==
-                    definition.options.end()) {
+                std::find(definition.options.begin(), definition.options.end(), value) == definition.options.end()) {
                 throw std::runtime_error(definition.label + " needs a configured option.");
             }
             break;
@@ -216,9 +210,7 @@ std::int32_t parseWholeNumber(std::string_view text) { return parseWholeText<std
 
 std::int64_t parseWholeNumber64(std::string_view text) { return parseWholeText<std::int64_t>(text); }
 
-std::uint64_t parseUnsignedNumber64(std::string_view text) {
-    return parseWholeText<std::uint64_t>(text);
-}
+std::uint64_t parseUnsignedNumber64(std::string_view text) { return parseWholeText<std::uint64_t>(text); }
 
 double parseRealNumber(std::string_view text) {
     double value = 0;

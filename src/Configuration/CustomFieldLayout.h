@@ -47,8 +47,7 @@ std::string extensionColumnName(std::uint64_t family, std::uint64_t slot);
 
 // Checks one value of a field; throws the sentence of the first rule broken.
 // An empty value passes unless enforceRequired is set and the field is required.
-void validateCustomFieldValue(const CustomFieldDefinition& definition, std::string_view value,
-                              bool enforceRequired);
+void validateCustomFieldValue(const CustomFieldDefinition& definition, std::string_view value, bool enforceRequired);
 
 // Whole-text number readers; anything else throws "Enter a valid number.".
 // None trims, none takes a plus sign.

@@ -12,13 +12,9 @@ namespace pole {
 
 namespace {
 
-[[noreturn]] void fail() {
-    throw std::runtime_error(kCustomersError);
-}
+[[noreturn]] void fail() { throw std::runtime_error(kCustomersError); }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \r\n\t") == std::string_view::npos;
-}
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \r\n\t") == std::string_view::npos; }
 
 std::string contactAttribute(const XmlReader& reader, std::string_view name) {
     const std::string* value = reader.attribute(name);
@@ -34,33 +30,33 @@ std::vector<CustomerInfo> readCustomerDocument(const std::filesystem::path& path
     bool rootSeen = false;
     while (reader.read()) {
         switch (reader.nodeType()) {
-        case XmlNodeType::Element:
-            if (reader.depth() == 0) {
-                const std::string* version = reader.attribute("version");
-                if (rootSeen || reader.localName() != "Customers" || version == nullptr || *version != "1") fail();
-                rootSeen = true;
-            } else if (reader.depth() == 1 && reader.localName() == "Customer") {
-                CustomerInfo customer;
-                customer.name = contactAttribute(reader, "name");
-                customer.addressLine1 = contactAttribute(reader, "addressLine1");
-                std::string second = contactAttribute(reader, "addressLine2");
-                if (!second.empty()) customer.addressLine2 = std::move(second);
-                customer.city = contactAttribute(reader, "city");
-                customer.state = contactAttribute(reader, "state");
-                customer.zipCode = contactAttribute(reader, "zipCode");
-                if (customer.name.find_first_not_of(' ') == std::string::npos) fail();
-                if (!names.insert(customer.name).second) fail();
-                customers.push_back(std::move(customer));
-            } else {
-                fail();
-            }
-            break;
-        case XmlNodeType::Text:
-        case XmlNodeType::CData:
-            if (!isBlank(reader.value())) fail();
-            break;
-        default:
-            break;
+            case XmlNodeType::Element:
+                if (reader.depth() == 0) {
+                    const std::string* version = reader.attribute("version");
+                    if (rootSeen || reader.localName() != "Customers" || version == nullptr || *version != "1") fail();
+                    rootSeen = true;
+                } else if (reader.depth() == 1 && reader.localName() == "Customer") {
+                    CustomerInfo customer;
+                    customer.name = contactAttribute(reader, "name");
+                    customer.addressLine1 = contactAttribute(reader, "addressLine1");
+                    std::string second = contactAttribute(reader, "addressLine2");
+                    if (!second.empty()) customer.addressLine2 = std::move(second);
+                    customer.city = contactAttribute(reader, "city");
+                    customer.state = contactAttribute(reader, "state");
+                    customer.zipCode = contactAttribute(reader, "zipCode");
+                    if (customer.name.find_first_not_of(' ') == std::string::npos) fail();
+                    if (!names.insert(customer.name).second) fail();
+                    customers.push_back(std::move(customer));
+                } else {
+                    fail();
+                }
+                break;
+            case XmlNodeType::Text:
+            case XmlNodeType::CData:
+                if (!isBlank(reader.value())) fail();
+                break;
+            default:
+                break;
         }
     }
     if (!rootSeen || customers.empty()) fail();

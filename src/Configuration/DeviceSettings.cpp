@@ -26,15 +26,37 @@ constexpr const char* kInvalidText = "Invalid text in settings.xml.";
 constexpr const char* kThresholds = "GPS thresholds must be positive and in ascending order.";
 constexpr const char* kBlankCustomer = "Customer cannot be blank in settings.xml.";
 constexpr const char* kTolerance = "GpsToleranceMeters must be between 0 and 10000, with at most two decimals.";
-constexpr const char* kPercent = "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100.";
+constexpr const char* kPercent =
+    "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+    "100.";
 constexpr std::int32_t kMaxToleranceHundredths = 1'000'000;
 
 constexpr std::array<std::string_view, 25> kKnownKeys = {
-    "Mode", "AdvancedInvoicing", "CircCalcEnabled", "ReportLayout", "GpsAdvancedMode", "GpsComPort", "GpsBaudRate",
-    "GpsUereMeters", "GpsGreenBelowMeters", "GpsRedFromMeters", "AcceptMultipleInspectionMethods", "GpsEnabled",
-    "CheckGpsCadastral", "AdvancedWeatherData", "GroundingEnabled", "EdmEnabled", "ClearancesEnabled",
-    "VirtualKeyboardEnabled", "Inspector", "TimeZone", "Customer", "ResistanceReadingLabel", "ResistanceUnit",
-    "GpsToleranceMeters", "EffectiveCircumferenceWarningPercent",
+    "Mode",
+    "AdvancedInvoicing",
+    "CircCalcEnabled",
+    "ReportLayout",
+    "GpsAdvancedMode",
+    "GpsComPort",
+    "GpsBaudRate",
+    "GpsUereMeters",
+    "GpsGreenBelowMeters",
+    "GpsRedFromMeters",
+    "AcceptMultipleInspectionMethods",
+    "GpsEnabled",
+    "CheckGpsCadastral",
+    "AdvancedWeatherData",
+    "GroundingEnabled",
+    "EdmEnabled",
+    "ClearancesEnabled",
+    "VirtualKeyboardEnabled",
+    "Inspector",
+    "TimeZone",
+    "Customer",
+    "ResistanceReadingLabel",
+    "ResistanceUnit",
+    "GpsToleranceMeters",
+    "EffectiveCircumferenceWarningPercent",
 };
 
 bool isKnownKey(std::string_view key) {
@@ -47,7 +69,8 @@ bool isKnownKey(std::string_view key) {
 std::optional<double> parseNonNegativeFinite(std::string_view text) {
     if (text.empty()) return std::nullopt;
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if (!std::isfinite(value) || value < 0.0) return std::nullopt;
     return value;
@@ -87,29 +110,29 @@ KeyValues readKeyValues(std::string bytes) {
         XmlReader reader = XmlReader::fromBytes(std::move(bytes));
         while (reader.read()) {
             switch (reader.nodeType()) {
-            case XmlNodeType::Element:
-                if (reader.depth() == 0) {
-                    if (rootSeen || reader.localName() != "Settings")
-                        throw std::runtime_error("settings.xml must have a Settings root element.");
-                    rootSeen = true;
-                } else if (reader.depth() == 1) {
-                    if (values.contains(reader.localName()))
-                        throw std::runtime_error("Duplicate setting in settings.xml: " + reader.localName());
-                    current = &values[reader.localName()];
-                } else {
-                    throw std::runtime_error("Nested settings.xml elements are not supported.");
-                }
-                break;
-            case XmlNodeType::Text:
-            case XmlNodeType::CData:
-            case XmlNodeType::Whitespace:
-                if (reader.depth() == 2 && current != nullptr) *current += reader.value();
-                break;
-            case XmlNodeType::EndElement:
-                if (reader.depth() == 1) current = nullptr;
-                break;
-            default:
-                break;
+                case XmlNodeType::Element:
+                    if (reader.depth() == 0) {
+                        if (rootSeen || reader.localName() != "Settings")
+                            throw std::runtime_error("settings.xml must have a Settings root element.");
+                        rootSeen = true;
+                    } else if (reader.depth() == 1) {
+                        if (values.contains(reader.localName()))
+                            throw std::runtime_error("Duplicate setting in settings.xml: " + reader.localName());
+                        current = &values[reader.localName()];
+                    } else {
+                        throw std::runtime_error("Nested settings.xml elements are not supported.");
+                    }
+                    break;
+                case XmlNodeType::Text:
+                case XmlNodeType::CData:
+                case XmlNodeType::Whitespace:
+                    if (reader.depth() == 2 && current != nullptr) *current += reader.value();
+                    break;
+                case XmlNodeType::EndElement:
+                    if (reader.depth() == 1) current = nullptr;
+                    break;
+                default:
+                    break;
             }
         }
     } catch (const XmlError&) {
@@ -155,7 +178,8 @@ DeviceSettings parseSettings(std::string bytes, const DeviceSettings* previous) 
     }
     if (auto v = get("GpsBaudRate")) {
         const auto baud = parseDigits(*v);
-        if (!baud || !isSupportedBaud(*baud)) throw std::runtime_error("GpsBaudRate must be a supported serial baud rate.");
+        if (!baud || !isSupportedBaud(*baud))
+            throw std::runtime_error("GpsBaudRate must be a supported serial baud rate.");
         s.GpsBaudRate = *baud;
     }
     const std::pair<std::string_view, double*> metres[] = {
@@ -178,7 +202,8 @@ DeviceSettings parseSettings(std::string bytes, const DeviceSettings* previous) 
     if (auto v = get("ResistanceReadingLabel")) s.ResistanceReadingLabel = *v;
     if (s.Customer.empty()) throw std::runtime_error(kBlankCustomer);
 
-    if (auto v = get("ResistanceUnit"); v && *v != "Ohms") throw std::runtime_error("ResistanceUnit is defined as Ohms.");
+    if (auto v = get("ResistanceUnit"); v && *v != "Ohms")
+        throw std::runtime_error("ResistanceUnit is defined as Ohms.");
     if (auto v = get("GpsToleranceMeters")) {
         const auto hundredths = parseDecimal(*v);
         if (!hundredths || *hundredths > kMaxToleranceHundredths) throw std::runtime_error(kTolerance);
@@ -242,8 +267,8 @@ void validateForSaving(const DeviceSettings& s) {
         throw std::runtime_error(kTolerance);
     if (s.EffectiveCircumferenceWarningPercent < 1 || s.EffectiveCircumferenceWarningPercent > 100)
         throw std::runtime_error(kPercent);
-    for (const std::string* text : {&s.ReportLayout, &s.Inspector, &s.GpsComPort, &s.TimeZone, &s.Customer,
-                                     &s.ResistanceReadingLabel})
+    for (const std::string* text :
+         {&s.ReportLayout, &s.Inspector, &s.GpsComPort, &s.TimeZone, &s.Customer, &s.ResistanceReadingLabel})
         if (!isStorableText(*text)) throw std::runtime_error(kInvalidText);
 }
 
@@ -336,19 +361,31 @@ std::string escapeSettingsText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        // As references they survive reading: a literal CR LF would come back
-        // as LF. XML has no form at all for the other control characters.
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                throw std::runtime_error("Settings text cannot contain control characters.");
-            out += c;
-            break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            // As references they survive reading: a literal CR LF would come back
+            // as LF. XML has no form at all for the other control characters.
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    throw std::runtime_error("Settings text cannot contain control characters.");
+                out += c;
+                break;
         }
     }
     return out;

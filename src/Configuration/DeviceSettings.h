@@ -12,7 +12,7 @@ namespace pole {
 // The settings of one device, as settings.xml holds them. Members carry the
 // names of their keys.
 struct DeviceSettings {
-    std::string Mode = "Handheld";  // "Handheld", "Tablet" or "Desktop"
+    std::string Mode = "Handheld";        // "Handheld", "Tablet" or "Desktop"
     std::string ReportLayout = "Legacy";  // "Legacy" or "DVEC"
     bool CircCalcEnabled = true;
     bool VirtualKeyboardEnabled = false;  // used only in the "Handheld" mode

@@ -96,7 +96,8 @@ struct DefinitionReader {
             if (*records != "all" && *records != "saved") fail("Export records must be all or saved.");
             definition.records = *records;
         }
-        if (const std::string* freeze = find(attributes, "freezeHeader")) definition.freezeHeader = parseBoolean(*freeze);
+        if (const std::string* freeze = find(attributes, "freezeHeader"))
+            definition.freezeHeader = parseBoolean(*freeze);
         if (const std::string* filter = find(attributes, "autoFilter")) definition.autoFilter = parseBoolean(*filter);
     }
 
@@ -147,8 +148,7 @@ bool isImageExportSource(std::string_view source) noexcept {
 }
 
 bool isKnownExportSource(std::string_view source) noexcept {
-    return std::find(kExportSourceColumns.begin(), kExportSourceColumns.end(), source) !=
-               kExportSourceColumns.end() ||
+    return std::find(kExportSourceColumns.begin(), kExportSourceColumns.end(), source) != kExportSourceColumns.end() ||
            source == "uuid" || source == "status" || source == "EDM" || isCustomFieldColumn(source);
 }
 
@@ -166,26 +166,26 @@ ExportDefinition loadExportDefinition(const std::filesystem::path& path, std::in
         }
         if (!more) break;
         switch (reader.nodeType()) {
-        case XmlNodeType::Element: {
-            const auto attributes = collectAttributes(reader);
-            if (reader.depth() == 0) {
-                if (state.rootSeen || reader.localName() != "Export") fail("Export XML must have one Export root.");
-                state.rootSeen = true;
-                state.applyRoot(attributes);
-            } else if (reader.depth() == 1 && reader.localName() == "Field") {
-                state.applyField(attributes);
-            } else {
-                fail("Unexpected element in export XML.");
+            case XmlNodeType::Element: {
+                const auto attributes = collectAttributes(reader);
+                if (reader.depth() == 0) {
+                    if (state.rootSeen || reader.localName() != "Export") fail("Export XML must have one Export root.");
+                    state.rootSeen = true;
+                    state.applyRoot(attributes);
+                } else if (reader.depth() == 1 && reader.localName() == "Field") {
+                    state.applyField(attributes);
+                } else {
+                    fail("Unexpected element in export XML.");
+                }
+                break;
             }
-            break;
-        }
-        case XmlNodeType::Text:
-        case XmlNodeType::CData:
-        case XmlNodeType::Whitespace:
-            if (!trimWhitespace(reader.value()).empty()) fail("Unexpected text in export XML.");
-            break;
-        default:
-            break;
+            case XmlNodeType::Text:
+            case XmlNodeType::CData:
+            case XmlNodeType::Whitespace:
+                if (!trimWhitespace(reader.value()).empty()) fail("Unexpected text in export XML.");
+                break;
+            default:
+                break;
         }
     }
 
@@ -197,8 +197,7 @@ ExportDefinition loadExportDefinition(const std::filesystem::path& path, std::in
     }
     if (!state.rootSeen || definition.fields.empty()) fail("Export XML must enable at least one field.");
     const std::size_t nameLimit = mode == kExcelExport ? 31 : 64;
-    if (definition.name.empty() || definition.name.size() > nameLimit ||
-        hasAnyOf(definition.name, "[]:*?/\\!.\r\n")) {
+    if (definition.name.empty() || definition.name.size() > nameLimit || hasAnyOf(definition.name, "[]:*?/\\!.\r\n")) {
         fail("Invalid worksheet/table name.");
     }
     return definition;

@@ -10,8 +10,7 @@
 
 namespace pole {
 
-std::int32_t toInspectionTimeZone(std::string_view windowsId,
-                                  std::chrono::sys_time<std::chrono::milliseconds> utc) {
+std::int32_t toInspectionTimeZone(std::string_view windowsId, std::chrono::sys_time<std::chrono::milliseconds> utc) {
     if (!isSupportedTimeZone(windowsId)) throw std::runtime_error("Select a supported US time zone.");
     const QTimeZone zone(QByteArray::fromStdString(ianaTimeZoneId(windowsId)));
     if (!zone.isValid()) throw std::runtime_error("Selected time zone is unavailable on this system.");

@@ -12,7 +12,6 @@ namespace pole {
 // "Selected time zone is unavailable on this system." when the time-zone
 // database lacks it and "Cannot convert inspection time to the selected time
 // zone." when the instant cannot be converted.
-std::int32_t toInspectionTimeZone(std::string_view windowsId,
-                                  std::chrono::sys_time<std::chrono::milliseconds> utc);
+std::int32_t toInspectionTimeZone(std::string_view windowsId, std::chrono::sys_time<std::chrono::milliseconds> utc);
 
 }  // namespace pole

@@ -1,9 +1,9 @@
 #include "Configuration/PrivateFolders.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;

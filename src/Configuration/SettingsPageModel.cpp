@@ -44,7 +44,8 @@ std::vector<std::vector<DataToggle>> dataControlRows(const DeviceSettings& setti
     std::vector<std::vector<DataToggle>> rows{
         {
             {&DeviceSettings::GroundingEnabled, "GROUNDING", "simple-grounding.png", "simple-grounding off.png", false},
-            {&DeviceSettings::ClearancesEnabled, "CLEARANCE", "simple-clearance.png", "simple-clearance off.png", false},
+            {&DeviceSettings::ClearancesEnabled, "CLEARANCE", "simple-clearance.png", "simple-clearance off.png",
+             false},
             {&DeviceSettings::CircCalcEnabled, "REDUCTION CALC", "simple-reduction.png", "simple-reduction off.png",
              false},
         },
@@ -70,8 +71,6 @@ DeviceSettings toggledSettings(DeviceSettings settings, bool DeviceSettings::*fl
     return settings;
 }
 
-std::string toggleCaption(const std::string& caption, bool on) {
-    return caption + (on ? " on" : " off");
-}
+std::string toggleCaption(const std::string& caption, bool on) { return caption + (on ? " on" : " off"); }
 
 }  // namespace pole

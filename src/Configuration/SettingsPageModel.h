@@ -10,10 +10,10 @@ namespace pole {
 // One tile of the settings screen. The action key goes to the action
 // callback; the back tile has none and calls the back callback.
 struct SettingsTile {
-    std::string icon;     // file name in the settings screen's icon folder
-    std::string caption;  // the button's accessible name and tooltip
-    std::string label;    // shown under the button; none when empty
-    bool flagged = false; // label in red: the setting needs attention
+    std::string icon;      // file name in the settings screen's icon folder
+    std::string caption;   // the button's accessible name and tooltip
+    std::string label;     // shown under the button; none when empty
+    bool flagged = false;  // label in red: the setting needs attention
     std::string action;
 };
 

@@ -41,10 +41,8 @@ DeviceSettings settingsForSave(DeviceSettings settings) {
 
 SettingsChanges compareSettings(const DeviceSettings& before, const DeviceSettings& after) {
     SettingsChanges changes;
-    changes.weather =
-        before.GpsEnabled != after.GpsEnabled || before.AdvancedWeatherData != after.AdvancedWeatherData;
-    changes.cadastral =
-        before.GpsEnabled != after.GpsEnabled || before.CheckGpsCadastral != after.CheckGpsCadastral;
+    changes.weather = before.GpsEnabled != after.GpsEnabled || before.AdvancedWeatherData != after.AdvancedWeatherData;
+    changes.cadastral = before.GpsEnabled != after.GpsEnabled || before.CheckGpsCadastral != after.CheckGpsCadastral;
     changes.receiver = before.GpsAdvancedMode != after.GpsAdvancedMode || before.GpsComPort != after.GpsComPort ||
                        before.GpsBaudRate != after.GpsBaudRate;
     return changes;
@@ -99,8 +97,8 @@ HandheldSettingForm handheldSettingForm(const std::string& key, const DeviceSett
     return form;
 }
 
-DeviceSettings applyHandheldSetting(const HandheldSettingForm& form, DeviceSettings settings,
-                                    const std::string& text, int index) {
+DeviceSettings applyHandheldSetting(const HandheldSettingForm& form, DeviceSettings settings, const std::string& text,
+                                    int index) {
     if (form.textEntry) {
         settings.Inspector = text;
         return settings;

@@ -43,19 +43,18 @@ bool keyboardWanted(const DeviceSettings& settings);
 
 // After a configuration is installed: the new settings, in the device mode in
 // force before unless the installed device settings were applied.
-DeviceSettings settingsAfterInstall(DeviceSettings loaded, bool deviceSettingsApplied,
-                                    const std::string& previousMode);
+DeviceSettings settingsAfterInstall(DeviceSettings loaded, bool deviceSettingsApplied, const std::string& previousMode);
 
 // The editor of one handheld setting, decided from the key before any control
 // is built.
 struct HandheldSettingForm {
     std::string key;
-    std::string title;  // also the control's accessible name
-    bool textEntry = false;             // "inspector": a text box
-    std::string text;                   // its starting text
-    std::vector<std::string> values;    // the drop-down list's option values ...
-    std::vector<std::string> items;     // ... and what each shows
-    int selected = -1;                  // the item selected at first, -1 for none
+    std::string title;                // also the control's accessible name
+    bool textEntry = false;           // "inspector": a text box
+    std::string text;                 // its starting text
+    std::vector<std::string> values;  // the drop-down list's option values ...
+    std::vector<std::string> items;   // ... and what each shows
+    int selected = -1;                // the item selected at first, -1 for none
 
     // The save button works for the text box, and for a list with a selection.
     bool saveEnabled() const { return textEntry || selected >= 0; }
@@ -70,7 +69,7 @@ HandheldSettingForm handheldSettingForm(const std::string& key, const DeviceSett
 
 // The settings with the form's member set from the typed text or the chosen
 // index; an index outside the options leaves them unchanged.
-DeviceSettings applyHandheldSetting(const HandheldSettingForm& form, DeviceSettings settings,
-                                    const std::string& text, int index);
+DeviceSettings applyHandheldSetting(const HandheldSettingForm& form, DeviceSettings settings, const std::string& text,
+                                    int index);
 
 }  // namespace pole

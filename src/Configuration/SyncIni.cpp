@@ -4,11 +4,11 @@
 #include "Core/Files.h"
 #include "Core/Text.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
 
 namespace pole {
 
@@ -56,8 +56,7 @@ SyncIniValues parseSyncIni(std::string_view bytes) {
     });
     const auto endpoint = values.find("Endpoint");
     const auto apiKey = values.find("ApiKey");
-    if (endpoint == values.end() || apiKey == values.end() || endpoint->second.empty() ||
-        !isHexKey(apiKey->second)) {
+    if (endpoint == values.end() || apiKey == values.end() || endpoint->second.empty() || !isHexKey(apiKey->second)) {
         throw std::runtime_error("Invalid or missing VESK Server configuration.");
     }
     return values;
@@ -98,8 +97,7 @@ SyncSettings loadSyncSettings(const std::filesystem::path& path) {
 
     const auto split = splitHttpsEndpoint(endpoint->second);
     if (!split) {
-        throw std::runtime_error(
-            "Sync requires a plain HTTPS endpoint without credentials or query parameters.");
+        throw std::runtime_error("Sync requires a plain HTTPS endpoint without credentials or query parameters.");
     }
     SyncSettings settings;
     settings.host = split->host;

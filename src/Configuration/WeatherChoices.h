@@ -9,8 +9,8 @@ namespace pole {
 
 // The weather choices the header form offers when Weather.xml cannot be read.
 inline constexpr std::array<const char*, 18> kDefaultWeatherChoices{
-    "Sunny", "Clear", "Cloudy",     "Overcast", "Haze",  "Smoke", "Fog",  "Mist",  "Drizzle",
-    "Light Rain", "Rain", "Light Snow", "Snow", "Sleet", "Hail", "Wintry Mix", "Dust", "Windy"};
+    "Sunny",      "Clear", "Cloudy",     "Overcast", "Haze",  "Smoke", "Fog",        "Mist", "Drizzle",
+    "Light Rain", "Rain",  "Light Snow", "Snow",     "Sleet", "Hail",  "Wintry Mix", "Dust", "Windy"};
 
 // Reads a Weather.xml: the choices in document order. Failures are
 // std::runtime_error with the sentence for the user.

@@ -3,8 +3,8 @@
 namespace pole {
 
 std::string dispositionSignature(const Inspection& record) {
-    return inspectionFieldValue(record, "original") + "|" + inspectionFieldValue(record, "effective") +
-           "|" + inspectionFieldValue(record, "disposition");
+    return inspectionFieldValue(record, "original") + "|" + inspectionFieldValue(record, "effective") + "|" +
+           inspectionFieldValue(record, "disposition");
 }
 
 bool isCalculatorResultCurrent(const Inspection& record) {

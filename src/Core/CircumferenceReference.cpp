@@ -28,9 +28,7 @@ bool oneOf(const std::array<std::string_view, N>& allowed, std::string_view valu
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-[[noreturn]] void fail(const char* message) {
-    throw std::runtime_error(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 // An optional "-" and decimal digits, the whole field, within 32 bits.
 std::optional<std::int32_t> parseInt32(std::string_view field) {

@@ -8,9 +8,9 @@ namespace pole {
 
 // One exported column.
 struct ExportField {
-    std::string source;  // which value of a record fills the column
-    std::string name;    // the column heading
-    double width = 22.0; // Excel column width in character units
+    std::string source;   // which value of a record fills the column
+    std::string name;     // the column heading
+    double width = 22.0;  // Excel column width in character units
 };
 
 // An export layout read from an export definition file.

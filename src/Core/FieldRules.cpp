@@ -4,10 +4,10 @@
 #include "Core/Clock.h"
 #include "Core/Text.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fmt/format.h>
 
 namespace pole {
 
@@ -15,9 +15,7 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isIdentifierChar(char c) {
-    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool isIdentifierChar(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 int currentUtcYear() {
     const auto today = std::chrono::floor<std::chrono::days>(currentTime());
@@ -42,7 +40,9 @@ std::vector<std::string> validateInspection(const Inspection& record) {
     const auto field = [&](const char* key) -> const std::string& { return inspectionFieldValue(record, key); };
 
     if (!isPoleNumber(record.poleNumber)) {
-        messages.emplace_back("Pole number must contain 1\xE2\x80\x93" "16 letters, digits, or hyphens.");
+        messages.emplace_back(
+            "Pole number must contain 1\xE2\x80\x93"
+            "16 letters, digits, or hyphens.");
     }
     if (!isValidVintage(field("vintage"))) {
         messages.emplace_back("Vintage must be a four-digit year from 1880 through the current year.");
@@ -87,8 +87,7 @@ std::vector<std::string> validateInspection(const Inspection& record) {
     return messages;
 }
 
-std::vector<std::string> checkEffectiveCircumference(const Inspection& record,
-                                                     std::int32_t warningPercent,
+std::vector<std::string> checkEffectiveCircumference(const Inspection& record, std::int32_t warningPercent,
                                                      std::int32_t toleranceHundredths) {
     std::vector<std::string> messages;
     const auto original = parseDecimal(inspectionFieldValue(record, "original"));
@@ -101,21 +100,24 @@ std::vector<std::string> checkEffectiveCircumference(const Inspection& record,
     if (effective && !current) {
         const std::int64_t difference = decayLast + decayThis + *effective - *original;
         if (std::llabs(difference) > toleranceHundredths) {
-            messages.emplace_back("Effective circumference differs from original minus this-cycle and last-cycle decay.");
+            messages.emplace_back(
+                "Effective circumference differs from original minus this-cycle and last-cycle decay.");
         }
     }
     const std::int64_t standing = effective.value_or(*original);
     const std::string& disposition = inspectionFieldValue(record, "disposition");
     if (standing * 100 <= static_cast<std::int64_t>(*original) * warningPercent && disposition != "REJECT" &&
         disposition != "DANGER") {
-        messages.push_back(fmt::format(
-            "Effective circumference is {}% or less of original without REJECT or DANGER. This is a utility business rule.",
-            warningPercent));
+        messages.push_back(
+            fmt::format("Effective circumference is {}% or less of original without REJECT or DANGER. This is a "
+                        "utility business rule.",
+                        warningPercent));
     }
     const std::string& basis = inspectionFieldValue(record, "effective_basis");
     if ((basis == "calculator-deduction" || basis == "disposition-assigned") && !current) {
         messages.emplace_back(
-            "Calculator inputs or disposition have changed since acceptance. Review the calculator or use manual Eff Circ.");
+            "Calculator inputs or disposition have changed since acceptance. Review the calculator or use manual Eff "
+            "Circ.");
     }
     return messages;
 }

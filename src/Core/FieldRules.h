@@ -17,8 +17,7 @@ std::vector<std::string> validateInspection(const Inspection& record);
 // Warnings the user may pass: effective circumference against original minus
 // decay, the utility's warning percent, and a calculator result that no longer
 // matches the record. Tolerance in hundredths of an inch.
-std::vector<std::string> checkEffectiveCircumference(const Inspection& record,
-                                                     std::int32_t warningPercent,
+std::vector<std::string> checkEffectiveCircumference(const Inspection& record, std::int32_t warningPercent,
                                                      std::int32_t toleranceHundredths);
 
 // Keys whose keypad takes a decimal point.

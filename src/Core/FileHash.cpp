@@ -3,12 +3,12 @@
 #include "Core/Files.h"
 #include "Core/Hash.h"
 
-#include <array>
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <stdexcept>
 
 namespace pole {
 

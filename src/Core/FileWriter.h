@@ -19,9 +19,9 @@ template <typename Result, typename... Arguments>
 class CallRef<Result(Arguments...)> {
 public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef> &&
-                 std::is_invocable_r_v<Result, F&, Arguments...>)
-    CallRef(F&& callable) noexcept  // NOLINT: stands in for the callable
+    requires(!std::is_same_v<std::remove_cvref_t<F>, CallRef> && std::is_invocable_r_v<Result, F&, Arguments...>)
+        CallRef(F&& callable)
+    noexcept  // NOLINT: stands in for the callable
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
           call_([](void* object, Arguments... arguments) -> Result {
               return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Arguments>(arguments)...);
@@ -38,7 +38,7 @@ enum class FlushTarget { File, Folder };
 
 // The one road by which the program's bytes reach files and are forced to
 // disk: the safe replacements, the drawing bitmaps, the restored media and
-// the records database all pass here. The system writer does each step as
+// the records database all pass here, and so does clearing the media. The system writer does each step as
 // asked; a test puts a writer in its place that runs out of space or counts
 // the flushes.
 class FileWriter {
@@ -60,6 +60,13 @@ public:
         (void)target;
         (void)kind;
         return sync();
+    }
+
+    // Removes a file, or a folder with everything in it, with `erase`, which
+    // answers 0, or -1 with errno set.
+    virtual int remove(const std::filesystem::path& target, CallRef<int()> erase) noexcept {
+        (void)target;
+        return erase();
     }
 };
 

@@ -3,21 +3,20 @@
 #include "Core/FileWriter.h"
 #include "Core/Guid.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace pole {
 
 namespace {
-constexpr const char* kCannotSave =
-    "Cannot save output. Close any viewer using the file and check folder permissions.";
+constexpr const char* kCannotSave = "Cannot save output. Close any viewer using the file and check folder permissions.";
 
 int fsyncRetry(int fd) {
     int rc;

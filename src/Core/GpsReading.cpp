@@ -39,8 +39,8 @@ bool GpsReading::isCurrent(std::int64_t nowMs) const noexcept {
     const int hour = digitsValue(text.substr(11, 2));
     const int minute = digitsValue(text.substr(14, 2));
     const int second = digitsValue(text.substr(17, 2));
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59) {
         return false;
     }
     const std::int64_t fixMs =

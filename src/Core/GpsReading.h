@@ -9,14 +9,14 @@ namespace pole {
 
 // One accepted position fix.
 struct GpsReading {
-    double latitude = 0.0;   // degrees
-    double longitude = 0.0;  // degrees
-    std::optional<double> horizontalAccuracy;  // metres
-    std::string utcTime;                       // YYYY-MM-DDTHH:MM:SSZ
-    std::int64_t reserved = 0;                 // always 0
+    double latitude = 0.0;                       // degrees
+    double longitude = 0.0;                      // degrees
+    std::optional<double> horizontalAccuracy;    // metres
+    std::string utcTime;                         // YYYY-MM-DDTHH:MM:SSZ
+    std::int64_t reserved = 0;                   // always 0
     std::optional<double> locationServiceValue;  // only from a location service; never filled here
-    std::int32_t positionSource = 0;           // 0 none, 1 serial NMEA receiver
-    std::string receiverPort;                  // not stored
+    std::int32_t positionSource = 0;             // 0 none, 1 serial NMEA receiver
+    std::string receiverPort;                    // not stored
     std::optional<std::int32_t> satellitesUsed;
     std::optional<double> hdop;
     std::optional<std::int32_t> fixQuality;

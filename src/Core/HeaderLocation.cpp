@@ -7,8 +7,7 @@ bool Header::completeLocation() const {
         return value && *value >= 1 && *value <= high;
     };
     return within(township, 999) && within(rangeNumber, 999) && within(section, 36) &&
-           (townshipDirection == "N" || townshipDirection == "S") &&
-           (rangeDirection == "E" || rangeDirection == "W");
+           (townshipDirection == "N" || townshipDirection == "S") && (rangeDirection == "E" || rangeDirection == "W");
 }
 
 }  // namespace pole

@@ -12,9 +12,7 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
-}
+bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
 
 bool isCodeCharacter(char c) { return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
@@ -54,7 +52,8 @@ std::optional<std::int32_t> parseSectionText(std::string_view text) {
 std::string validateHeaderRecord(const Header& header, bool requireLocation) {
     std::string problems;
     const bool complete = header.completeLocation();
-    if (!isValidJobNumber(header.jobNumber)) problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
+    if (!isValidJobNumber(header.jobNumber))
+        problems += "Job Number is required (up to 16 letters, digits, or hyphens). ";
     if (isBlank(header.customer)) problems += "Customer is required. ";
     if (isBlank(header.inspector)) problems += "Configure the assigned inspector in settings.xml. ";
     if (isBlank(header.weather)) problems += "Weather is required. ";

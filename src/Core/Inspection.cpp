@@ -27,8 +27,7 @@ std::string formatOptionalInt(const std::optional<std::int32_t>& value) {
     return value ? std::to_string(*value) : std::string();
 }
 
-std::string formatOptionalIntWithSuffix(const std::optional<std::int32_t>& value,
-                                        std::string_view suffix) {
+std::string formatOptionalIntWithSuffix(const std::optional<std::int32_t>& value, std::string_view suffix) {
     return value ? std::to_string(*value) + std::string(suffix) : std::string();
 }
 
@@ -47,8 +46,7 @@ std::int32_t parseIndexAfterPrefix(std::string_view text) {
 }
 
 std::vector<Inspection>::iterator filterReportInspections(std::vector<Inspection>::iterator begin,
-                                                          std::vector<Inspection>::iterator end,
-                                                          bool rejectsOnly) {
+                                                          std::vector<Inspection>::iterator end, bool rejectsOnly) {
     return std::stable_partition(begin, end, [rejectsOnly](const Inspection& record) {
         if (record.status != kStatusCompleted) return false;
         if (!rejectsOnly) return true;

@@ -60,18 +60,47 @@ inline constexpr std::int32_t kStatusDraft = 0;
 inline constexpr std::int32_t kStatusCompleted = 1;
 
 // The 41 stored field keys, in the order every statement lists their columns.
-inline constexpr std::array<const char*, 41> kInspectionFieldNames{
-    "tablet_method_marks", "calculator_reference", "effective_basis", "calculator_signature",
-    "calculator_input",    "calculator_layer",     "transformers",    "vintage",
-    "estimated",           "species",              "preservative",    "class",
-    "height",              "original",             "effective",       "decay_this",
-    "decay_last",          "previous_treatment",   "disposition",     "internal_treat",
-    "boron_count",         "superfume_count",      "reading1",        "clearance",
-    "ground_wire",         "ground_rods",          "guy_markers",     "construction_mode",
-    "construction_manual", "construction_order",   "drawing_strokes", "drawing_path",
-    "photo1",              "photo2",               "photo3",          "header_township",
-    "header_range",        "header_section",       "boron",           "superfume",
-    "EDM"};
+inline constexpr std::array<const char*, 41> kInspectionFieldNames{"tablet_method_marks",
+                                                                   "calculator_reference",
+                                                                   "effective_basis",
+                                                                   "calculator_signature",
+                                                                   "calculator_input",
+                                                                   "calculator_layer",
+                                                                   "transformers",
+                                                                   "vintage",
+                                                                   "estimated",
+                                                                   "species",
+                                                                   "preservative",
+                                                                   "class",
+                                                                   "height",
+                                                                   "original",
+                                                                   "effective",
+                                                                   "decay_this",
+                                                                   "decay_last",
+                                                                   "previous_treatment",
+                                                                   "disposition",
+                                                                   "internal_treat",
+                                                                   "boron_count",
+                                                                   "superfume_count",
+                                                                   "reading1",
+                                                                   "clearance",
+                                                                   "ground_wire",
+                                                                   "ground_rods",
+                                                                   "guy_markers",
+                                                                   "construction_mode",
+                                                                   "construction_manual",
+                                                                   "construction_order",
+                                                                   "drawing_strokes",
+                                                                   "drawing_path",
+                                                                   "photo1",
+                                                                   "photo2",
+                                                                   "photo3",
+                                                                   "header_township",
+                                                                   "header_range",
+                                                                   "header_section",
+                                                                   "boron",
+                                                                   "superfume",
+                                                                   "EDM"};
 
 // True for one of the 41 stored keys.
 bool isInspectionFieldName(std::string_view key) noexcept;
@@ -100,8 +129,7 @@ const std::string& inspectionFieldValue(const Inspection& record, const char* ke
 std::string formatOptionalInt(const std::optional<std::int32_t>& value);
 
 // Decimal text followed by the suffix, or "" (suffix dropped too) when absent.
-std::string formatOptionalIntWithSuffix(const std::optional<std::int32_t>& value,
-                                        std::string_view suffix);
+std::string formatOptionalIntWithSuffix(const std::optional<std::int32_t>& value, std::string_view suffix);
 
 // Skips the first character and reads the digits after it ("B12x" gives 12);
 // -1 when no digit follows or the number exceeds 4294967295.
@@ -111,7 +139,6 @@ std::int32_t parseIndexAfterPrefix(std::string_view text);
 // rejectsOnly a disposition of exactly "REJECT" or "DANGER") to the front,
 // keeping their order; returns the end of the kept part.
 std::vector<Inspection>::iterator filterReportInspections(std::vector<Inspection>::iterator begin,
-                                                          std::vector<Inspection>::iterator end,
-                                                          bool rejectsOnly);
+                                                          std::vector<Inspection>::iterator end, bool rejectsOnly);
 
 }  // namespace pole

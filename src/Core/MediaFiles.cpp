@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace fs = std::filesystem;
 

@@ -144,8 +144,7 @@ std::optional<std::int32_t> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
     std::int64_t value = 0;
     for (const char c : whole) {
         if (!isDigit(c)) return std::nullopt;

@@ -12,9 +12,8 @@ namespace pole {
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kDirections{"NNE", "ENE", "ESE", "SSE", "SSW", "WSW",
-                                                       "WNW", "NNW", "NE",  "SE",  "SW",  "NW",
-                                                       "N",   "E",   "S",   "W",   "CALM", "VRB"};
+constexpr std::array<std::string_view, 18> kDirections{"NNE", "ENE", "ESE", "SSE", "SSW", "WSW", "WNW", "NNW",  "NE",
+                                                       "SE",  "SW",  "NW",  "N",   "E",   "S",   "W",   "CALM", "VRB"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -47,8 +47,7 @@ bool containsOrigin(const std::vector<PlanePoint>& ring) {
 bool sameLocation(const Header& entered, const Header& feature) {
     return entered.township == feature.township && entered.rangeNumber == feature.rangeNumber &&
            entered.section == feature.section && entered.townshipDirection == feature.townshipDirection &&
-           entered.rangeDirection == feature.rangeDirection &&
-           (entered.side.empty() || entered.side == feature.side);
+           entered.rangeDirection == feature.rangeDirection && (entered.side.empty() || entered.side == feature.side);
 }
 
 bool isValidPosition(const GpsReading& reading) {
@@ -78,8 +77,8 @@ double distanceToPolyline(const CadastralFeature& feature, double latitude, doub
     return best;
 }
 
-CadastralCheckResult matchCadastralGeometry(const ICadastralProvider& provider, const Header& header,
-                                            double latitude, double longitude, double toleranceMeters) {
+CadastralCheckResult matchCadastralGeometry(const ICadastralProvider& provider, const Header& header, double latitude,
+                                            double longitude, double toleranceMeters) {
     CadastralCheckResult result;
     double best = kInfinity;
     bool outside = false;
@@ -93,8 +92,8 @@ CadastralCheckResult matchCadastralGeometry(const ICadastralProvider& provider, 
         if (!sameLocation(header, feature.location)) continue;
         if (distance <= toleranceMeters) {
             result.status = 1;
-            result.message = "Within tolerance of verified local section-side geometry. Source: " +
-                             feature.provenance + "; version " + feature.version;
+            result.message = "Within tolerance of verified local section-side geometry. Source: " + feature.provenance +
+                             "; version " + feature.version;
             result.nearest.reset();
             return result;
         }
@@ -111,8 +110,8 @@ CadastralCheckResult matchCadastralGeometry(const ICadastralProvider& provider, 
     return result;
 }
 
-CadastralCheckOutcome checkCadastralLocation(const ICadastralProvider& provider, const Inspection& record,
-                                             bool enabled, double toleranceMeters) {
+CadastralCheckOutcome checkCadastralLocation(const ICadastralProvider& provider, const Inspection& record, bool enabled,
+                                             double toleranceMeters) {
     CadastralCheckOutcome outcome;
     const Header& header = record.header;
     if (!enabled || !header.completeLocation()) return outcome;
@@ -125,8 +124,8 @@ CadastralCheckOutcome checkCadastralLocation(const ICadastralProvider& provider,
         result.message = "The recorded coordinates are invalid. The cadastral location cannot be checked.";
     } else {
         try {
-            result = matchCadastralGeometry(provider, header, record.gps->latitude, record.gps->longitude,
-                                            toleranceMeters);
+            result =
+                matchCadastralGeometry(provider, header, record.gps->latitude, record.gps->longitude, toleranceMeters);
         } catch (const std::exception& error) {
             result = CadastralCheckResult{};
             result.message = std::string("Cadastral validation unavailable: ") + error.what();
@@ -135,15 +134,15 @@ CadastralCheckOutcome checkCadastralLocation(const ICadastralProvider& provider,
 
     const std::string position =
         record.gps ? fmt::format("{:.17g},{:.17g}", record.gps->latitude, record.gps->longitude) : "none";
-    outcome.signature = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", position, orZero(header.township),
-                                    header.townshipDirection, orZero(header.rangeNumber), header.rangeDirection,
-                                    orZero(header.section), header.side, shortestDecimalText(toleranceMeters),
-                                    result.status, result.message);
+    outcome.signature =
+        fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", position, orZero(header.township), header.townshipDirection,
+                    orZero(header.rangeNumber), header.rangeDirection, orZero(header.section), header.side,
+                    shortestDecimalText(toleranceMeters), result.status, result.message);
     if (result.nearest) {
         const Header& near = *result.nearest;
-        result.message += fmt::format(" Suggested: T{}{} R{}{} Section {} {}", orZero(near.township),
-                                      near.townshipDirection, orZero(near.rangeNumber), near.rangeDirection,
-                                      orZero(near.section), near.side);
+        result.message +=
+            fmt::format(" Suggested: T{}{} R{}{} Section {} {}", orZero(near.township), near.townshipDirection,
+                        orZero(near.rangeNumber), near.rangeDirection, orZero(near.section), near.side);
         outcome.signature += result.message;
     }
     return outcome;

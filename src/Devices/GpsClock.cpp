@@ -8,11 +8,7 @@ namespace pole {
 
 GpsClock systemGpsClock() {
     return GpsClock{
-        [] {
-            return std::chrono::floor<std::chrono::seconds>(currentTime())
-                .time_since_epoch()
-                .count();
-        },
+        [] { return std::chrono::floor<std::chrono::seconds>(currentTime()).time_since_epoch().count(); },
         [] {
             return std::chrono::duration_cast<std::chrono::nanoseconds>(
                        std::chrono::steady_clock::now().time_since_epoch())

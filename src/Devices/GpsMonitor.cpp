@@ -57,8 +57,7 @@ void GpsMonitor::setStatusText(std::string text) {
     monitorStatus_.statusText = std::move(text);
 }
 
-void GpsMonitor::monitorThread(std::stop_token stopToken, const std::string& port, unsigned baud,
-                               double uereMeters) {
+void GpsMonitor::monitorThread(std::stop_token stopToken, const std::string& port, unsigned baud, double uereMeters) {
     GpsStatusDecoder decoder(uereMeters);
     std::string partialLine;
     try {

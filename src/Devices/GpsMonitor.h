@@ -22,8 +22,8 @@ class WakeEvent;
 
 // What the GPS monitor shows the user interface.
 struct GpsMonitorStatus {
-    bool running = false;            // the reader thread is active
-    std::uint32_t baud = 0;          // rate of the latest bytes; 0 before any
+    bool running = false;             // the reader thread is active
+    std::uint32_t baud = 0;           // rate of the latest bytes; 0 before any
     std::uint64_t bytesReceived = 0;  // since the last start
     std::string statusText = "Stopped";
     std::deque<std::string> lines;  // raw lines, oldest first, at most 150 of at most 1024 characters

@@ -15,8 +15,8 @@ namespace pole {
 
 // One satellite as the displays show it.
 struct GpsSatellite {
-    std::string prn;     // decimal, no leading zeros, 1 to 999
-    std::string talker;  // of the GSV sentence that reported it, e.g. "GP"
+    std::string prn;               // decimal, no leading zeros, 1 to 999
+    std::string talker;            // of the GSV sentence that reported it, e.g. "GP"
     std::optional<int> elevation;  // degrees, 0 to 90
     std::optional<int> azimuth;    // degrees, 0 to 359
     std::optional<int> snr;        // dB-Hz, 0 to 99
@@ -80,7 +80,7 @@ private:
     void decodeRmc(const std::vector<std::string_view>& fields);
     void decodeGga(const std::vector<std::string_view>& fields);
 
-    std::map<std::string, SatelliteGroup> satelliteGroups_;  // talker ":" signal, at most 64
+    std::map<std::string, SatelliteGroup> satelliteGroups_;   // talker ":" signal, at most 64
     std::map<std::string, ActiveSatelliteSet> activeGroups_;  // talker ":" system, at most 32
     NmeaParser parser_;
     GpsNmeaStatus current_;

@@ -60,8 +60,8 @@ std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t stead
     text += fmt::format("Satellites used: {} | In view: {}\n", used, inView);
     text += fmt::format("Speed: {} km/h | Heading: {} deg\n", number(status.speedKmh), number(status.courseDegrees));
     text += fmt::format("Altitude: {} m\n", number(status.altitudeMeters));
-    text += fmt::format("HDOP: {} | PDOP: {} | VDOP: {}\n", number(status.hdop), number(status.pdop),
-                        number(status.vdop));
+    text +=
+        fmt::format("HDOP: {} | PDOP: {} | VDOP: {}\n", number(status.hdop), number(status.pdop), number(status.vdop));
     text += fmt::format("Valid sentences: {} | Bad checksum: {}", status.validSentences, status.invalidSentences);
     return text;
 }

@@ -115,25 +115,24 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
     std::size_t latitudeField = 2;
     std::string_view date;
     switch (kind) {
-    case Position::Pubx:
-        valid = isOneOf(fields[8], {"G2", "G3", "D2", "D3"});
-        timeField = 2;
-        latitudeField = 3;
-        break;
-    case Position::Gga:
-    case Position::Gns:
-        // 0 invalid, 6 estimated, 7 manual and 8 simulated are no fix.
-        valid = quality && *quality >= 1 && *quality <= 5;
-        break;
-    case Position::Rmc:
-        valid = fields[2] == "A" &&
-                (fields.size() <= 12 || fields[12].empty() || isOneOf(fields[12], {"A", "D", "R", "F", "P"}));
-        latitudeField = 3;
-        date = fields[9];
-        break;
+        case Position::Pubx:
+            valid = isOneOf(fields[8], {"G2", "G3", "D2", "D3"});
+            timeField = 2;
+            latitudeField = 3;
+            break;
+        case Position::Gga:
+        case Position::Gns:
+            // 0 invalid, 6 estimated, 7 manual and 8 simulated are no fix.
+            valid = quality && *quality >= 1 && *quality <= 5;
+            break;
+        case Position::Rmc:
+            valid = fields[2] == "A" &&
+                    (fields.size() <= 12 || fields[12].empty() || isOneOf(fields[12], {"A", "D", "R", "F", "P"}));
+            latitudeField = 3;
+            date = fields[9];
+            break;
     }
-    const std::optional<double> latitude =
-        parseNmeaCoordinate(fields[latitudeField], fields[latitudeField + 1], true);
+    const std::optional<double> latitude = parseNmeaCoordinate(fields[latitudeField], fields[latitudeField + 1], true);
     const std::optional<double> longitude =
         parseNmeaCoordinate(fields[latitudeField + 2], fields[latitudeField + 3], false);
     const std::optional<std::int64_t> time = parseNmeaTime(fields[timeField], date, now);
@@ -171,8 +170,7 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
             if (const auto hdop = parseNmeaDouble(fields[15]); hdop && *hdop > 0.0) reading.hdop = hdop;
         }
         if (fields.size() > 18) {
-            if (const auto satellites = parseNmeaInt(fields[18]);
-                satellites && *satellites >= 0 && *satellites <= 99) {
+            if (const auto satellites = parseNmeaInt(fields[18]); satellites && *satellites >= 0 && *satellites <= 99) {
                 reading.satellitesUsed = *satellites;
             }
         }

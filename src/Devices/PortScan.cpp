@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cerrno>
 #include <list>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <system_error>
 
 namespace pole {
@@ -110,8 +110,7 @@ std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<boo
             std::unique_ptr<ProbeProcess> process;
             try {
                 process = std::make_unique<ProbeProcess>(
-                    program,
-                    std::vector<std::string>{name, "--gps-scan-probe", port, std::to_string(baud)});
+                    program, std::vector<std::string>{name, "--gps-scan-probe", port, std::to_string(baud)});
             } catch (const ProbeLaunchError& error) {
                 if (error.stage() == ProbeLaunchError::Stage::Isolation) {
                     throw std::runtime_error("Cannot start isolated GPS port probe.");

@@ -2,14 +2,14 @@
 
 #include "Platform/SystemCallError.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -54,8 +54,8 @@ int aboveStandardStreams(int fd) noexcept {
 }
 
 // The child's side between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeProbe(const char* program, char* const* argv, pid_t starter, int input, int output,
-                              int report, long descriptorLimit) {
+[[noreturn]] void becomeProbe(const char* program, char* const* argv, pid_t starter, int input, int output, int report,
+                              long descriptorLimit) {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failLaunch(report, ProbeLaunchError::Stage::Isolation, errno);
     // The starter ended before the death signal was armed.
     if (::getppid() != starter) ::_exit(127);

@@ -6,16 +6,16 @@
 #include "Platform/CrossProcessLock.h"
 #include "Version.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,8 +29,8 @@ constexpr std::size_t kEntryLimit = 4'096;
 bool isValidLogName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (const char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -45,8 +45,7 @@ void createPrivateFolders(const fs::path& folder) {
         if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", p, ec);
         if (fs::exists(status)) {
             if (!fs::is_directory(status)) {
-                throw fs::filesystem_error("create_directories", p,
-                                           std::make_error_code(std::errc::not_a_directory));
+                throw fs::filesystem_error("create_directories", p, std::make_error_code(std::errc::not_a_directory));
             }
             break;
         }
@@ -92,8 +91,7 @@ void rotate(const fs::path& current, int rotatedFiles) {
 
 std::string lineHeader(const std::string& name) {
     const auto now = currentTime();
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
@@ -176,9 +174,7 @@ bool DiagnosticLog::write(std::string_view entry) noexcept {
     }
 }
 
-std::string DiagnosticLog::lockFileName(const std::string& logName) {
-    return "ZUNO-VESK-Logging-" + logName + ".lock";
-}
+std::string DiagnosticLog::lockFileName(const std::string& logName) { return "ZUNO-VESK-Logging-" + logName + ".lock"; }
 
 bool DiagnosticLog::writeLocked(std::string_view entry) {
     if (folder_.empty()) return false;
@@ -246,9 +242,7 @@ std::string redactLogText(std::string_view text) {
     return escaped;
 }
 
-std::string programVersionText() {
-    return kProgramVersion;
-}
+std::string programVersionText() { return kProgramVersion; }
 
 void logDiagnostic(std::string_view entry) noexcept {
     try {

@@ -23,8 +23,7 @@ public:
 
     // An empty folder turns logging off. The maximum size is raised to 1,024
     // bytes and the rotated file count lowered to 8 where needed.
-    DiagnosticLog(std::filesystem::path folder, std::string name,
-                  std::size_t maximumSize = kDefaultMaximumSize,
+    DiagnosticLog(std::filesystem::path folder, std::string name, std::size_t maximumSize = kDefaultMaximumSize,
                   int rotatedFiles = kDefaultRotatedFiles);
 
     DiagnosticLog(const DiagnosticLog&) = delete;

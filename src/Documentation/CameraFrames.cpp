@@ -25,8 +25,8 @@ Frame emptyFrame(std::uint32_t width, std::uint32_t height) {
 
 std::string cameraFailureMessage(std::string_view label, std::uint32_t code) {
     return fmt::format(
-        "{} failed (0x{:08X}). Check Windows camera privacy permissions and close other apps using the camera.",
-        label, code);
+        "{} failed (0x{:08X}). Check Windows camera privacy permissions and close other apps using the camera.", label,
+        code);
 }
 
 std::runtime_error cameraFailure(std::string_view label, std::uint32_t code) {
@@ -48,8 +48,7 @@ void recordStreamFailure(StreamState& state, std::string_view message) noexcept 
     }
 }
 
-Frame copyFrameRows(const std::uint8_t* firstRow, std::ptrdiff_t pitch, std::uint32_t width,
-                    std::uint32_t height) {
+Frame copyFrameRows(const std::uint8_t* firstRow, std::ptrdiff_t pitch, std::uint32_t width, std::uint32_t height) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if (magnitude(pitch) < rowBytes) throw std::runtime_error("Invalid camera frame stride.");
     Frame frame = emptyFrame(width, height);
@@ -60,8 +59,8 @@ Frame copyFrameRows(const std::uint8_t* firstRow, std::ptrdiff_t pitch, std::uin
     return frame;
 }
 
-Frame copyFrameBuffer(const std::uint8_t* buffer, std::size_t length, std::int64_t stride,
-                      std::uint32_t width, std::uint32_t height) {
+Frame copyFrameBuffer(const std::uint8_t* buffer, std::size_t length, std::int64_t stride, std::uint32_t width,
+                      std::uint32_t height) {
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * 4;
     const std::uint64_t step = magnitude(stride);
     if (buffer == nullptr || step < rowBytes || height == 0 || step > length / height) {

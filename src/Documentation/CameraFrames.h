@@ -71,15 +71,14 @@ void recordStreamFailure(StreamState& state, std::string_view message) noexcept;
 // Copies a picture whose rows lie pitch bytes apart from the first (top) row;
 // a negative pitch walks up through memory. Throws "Invalid camera frame
 // stride." when |pitch| is narrower than a row.
-Frame copyFrameRows(const std::uint8_t* firstRow, std::ptrdiff_t pitch, std::uint32_t width,
-                    std::uint32_t height);
+Frame copyFrameRows(const std::uint8_t* firstRow, std::ptrdiff_t pitch, std::uint32_t width, std::uint32_t height);
 
 // Copies a picture from one plain buffer of length bytes whose rows lie stride
 // bytes apart; a negative stride means bottom-up rows, the top row being the
 // last in memory. Throws "Camera returned an incomplete frame." when the
 // stride is narrower than a row or the buffer shorter than |stride| * height.
-Frame copyFrameBuffer(const std::uint8_t* buffer, std::size_t length, std::int64_t stride,
-                      std::uint32_t width, std::uint32_t height);
+Frame copyFrameBuffer(const std::uint8_t* buffer, std::size_t length, std::int64_t stride, std::uint32_t width,
+                      std::uint32_t height);
 
 // One picture delivered by a camera at time now (milliseconds of a monotonic
 // clock). It is taken only when the stream is neither stopping nor failed and

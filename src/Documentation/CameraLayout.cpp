@@ -32,9 +32,7 @@ CameraWindowLayout cameraWindowLayout(int width, int height) {
     return layout;
 }
 
-QSize cameraWindowSize(QSize monitor) {
-    return {std::min(800, monitor.width()), std::min(760, monitor.height())};
-}
+QSize cameraWindowSize(QSize monitor) { return {std::min(800, monitor.width()), std::min(760, monitor.height())}; }
 
 QSize cameraWindowMinimumSize(QSize monitor) {
     return {std::min(monitor.width(), 320), std::min(monitor.height(), 400)};

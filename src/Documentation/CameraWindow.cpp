@@ -97,7 +97,8 @@ CameraWindow::CameraWindow(std::vector<CameraDevice> cameras, CameraSourceFactor
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
 
-    QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect monitor = screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 760);
     setMinimumSize(cameraWindowMinimumSize(monitor.size()));
     const QSize initial = cameraWindowSize(monitor.size());
@@ -141,7 +142,8 @@ CameraWindow::CameraWindow(std::vector<CameraDevice> cameras, CameraSourceFactor
     connect(timer_, &QTimer::timeout, this, [this] { handle([&] { refresh(); }); });
     timer_->start();
     if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
-    QMetaObject::invokeMethod(this, [this] { handle([&] { startCamera(0); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { handle([&] { startCamera(0); }); }, Qt::QueuedConnection);
 }
 
 CameraWindow::~CameraWindow() {
@@ -265,8 +267,7 @@ void CameraWindow::resizeEvent(QResizeEvent* event) {
 // Escape closes the window from wherever it is pressed while the window is up,
 // the open camera list included.
 bool CameraWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isVisible() &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress && isVisible() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (cameraList_->view() != nullptr && cameraList_->view()->isVisible()) cameraList_->hidePopup();
         reject();
         return true;

@@ -74,9 +74,9 @@ private:
     std::unique_ptr<CameraSource> source_;
     std::shared_ptr<const Frame> captured_;
     std::optional<ImageData> result_;
-    QString errorText_;     // the camera's failure shown, until the next camera is opened
-    QString actionFailure_; // a failed button press, shown until the next CAPTURE, RETAKE or camera
-    QString statusText_;    // the last status text set
+    QString errorText_;      // the camera's failure shown, until the next camera is opened
+    QString actionFailure_;  // a failed button press, shown until the next CAPTURE, RETAKE or camera
+    QString statusText_;     // the last status text set
     QComboBox* cameraList_ = nullptr;
     QLabel* statusLine_ = nullptr;
     CameraPreview* preview_ = nullptr;

@@ -60,8 +60,8 @@ void writeFlushed(const fs::path& path, const QByteArray& bytes) {
 
 }  // namespace
 
-void saveDrawingBitmap(const fs::path& target, const std::vector<DrawingStroke>& strokes,
-                       const CalculatorLayer& layer, const fs::path& baseImage) {
+void saveDrawingBitmap(const fs::path& target, const std::vector<DrawingStroke>& strokes, const CalculatorLayer& layer,
+                       const fs::path& baseImage) {
     const QByteArray bytes = encodeBmp(renderDrawing(strokes, layer, baseImage));
 
     // Written beside the target and moved over it, so that the target is

@@ -18,8 +18,8 @@ std::string nextDrawingFileName(const std::string& drawingPath) {
     return "drawing-a.bmp";
 }
 
-DrawingSaveOutcome saveDrawingFiles(Inspection& record, Database& database,
-                                    const std::vector<DrawingStroke>& strokes, const CalculatorLayer& layer) {
+DrawingSaveOutcome saveDrawingFiles(Inspection& record, Database& database, const std::vector<DrawingStroke>& strokes,
+                                    const CalculatorLayer& layer) {
     const auto stored = record.fields.find("drawing_path");
     const bool hadPath = stored != record.fields.end();
     const std::string previousPath = hadPath ? stored->second : std::string();

@@ -29,7 +29,7 @@ struct DrawingSaveOutcome {
 // drawing_path at the new file and saves the record, so that the database
 // keeps a copy of the bitmap. On any failure drawing_path keeps its earlier
 // value and the outcome carries the reason; nothing is thrown.
-DrawingSaveOutcome saveDrawingFiles(Inspection& record, Database& database,
-                                    const std::vector<DrawingStroke>& strokes, const CalculatorLayer& layer);
+DrawingSaveOutcome saveDrawingFiles(Inspection& record, Database& database, const std::vector<DrawingStroke>& strokes,
+                                    const CalculatorLayer& layer);
 
 }  // namespace pole

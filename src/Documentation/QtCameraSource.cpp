@@ -35,8 +35,8 @@ QList<QCameraFormat> candidateFormats(const QCameraDevice& device) {
     QList<QCameraFormat> candidates;
     for (const QCameraFormat& format : device.videoFormats()) {
         const QSize size = format.resolution();
-        if (format.pixelFormat() == QVideoFrameFormat::Format_Invalid || size.width() <= 0 ||
-            size.height() <= 0 || pixelCount(size) > kLargestFramePixels) {
+        if (format.pixelFormat() == QVideoFrameFormat::Format_Invalid || size.width() <= 0 || size.height() <= 0 ||
+            pixelCount(size) > kLargestFramePixels) {
             continue;
         }
         candidates.push_back(format);
@@ -141,8 +141,9 @@ void QtCameraSource::open(const CameraDevice& camera) {
 
     const std::weak_ptr<StreamState> weak = state();
     sink_ = std::make_unique<QVideoSink>();
-    QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, sink_.get(),
-                     [weak](const QVideoFrame& frame) { deliverFrame(weak, frame); }, Qt::DirectConnection);
+    QObject::connect(
+        sink_.get(), &QVideoSink::videoFrameChanged, sink_.get(),
+        [weak](const QVideoFrame& frame) { deliverFrame(weak, frame); }, Qt::DirectConnection);
     QObject::connect(camera_.get(), &QCamera::errorOccurred, camera_.get(),
                      [weak](QCamera::Error error, const QString& text) {
                          if (error != QCamera::NoError) recordPlatformFailure(weak, "Camera frame", text);
@@ -154,8 +155,8 @@ void QtCameraSource::open(const CameraDevice& camera) {
     devices_ = std::make_unique<QMediaDevices>();
     QObject::connect(devices_.get(), &QMediaDevices::videoInputsChanged, devices_.get(), [weak, id] {
         const auto inputs = QMediaDevices::videoInputs();
-        const bool present = std::any_of(inputs.begin(), inputs.end(),
-                                         [&](const QCameraDevice& input) { return input.id() == id; });
+        const bool present =
+            std::any_of(inputs.begin(), inputs.end(), [&](const QCameraDevice& input) { return input.id() == id; });
         const auto state = weak.lock();
         if (!present && state) recordStreamFailure(*state, "Camera disconnected or stopped.");
     });

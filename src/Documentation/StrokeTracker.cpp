@@ -21,8 +21,7 @@ bool insidePoleCircle(DrawingPoint point) {
     return dx * dx + dy * dy <= 250000.0f;
 }
 
-void StrokeTracker::appendClippedSegment(std::vector<DrawingStroke>& strokes, DrawingPoint position,
-                                         float brushWidth) {
+void StrokeTracker::appendClippedSegment(std::vector<DrawingStroke>& strokes, DrawingPoint position, float brushWidth) {
     const double x0 = lastPoint.x;
     const double y0 = lastPoint.y;
     const double dx = static_cast<double>(position.x) - x0;

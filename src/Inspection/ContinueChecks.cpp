@@ -31,7 +31,8 @@ std::string continueErrorText(const Inspection& record,
 std::string continueWarningText(const Inspection& record, std::int32_t warningPercent,
                                 const ReferenceCheck& groundline) {
     std::string warnings;
-    for (const std::string& message : checkEffectiveCircumference(record, warningPercent, 1)) warnings += message + "\n";
+    for (const std::string& message : checkEffectiveCircumference(record, warningPercent, 1))
+        warnings += message + "\n";
     if (groundline.status == 2) warnings += groundline.message + "\n";
     return warnings;
 }
@@ -39,15 +40,14 @@ std::string continueWarningText(const Inspection& record, std::int32_t warningPe
 std::string warningSignature(const Inspection& record, std::int32_t warningPercent,
                              const std::string& groundlineMessage) {
     std::string signature;
-    for (const char* key : {"original", "effective", "decay_this", "decay_last", "disposition", "species", "class",
-                            "height"}) {
+    for (const char* key :
+         {"original", "effective", "decay_this", "decay_last", "disposition", "species", "class", "height"}) {
         signature += inspectionFieldValue(record, key) + "|";
     }
     return signature + std::to_string(warningPercent) + groundlineMessage;
 }
 
-bool warningsNeedAcknowledgement(const Inspection& record, const std::string& warnings,
-                                 const std::string& signature) {
+bool warningsNeedAcknowledgement(const Inspection& record, const std::string& warnings, const std::string& signature) {
     return !warnings.empty() && inspectionFieldValue(record, kWarningAcknowledgementField) != signature;
 }
 

@@ -37,8 +37,7 @@ inline constexpr const char* kWarningAcknowledgementField = "warning_ack";
 
 // True when warnings must be shown: there are some, and this set was not the
 // one last accepted for the record.
-bool warningsNeedAcknowledgement(const Inspection& record, const std::string& warnings,
-                                 const std::string& signature);
+bool warningsNeedAcknowledgement(const Inspection& record, const std::string& warnings, const std::string& signature);
 
 // The dialog the circumference screening asks for, as title and text; none
 // when the original lies within the reference range. The failure of the

@@ -10,9 +10,7 @@
 
 namespace pole {
 
-bool filterHeaderCodeInput(std::string_view proposed) {
-    return proposed.empty() || isValidJobNumber(proposed);
-}
+bool filterHeaderCodeInput(std::string_view proposed) { return proposed.empty() || isValidJobNumber(proposed); }
 
 std::string formatTownshipRange(std::int32_t number, std::string_view direction) {
     return fmt::format("{:02}{}", number, direction);
@@ -40,8 +38,10 @@ std::vector<std::string> headerLocationLines(const Inspection& record) {
     std::vector<std::string> lines;
     if (!trimWhitespace(header.mapNumber).empty()) lines.push_back("Map # " + header.mapNumber);
     std::vector<std::string> parts;
-    if (header.township) parts.push_back("Township: " + formatTownshipRange(*header.township, header.townshipDirection));
-    if (header.rangeNumber) parts.push_back("Range: " + formatTownshipRange(*header.rangeNumber, header.rangeDirection));
+    if (header.township)
+        parts.push_back("Township: " + formatTownshipRange(*header.township, header.townshipDirection));
+    if (header.rangeNumber)
+        parts.push_back("Range: " + formatTownshipRange(*header.rangeNumber, header.rangeDirection));
     if (header.section) parts.push_back("Section: " + std::to_string(*header.section));
     if (!trimWhitespace(header.side).empty()) parts.push_back("Side: " + header.side);
     if (!parts.empty()) {

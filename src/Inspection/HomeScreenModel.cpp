@@ -7,8 +7,7 @@
 
 namespace pole {
 
-HomeScreenModel homeScreenModel(const Inspection& current, const RecordCursor& cursor,
-                                const DeviceSettings& settings) {
+HomeScreenModel homeScreenModel(const Inspection& current, const RecordCursor& cursor, const DeviceSettings& settings) {
     HomeScreenModel model;
     const bool headerPasses = validateHeader(current, false).empty();
     const bool storedDraft = current.id != 0 && current.status == kStatusDraft;
@@ -34,12 +33,8 @@ double homeTilePictureHeight(double width, bool prominent) {
     return std::max(height, 24.0);
 }
 
-double homeLogoWidth(double rowWidth) {
-    return std::max((rowWidth - 72.0) * 0.5, 0.0);
-}
+double homeLogoWidth(double rowWidth) { return std::max((rowWidth - 72.0) * 0.5, 0.0); }
 
-bool integrityIsSound(const std::string& integrityText) {
-    return integrityText == "ok";
-}
+bool integrityIsSound(const std::string& integrityText) { return integrityText == "ok"; }
 
 }  // namespace pole

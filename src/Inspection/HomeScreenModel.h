@@ -28,8 +28,7 @@ struct HomeScreenModel {
     std::optional<std::int64_t> neighbour;
 };
 
-HomeScreenModel homeScreenModel(const Inspection& current, const RecordCursor& cursor,
-                                const DeviceSettings& settings);
+HomeScreenModel homeScreenModel(const Inspection& current, const RecordCursor& cursor, const DeviceSettings& settings);
 
 // Height of a home tile's picture for the tile's width: a third of it for the
 // prominent tiles (at most 96), the width itself for the others (at most 88),

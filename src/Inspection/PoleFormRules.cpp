@@ -21,9 +21,7 @@ bool isValidPoleNumberText(std::string_view text) {
 
 std::string flagText(bool checked) { return checked ? "1" : "0"; }
 
-bool isFlagSet(const Inspection& record, const std::string& key) {
-    return inspectionFieldValue(record, key) == "1";
-}
+bool isFlagSet(const Inspection& record, const std::string& key) { return inspectionFieldValue(record, key) == "1"; }
 
 std::string vintageButtonText(const Inspection& record) {
     const std::string& vintage = inspectionFieldValue(record, "vintage");
@@ -36,9 +34,7 @@ bool isValidOriginalCircumference(const Inspection& record) {
 
 std::string lastPoleText(const Inspection& previous) { return "Last Pole #: " + previous.poleNumber; }
 
-std::string constructionButtonText(const Inspection& record) {
-    return readConstructionSelection(record).displayText();
-}
+std::string constructionButtonText(const Inspection& record) { return readConstructionSelection(record).displayText(); }
 
 std::string inspectionMethodSummary(const Inspection& record) {
     if (record.inspectionMethods.empty()) return kNoMethodSummary;
@@ -58,9 +54,7 @@ void toggleInspectionMethod(Inspection& record, const std::string& method, bool 
     }
 }
 
-void chooseInspectionMethod(Inspection& record, const std::string& method) {
-    record.inspectionMethods = {method};
-}
+void chooseInspectionMethod(Inspection& record, const std::string& method) { record.inspectionMethods = {method}; }
 
 bool dispositionButtonsShown(const Inspection& record) { return !record.inspectionMethods.empty(); }
 

@@ -30,9 +30,8 @@ std::optional<std::int64_t> RecordCursor::next() const { return next_; }
 std::optional<std::int64_t> RecordCursor::previous() const { return previous_; }
 
 std::size_t countCompletedInspections(const std::vector<Inspection>& records) {
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [](const Inspection& record) {
-        return record.status == kStatusCompleted;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        records.begin(), records.end(), [](const Inspection& record) { return record.status == kStatusCompleted; }));
 }
 
 }  // namespace pole

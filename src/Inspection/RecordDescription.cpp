@@ -17,9 +17,9 @@ RecordDescription recordDescription(const Inspection& record) {
                                formatOptionalIntWithSuffix(header.rangeNumber, header.rangeDirection) + " Sect " +
                                formatOptionalInt(header.section) + " Side " + header.side;
     description.poleLine = record.poleNumber + " " + header.location + " | " + field("vintage") + " | " +
-                           field("species") + field("preservative") + " | " + field("class") + "\\" +
-                           field("height") + " | " + readConstructionSelection(record).displayText() + " | " +
-                           field("original") + "-" + field("effective") + " ";
+                           field("species") + field("preservative") + " | " + field("class") + "\\" + field("height") +
+                           " | " + readConstructionSelection(record).displayText() + " | " + field("original") + "-" +
+                           field("effective") + " ";
 
     for (const std::string& method : record.inspectionMethods) {
         if (!description.methodsLine.empty()) {

@@ -1,8 +1,10 @@
 #include "Inspection/RecordMaintenance.h"
 
+#include "Core/FileWriter.h"
 #include "Records/Database.h"
 
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -65,12 +67,16 @@ std::string clearMediaDirectory(const std::function<void()>& deleteAllRecords, c
     const fs::file_status status = fs::symlink_status(media, error);
     if (error && status.type() != fs::file_type::not_found) return error.message();
     if (!fs::exists(status)) return "";
-    try {
-        fs::remove_all(media);
-    } catch (const fs::filesystem_error& failure) {
-        return failure.what();
-    }
-    return "";
+    std::error_code failure;
+    const int removed = currentFileWriter().remove(media, [&media, &failure]() -> int {
+        fs::remove_all(media, failure);
+        if (!failure) return 0;
+        errno = failure.value();
+        return -1;
+    });
+    if (removed == 0) return "";
+    if (!failure) failure = std::error_code(errno, std::generic_category());
+    return fs::filesystem_error("cannot remove all", media, failure).what();
 }
 
 std::string clearMediaDirectory(Database& database, const fs::path& dataFolder) {

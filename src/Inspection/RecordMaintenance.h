@@ -47,8 +47,7 @@ RecordDeletion deleteInspectionRecord(Database& database, std::int64_t id, const
 // else the reason it could not be removed.
 std::string clearMediaDirectory(Database& database, const std::filesystem::path& dataFolder);
 // The same with the records deleted by deleteAllRecords.
-std::string clearMediaDirectory(const std::function<void()>& deleteAllRecords,
-                                const std::filesystem::path& dataFolder);
+std::string clearMediaDirectory(const std::function<void()>& deleteAllRecords, const std::filesystem::path& dataFolder);
 
 // What clearing all records leaves for the screen.
 struct ClearAllOutcome {
@@ -65,6 +64,6 @@ struct ClearAllOutcome {
 // incomplete".
 ClearAllOutcome clearAllInspections(Database& database, const std::filesystem::path& dataFolder);
 ClearAllOutcome clearAllInspections(const std::function<void()>& deleteAllRecords,
-                                const std::filesystem::path& dataFolder);
+                                    const std::filesystem::path& dataFolder);
 
 }  // namespace pole

@@ -2,17 +2,17 @@
 
 #include "Core/Files.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -114,7 +114,8 @@ void copySeedOnce(const fs::path& seed, const fs::path& target) {
 fs::path assetsDirectory() {
     std::error_code ec;
     const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || executable.empty() || !executable.is_absolute()) throw std::runtime_error("Cannot locate application assets.");
+    if (ec || executable.empty() || !executable.is_absolute())
+        throw std::runtime_error("Cannot locate application assets.");
     return executable.parent_path();
 }
 

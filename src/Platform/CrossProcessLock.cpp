@@ -1,12 +1,12 @@
 #include "Platform/CrossProcessLock.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
 
 namespace fs = std::filesystem;
 

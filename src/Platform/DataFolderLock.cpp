@@ -1,9 +1,9 @@
 #include "Platform/DataFolderLock.h"
 
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 namespace fs = std::filesystem;

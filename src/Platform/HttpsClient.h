@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,17 +27,20 @@ struct HttpsTimeouts {
 };
 
 struct HttpsRequest {
-    std::string method = "GET";        // "GET" or "POST"
-    std::string host;                  // a name, an IPv4 address or "[IPv6]"
+    std::string method = "GET";  // "GET" or "POST"
+    std::string host;            // a name, an IPv4 address or "[IPv6]"
     std::uint16_t port = 443;
-    std::string target = "/";          // path and query, sent as written
+    std::string target = "/";  // path and query, sent as written
     std::string userAgent;
     std::vector<std::string> headers;  // whole lines "Name: value", no line breaks
     std::string body;                  // the POST body when bodyFile is empty
     std::filesystem::path bodyFile;    // else the body is streamed from this file:
     std::uint64_t bodyFileSize = 0;    // exactly this many of its first bytes
     HttpsTimeouts timeouts;
-    std::size_t replyLimit = 0;        // largest reply body accepted, in bytes
+    std::size_t replyLimit = 0;  // largest reply body accepted, in bytes
+    // When given, setting the flag ends the transfer within about a second,
+    // whatever its stage; the request then fails at the stage it had reached.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpsReply {

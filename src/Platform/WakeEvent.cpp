@@ -2,10 +2,10 @@
 
 #include "Platform/SystemCallError.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 namespace pole {
 

@@ -6,8 +6,7 @@ namespace pole {
 
 XmlTreeBuilder::XmlTreeBuilder(const XmlTreeLimits& limits) : limits_(limits) {}
 
-void XmlTreeBuilder::openElement(const std::string& name, const std::vector<XmlAttribute>& attributes,
-                                 bool isEmpty) {
+void XmlTreeBuilder::openElement(const std::string& name, const std::vector<XmlAttribute>& attributes, bool isEmpty) {
     if (++elements_ > limits_.maxElements) {
         throw XmlTreeError(XmlTreeFault::TooComplex, fmt::format("More than {} elements.", limits_.maxElements));
     }
@@ -56,15 +55,20 @@ namespace {
 // Feeds one reader event to the builder.
 void feed(const XmlReader& reader, XmlTreeBuilder& builder) {
     switch (reader.nodeType()) {
-    case XmlNodeType::Element:
-        builder.openElement(reader.localName(), reader.attributes(), reader.isEmptyElement());
-        break;
-    case XmlNodeType::EndElement: builder.closeElement(); break;
-    case XmlNodeType::Text:
-    case XmlNodeType::CData:
-    case XmlNodeType::Whitespace: builder.addText(reader.value()); break;
-    case XmlNodeType::Comment:
-    case XmlNodeType::ProcessingInstruction: break;
+        case XmlNodeType::Element:
+            builder.openElement(reader.localName(), reader.attributes(), reader.isEmptyElement());
+            break;
+        case XmlNodeType::EndElement:
+            builder.closeElement();
+            break;
+        case XmlNodeType::Text:
+        case XmlNodeType::CData:
+        case XmlNodeType::Whitespace:
+            builder.addText(reader.value());
+            break;
+        case XmlNodeType::Comment:
+        case XmlNodeType::ProcessingInstruction:
+            break;
     }
 }
 
@@ -106,8 +110,8 @@ bool hasSecondRoot(std::string_view document, const XmlTreeLimits& limits) {
 
 XmlElement parseXmlElementTree(std::string_view document, const XmlTreeLimits& limits) {
     if (document.empty() || document.size() > limits.maxBytes) {
-        throw XmlTreeError(XmlTreeFault::EmptyOrTooLarge,
-                           fmt::format("The document has {} bytes; 1 to {} are read.", document.size(), limits.maxBytes));
+        throw XmlTreeError(XmlTreeFault::EmptyOrTooLarge, fmt::format("The document has {} bytes; 1 to {} are read.",
+                                                                      document.size(), limits.maxBytes));
     }
     try {
         XmlReader reader = XmlReader::fromBytes(std::string(document));

@@ -109,7 +109,8 @@ void checkDocumentBytes(std::string_view bytes, bool fromUtf16) {
         const std::string name = asciiLower(*encoding);
         const bool utf16Name = name == "utf-16" || name == "utf-16le" || name == "utf-16be";
         if (name != "utf-8" && !(fromUtf16 && utf16Name))
-            throw XmlError(fmt::format("Unsupported document encoding \"{}\"; only UTF-8 and UTF-16 are read.", *encoding));
+            throw XmlError(
+                fmt::format("Unsupported document encoding \"{}\"; only UTF-8 and UTF-16 are read.", *encoding));
     }
     if (prologHasDoctype(body)) throw XmlError("A document type declaration (DOCTYPE) is not allowed.");
 }
@@ -171,8 +172,10 @@ namespace {
 class ThreadErrorCapture {
 public:
     ThreadErrorCapture(void* context, xmlStructuredErrorFunc handler)
-        : structured_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext),
-          generic_(xmlGenericError), genericContext_(xmlGenericErrorContext) {
+        : structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext),
+          generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext) {
         xmlSetStructuredErrorFunc(context, handler);
         xmlSetGenericErrorFunc(nullptr, silentGenericError);
     }
@@ -222,8 +225,8 @@ XmlReader XmlReader::fromBytes(std::string bytes) {
     // defaulting or validation, and no network. The bytes are UTF-8 by now,
     // whatever the declaration names.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
-    state->reader = xmlReaderForMemory(state->bytes.data(), static_cast<int>(state->bytes.size()), nullptr, "UTF-8",
-                                       options);
+    state->reader =
+        xmlReaderForMemory(state->bytes.data(), static_cast<int>(state->bytes.size()), nullptr, "UTF-8", options);
     if (state->reader == nullptr) state->fail("Cannot create the XML reader.");
     xmlTextReaderSetStructuredErrorHandler(state->reader, &State::onError, state.get());
     if (state->failed) state->fail({});
@@ -251,19 +254,36 @@ bool XmlReader::read() {
 
     xmlTextReaderPtr r = s.reader;
     switch (xmlTextReaderNodeType(r)) {
-    case XML_READER_TYPE_ELEMENT: s.type = XmlNodeType::Element; break;
-    case XML_READER_TYPE_END_ELEMENT: s.type = XmlNodeType::EndElement; break;
-    case XML_READER_TYPE_TEXT: s.type = XmlNodeType::Text; break;
-    case XML_READER_TYPE_CDATA: s.type = XmlNodeType::CData; break;
-    case XML_READER_TYPE_WHITESPACE:
-    case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: s.type = XmlNodeType::Whitespace; break;
-    case XML_READER_TYPE_COMMENT: s.type = XmlNodeType::Comment; break;
-    case XML_READER_TYPE_PROCESSING_INSTRUCTION: s.type = XmlNodeType::ProcessingInstruction; break;
-    case XML_READER_TYPE_DOCUMENT_TYPE: s.fail("A document type declaration (DOCTYPE) is not allowed.");
-    case XML_READER_TYPE_ENTITY_REFERENCE:
-    case XML_READER_TYPE_ENTITY:
-    case XML_READER_TYPE_END_ENTITY: s.fail("Entity references are not allowed.");
-    default: s.fail("Unsupported XML node.");
+        case XML_READER_TYPE_ELEMENT:
+            s.type = XmlNodeType::Element;
+            break;
+        case XML_READER_TYPE_END_ELEMENT:
+            s.type = XmlNodeType::EndElement;
+            break;
+        case XML_READER_TYPE_TEXT:
+            s.type = XmlNodeType::Text;
+            break;
+        case XML_READER_TYPE_CDATA:
+            s.type = XmlNodeType::CData;
+            break;
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+            s.type = XmlNodeType::Whitespace;
+            break;
+        case XML_READER_TYPE_COMMENT:
+            s.type = XmlNodeType::Comment;
+            break;
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+            s.type = XmlNodeType::ProcessingInstruction;
+            break;
+        case XML_READER_TYPE_DOCUMENT_TYPE:
+            s.fail("A document type declaration (DOCTYPE) is not allowed.");
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+        case XML_READER_TYPE_ENTITY:
+        case XML_READER_TYPE_END_ENTITY:
+            s.fail("Entity references are not allowed.");
+        default:
+            s.fail("Unsupported XML node.");
     }
 
     s.depth = xmlTextReaderDepth(r);
@@ -283,8 +303,10 @@ bool XmlReader::read() {
             XmlAttribute attribute{text(xmlTextReaderConstLocalName(r)), text(xmlTextReaderConstValue(r))};
             if (!isValidUtf8(attribute.localName) || !isValidUtf8(attribute.value))
                 s.fail("Invalid UTF-8 in the document.");
-            if (xmlTextReaderIsNamespaceDecl(r) == 1) s.namespaceDeclarations.push_back(std::move(attribute));
-            else s.attributes.push_back(std::move(attribute));
+            if (xmlTextReaderIsNamespaceDecl(r) == 1)
+                s.namespaceDeclarations.push_back(std::move(attribute));
+            else
+                s.attributes.push_back(std::move(attribute));
         }
         xmlTextReaderMoveToElement(r);
         if (s.failed) s.fail({});

@@ -18,7 +18,8 @@ std::string formatHundredths(std::int64_t hundredths) {
 ReferenceCheck circumferenceUnavailable(const std::string& species, const std::string& poleClass,
                                         const std::string& height) {
     return {0, "Circumference check unavailable for species " + species + ", class " + poleClass + ", height " +
-                   height + " ft. No matching published reference is installed; no range was inferred. You may continue."};
+                   height +
+                   " ft. No matching published reference is installed; no range was inferred. You may continue."};
 }
 
 ReferenceCheck circumferenceAdviceText(const CircumferenceReferenceRow& row, std::int32_t entered) {
@@ -39,8 +40,8 @@ ReferenceCheck circumferenceAdviceText(const CircumferenceReferenceRow& row, std
         // than six feet.
         if (height <= 6) return circumferenceUnavailable(row.species, row.poleClass, std::to_string(row.heightFt));
         const std::int64_t span = (height - 6) * 100;
-        const __int128 numerator = static_cast<__int128>(top + 1) * span - 1 +
-                                   static_cast<__int128>(100 * height) * (widened - top);
+        const __int128 numerator =
+            static_cast<__int128>(top + 1) * span - 1 + static_cast<__int128>(100 * height) * (widened - top);
         lower = top;
         upper = static_cast<std::int64_t>(numerator / span);
     }

@@ -43,8 +43,7 @@ std::int64_t queryInt64(sqlite3* connection, const char* sql) {
 // start removes the temporary copy.
 void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::string& suffix,
                   const char* failureText) {
-    const fs::path target =
-        makeTempSibling(databasePath.parent_path() / (databasePath.stem().string() + suffix));
+    const fs::path target = makeTempSibling(databasePath.parent_path() / (databasePath.stem().string() + suffix));
     const fs::path temporary = makeTempSibling(databasePath);
     struct Remover {
         fs::path file;
@@ -78,8 +77,8 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
 
 }  // namespace
 
-Database::Database(const fs::path& path, std::string inspector, std::string timeZone,
-                   bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade)
+Database::Database(const fs::path& path, std::string inspector, std::string timeZone, bool takeSnapshots,
+                   InvoiceDesignUpgrade invoiceDesignUpgrade)
     : invoiceDesignUpgrade_(invoiceDesignUpgrade) {
     if (timeZone.empty()) timeZone = defaultTimeZone();
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error("Select a supported US time zone.");
@@ -91,8 +90,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     createPrivateFile(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection_, flags, recordsVfsName()) != SQLITE_OK) {
-        const std::string message =
-            connection_ != nullptr ? sqlite3_errmsg(connection_) : "Cannot allocate database";
+        const std::string message = connection_ != nullptr ? sqlite3_errmsg(connection_) : "Cannot allocate database";
         sqlite3_close(connection_);
         connection_ = nullptr;
         throw std::runtime_error(message);
@@ -116,8 +114,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
             exec(connection_, "PRAGMA journal_mode=WAL");
             exec(connection_, "PRAGMA synchronous=FULL");
             if (takeSnapshots) {
-                if (version >= 1 && version <= 10 &&
-                    queryInt64(connection_, "SELECT count(*) FROM inspections") > 0) {
+                if (version >= 1 && version <= 10 && queryInt64(connection_, "SELECT count(*) FROM inspections") > 0) {
                     takeSnapshot(connection_, this->path(), ".pre-cleanup.sqlite3",
                                  "Cannot preserve pre-cleanup database snapshot.");
                 }

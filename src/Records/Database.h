@@ -4,11 +4,12 @@
 #include "Core/CircumferenceReference.h"
 #include "Core/ImageData.h"
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 #include "Core/ReferenceQueries.h"
 
-#include <filesystem>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,10 +31,10 @@ using InvoiceDesignUpgrade = void (*)(sqlite3* connection);
 
 // The home screen's place among the records (see Database::recordPlace).
 struct RecordPlace {
-    std::optional<Inspection> record;          // the record shown; none without records
-    std::optional<std::int64_t> previousId;    // the record before it, by id
-    std::optional<std::int64_t> nextId;        // the record after it, by id
-    std::size_t completed = 0;                 // Completed records; Drafts do not count
+    std::optional<Inspection> record;        // the record shown; none without records
+    std::optional<std::int64_t> previousId;  // the record before it, by id
+    std::optional<std::int64_t> nextId;      // the record after it, by id
+    std::size_t completed = 0;               // Completed records; Drafts do not count
 };
 
 // The open records database at schema version 17. Opening a file of an
@@ -53,8 +54,8 @@ public:
     // version-13 invoice consolidation. A file at version 13 opened without
     // the invoice design upgrade is refused before anything is written (so is
     // the restore of such a backup).
-    Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
-             bool takeSnapshots, InvoiceDesignUpgrade invoiceDesignUpgrade = nullptr);
+    Database(const std::filesystem::path& path, std::string inspector, std::string timeZone, bool takeSnapshots,
+             InvoiceDesignUpgrade invoiceDesignUpgrade = nullptr);
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -144,13 +145,16 @@ public:
     // drawing and photo file the records name (read only from the media
     // folder beside the database), at the schema version given (17, or 14 to
     // 16 for an older reader). The target is replaced only by a complete,
-    // validated file.
-    void backup(const std::filesystem::path& target, std::int32_t schemaVersion);
+    // validated file. Both this and the restore take seconds on thousands of
+    // records: run them off the window's thread, while nothing else uses the
+    // database, and show the progress they report.
+    void backup(const std::filesystem::path& target, std::int32_t schemaVersion, const Progress& progress = {});
     // Replaces the whole database with a backup file. Its media files are
     // written into a new "restored-{GUID}" folder of the data folder's media
     // folder, every record is pointed at them, and the old media go. Nothing
     // changes unless the staged copy migrated and checked sound.
-    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                 const Progress& progress = {});
 
     // Sync. The staging writes the upload's backup file and returns the
     // digest of exactly the records in it (both taken in one transaction).
@@ -181,8 +185,8 @@ private:
     sqlite3* connection_ = nullptr;
     // The record paths' statements, prepared once; finalized before the connection closes.
     std::unique_ptr<StatementCache> statements_;
-    std::string inspector_;  // inspector of new records
-    std::string timeZone_;   // Windows zone id in which new records are dated
+    std::string inspector_;                      // inspector of new records
+    std::string timeZone_;                       // Windows zone id in which new records are dated
     InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup
 };
 

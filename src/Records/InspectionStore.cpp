@@ -19,11 +19,11 @@
 
 #include <sqlite3.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <fmt/format.h>
 #include <stdexcept>
 
 namespace pole {
@@ -44,13 +44,13 @@ static_assert(kFirstCustom + kCustomCount == kRecordColumnCount);
 
 // Parameters of the one UPDATE of savePole.
 constexpr int kIdParameter = 1;
-constexpr int kHeaderParameter = 2;                         // twelve header columns
-constexpr int kPoleParameter = kHeaderParameter + 12;       // pole_number, notes, the failed flag
-constexpr int kFieldParameter = kPoleParameter + 3;         // the 41 fields
+constexpr int kHeaderParameter = 2;                            // twelve header columns
+constexpr int kPoleParameter = kHeaderParameter + 12;          // pole_number, notes, the failed flag
+constexpr int kFieldParameter = kPoleParameter + 3;            // the 41 fields
 constexpr int kListParameter = kFieldParameter + kFieldCount;  // construction_codes, inspection_methods
-constexpr int kCustomParameter = kListParameter + 2;        // the twenty custom slots
+constexpr int kCustomParameter = kListParameter + 2;           // the twenty custom slots
 constexpr int kDrawingParameter = kCustomParameter + kCustomCount;
-constexpr int kGpsParameter = kDrawingParameter + 1;        // the nine GPS columns
+constexpr int kGpsParameter = kDrawingParameter + 1;  // the nine GPS columns
 
 void bindOptionalInt(Statement& statement, int index, const std::optional<std::int32_t>& value) {
     if (value) statement.bindInt64(index, *value);
@@ -305,7 +305,6 @@ Inspection readRecord(const Statement& statement) {
     return record;
 }
 
-
 std::filesystem::path Database::mediaFolder() const { return path().parent_path() / "media"; }
 
 Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
@@ -476,7 +475,8 @@ RecordPlace Database::recordPlace(std::int64_t wantedId) const {
     if (place.record) {
         place.previousId =
             queryId(*statements_, "SELECT id FROM inspections WHERE id<? ORDER BY id DESC LIMIT 1", place.record->id);
-        place.nextId = queryId(*statements_, "SELECT id FROM inspections WHERE id>? ORDER BY id LIMIT 1", place.record->id);
+        place.nextId =
+            queryId(*statements_, "SELECT id FROM inspections WHERE id>? ORDER BY id LIMIT 1", place.record->id);
     }
     place.completed = static_cast<std::size_t>(
         queryId(*statements_, "SELECT count(*) FROM inspections WHERE status='Completed'").value_or(0));

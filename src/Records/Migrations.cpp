@@ -12,8 +12,7 @@ namespace pole {
 namespace {
 
 void createLegacyReferenceSeeds(sqlite3* connection) {
-    const std::array<const char*, 5> categories{"species", "preservative", "class", "height",
-                                                "construction"};
+    const std::array<const char*, 5> categories{"species", "preservative", "class", "height", "construction"};
     for (const char* category : categories) {
         execWithText(connection,
                      "INSERT OR IGNORE INTO reference_sets(category,version,provenance,verification) "
@@ -26,8 +25,7 @@ void createLegacyReferenceSeeds(sqlite3* connection) {
     seedReferenceValues(connection, "species", {"SP", "WC", "DF", "LP"});
     seedReferenceValues(connection, "preservative", {"C", "P", "CCA", "Historical/Unknown"});
     seedReferenceValues(connection, "class",
-                        {"8", "7", "6", "5", "4", "3", "2", "1", "0", "00", "000", "H1", "H2", "H3",
-                         "H4", "H5"});
+                        {"8", "7", "6", "5", "4", "3", "2", "1", "0", "00", "000", "H1", "H2", "H3", "H4", "H5"});
     seedReferenceValues(connection, "height", heights);
     seedReferenceValues(connection, "construction", {"A1", "C5"});
 }
@@ -73,16 +71,14 @@ void applyCustomerTwoChanges(sqlite3* connection) {
     exec(connection,
          "DELETE FROM reference_values WHERE code='Historical/Unknown' AND set_id IN"
          "(SELECT id FROM reference_sets WHERE category='preservative')");
-    exec(connection,
-         "UPDATE inspection_fields SET value='X' WHERE name='preservative' AND value='Historical/Unknown'");
+    exec(connection, "UPDATE inspection_fields SET value='X' WHERE name='preservative' AND value='Historical/Unknown'");
     exec(connection,
          "INSERT OR IGNORE INTO inspection_methods SELECT inspection_id,'Sound & Bore' "
          "FROM inspection_methods WHERE method='Sound and Bore'");
     exec(connection,
          "INSERT OR IGNORE INTO inspection_methods SELECT inspection_id,'Excavate' "
          "FROM inspection_methods WHERE method='Full Excavate'");
-    exec(connection,
-         "DELETE FROM inspection_methods WHERE method IN('Sound and Bore','Full Excavate')");
+    exec(connection, "DELETE FROM inspection_methods WHERE method IN('Sound and Bore','Full Excavate')");
 }
 
 // The cleanup of version 10: local creation times, GPS and media columns
@@ -141,8 +137,7 @@ void cleanUpVersion10(sqlite3* connection) {
          "c.name=CASE inspection_fields.name WHEN 'boron' THEN 'boron_count' ELSE 'superfume_count' END "
          "AND c.value<>''))");
     std::vector<std::string> unknown;
-    for (std::string& name :
-         queryTextRows(connection, "SELECT DISTINCT name FROM inspection_fields", {}, 1)) {
+    for (std::string& name : queryTextRows(connection, "SELECT DISTINCT name FROM inspection_fields", {}, 1)) {
         if (!knownFieldNames(name)) unknown.push_back(std::move(name));
     }
     for (const std::string& name : unknown) {
@@ -187,8 +182,7 @@ void createBaseSchema(sqlite3* connection, std::int32_t version) {
     exec(connection, schema::kCircumferenceReferences);
 }
 
-void seedReferenceValues(sqlite3* connection, const std::string& category,
-                         const std::vector<std::string>& codes) {
+void seedReferenceValues(sqlite3* connection, const std::string& category, const std::vector<std::string>& codes) {
     for (const std::string& code : codes) {
         execWithText(connection,
                      "INSERT OR IGNORE INTO reference_values(set_id,code,label) SELECT id,?,? "
@@ -213,10 +207,9 @@ void migrateLegacyColumns(sqlite3* connection, std::int32_t version) {
 
 void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version,
                                   InvoiceDesignUpgrade invoiceDesignUpgrade) {
-    for (const char* table :
-         {schema::kTimesheetEmployees, schema::kTimesheetWeeks, schema::kTimesheetDefaults,
-          schema::kTimesheetHours, schema::kWorkingTimesheet, schema::kWorkingTimesheetRows,
-          schema::kInvoiceDesigns, schema::kInvoiceDesignAssets, schema::kInvoiceRuns}) {
+    for (const char* table : {schema::kTimesheetEmployees, schema::kTimesheetWeeks, schema::kTimesheetDefaults,
+                              schema::kTimesheetHours, schema::kWorkingTimesheet, schema::kWorkingTimesheetRows,
+                              schema::kInvoiceDesigns, schema::kInvoiceDesignAssets, schema::kInvoiceRuns}) {
         exec(connection, table);
     }
     if (version == 13) invoiceDesignUpgrade(connection);
@@ -259,13 +252,13 @@ void flattenInspections(sqlite3* connection) {
     }
     for (int slot = 1; slot <= 3; ++slot) {
         const std::string prefix = "image_" + std::to_string(slot);
-        const std::string from = " FROM inspection_photos WHERE inspection_id=inspections.id AND slot=" +
-                                 std::to_string(slot);
-        exec(connection, "UPDATE inspections SET " + prefix + "_mime=(SELECT mime" + from + ")," +
-                             prefix + "_data=(SELECT data" + from + ")");
+        const std::string from =
+            " FROM inspection_photos WHERE inspection_id=inspections.id AND slot=" + std::to_string(slot);
+        exec(connection, "UPDATE inspections SET " + prefix + "_mime=(SELECT mime" + from + ")," + prefix +
+                             "_data=(SELECT data" + from + ")");
     }
-    for (const char* table : {"inspection_fields", "inspection_methods", "inspection_construction",
-                              "gps_readings", "inspection_photos"}) {
+    for (const char* table :
+         {"inspection_fields", "inspection_methods", "inspection_construction", "gps_readings", "inspection_photos"}) {
         exec(connection, std::string("DROP TABLE ") + table);
     }
 }
@@ -280,8 +273,8 @@ void addInspectionColumns(const std::set<std::string>& columns, sqlite3* connect
     }
 }
 
-void addInspectionColumn(const std::set<std::string>& columns, sqlite3* connection,
-                         const std::string& name, const std::string& type) {
+void addInspectionColumn(const std::set<std::string>& columns, sqlite3* connection, const std::string& name,
+                         const std::string& type) {
     if (columns.count(name) != 0) return;
     exec(connection, "ALTER TABLE inspections ADD COLUMN " + name + " " + type);
 }

@@ -24,8 +24,7 @@ void createBaseSchema(sqlite3* connection, std::int32_t version);
 // job_number, the cleanup of version 10 and inspection_photos (v < 16).
 void migrateLegacyColumns(sqlite3* connection, std::int32_t version);
 // Timesheet and invoice tables (every v); the invoice design upgrade (v = 13).
-void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version,
-                                  InvoiceDesignUpgrade invoiceDesignUpgrade);
+void migrateTimesheetsAndInvoices(sqlite3* connection, std::int32_t version, InvoiceDesignUpgrade invoiceDesignUpgrade);
 // The seven GPS columns of gps_readings (v <= 14).
 void addGpsColumns(sqlite3* connection);
 // Flat columns on inspections filled from the legacy tables, which go (v <= 15).
@@ -35,8 +34,8 @@ void addEdmColumn(sqlite3* connection);
 
 // Adds every flat column of inspections that `columns` does not list.
 void addInspectionColumns(const std::set<std::string>& columns, sqlite3* connection);
-void addInspectionColumn(const std::set<std::string>& columns, sqlite3* connection,
-                         const std::string& name, const std::string& type);
+void addInspectionColumn(const std::set<std::string>& columns, sqlite3* connection, const std::string& name,
+                         const std::string& type);
 void dropInspectionColumn(sqlite3* connection, const std::string& name);
 // Drops every flat column again, without testing for presence (the backup's
 // down-conversion).
@@ -48,8 +47,7 @@ bool hasColumn(sqlite3* connection, const std::string& table, const std::string&
 std::set<std::string> columnNames(sqlite3* connection, const std::string& table);
 
 // Adds codes (label = code) to the category's 'initial-1' set of the legacy values table.
-void seedReferenceValues(sqlite3* connection, const std::string& category,
-                         const std::vector<std::string>& codes);
+void seedReferenceValues(sqlite3* connection, const std::string& category, const std::vector<std::string>& codes);
 
 // Whether the name is one of the 41 field keys of a record.
 bool knownFieldNames(const std::string& name);

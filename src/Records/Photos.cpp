@@ -5,8 +5,8 @@
 #include "Records/PhotoColumns.h"
 #include "Records/Sql.h"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 #include <stdexcept>
 
 namespace pole {
@@ -56,8 +56,8 @@ std::optional<ImageData> Database::photo(std::int64_t id, std::int32_t slot) con
 
 bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
     if (!isPhotoSlot(slot)) return false;
-    Statement statement(connection_,
-                        fmt::format("SELECT {} IS NOT NULL FROM inspections WHERE id=?", imageColumnName(slot, "data")));
+    Statement statement(
+        connection_, fmt::format("SELECT {} IS NOT NULL FROM inspections WHERE id=?", imageColumnName(slot, "data")));
     statement.bindInt64(1, id);
     return statement.step() && statement.columnInt64(0) != 0;
 }

@@ -2,11 +2,11 @@
 
 #include "Core/Files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -14,8 +14,7 @@ namespace pole {
 
 void createPrivateFolders(const fs::path& folder) {
     auto fail = [&](int error) {
-        throw fs::filesystem_error("create_directories", folder,
-                                   std::error_code(error, std::generic_category()));
+        throw fs::filesystem_error("create_directories", folder, std::error_code(error, std::generic_category()));
     };
     std::error_code ignored;
     if (fs::is_directory(folder, ignored)) return;

@@ -68,9 +68,9 @@ void addRecord(Sha256Hasher& hash, const Statement& row, const Inspection& recor
     hash.addField(record.uuid);
     hash.addField(record.createdLocal);
     hash.addField(record.status == kStatusCompleted ? "Completed" : "Draft");
-    for (const std::string* text : {&h.customer, &h.inspector, &h.weather, &h.mapNumber, &h.location, &h.jobNumber,
-                                    &h.side, &h.townshipDirection, &h.rangeDirection, &record.poleNumber,
-                                    &record.notes}) {
+    for (const std::string* text :
+         {&h.customer, &h.inspector, &h.weather, &h.mapNumber, &h.location, &h.jobNumber, &h.side, &h.townshipDirection,
+          &h.rangeDirection, &record.poleNumber, &record.notes}) {
         hash.addField(*text);
     }
     for (const auto* number : {&h.township, &h.rangeNumber, &h.section}) hash.addField(optionalText(*number, "{}"));

@@ -18,8 +18,8 @@ class Statement;
 const std::string& recordColumnList();
 
 // How many columns recordColumnList names.
-inline constexpr int kRecordColumnCount = static_cast<int>(schema::kIdentityColumns.size()) + 41 + 2 +
-                                         static_cast<int>(schema::kGpsColumns.size()) + 20;
+inline constexpr int kRecordColumnCount =
+    static_cast<int>(schema::kIdentityColumns.size()) + 41 + 2 + static_cast<int>(schema::kGpsColumns.size()) + 20;
 
 // The twenty custom columns in slot order: integers, decimals, texts, yes/no.
 const std::vector<std::string>& customColumns();

@@ -16,15 +16,13 @@ namespace {
 // The code table of each category; built once, on first use.
 const std::map<std::string, std::string>& codeTables() {
     static const std::map<std::string, std::string> tables{
-        {"species", "pole_species"},   {"preservative", "preservative_codes"}, {"class", "pole_classes"},
-        {"height", "pole_heights"},    {"construction", "construction_codes"},
+        {"species", "pole_species"}, {"preservative", "preservative_codes"}, {"class", "pole_classes"},
+        {"height", "pole_heights"},  {"construction", "construction_codes"},
     };
     return tables;
 }
 
-bool hasLabels(const std::string& category) {
-    return category == "species" || category == "preservative";
-}
+bool hasLabels(const std::string& category) { return category == "species" || category == "preservative"; }
 
 }  // namespace
 
@@ -57,9 +55,9 @@ void Database::importBrands(const std::vector<BrandCatalog>& catalogs) {
     Savepoint savepoint(connection_);
     for (const BrandCatalog& catalog : catalogs) {
         if (!hasLabels(catalog.category) || catalog.brands.empty()) throw std::runtime_error("Invalid brand catalog.");
-        const std::string provenance = std::string(catalog.category == "species" ? "SpeciesBrands.xml" : "TreatBrands.xml") +
-                                       "; supplied source: " + catalog.source +
-                                       "; customer supplied, not independently verified";
+        const std::string provenance =
+            std::string(catalog.category == "species" ? "SpeciesBrands.xml" : "TreatBrands.xml") +
+            "; supplied source: " + catalog.source + "; customer supplied, not independently verified";
         const std::string prefix = "asset:" + catalog.version + ":";
 
         {

@@ -74,8 +74,7 @@ const char* const kInspectionPhotos =
     "mime TEXT NOT NULL CHECK(mime IN ('image/jpeg','image/png')),"
     "data BLOB NOT NULL CHECK(length(data)>0),PRIMARY KEY(inspection_id,slot))";
 
-const char* const kInspectionsPoleIndex =
-    "CREATE INDEX IF NOT EXISTS ix_inspections_pole ON inspections(pole_number)";
+const char* const kInspectionsPoleIndex = "CREATE INDEX IF NOT EXISTS ix_inspections_pole ON inspections(pole_number)";
 
 const char* const kReferenceSets =
     "CREATE TABLE IF NOT EXISTS reference_sets(id INTEGER PRIMARY KEY,category TEXT NOT NULL,"

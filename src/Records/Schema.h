@@ -63,19 +63,32 @@ const std::array<ColumnDefinition, 79>& flatInspectionColumns();
 
 // The first columns of inspections, up to job_number: identity, status and
 // header, in column order. The flat columns follow them.
-inline constexpr std::array<const char*, 18> kIdentityColumns{
-    "id",         "uuid",      "created_local", "status",        "customer",       "inspector",
-    "weather",    "map_number", "location",     "township",      "township_direction", "range_number",
-    "range_direction", "section", "side",       "pole_number",   "notes",          "job_number"};
+inline constexpr std::array<const char*, 18> kIdentityColumns{"id",
+                                                              "uuid",
+                                                              "created_local",
+                                                              "status",
+                                                              "customer",
+                                                              "inspector",
+                                                              "weather",
+                                                              "map_number",
+                                                              "location",
+                                                              "township",
+                                                              "township_direction",
+                                                              "range_number",
+                                                              "range_direction",
+                                                              "section",
+                                                              "side",
+                                                              "pole_number",
+                                                              "notes",
+                                                              "job_number"};
 
 // kIdentityColumns joined with ",".
 std::string identityColumnList();
 
 // The nine GPS columns of a record, in column order.
 inline constexpr std::array<const char*, 9> kGpsColumns{
-    "latitude",         "longitude",         "GPSDateTimeUTC",
-    "GPSHorizontalAccuracy", "GPSFixQuality", "GPSSatellitesUsed",
-    "GPSHDOP",          "GPSPositionSource", "GPSAccuracyMethod"};
+    "latitude",          "longitude", "GPSDateTimeUTC",    "GPSHorizontalAccuracy", "GPSFixQuality",
+    "GPSSatellitesUsed", "GPSHDOP",   "GPSPositionSource", "GPSAccuracyMethod"};
 
 // Declared type of the EDM column.
 inline constexpr const char* kEdmType =

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -16,9 +17,7 @@ namespace {
 
 constexpr const char* kUnexpectedRow = "Unexpected database row";
 
-[[noreturn]] void throwConnectionError(sqlite3* connection) {
-    throw std::runtime_error(sqlite3_errmsg(connection));
-}
+[[noreturn]] void throwConnectionError(sqlite3* connection) { throw std::runtime_error(sqlite3_errmsg(connection)); }
 
 void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -62,8 +61,7 @@ void Statement::stepDone() {
 void Statement::bindText(int index, std::string_view text) {
     // A non-null pointer keeps an empty text a text rather than a NULL.
     const char* data = text.data() != nullptr ? text.data() : "";
-    if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
+    if (sqlite3_bind_text64(statement_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
         fail();
     }
 }
@@ -78,8 +76,7 @@ void Statement::bindDouble(int index, double value) {
 
 void Statement::bindBlob(int index, const void* data, std::size_t size) {
     static const unsigned char kEmpty = 0;
-    if (sqlite3_bind_blob64(statement_, index, data != nullptr ? data : &kEmpty, size,
-                            SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_blob64(statement_, index, data != nullptr ? data : &kEmpty, size, SQLITE_TRANSIENT) != SQLITE_OK) {
         fail();
     }
 }
@@ -104,15 +101,11 @@ std::string Statement::columnText(int column) const {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-std::int64_t Statement::columnInt64(int column) const {
-    return sqlite3_column_int64(statement_, column);
-}
+std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
 
 double Statement::columnDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
-bool Statement::columnIsNull(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}
+bool Statement::columnIsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 StatementCache::Lease::Lease(StatementCache* cache, Statement* statement, bool* inUse,
                              std::unique_ptr<Statement> own) noexcept
@@ -206,8 +199,7 @@ void execQuietly(sqlite3* connection, const char* sql) noexcept {
 
 }  // namespace
 
-Savepoint::Savepoint(sqlite3* connection)
-    : connection_(connection), outermost_(enterSavepoint(connection)) {}
+Savepoint::Savepoint(sqlite3* connection) : connection_(connection), outermost_(enterSavepoint(connection)) {}
 
 Savepoint::~Savepoint() {
     if (committed_) return;
@@ -232,11 +224,31 @@ ConnectionGuard::~ConnectionGuard() {
     if (connection_ != nullptr) sqlite3_close(connection_);
 }
 
-void copyDatabase(sqlite3* destination, sqlite3* source) {
-    copyDatabaseWithin(destination, source, std::chrono::milliseconds(29'999));
+BlobReader::BlobReader(sqlite3* connection, const char* database, const char* table, const char* column,
+                       std::int64_t row)
+    : connection_(connection) {
+    if (sqlite3_blob_open(connection, database, table, column, row, 0, &blob_) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_blob_close(blob_);
+        throw std::runtime_error(message);
+    }
+    size_ = static_cast<std::size_t>(sqlite3_blob_bytes(blob_));
 }
 
-void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience) {
+BlobReader::~BlobReader() { sqlite3_blob_close(blob_); }
+
+void BlobReader::read(std::size_t offset, void* buffer, std::size_t count) {
+    if (sqlite3_blob_read(blob_, buffer, static_cast<int>(count), static_cast<int>(offset)) != SQLITE_OK) {
+        throwConnectionError(connection_);
+    }
+}
+
+void copyDatabase(sqlite3* destination, sqlite3* source, const Progress& progress) {
+    copyDatabaseWithin(destination, source, std::chrono::milliseconds(29'999), progress);
+}
+
+void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience,
+                        const Progress& progress) {
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (backup == nullptr) throwConnectionError(destination);
 
@@ -245,6 +257,20 @@ void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::mill
     bool completed = false;
     for (;;) {
         const int rc = sqlite3_backup_step(backup, 256);
+        // Only a copy still under way reports: once a step answers DONE the
+        // destination holds the copy, and nothing may fail it any more.
+        if (rc == SQLITE_OK) {
+            if (progress) {
+                const auto total = static_cast<std::size_t>(sqlite3_backup_pagecount(backup));
+                const auto left = static_cast<std::size_t>(sqlite3_backup_remaining(backup));
+                try {
+                    progress(total - std::min(left, total), total);
+                } catch (...) {
+                    sqlite3_backup_finish(backup);
+                    throw;
+                }
+            }
+        }
         if (rc == SQLITE_OK) {
             lastProgress = Clock::now();
             continue;

@@ -88,9 +88,7 @@ int fileControl(sqlite3_file* file, int op, void* argument) {
     return real(file)->pMethods->xFileControl(real(file), op, argument);
 }
 int fileSectorSize(sqlite3_file* file) { return real(file)->pMethods->xSectorSize(real(file)); }
-int fileDeviceCharacteristics(sqlite3_file* file) {
-    return real(file)->pMethods->xDeviceCharacteristics(real(file));
-}
+int fileDeviceCharacteristics(sqlite3_file* file) { return real(file)->pMethods->xDeviceCharacteristics(real(file)); }
 int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
     return real(file)->pMethods->xShmMap(real(file), region, size, extend, out);
 }

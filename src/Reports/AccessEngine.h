@@ -14,8 +14,8 @@ class AccessObject;
 // A value passed to or returned by the Access database engine: nothing, a
 // 32-bit integer, a text, an engine object, or bytes the engine hands out and
 // takes back unread (a record set's bookmark).
-using AccessValue =
-    std::variant<std::monostate, std::int32_t, std::u16string, std::shared_ptr<AccessObject>, std::vector<std::uint8_t>>;
+using AccessValue = std::variant<std::monostate, std::int32_t, std::u16string, std::shared_ptr<AccessObject>,
+                                 std::vector<std::uint8_t>>;
 
 // How a member is called: as a method, or as a property read or written.
 enum class AccessCall { Method = 1, Get = 2, Put = 4 };

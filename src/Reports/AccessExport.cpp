@@ -129,7 +129,8 @@ const char* imageExtension(const std::string& mimeType) {
 
 // Adds the picture to the current record's attachment field through a
 // temporary file beside the target, deleted as soon as the engine has read it.
-void attach(AccessObject& fields, const ExportField& field, const ImageData& image, const std::filesystem::path& target) {
+void attach(AccessObject& fields, const ExportField& field, const ImageData& image,
+            const std::filesystem::path& target) {
     const std::string extension = imageExtension(image.mimeType);
     const TemporaryOutputFile file(makeTempSibling(target.parent_path() / ("VESK-image" + extension)));
     const std::u16string filePath = toExportWide(pathToUtf8(file.path()));

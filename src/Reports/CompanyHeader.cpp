@@ -50,8 +50,8 @@ CompanyHeaderGeometry companyHeaderGeometry(const QRectF& rect, CompanyHeaderLay
         const double scale = std::min(box.height() / logoSize->height(), box.width() / logoSize->width());
         const double width = logoSize->width() * scale;
         const double height = logoSize->height() * scale;
-        geometry.logo = QRectF(box.x() + (box.width() - width) * 0.5, box.y() + (box.height() - height) * 0.5,
-                               width, height);
+        geometry.logo =
+            QRectF(box.x() + (box.width() - width) * 0.5, box.y() + (box.height() - height) * 0.5, width, height);
     }
     const double lines = static_cast<double>(std::max<std::size_t>(lineCount, 1));
     geometry.lineHeight = std::min(geometry.textArea.height() / lines, kLargestLineHeight);

@@ -17,14 +17,16 @@ std::int64_t edmInteger(std::string_view text, std::int64_t minimum, std::int64_
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value, 10);
     if (error == std::errc::invalid_argument) {
-        throw std::runtime_error(fmt::format("Record {} cannot be exported: its EDM value in the column \"{}\" "
-                                             "does not begin with a whole number.",
-                                             recordId, column));
+        throw std::runtime_error(
+            fmt::format("Record {} cannot be exported: its EDM value in the column \"{}\" "
+                        "does not begin with a whole number.",
+                        recordId, column));
     }
     if (error == std::errc::result_out_of_range || value < minimum || value > maximum) {
-        throw std::runtime_error(fmt::format("Record {} cannot be exported: its EDM value in the column \"{}\" "
-                                             "is outside the range the export can store.",
-                                             recordId, column));
+        throw std::runtime_error(
+            fmt::format("Record {} cannot be exported: its EDM value in the column \"{}\" "
+                        "is outside the range the export can store.",
+                        recordId, column));
     }
     return value;
 }

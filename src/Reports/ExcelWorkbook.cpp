@@ -32,22 +32,26 @@ const std::string kContentTypes =
 
 const std::string kPackageRelationships =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelationshipTypes) +
+    "<Relationship Id=\"rId1\" Type=\"" +
+    std::string(kRelationshipTypes) +
     "/officeDocument\" Target=\"xl/workbook.xml\"/>"
     "</Relationships>";
 
 const std::string kWorkbookRelationships =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelationshipTypes) +
+    "<Relationship Id=\"rId1\" Type=\"" +
+    std::string(kRelationshipTypes) +
     "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" Type=\"" + std::string(kRelationshipTypes) +
+    "<Relationship Id=\"rId2\" Type=\"" +
+    std::string(kRelationshipTypes) +
     "/styles\" Target=\"styles.xml\"/>"
     "</Relationships>";
 
 // Style 0: text format, regular font; style 1 (the heading row): text format,
 // bold white on green.
 const std::string kStyles =
-    "<styleSheet xmlns=\"" + std::string(kMainNamespace) + "\">"
+    "<styleSheet xmlns=\"" + std::string(kMainNamespace) +
+    "\">"
     "<fonts count=\"2\">"
     "<font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
     "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><color rgb=\"FFFFFFFF\"/></font>"
@@ -76,23 +80,33 @@ void appendEscaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '"': out += "&quot;"; continue;
-        case '\t': case '\n': case '\r': break;
-        default:
-            if (byte < 0x20) controlCharacter();
-            // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
-            if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-                controlCharacter();
-            }
+            case '&':
+                out += "&amp;";
+                continue;
+            case '<':
+                out += "&lt;";
+                continue;
+            case '>':
+                out += "&gt;";
+                continue;
+            case '"':
+                out += "&quot;";
+                continue;
+            case '\t':
+            case '\n':
+            case '\r':
+                break;
+            default:
+                if (byte < 0x20) controlCharacter();
+                // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
+                if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                    (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                    controlCharacter();
+                }
         }
         out.push_back(static_cast<char>(byte));
     }
 }
-
 
 // Digits with an optional minus sign and an optional fraction, of a finite
 // value: the texts a spreadsheet reads as a number. Anything else in a
@@ -130,11 +144,13 @@ std::string widthText(double width) {
 
 std::string worksheet(const ExportTable& table) {
     const ExportDefinition& definition = table.definition;
-    std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + std::string(kMainNamespace) + "\">";
+    std::string sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + std::string(kMainNamespace) + "\">";
     if (definition.freezeHeader) {
-        sheet += "<sheetViews><sheetView workbookViewId=\"0\">"
-                 "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-                 "</sheetView></sheetViews>";
+        sheet +=
+            "<sheetViews><sheetView workbookViewId=\"0\">"
+            "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+            "</sheetView></sheetViews>";
     }
     // An empty cols element is not allowed; a table without columns has none.
     if (!definition.fields.empty()) {

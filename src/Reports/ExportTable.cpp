@@ -21,26 +21,43 @@ namespace {
 using SourceText = std::function<std::string(const Inspection&)>;
 
 // Sources that show the stored field of the same key.
-constexpr std::array<const char*, 22> kFieldSources{
-    "transformers", "effective_basis", "vintage",         "estimated",   "species",     "preservative",
-    "class",        "height",          "original",        "effective",   "decay_this",  "decay_last",
-    "previous_treatment", "disposition", "internal_treat", "boron_count", "superfume_count", "clearance",
-    "ground_wire",  "ground_rods",     "guy_markers",     "EDM"};
+constexpr std::array<const char*, 22> kFieldSources{"transformers",
+                                                    "effective_basis",
+                                                    "vintage",
+                                                    "estimated",
+                                                    "species",
+                                                    "preservative",
+                                                    "class",
+                                                    "height",
+                                                    "original",
+                                                    "effective",
+                                                    "decay_this",
+                                                    "decay_last",
+                                                    "previous_treatment",
+                                                    "disposition",
+                                                    "internal_treat",
+                                                    "boron_count",
+                                                    "superfume_count",
+                                                    "clearance",
+                                                    "ground_wire",
+                                                    "ground_rods",
+                                                    "guy_markers",
+                                                    "EDM"};
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 
 // Text of a value the GPS reading may lack; empty without a reading.
 SourceText gpsText(std::function<std::string(const GpsReading&)> text) {
-    return [text = std::move(text)](const Inspection& record) {
-        return record.gps ? text(*record.gps) : std::string();
-    };
+    return
+        [text = std::move(text)](const Inspection& record) { return record.gps ? text(*record.gps) : std::string(); };
 }
 
 std::map<std::string, SourceText, std::less<>> makeSourceTexts() {
     std::map<std::string, SourceText, std::less<>> texts{
         {"record_id", [](const Inspection& r) { return decimal(r.id); }},
         {"uuid", [](const Inspection& r) { return r.uuid; }},
-        {"status", [](const Inspection& r) { return std::string(r.status == kStatusCompleted ? "Completed" : "Draft"); }},
+        {"status",
+         [](const Inspection& r) { return std::string(r.status == kStatusCompleted ? "Completed" : "Draft"); }},
         {"inspection_datetime", [](const Inspection& r) { return r.createdLocal; }},
         {"customer", [](const Inspection& r) { return r.header.customer; }},
         {"inspector", [](const Inspection& r) { return r.header.inspector; }},
@@ -50,9 +67,13 @@ std::map<std::string, SourceText, std::less<>> makeSourceTexts() {
         {"job_number", [](const Inspection& r) { return r.header.jobNumber; }},
         {"side", [](const Inspection& r) { return r.header.side; }},
         {"township",
-         [](const Inspection& r) { return formatOptionalIntWithSuffix(r.header.township, r.header.townshipDirection); }},
+         [](const Inspection& r) {
+             return formatOptionalIntWithSuffix(r.header.township, r.header.townshipDirection);
+         }},
         {"range",
-         [](const Inspection& r) { return formatOptionalIntWithSuffix(r.header.rangeNumber, r.header.rangeDirection); }},
+         [](const Inspection& r) {
+             return formatOptionalIntWithSuffix(r.header.rangeNumber, r.header.rangeDirection);
+         }},
         {"section", [](const Inspection& r) { return formatOptionalInt(r.header.section); }},
         {"pole_number", [](const Inspection& r) { return r.poleNumber; }},
         {"notes", [](const Inspection& r) { return r.notes; }},
@@ -70,12 +91,14 @@ std::map<std::string, SourceText, std::less<>> makeSourceTexts() {
         {"latitude", gpsText([](const GpsReading& g) { return formatExportNumber(g.latitude); })},
         {"longitude", gpsText([](const GpsReading& g) { return formatExportNumber(g.longitude); })},
         {"gps_datetime_utc", gpsText([](const GpsReading& g) { return g.utcTime; })},
-        {"gps_horizontal_accuracy", gpsText([](const GpsReading& g) { return formatExportNumber(g.horizontalAccuracy); })},
+        {"gps_horizontal_accuracy",
+         gpsText([](const GpsReading& g) { return formatExportNumber(g.horizontalAccuracy); })},
         {"gps_hdop", gpsText([](const GpsReading& g) { return formatExportNumber(g.hdop); })},
         {"gps_fix_quality", gpsText([](const GpsReading& g) { return formatOptionalInt(g.fixQuality); })},
         {"gps_satellites_used", gpsText([](const GpsReading& g) { return formatOptionalInt(g.satellitesUsed); })},
-        {"gps_position_source",
-         gpsText([](const GpsReading& g) { return g.positionSource != 0 ? decimal(g.positionSource) : std::string(); })},
+        {"gps_position_source", gpsText([](const GpsReading& g) {
+             return g.positionSource != 0 ? decimal(g.positionSource) : std::string();
+         })},
         {"gps_accuracy_method", gpsText([](const GpsReading& g) { return formatOptionalInt(g.accuracyMethod); })},
     };
     for (const char* key : kFieldSources) {
@@ -122,9 +145,8 @@ std::string nonFiniteText(double value) {
 }  // namespace
 
 std::size_t keepCompletedInspections(std::vector<Inspection>& records) {
-    const auto kept = std::stable_partition(records.begin(), records.end(), [](const Inspection& record) {
-        return record.status == kStatusCompleted;
-    });
+    const auto kept = std::stable_partition(records.begin(), records.end(),
+                                            [](const Inspection& record) { return record.status == kStatusCompleted; });
     const auto removed = static_cast<std::size_t>(records.end() - kept);
     records.erase(kept, records.end());
     return removed;

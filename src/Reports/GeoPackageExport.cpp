@@ -181,7 +181,8 @@ void describeFeatureTable(sqlite3* connection, const ExportTable& table, const F
     geometry.bindText(2, columns.geometry);
     geometry.run();
 
-    GeoPackageStatement described(connection, "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
+    GeoPackageStatement described(connection,
+                                  "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
     for (const ExportField& field : table.definition.fields) {
         described.bindText(1, name);
         described.bindText(2, field.source);
@@ -226,9 +227,9 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const Featu
             } else if (row[i].empty()) {
                 // NULL, as unbound.
             } else if (source == "EDM") {
-                insert.bindInt64(parameter, edmInteger(row[i], std::numeric_limits<std::int64_t>::min(),
-                                                       std::numeric_limits<std::int64_t>::max(), record.id,
-                                                       table.columnNames[i]));
+                insert.bindInt64(parameter,
+                                 edmInteger(row[i], std::numeric_limits<std::int64_t>::min(),
+                                            std::numeric_limits<std::int64_t>::max(), record.id, table.columnNames[i]));
             } else {
                 insert.bindText(parameter, row[i]);
             }
@@ -327,8 +328,8 @@ void GeoPackageStatement::bindText(int index, std::string_view text) {
 void GeoPackageStatement::bindBlob(int index, const void* data, std::size_t size) {
     // An empty file is still a value: zero bytes, not NULL.
     static const unsigned char kNoBytes = 0;
-    checkGeoPackageSqlite(connection_, sqlite3_bind_blob64(statement_, index, size != 0 ? data : &kNoBytes, size,
-                                                           SQLITE_TRANSIENT));
+    checkGeoPackageSqlite(connection_,
+                          sqlite3_bind_blob64(statement_, index, size != 0 ? data : &kNoBytes, size, SQLITE_TRANSIENT));
 }
 
 bool GeoPackageStatement::step() {
@@ -371,7 +372,7 @@ std::array<std::uint8_t, 29> makeGeoPackagePoint(const GpsReading& reading) {
     point[2] = 0;     // version 1 of the binary format
     point[3] = 0x01;  // standard geometry, not empty, no envelope, little-endian
     putLittleEndian(&point[4], 4326, 4);
-    point[8] = 1;  // WKB little-endian
+    point[8] = 1;                      // WKB little-endian
     putLittleEndian(&point[9], 1, 4);  // WKB Point
     putLittleEndian(&point[13], std::bit_cast<std::uint64_t>(reading.longitude), 8);
     putLittleEndian(&point[21], std::bit_cast<std::uint64_t>(reading.latitude), 8);
@@ -427,9 +428,9 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
                             recordsVfsName()) != SQLITE_OK) {
             fail("Cannot create GeoPackage temporary file.");
         }
-        for (const char* pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
-                                   "PRAGMA application_id=1196444487", "PRAGMA user_version=10300",
-                                   "BEGIN IMMEDIATE"}) {
+        for (const char* pragma :
+             {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
+              "PRAGMA application_id=1196444487", "PRAGMA user_version=10300", "BEGIN IMMEDIATE"}) {
             execGeoPackageSql(connection.get(), pragma);
         }
         writeGeoPackage(connection.get(), table, execGeoPackageSql, database);

@@ -62,7 +62,8 @@ std::string sldEquals(std::string_view first, std::string_view second) {
     return element("ogc:PropertyIsEqualTo", {}, std::string(first) + std::string(second));
 }
 
-std::string sldFilter(bool dispositionColumn, const std::vector<std::int64_t>& flagged, std::string_view featureIdColumn) {
+std::string sldFilter(bool dispositionColumn, const std::vector<std::int64_t>& flagged,
+                      std::string_view featureIdColumn) {
     if (dispositionColumn) {
         const std::string property = element("ogc:PropertyName", {}, "disposition");
         return element("ogc:Or", {},
@@ -80,12 +81,12 @@ std::string sldFilter(bool dispositionColumn, const std::vector<std::int64_t>& f
 
 std::string qml(const ExportTable& table) {
     const std::vector<ExportField>& fields = table.definition.fields;
-    const std::string rules =
-        element("rules", {},
-                element("rule", {{"symbol", "1"},
-                                 {"filter", escapeXml(qgisRuleFilter(hasDispositionField(fields), flaggedRecords(table)))},
-                                 {"label", kFlaggedRule}}) +
-                    element("rule", {{"symbol", "0"}, {"filter", "ELSE"}, {"label", kOtherRule}}));
+    const std::string rules = element(
+        "rules", {},
+        element("rule", {{"symbol", "1"},
+                         {"filter", escapeXml(qgisRuleFilter(hasDispositionField(fields), flaggedRecords(table)))},
+                         {"label", kFlaggedRule}}) +
+            element("rule", {{"symbol", "0"}, {"filter", "ELSE"}, {"label", kOtherRule}}));
     const std::string renderer =
         element("renderer-v2", {{"type", "RuleRenderer"}, {"symbollevels", "0"}},
                 rules + element("symbols", {}, qgisMarkerSymbol("0", false) + qgisMarkerSymbol("1", true)));
@@ -99,19 +100,20 @@ std::string qml(const ExportTable& table) {
         const std::string source = escapeXml(field.source);
         const std::string heading = escapeXml(field.name);
         const bool image = isImageExportSource(field.source);
-        configuration += element(
-            "field", {{"name", source}},
-            element("editWidget", {{"type", image ? "Binary" : "TextEdit"}}, element("config", {}, element("Option", {}))));
+        configuration += element("field", {{"name", source}},
+                                 element("editWidget", {{"type", image ? "Binary" : "TextEdit"}},
+                                         element("config", {}, element("Option", {}))));
         aliases += element("alias", {{"field", source}, {"index", std::to_string(i)}, {"name", heading}});
         if (!image) {
             textTab += qgisEditorFields(field, i);
             continue;
         }
-        imageTabs += element("attributeEditorContainer",
-                             {{"name", heading}, {"type", "Tab"}, {"groupBox", "0"}, {"columnCount", "1"}, {"showLabel", "1"}},
-                             element("attributeEditorQmlElement", {{"name", "Image preview"}, {"showLabel", "0"}},
-                                     escapeXml(qgisImagePreviewQml(field.source))) +
-                                 qgisEditorFields(field, i));
+        imageTabs +=
+            element("attributeEditorContainer",
+                    {{"name", heading}, {"type", "Tab"}, {"groupBox", "0"}, {"columnCount", "1"}, {"showLabel", "1"}},
+                    element("attributeEditorQmlElement", {{"name", "Image preview"}, {"showLabel", "0"}},
+                            escapeXml(qgisImagePreviewQml(field.source))) +
+                        qgisEditorFields(field, i));
     }
     const std::string form = element(
         "attributeEditorForm", {},
@@ -132,7 +134,8 @@ std::string sld(const ExportTable& table, std::string_view featureIdColumn) {
         "FeatureTypeStyle", {},
         element("Rule", {},
                 element("Name", {}, kFlaggedRule) + element("ogc:Filter", {}, filter) + sldPointSymbolizer("#ff0000")) +
-            element("Rule", {}, element("Name", {}, kOtherRule) + element("ElseFilter", {}) + sldPointSymbolizer("#000000")));
+            element("Rule", {},
+                    element("Name", {}, kOtherRule) + element("ElseFilter", {}) + sldPointSymbolizer("#000000")));
     return kDeclaration +
            element("StyledLayerDescriptor",
                    {{"version", "1.0.0"},
@@ -153,22 +156,21 @@ std::string qgisMarkerSymbol(std::string_view name, bool red) {
     const auto option = [](std::string_view key, std::string_view value) {
         return element("Option", {{"name", key}, {"type", "QString"}, {"value", value}});
     };
-    return element("symbol", {{"type", "marker"}, {"name", name}, {"alpha", "1"}},
-                   element("layer", {{"class", "SimpleMarker"}, {"enabled", "1"}, {"pass", "0"}},
-                           element("Option", {{"type", "Map"}},
-                                   option("name", "circle") + option("color", red ? "255,0,0,255" : "0,0,0,255") +
-                                       option("outline_style", "no") + option("size", "2.4") +
-                                       option("size_unit", "MM"))));
+    return element(
+        "symbol", {{"type", "marker"}, {"name", name}, {"alpha", "1"}},
+        element("layer", {{"class", "SimpleMarker"}, {"enabled", "1"}, {"pass", "0"}},
+                element("Option", {{"type", "Map"}},
+                        option("name", "circle") + option("color", red ? "255,0,0,255" : "0,0,0,255") +
+                            option("outline_style", "no") + option("size", "2.4") + option("size_unit", "MM"))));
 }
 
 std::string sldPointSymbolizer(std::string_view fillColour) {
-    return element(
-        "PointSymbolizer", {},
-        element("Graphic", {},
-                element("Mark", {},
-                        element("WellKnownName", {}, "circle") +
-                            element("Fill", {}, element("CssParameter", {{"name", "fill"}}, fillColour))) +
-                    element("Size", {}, "7")));
+    return element("PointSymbolizer", {},
+                   element("Graphic", {},
+                           element("Mark", {},
+                                   element("WellKnownName", {}, "circle") +
+                                       element("Fill", {}, element("CssParameter", {{"name", "fill"}}, fillColour))) +
+                               element("Size", {}, "7")));
 }
 
 std::string qgisEditorFields(const ExportField& field, std::size_t index) {
@@ -184,7 +186,9 @@ std::string qgisImagePreviewQml(std::string_view source) {
     return "import QtQuick 2.0\n"
            "Rectangle {\n"
            " implicitWidth: 480; implicitHeight: 320; width: 480; height: 320; color: \"white\"\n"
-           " property string imageBytes: expression.evaluate(" + quoteQmlString(expression) + ")\n"
+           " property string imageBytes: expression.evaluate(" +
+           quoteQmlString(expression) +
+           ")\n"
            " property string imageMime: imageBytes.indexOf(\"iVBOR\") === 0 ? \"image/png\" : "
            "(imageBytes.indexOf(\"/9j/\") === 0 ? \"image/jpeg\" : \"image/bmp\")\n"
            " Image { anchors.fill: parent; anchors.margins: 4; fillMode: Image.PreserveAspectFit; "
@@ -199,11 +203,20 @@ std::string quoteQmlString(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -214,12 +227,23 @@ std::string escapeXml(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

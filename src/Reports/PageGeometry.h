@@ -26,9 +26,7 @@ inline constexpr float kFirstRowTop = 168.9631f;
 inline constexpr double kCellHeight = 16.1488;
 
 // Top of the row at position i on the page, computed in single precision.
-inline double rowTop(std::size_t i) {
-    return static_cast<double>(static_cast<float>(i) * kRowPitch + kFirstRowTop);
-}
+inline double rowTop(std::size_t i) { return static_cast<double>(static_cast<float>(i) * kRowPitch + kFirstRowTop); }
 
 // The first method column lies between b13 and b14.
 inline constexpr std::size_t kFirstMethodBound = 13;

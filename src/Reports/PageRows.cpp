@@ -166,8 +166,8 @@ void drawRow(QPainter& painter, const Row& row, double top, Result& result, Layo
     drawDiagram(painter, row, top, result);
 }
 
-void drawTotals(QPainter& painter, const std::vector<Row>& rows, std::size_t first, std::size_t end,
-                Result& result, Layout layout) {
+void drawTotals(QPainter& painter, const std::vector<Row>& rows, std::size_t first, std::size_t end, Result& result,
+                Layout layout) {
     const std::vector<std::int64_t> totals = columnTotals(rows, first, end, layout);
     for (std::size_t k = 0; k < totals.size(); ++k) {
         const double left = bound(kFirstMethodBound + k);

@@ -29,7 +29,6 @@ std::vector<bool> methodColumns(const Row& row, Layout layout);
 // One total per method column (rows marked), then the superfume and the boron
 // totals (the counts that are plain digits fitting a signed 32-bit integer).
 // The sums are 64-bit, so that no number of large counts wraps around.
-std::vector<std::int64_t> columnTotals(const std::vector<Row>& rows, std::size_t first, std::size_t end,
-                                       Layout layout);
+std::vector<std::int64_t> columnTotals(const std::vector<Row>& rows, std::size_t first, std::size_t end, Layout layout);
 
 }  // namespace pole::reports

@@ -53,8 +53,8 @@ struct PageEncodingMessages {
     const char* tooLarge;  // the JPEG is 4 GiB or more
 };
 
-inline constexpr PageEncodingMessages kReportPageMessages{
-    "Cannot allocate PDF image stream.", "Cannot encode report page.", "Report page too large."};
+inline constexpr PageEncodingMessages kReportPageMessages{"Cannot allocate PDF image stream.",
+                                                          "Cannot encode report page.", "Report page too large."};
 
 // The page bitmap as JPEG bytes at quality 95. Throws "Cannot encode report
 // page." when the encoder fails and "Report page too large." for 4 GiB or

@@ -17,8 +17,8 @@ struct Fix {
 };
 
 bool usable(const GpsReading& reading) {
-    return std::isfinite(reading.latitude) && std::isfinite(reading.longitude) &&
-           std::fabs(reading.latitude) <= 90 && std::fabs(reading.longitude) <= 180;
+    return std::isfinite(reading.latitude) && std::isfinite(reading.longitude) && std::fabs(reading.latitude) <= 90 &&
+           std::fabs(reading.longitude) <= 180;
 }
 
 // The longitude that follows the widest gap between neighbours around the circle.

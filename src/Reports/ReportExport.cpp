@@ -76,7 +76,8 @@ fs::path temporaryPath(const fs::path& output) {
 void flushToDisk(const fs::path& path) {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file.valid()) throw std::runtime_error("Cannot open saved media for durable flush");
-    if (syncFile(file.get(), path) != 0 || !file.close()) throw std::runtime_error("Cannot flush media to local storage");
+    if (syncFile(file.get(), path) != 0 || !file.close())
+        throw std::runtime_error("Cannot flush media to local storage");
 }
 
 bool brandingSwitchedOn(const fs::path& brandingPath) {
@@ -115,8 +116,8 @@ QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const 
     return bitmap;
 }
 
-Result exportReport(const fs::path& output, const fs::path& reportForm, std::vector<Inspection> records,
-                    Layout layout) {
+Result exportReport(const fs::path& output, const fs::path& reportForm, std::vector<Inspection> records, Layout layout,
+                    const ReportProgress& progress) {
     const std::vector<Row> rows = buildRows(std::move(records), layout);
     if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (fs::weakly_canonical(reportForm) == fs::weakly_canonical(output)) {
@@ -143,6 +144,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
             const std::vector<std::uint8_t> jpeg =
                 encodePage(renderReportPage(form, rows, page, result, layout, brandingPath));
             writer.addPage(jpeg);
+            if (progress) progress(static_cast<std::uint64_t>(&page - pages.data()) + 1, pages.size());
         }
         writer.finish();
         if (!stream.close()) throw std::runtime_error("PDF write failed.");

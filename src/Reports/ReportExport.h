@@ -6,7 +6,9 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace pole::reports {
@@ -30,8 +32,11 @@ QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const 
 // selected folder.", "Cannot open saved media for durable flush", "Cannot
 // flush media to local storage", "Cannot save PDF; check file permissions or
 // close the PDF viewer." and those of the page drawing, the branding document
-// and the PDF writer. On failure the output file is as it was.
+// and the PDF writer. On failure the output file is as it was. The progress
+// callback, when given, hears on the calling thread after each page how many
+// of the pages are written.
+using ReportProgress = std::function<void(std::uint64_t pagesWritten, std::uint64_t pages)>;
 Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
-                    std::vector<Inspection> records, Layout layout);
+                    std::vector<Inspection> records, Layout layout, const ReportProgress& progress = {});
 
 }  // namespace pole::reports

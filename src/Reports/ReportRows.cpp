@@ -26,9 +26,7 @@ namespace pole::reports {
 
 namespace {
 
-bool isRejectOrDanger(const std::string& disposition) {
-    return disposition == "REJECT" || disposition == "DANGER";
-}
+bool isRejectOrDanger(const std::string& disposition) { return disposition == "REJECT" || disposition == "DANGER"; }
 
 // Empty after trimming, or a number that reads as zero.
 bool blankOrZero(const std::string& text) {

@@ -123,8 +123,8 @@ std::size_t longestFittingPrefix(std::u16string_view text, const std::function<b
     return low;
 }
 
-void drawText(QPainter& painter, std::string_view text, const QRectF& box, Result& result,
-              Qt::AlignmentFlag horizontal, double fontSize, bool wrap) {
+void drawText(QPainter& painter, std::string_view text, const QRectF& box, Result& result, Qt::AlignmentFlag horizontal,
+              double fontSize, bool wrap) {
     if (text.empty()) return;
     const QString whole = layoutText(toWide(text));
     const QPaintDevice* device = painter.device();

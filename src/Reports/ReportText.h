@@ -35,7 +35,7 @@ std::size_t longestFittingPrefix(std::u16string_view text, const std::function<b
 // words only when asked. A text that does not fit is cut to its longest
 // fitting prefix and counted in result.truncatedFields. An empty text draws
 // nothing. Throws "Report contains invalid UTF-8 text.".
-void drawText(QPainter& painter, std::string_view text, const QRectF& box, Result& result,
-              Qt::AlignmentFlag horizontal, double fontSize, bool wrap);
+void drawText(QPainter& painter, std::string_view text, const QRectF& box, Result& result, Qt::AlignmentFlag horizontal,
+              double fontSize, bool wrap);
 
 }  // namespace pole::reports

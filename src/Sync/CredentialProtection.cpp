@@ -73,8 +73,7 @@ void createKey(const fs::path& path) {
     const fs::path temp = makeTempSibling(path);
     FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) fail();
-    const bool written =
-        writeAll(fd.get(), temp, key.data(), kKeySize) && syncFile(fd.get(), temp) == 0 && fd.close();
+    const bool written = writeAll(fd.get(), temp, key.data(), kKeySize) && syncFile(fd.get(), temp) == 0 && fd.close();
     const bool linked = written && (::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST);
     ::unlink(temp.c_str());
     if (!linked) fail();
@@ -140,8 +139,7 @@ SecureBuffer unseal(const SecureBuffer& key, std::string_view sealed) {
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key.data()), bytesOf(nonce)) != 1 ||
         EVP_DecryptUpdate(context.get(), nullptr, &length, bytesOf(kPurpose.data()),
                           static_cast<int>(kPurpose.size())) != 1 ||
-        EVP_DecryptUpdate(context.get(), bytesOf(plain.data()), &length, bytesOf(text), static_cast<int>(size)) !=
-            1 ||
+        EVP_DecryptUpdate(context.get(), bytesOf(plain.data()), &length, bytesOf(text), static_cast<int>(size)) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1 ||
         EVP_DecryptFinal_ex(context.get(), bytesOf(plain.data()) + length, &length) != 1) {
         fail();  // the plain bytes are wiped with the buffer

@@ -60,9 +60,7 @@ fs::path syncCredentialsPath() { return dataDirectory() / "sync-auth.dat"; }
 void saveSyncCredentials(const fs::path& authFile, const fs::path& syncIni, const SyncCredentials& credentials) {
     if (!isValidSyncCredentials(credentials)) throw std::runtime_error("Invalid VESK sync credential format.");
     WipedMessage message;
-    message.fields = {{"username", credentials.username},
-                      {"pin", credentials.pin},
-                      {"config", sha256FileHex(syncIni)}};
+    message.fields = {{"username", credentials.username}, {"pin", credentials.pin}, {"config", sha256FileHex(syncIni)}};
     WipedText plain{formatSyncMessage(message.fields)};
     const SecureBuffer sealed = protectCredentials(plain.text, false);
     wipe(plain.text);
@@ -87,8 +85,8 @@ std::optional<SyncCredentials> loadSyncCredentials(const fs::path& authFile, con
     const std::vector<std::uint8_t> sealed = readImageFile(authFile);
     WipedMessage message;
     {
-        const SecureBuffer plain = protectCredentials(
-            std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), true);
+        const SecureBuffer plain =
+            protectCredentials(std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), true);
         const WipedText text{std::string(plain.view())};
         message.fields = decodeSyncMessage(text.text);
     }

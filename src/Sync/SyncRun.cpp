@@ -30,8 +30,8 @@ PreparedUpload verifyPrepareResponse(const SyncMessage& reply, const std::string
     PreparedUpload prepared;
     prepared.commitFields = {{"id", requireSyncField(reply, "id")}, {"digest", uploadDigest}};
     for (const auto& [name, value] : reply) {
-        if (name.size() >= kConflictPrefix.size() && std::string_view(name).substr(0, kConflictPrefix.size()) ==
-                                                         kConflictPrefix) {
+        if (name.size() >= kConflictPrefix.size() &&
+            std::string_view(name).substr(0, kConflictPrefix.size()) == kConflictPrefix) {
             prepared.conflicts[name.substr(kConflictPrefix.size())] = value;
         }
     }
@@ -45,8 +45,8 @@ void setSyncDecision(SyncMessage& commitFields, const std::string& uid, bool rep
 bool isVerifiedReceipt(const SyncMessage& receipt, const std::string& preparedId, const std::string& uploadDigest) {
     const auto status = receipt.find("status");
     const auto id = receipt.find("id");
-    return status != receipt.end() && status->second == "verified" && id != receipt.end() &&
-           id->second == preparedId && equalField(receipt, "digest", uploadDigest);
+    return status != receipt.end() && status->second == "verified" && id != receipt.end() && id->second == preparedId &&
+           equalField(receipt, "digest", uploadDigest);
 }
 
 SyncRun::SyncRun(Database& database, std::filesystem::path dataFolder, std::string inspector,
@@ -76,13 +76,11 @@ void SyncRun::prepare() {
 
 void SyncRun::decide(const std::string& uid, bool replace) { setSyncDecision(prepared_.commitFields, uid, replace); }
 
-void SyncRun::cancel() {
-    (void)syncRequest(settings_, "cancel", {{"id", prepared_.commitFields.at("id")}}, {});
-}
+void SyncRun::cancel() { (void)syncRequest(settings_, "cancel", {{"id", prepared_.commitFields.at("id")}}, {}); }
 
 SyncMessage SyncRun::receiptRequest() const {
-    return syncRequest(settings_, "receipt", {{"id", prepared_.commitFields.at("id")}, {"digest", staged_.uploadDigest}},
-                       {});
+    return syncRequest(settings_, "receipt",
+                       {{"id", prepared_.commitFields.at("id")}, {"digest", staged_.uploadDigest}}, {});
 }
 
 void SyncRun::commit() {

@@ -12,22 +12,22 @@ namespace {
 // The user's sentence for a request that did not bring back a whole reply.
 [[noreturn]] void throwTransportFailure(const HttpsFailure& failure) {
     switch (failure.stage()) {
-    case HttpsStage::Setup:
-        throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
-    case HttpsStage::Send:
-        throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", failure.code()));
-    case HttpsStage::Upload:
-        throw std::runtime_error("Sync upload was interrupted. Records retained.");
-    case HttpsStage::BodySource:
-        throw std::runtime_error("Cannot read upload backup.");
-    case HttpsStage::Response:
-        throw std::runtime_error(fmt::format("Sync HTTPS response failed: {}", failure.code()));
-    case HttpsStage::Status:
-        throw std::runtime_error("Cannot read HTTPS status.");
-    case HttpsStage::Download:
-        throw std::runtime_error("Sync download interrupted. No records changed.");
-    case HttpsStage::ReplyTooLarge:
-        throw std::runtime_error("Sync response exceeds allowed size.");
+        case HttpsStage::Setup:
+            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
+        case HttpsStage::Send:
+            throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", failure.code()));
+        case HttpsStage::Upload:
+            throw std::runtime_error("Sync upload was interrupted. Records retained.");
+        case HttpsStage::BodySource:
+            throw std::runtime_error("Cannot read upload backup.");
+        case HttpsStage::Response:
+            throw std::runtime_error(fmt::format("Sync HTTPS response failed: {}", failure.code()));
+        case HttpsStage::Status:
+            throw std::runtime_error("Cannot read HTTPS status.");
+        case HttpsStage::Download:
+            throw std::runtime_error("Sync download interrupted. No records changed.");
+        case HttpsStage::ReplyTooLarge:
+            throw std::runtime_error("Sync response exceeds allowed size.");
     }
     throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", failure.code()));
 }

@@ -44,8 +44,8 @@ struct FunctionShape {
 };
 
 constexpr FunctionShape kFunctions[] = {
-    {"count", 0, 0}, {"sum", 1, 1},   {"avg", 1, 1},   {"min", 1, 2},  {"max", 1, 2},
-    {"round", 1, 2}, {"abs", 1, 1},   {"floor", 1, 1}, {"ceil", 1, 1},
+    {"count", 0, 0}, {"sum", 1, 1}, {"avg", 1, 1},   {"min", 1, 2},  {"max", 1, 2},
+    {"round", 1, 2}, {"abs", 1, 1}, {"floor", 1, 1}, {"ceil", 1, 1},
 };
 
 // sum and avg always, min and max with one argument: the argument is a field.
@@ -112,8 +112,7 @@ CalculationNode parseNameOrCall(CalculationCursor& cursor, int level) {
     }
     const auto shape = std::find_if(std::begin(kFunctions), std::end(kFunctions),
                                     [&](const FunctionShape& f) { return name == f.name; });
-    if (shape == std::end(kFunctions) || arguments.size() < shape->minArgs ||
-        arguments.size() > shape->maxArgs) {
+    if (shape == std::end(kFunctions) || arguments.size() < shape->minArgs || arguments.size() > shape->maxArgs) {
         fail("Unknown calculation function or wrong argument count: " + name);
     }
     CalculationNode call = makeNode(cursor, CalculationNode::Call);
@@ -175,8 +174,7 @@ CalculationNode parseProduct(CalculationCursor& cursor, int level) {
 }
 
 void visitVariable(const std::string& name, const std::map<std::string, std::set<std::string>>& references,
-                   const std::set<std::string>& names, std::set<std::string>& open,
-                   std::set<std::string>& finished) {
+                   const std::set<std::string>& names, std::set<std::string>& open, std::set<std::string>& finished) {
     if (finished.count(name) != 0) return;
     if (open.count(name) != 0) fail("Circular variable reference: " + name);
     open.insert(name);

@@ -57,8 +57,7 @@ bool isInvoiceReservedName(std::string_view name);
 // name (lower-cased) to the names its calculation refers to. Throws
 // std::invalid_argument "Circular variable reference: " + the first variable
 // entered twice.
-void orderVariables(const std::set<std::string>& names,
-                    const std::map<std::string, std::set<std::string>>& references);
+void orderVariables(const std::set<std::string>& names, const std::map<std::string, std::set<std::string>>& references);
 
 // The value when its magnitude is at most one billion whole units, else throws
 // "Calculation exceeds one billion units.".

@@ -48,8 +48,8 @@ const std::vector<InvoiceFieldInfo>& invoiceFieldCatalog() {
 }
 
 const InvoiceFieldInfo& lookupInvoiceField(std::string_view key) {
-    static const InvoiceFieldInfo legacyResistance{
-        "resistance_any", "Resistance (legacy compatible)", InvoiceFieldKind::Number};
+    static const InvoiceFieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatible)",
+                                                   InvoiceFieldKind::Number};
     if (key == legacyResistance.key) return legacyResistance;
     for (const InvoiceFieldInfo& field : invoiceFieldCatalog()) {
         if (field.key == key) return field;
@@ -58,17 +58,20 @@ const InvoiceFieldInfo& lookupInvoiceField(std::string_view key) {
 }
 
 const std::vector<std::string>& invoiceOperators(InvoiceFieldKind kind) {
-    static const std::vector<std::string> text = {"present", "missing", "equals", "not-equal",
-                                                  "contains"};
-    static const std::vector<std::string> number = {"present", "missing", "equals", "not-equal",
-                                                    "greater", "at-least", "less", "at-most"};
+    static const std::vector<std::string> text = {"present", "missing", "equals", "not-equal", "contains"};
+    static const std::vector<std::string> number = {"present", "missing",  "equals", "not-equal",
+                                                    "greater", "at-least", "less",   "at-most"};
     static const std::vector<std::string> flag = {"present", "missing", "equals", "not-equal"};
     static const std::vector<std::string> set = {"present", "missing", "has"};
     switch (kind) {
-    case InvoiceFieldKind::Number: return number;
-    case InvoiceFieldKind::Flag: return flag;
-    case InvoiceFieldKind::Set: return set;
-    case InvoiceFieldKind::Text: break;
+        case InvoiceFieldKind::Number:
+            return number;
+        case InvoiceFieldKind::Flag:
+            return flag;
+        case InvoiceFieldKind::Set:
+            return set;
+        case InvoiceFieldKind::Text:
+            break;
     }
     return text;
 }

@@ -30,8 +30,8 @@ void checkCondition(const InvoiceCondition& condition, int level, int& visited) 
     }
     const InvoiceFieldInfo& field = lookupInvoiceField(condition.field);
     const auto& operators = invoiceOperators(field.kind);
-    if (std::find(operators.begin(), operators.end(), condition.op) == operators.end() ||
-        !condition.children.empty() || !isValidInvoiceText(condition.value, 512, true)) {
+    if (std::find(operators.begin(), operators.end(), condition.op) == operators.end() || !condition.children.empty() ||
+        !isValidInvoiceText(condition.value, 512, true)) {
         throw std::invalid_argument("Invalid condition for " + field.label);
     }
     if (condition.op == "present" || condition.op == "missing") {
@@ -41,22 +41,22 @@ void checkCondition(const InvoiceCondition& condition, int level, int& visited) 
         return;
     }
     switch (field.kind) {
-    case InvoiceFieldKind::Number:
-        if (!parseConditionNumber(condition.value)) {
-            throw std::invalid_argument("Enter a nonnegative number with at most two decimals.");
-        }
-        break;
-    case InvoiceFieldKind::Flag:
-        if (condition.value != "true" && condition.value != "false") {
-            throw std::invalid_argument("Choose true or false.");
-        }
-        break;
-    case InvoiceFieldKind::Text:
-    case InvoiceFieldKind::Set:
-        if (trimWhitespace(condition.value).empty()) {
-            throw std::invalid_argument("Enter a comparison value.");
-        }
-        break;
+        case InvoiceFieldKind::Number:
+            if (!parseConditionNumber(condition.value)) {
+                throw std::invalid_argument("Enter a nonnegative number with at most two decimals.");
+            }
+            break;
+        case InvoiceFieldKind::Flag:
+            if (condition.value != "true" && condition.value != "false") {
+                throw std::invalid_argument("Choose true or false.");
+            }
+            break;
+        case InvoiceFieldKind::Text:
+        case InvoiceFieldKind::Set:
+            if (trimWhitespace(condition.value).empty()) {
+                throw std::invalid_argument("Enter a comparison value.");
+            }
+            break;
     }
 }
 

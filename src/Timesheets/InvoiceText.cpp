@@ -14,8 +14,7 @@ bool isControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // U+FFFE and U+FFFF are valid UTF-8 but not XML characters.
 bool holdsNonCharacter(std::string_view value) {
-    return value.find("\xEF\xBF\xBE") != std::string_view::npos ||
-           value.find("\xEF\xBF\xBF") != std::string_view::npos;
+    return value.find("\xEF\xBF\xBE") != std::string_view::npos || value.find("\xEF\xBF\xBF") != std::string_view::npos;
 }
 
 }  // namespace
@@ -37,19 +36,33 @@ std::string escapeInvoiceText(std::string_view name, std::string_view value) {
     out += "=\"";
     for (const char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        // A reader turns literal tabs and line breaks in attributes into blanks.
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                throw std::runtime_error("Invalid XML control character.");
-            }
-            out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            // A reader turns literal tabs and line breaks in attributes into blanks.
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    throw std::runtime_error("Invalid XML control character.");
+                }
+                out += c;
         }
     }
     out += '"';

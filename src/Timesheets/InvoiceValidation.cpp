@@ -24,7 +24,7 @@ constexpr std::int64_t kMaxRateBps = 100'000;
 constexpr int kClassicSlots = 12;
 
 constexpr const char* kOutputFields[] = {
-    "invoice.customer", "invoice.address", "invoice.date",     "invoice.number", "invoice.total",
+    "invoice.customer", "invoice.address",  "invoice.date",   "invoice.number", "invoice.total",
     "line.quantity",    "line.description", "line.unitPrice", "line.total",
 };
 
@@ -33,13 +33,10 @@ constexpr const char* kOutputFields[] = {
 bool isIdentifier(std::string_view name) {
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     if (name.empty() || name.size() > 32 || !letter(name[0])) return false;
-    return std::all_of(name.begin() + 1, name.end(),
-                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
-bool isNumberField(std::string_view key) {
-    return lookupInvoiceField(key).kind == InvoiceFieldKind::Number;
-}
+bool isNumberField(std::string_view key) { return lookupInvoiceField(key).kind == InvoiceFieldKind::Number; }
 
 void checkDateFilter(const std::string& date) {
     if (date.empty()) return;
@@ -126,13 +123,11 @@ void validateLayout(const InvoiceDesign& design) {
     const InvoiceLayout& layout = design.layout;
     const auto finite = [](double v) { return std::isfinite(v); };
     const bool fits =
-        (layout.mode == "classic" || layout.mode == "bands") && finite(layout.width) &&
-        finite(layout.height) && layout.width >= 300 && layout.width <= 1440 && layout.height >= 300 &&
-        layout.height <= 1440 && layout.capacity >= 1 && layout.capacity <= 40 && finite(layout.rowTop) &&
-        finite(layout.rowHeight) && finite(layout.totalTop) && layout.rowTop >= 100 &&
-        layout.rowHeight >= 20 && layout.rowHeight <= 100 &&
-        layout.totalTop >= layout.capacity * layout.rowHeight + layout.rowTop &&
-        layout.totalTop + 40 <= layout.height;
+        (layout.mode == "classic" || layout.mode == "bands") && finite(layout.width) && finite(layout.height) &&
+        layout.width >= 300 && layout.width <= 1440 && layout.height >= 300 && layout.height <= 1440 &&
+        layout.capacity >= 1 && layout.capacity <= 40 && finite(layout.rowTop) && finite(layout.rowHeight) &&
+        finite(layout.totalTop) && layout.rowTop >= 100 && layout.rowHeight >= 20 && layout.rowHeight <= 100 &&
+        layout.totalTop >= layout.capacity * layout.rowHeight + layout.rowTop && layout.totalTop + 40 <= layout.height;
     if (!fits) fail("Invoice page and row bands do not fit.");
     if (layout.mode == "classic" &&
         (layout.capacity != kClassicSlots || design.items.size() > static_cast<std::size_t>(kClassicSlots))) {
@@ -140,17 +135,15 @@ void validateLayout(const InvoiceDesign& design) {
     }
     std::set<std::string> bound;
     for (const InvoiceBinding& binding : layout.bindings) {
-        const bool known = std::find(std::begin(kOutputFields), std::end(kOutputFields), binding.key) !=
-                           std::end(kOutputFields);
+        const bool known =
+            std::find(std::begin(kOutputFields), std::end(kOutputFields), binding.key) != std::end(kOutputFields);
         if (!known || !bound.insert(binding.key).second) fail("Unknown or duplicate layout binding.");
         const bool isLine = binding.key.rfind("line.", 0) == 0;
-        const double top = isLine                             ? layout.rowTop
-                           : binding.key == "invoice.total" ? layout.totalTop
-                                                              : binding.y;
-        const bool placed = finite(binding.x) && finite(binding.y) && finite(binding.w) &&
-                            finite(binding.h) && finite(binding.font) && binding.x >= 0 && top >= 0 &&
-                            binding.w >= 10 && binding.h >= 8 && binding.x + binding.w <= layout.width &&
-                            top + binding.h <= layout.height && binding.font >= 6 && binding.font <= 24 &&
+        const double top = isLine ? layout.rowTop : binding.key == "invoice.total" ? layout.totalTop : binding.y;
+        const bool placed = finite(binding.x) && finite(binding.y) && finite(binding.w) && finite(binding.h) &&
+                            finite(binding.font) && binding.x >= 0 && top >= 0 && binding.w >= 10 && binding.h >= 8 &&
+                            binding.x + binding.w <= layout.width && top + binding.h <= layout.height &&
+                            binding.font >= 6 && binding.font <= 24 &&
                             (binding.align == "left" || binding.align == "center" || binding.align == "right");
         if (!placed) fail("A mapped field lies outside the page or has an invalid size.");
         if (isLine && binding.h > layout.rowHeight) fail("A line field is taller than its row.");
@@ -187,8 +180,8 @@ void validateInvoiceVariables(const InvoiceDesign& design) {
     orderVariables(names, references);
 }
 
-CalculationCheck validateInvoiceAggregates(std::string_view expression,
-                                           const std::set<std::string>& variableNames, bool directFields) {
+CalculationCheck validateInvoiceAggregates(std::string_view expression, const std::set<std::string>& variableNames,
+                                           bool directFields) {
     CalculationCheck check = checkCalculationText(expression);
     for (const std::string& field : check.aggregates) {
         if (!isNumberField(field)) fail("Only numeric fields can be aggregated: " + field);

@@ -22,8 +22,7 @@ void validateInvoiceVariables(const InvoiceDesign& design);
 // Checks a calculation and what it refers to: aggregates must be numeric
 // fields, other names (except "count") variables, or numeric fields when
 // directFields is set. Returns the check.
-CalculationCheck validateInvoiceAggregates(std::string_view expression,
-                                           const std::set<std::string>& variableNames,
+CalculationCheck validateInvoiceAggregates(std::string_view expression, const std::set<std::string>& variableNames,
                                            bool directFields);
 
 }  // namespace pole

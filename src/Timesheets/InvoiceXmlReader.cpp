@@ -18,14 +18,22 @@ constexpr std::int64_t kMaxRevision = 1'000'000;
 
 const char* treeFaultMessage(XmlTreeFault fault) {
     switch (fault) {
-    case XmlTreeFault::EmptyOrTooLarge: return "Invoice XML is empty or exceeds 2 MB.";
-    case XmlTreeFault::TooComplex: return "Invoice XML is too complex.";
-    case XmlTreeFault::DuplicateAttribute: return "Duplicate XML attribute.";
-    case XmlTreeFault::MultipleRoots: return "Multiple invoice XML roots.";
-    case XmlTreeFault::Malformed: return "Malformed invoice XML.";
-    case XmlTreeFault::Incomplete: return "Incomplete invoice XML.";
-    case XmlTreeFault::InvalidUtf8: return "Invalid UTF-8 invoice text.";
-    case XmlTreeFault::Unreadable: break;
+        case XmlTreeFault::EmptyOrTooLarge:
+            return "Invoice XML is empty or exceeds 2 MB.";
+        case XmlTreeFault::TooComplex:
+            return "Invoice XML is too complex.";
+        case XmlTreeFault::DuplicateAttribute:
+            return "Duplicate XML attribute.";
+        case XmlTreeFault::MultipleRoots:
+            return "Multiple invoice XML roots.";
+        case XmlTreeFault::Malformed:
+            return "Malformed invoice XML.";
+        case XmlTreeFault::Incomplete:
+            return "Incomplete invoice XML.";
+        case XmlTreeFault::InvalidUtf8:
+            return "Invalid UTF-8 invoice text.";
+        case XmlTreeFault::Unreadable:
+            break;
     }
     return "Cannot read invoice design XML.";
 }
@@ -33,8 +41,8 @@ const char* treeFaultMessage(XmlTreeFault fault) {
 std::size_t countChildElements(const InvoiceXmlElement& element) { return element.children.size(); }
 
 void readLayout(const InvoiceXmlElement& element, InvoiceLayout& layout) {
-    checkInvoiceAttributes(element, {"mode", "background", "width", "height", "rowTop", "rowHeight", "capacity",
-                                     "totalTop"});
+    checkInvoiceAttributes(element,
+                           {"mode", "background", "width", "height", "rowTop", "rowHeight", "capacity", "totalTop"});
     layout.mode = requireInvoiceAttribute(element, "mode");
     layout.background = requireInvoiceAttribute(element, "background");
     layout.width = parseLayoutMeasurement(requireInvoiceAttribute(element, "width"));

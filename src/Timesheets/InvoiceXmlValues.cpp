@@ -32,8 +32,9 @@ void requireNoInvoiceText(const InvoiceXmlElement& element) {
 
 std::int64_t parseInvoiceInteger(std::string_view text) {
     const std::size_t digits = text.starts_with('-') ? 1 : 0;
-    const bool wellFormed = text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits),
-                                                                text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool wellFormed =
+        text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
     std::int64_t value = 0;
     if (wellFormed) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -88,9 +88,7 @@ EmployeeAddition TimesheetPageModel::addEmployee(const std::string& name) {
     return EmployeeAddition::Added;
 }
 
-void TimesheetPageModel::removeEmployee(std::int64_t id) {
-    store_.removeEmployee(id);
-}
+void TimesheetPageModel::removeEmployee(std::int64_t id) { store_.removeEmployee(id); }
 
 void TimesheetPageModel::setNotes(const std::string& notes) {
     store_.setWeekNotes(sheet_.weekEnding, notes);

@@ -46,8 +46,7 @@ public:
 
     // Loads (creating it on first use) the week ending on the Saturday of the
     // week that holds today. Throws the failures of today and of the load.
-    TimesheetPageModel(Database& database, Today today, std::string inspector, std::string job,
-                       std::string customer);
+    TimesheetPageModel(Database& database, Today today, std::string inspector, std::string job, std::string customer);
 
     const Sheet& sheet() const noexcept { return sheet_; }
     bool adjusting() const noexcept { return adjusting_; }

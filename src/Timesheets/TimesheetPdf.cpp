@@ -37,8 +37,9 @@ constexpr int kDotsPerMeter = 8504;
 constexpr std::array<const char*, 3> kReturnAddress{"P.O. Box 1187", "Elk City, OK 73648", "www.haldrin.example"};
 
 // Month names are those of the printed English form, whatever the locale.
-constexpr std::array<const char*, 12> kMonthNames{"January", "February", "March",     "April",   "May",      "June",
-                                                  "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonthNames{"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
 constexpr std::array<const char*, 7> kDayHeadings{"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 // The grid: a name column, seven day columns, the total and the office column.
@@ -70,7 +71,6 @@ void text(QPainter& painter, std::string_view value, const QRectF& box, double s
           bool bold = false, bool wrap = false) {
     drawTimesheetText(painter, value, box, size, alignment, bold, wrap);
 }
-
 
 // A deployment without CompanyBranding.xml prints the form's own logo and
 // return address, as one whose branding is switched off.
@@ -144,7 +144,8 @@ void drawTimesheetPage(QPainter& painter, const fs::path& brandingPath, const Sh
 
     text(painter, "Job Number: " + sheet.job, QRectF(282, 170, 292, 19), 10, TextAlignment::Left);
     text(painter, "Customer: " + sheet.customer, QRectF(282, 190, 292, 19), 10, TextAlignment::Left);
-    text(painter, "Week Ending: " + printedDate(parseWeekEnding(sheet.weekEnding)), QRectF(282, 210, 292, 19), 10, TextAlignment::Left);
+    text(painter, "Week Ending: " + printedDate(parseWeekEnding(sheet.weekEnding)), QRectF(282, 210, 292, 19), 10,
+         TextAlignment::Left);
     drawLine(painter, 282, 231, 574, 231);
 
     for (const double x : kGridVerticals) drawLine(painter, x, kGridTop, x, kGridBottom);
@@ -196,8 +197,8 @@ QImage renderTimesheetPage(const QImage& formLogo, const fs::path& brandingPath,
 }
 
 std::vector<std::uint8_t> encodePageJpeg(const QImage& page) {
-    return reports::encodePage(
-        page, {"Cannot allocate timesheet image.", kRenderFailed, "Timesheet page is too large."});
+    return reports::encodePage(page,
+                               {"Cannot allocate timesheet image.", kRenderFailed, "Timesheet page is too large."});
 }
 
 std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, const Sheet& sheet) {

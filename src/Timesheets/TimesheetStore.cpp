@@ -85,8 +85,7 @@ timesheet::WeekQuarters parseStoredQuarters(sqlite3* connection, const std::stri
 timesheet::Sheet readWeek(sqlite3* connection, const std::string& weekEnding, const std::string& inspector,
                           const std::string& job, const std::string& customer) {
     parseWeekEnding(weekEnding);
-    execWithText(connection,
-                 "INSERT OR IGNORE INTO timesheet_weeks(ending,inspector,job,customer) VALUES(?,?,?,?)",
+    execWithText(connection, "INSERT OR IGNORE INTO timesheet_weeks(ending,inspector,job,customer) VALUES(?,?,?,?)",
                  {weekEnding, inspector, job, customer});
     execWithText(connection, "UPDATE timesheet_weeks SET inspector=?,job=?,customer=? WHERE ending=?",
                  {inspector, job, customer, weekEnding});

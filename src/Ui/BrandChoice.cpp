@@ -30,9 +30,8 @@ void fitSquare(QToolButton* button, int side) {
 
 }  // namespace
 
-void brandChoice(QWidget* panel, const QString& labelText, const std::string& current,
-                 const std::vector<Brand>& brands, const std::filesystem::path& helpIcon,
-                 std::function<void(const std::string&)> onChange,
+void brandChoice(QWidget* panel, const QString& labelText, const std::string& current, const std::vector<Brand>& brands,
+                 const std::filesystem::path& helpIcon, std::function<void(const std::string&)> onChange,
                  std::function<void(const QString& label, const std::vector<Brand>& brands)> onHelp,
                  const std::vector<std::string>& quickCodes) {
     std::vector<std::string> items;
@@ -47,8 +46,7 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
         }
     }
 
-    const detail::ChoiceParts parts =
-        detail::makeChoice(labelText, current, items, std::move(onChange), true);
+    const detail::ChoiceParts parts = detail::makeChoice(labelText, current, items, std::move(onChange), true);
     QComboBox* box = parts.box;
     box->setMinimumWidth(0);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -69,12 +67,11 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
             fitSquare(help, size.height());
         }
     });
-    QObject::connect(help, &QToolButton::clicked, help,
-                     [labelText, brands, onHelp = std::move(onHelp)] {
-                         if (onHelp) {
-                             onHelp(labelText, brands);
-                         }
-                     });
+    QObject::connect(help, &QToolButton::clicked, help, [labelText, brands, onHelp = std::move(onHelp)] {
+        if (onHelp) {
+            onHelp(labelText, brands);
+        }
+    });
 
     auto* labelRow = new QWidget();
     auto* rowLayout = new QHBoxLayout(labelRow);
@@ -126,8 +123,7 @@ QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading) {
     return row;
 }
 
-QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen,
-                               ContentDialog* dialog) {
+QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen, ContentDialog* dialog) {
     const QString code = QString::fromStdString(brand.code);
     const QString name = QString::fromStdString(brand.name);
     auto* button = new QPushButton();

@@ -24,9 +24,8 @@ class ContentDialog;
 // outside the quick codes shows as the drop-down's placeholder. The label is
 // dark red and bold while no code is chosen. The help button passes the label
 // and the catalogue to onHelp.
-void brandChoice(QWidget* panel, const QString& label, const std::string& current,
-                 const std::vector<Brand>& brands, const std::filesystem::path& helpIcon,
-                 std::function<void(const std::string&)> onChange,
+void brandChoice(QWidget* panel, const QString& label, const std::string& current, const std::vector<Brand>& brands,
+                 const std::filesystem::path& helpIcon, std::function<void(const std::string&)> onChange,
                  std::function<void(const QString& label, const std::vector<Brand>& brands)> onHelp,
                  const std::vector<std::string>& quickCodes);
 
@@ -37,7 +36,6 @@ QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading);
 // A row of the code list that can be chosen: a button at least 44 high, named by
 // the code, a blank and the name, holding the row. A click stores the code in
 // chosen and hides the dialog.
-QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen,
-                               ContentDialog* dialog);
+QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen, ContentDialog* dialog);
 
 }  // namespace pole::ui

@@ -48,9 +48,7 @@ void arrangeColumns(Grid* grid, int columns) {
     }
 }
 
-int responsiveColumnCount(double width) {
-    return width >= 900 ? 2 : 1;
-}
+int responsiveColumnCount(double width) { return width >= 900 ? 2 : 1; }
 
 Grid* responsive(QWidget* panel) {
     auto* grid = new Grid();

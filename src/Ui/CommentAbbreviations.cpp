@@ -26,8 +26,8 @@ public:
     QSize minimumSizeHint() const override { return layoutSize(layout()->minimumSize()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        return std::max(44, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                          : layout()->sizeHint().height());
+        return std::max(
+            44, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->sizeHint().height());
     }
 
 private:

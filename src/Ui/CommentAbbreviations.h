@@ -22,8 +22,8 @@ double abbreviationListHeight(double windowContentHeight);
 // comment code (the code and its definition) in a list that scrolls
 // vertically, and "Dismiss". Tapping a code calls choose with the code and the
 // feedback line and leaves the dialog open, so that codes can be added in a row.
-ContentDialog* makeCommentAbbreviationsDialog(
-    QWidget* parent, const InspectionCodeList& codes, double windowContentHeight,
-    std::function<void(const std::string& code, QLabel* feedback)> choose);
+ContentDialog* makeCommentAbbreviationsDialog(QWidget* parent, const InspectionCodeList& codes,
+                                              double windowContentHeight,
+                                              std::function<void(const std::string& code, QLabel* feedback)> choose);
 
 }  // namespace pole::ui

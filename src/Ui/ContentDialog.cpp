@@ -3,36 +3,29 @@
 #include "Ui/Accessibility.h"
 #include "Ui/Style.h"
 
-#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <coroutine>
 #include <optional>
 
 namespace pole::ui {
 
-// The one caller awaiting the dialog. It lives apart from the dialog so that a
+// What the one caller of showAsync awaits: the dialog's closing, with its
+// result. It lives apart from the dialog, in the caller's hands, so that a
 // dialog deleted while shown still releases its caller.
-struct ContentDialog::Waiter {
-    std::coroutine_handle<> handle;
+class DialogClosing : public QObject {
+    Q_OBJECT
+
+public:
     std::optional<DialogResult> result;
+
+signals:
+    void closed();
 };
-
-namespace {
-
-// Copies of the awaiter share the one waiter, however the compiler handles it.
-struct WaiterAwaiter {
-    std::shared_ptr<ContentDialog::Waiter> waiter;
-
-    bool await_ready() const noexcept { return waiter->result.has_value(); }
-    void await_suspend(std::coroutine_handle<> awaiting) const noexcept { waiter->handle = awaiting; }
-    DialogResult await_resume() const noexcept { return *waiter->result; }
-};
-
-}  // namespace
 
 namespace {
 
@@ -96,13 +89,20 @@ ContentDialog::~ContentDialog() {
 
 void ContentDialog::setTitle(const QString& title) {
     title_->setText(title);
-    title_->setVisible(!title.isEmpty());
+    title_->setVisible(!title.isEmpty() && titleArea_ == nullptr);
     setWindowTitle(title);
     setAccessibleName(title);
 }
 
-QString ContentDialog::title() const {
-    return title_->text();
+QString ContentDialog::title() const { return title_->text(); }
+
+void ContentDialog::setTitleArea(QWidget* area) {
+    delete titleArea_.data();
+    titleArea_ = area;
+    title_->setVisible(area == nullptr && !title_->text().isEmpty());
+    if (area != nullptr) {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, area);
+    }
 }
 
 void ContentDialog::setContent(QWidget* content) {
@@ -125,25 +125,15 @@ QWidget* ContentDialog::takeContent() {
     return content;
 }
 
-void ContentDialog::setPrimaryButtonText(const QString& text) {
-    setButtonText(primary_, text);
-}
+void ContentDialog::setPrimaryButtonText(const QString& text) { setButtonText(primary_, text); }
 
-void ContentDialog::setSecondaryButtonText(const QString& text) {
-    setButtonText(secondary_, text);
-}
+void ContentDialog::setSecondaryButtonText(const QString& text) { setButtonText(secondary_, text); }
 
-void ContentDialog::setCloseButtonText(const QString& text) {
-    setButtonText(close_, text);
-}
+void ContentDialog::setCloseButtonText(const QString& text) { setButtonText(close_, text); }
 
-void ContentDialog::setPrimaryButtonEnabled(bool enabled) {
-    primary_->setEnabled(enabled);
-}
+void ContentDialog::setPrimaryButtonEnabled(bool enabled) { primary_->setEnabled(enabled); }
 
-void ContentDialog::setSecondaryButtonEnabled(bool enabled) {
-    secondary_->setEnabled(enabled);
-}
+void ContentDialog::setSecondaryButtonEnabled(bool enabled) { secondary_->setEnabled(enabled); }
 
 void ContentDialog::setDefaultButton(DialogButton button) {
     default_ = button;
@@ -151,9 +141,8 @@ void ContentDialog::setDefaultButton(DialogButton button) {
 }
 
 void ContentDialog::updateButtons() {
-    const std::pair<QPushButton*, DialogButton> all[] = {{primary_, DialogButton::Primary},
-                                                         {secondary_, DialogButton::Secondary},
-                                                         {close_, DialogButton::Close}};
+    const std::pair<QPushButton*, DialogButton> all[] = {
+        {primary_, DialogButton::Primary}, {secondary_, DialogButton::Secondary}, {close_, DialogButton::Close}};
     for (const auto& [button, kind] : all) {
         const bool isDefault = kind == default_;
         button->setDefault(isDefault);
@@ -164,32 +153,32 @@ void ContentDialog::updateButtons() {
 void ContentDialog::press(DialogButton button) {
     bool cancel = false;
     switch (button) {
-    case DialogButton::Primary:
-        if (primaryHandler_) {
-            primaryHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::Primary));
-        }
-        break;
-    case DialogButton::Secondary:
-        if (secondaryHandler_) {
-            secondaryHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::Secondary));
-        }
-        break;
-    case DialogButton::Close:
-        if (closeHandler_) {
-            closeHandler_(cancel);
-        }
-        if (!cancel && open_) {
-            done(static_cast<int>(DialogResult::None));
-        }
-        break;
-    case DialogButton::None:
-        break;
+        case DialogButton::Primary:
+            if (primaryHandler_) {
+                primaryHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::Primary));
+            }
+            break;
+        case DialogButton::Secondary:
+            if (secondaryHandler_) {
+                secondaryHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::Secondary));
+            }
+            break;
+        case DialogButton::Close:
+            if (closeHandler_) {
+                closeHandler_(cancel);
+            }
+            if (!cancel && open_) {
+                done(static_cast<int>(DialogResult::None));
+            }
+            break;
+        case DialogButton::None:
+            break;
     }
 }
 
@@ -214,29 +203,28 @@ void ContentDialog::done(int result) {
 }
 
 void ContentDialog::finish(DialogResult result) {
-    std::shared_ptr<Waiter> waiter = std::move(waiter_);
-    if (waiter == nullptr) {
+    std::shared_ptr<DialogClosing> closing = std::move(closing_);
+    if (closing == nullptr) {
         return;
     }
-    waiter->result = result;
-    if (waiter->handle) {
-        // The caller goes on from the event loop, after the dialog has closed.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiter] { waiter->handle.resume(); },
-            Qt::QueuedConnection);
-    }
+    closing->result = result;
+    // The awaiting caller goes on from the event loop, after the dialog has closed.
+    emit closing->closed();
 }
 
 QCoro::Task<DialogResult> ContentDialog::showAsync() {
-    auto waiter = std::make_shared<Waiter>();
+    auto closing = std::make_shared<DialogClosing>();
     finish(DialogResult::None);
-    waiter_ = waiter;
+    closing_ = closing;
     dialogResult_ = DialogResult::None;
     open_ = true;
     open();
-    WaiterAwaiter awaiter{waiter};
-    const DialogResult result = co_await awaiter;
-    co_return result;
+    if (!closing->result) {
+        co_await qCoro(closing.get(), &DialogClosing::closed);
+    }
+    co_return closing->result.value_or(DialogResult::None);
 }
 
 }  // namespace pole::ui
+
+#include "ContentDialog.moc"

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace pole::ui {
 
+class DialogClosing;
+
 enum class DialogResult { None = 0, Primary = 1, Secondary = 2 };
 enum class DialogButton { None, Primary, Secondary, Close };
 
@@ -30,6 +32,9 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
+    // Shows the widget in the title's place (the dialog takes ownership); the
+    // title text stays the dialog's name.
+    void setTitleArea(QWidget* area);
 
     // The dialog takes ownership; an earlier content is deleted.
     void setContent(QWidget* content);
@@ -67,14 +72,13 @@ public:
 
     void done(int result) override;
 
-    struct Waiter;
-
 private:
     void press(DialogButton button);
     void updateButtons();
     void finish(DialogResult result);
 
     QLabel* title_ = nullptr;
+    QPointer<QWidget> titleArea_;
     QVBoxLayout* contentHost_ = nullptr;
     QPointer<QWidget> content_;
     QPushButton* primary_ = nullptr;
@@ -86,7 +90,8 @@ private:
     ClickHandler closeHandler_;
     DialogResult dialogResult_ = DialogResult::None;
     bool open_ = false;
-    std::shared_ptr<Waiter> waiter_;
+    // The notice the caller of showAsync awaits.
+    std::shared_ptr<DialogClosing> closing_;
 };
 
 }  // namespace pole::ui

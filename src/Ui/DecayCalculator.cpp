@@ -165,7 +165,8 @@ QWidget* DecayCalculator::grid(QWidget* panel, const QList<QWidget*>& elements) 
 }
 
 QPushButton* DecayCalculator::back() {
-    return button(QStringLiteral("BACK"), [this] { session_.goBack(); }, Color::Default, true);
+    return button(
+        QStringLiteral("BACK"), [this] { session_.goBack(); }, Color::Default, true);
 }
 
 void DecayCalculator::refresh() {
@@ -181,23 +182,23 @@ void DecayCalculator::refresh() {
         message->setPalette(palette);
     }
     switch (session_.state) {
-    case CalculatorState::Summary:
-        summary();
-        break;
-    case CalculatorState::Types:
-        types();
-        break;
-    case CalculatorState::Editor:
-        editor();
-        break;
-    case CalculatorState::Values:
-        values();
-        break;
-    case CalculatorState::Keypad:
-        keypad();
-        break;
-    case CalculatorState::Closed:
-        break;
+        case CalculatorState::Summary:
+            summary();
+            break;
+        case CalculatorState::Types:
+            types();
+            break;
+        case CalculatorState::Editor:
+            editor();
+            break;
+        case CalculatorState::Values:
+            values();
+            break;
+        case CalculatorState::Keypad:
+            keypad();
+            break;
+        case CalculatorState::Closed:
+            break;
     }
     fitDialog();
 }
@@ -212,7 +213,7 @@ void DecayCalculator::fitDialog() {
         if (layout == nullptr) return;
         layout->activate();
         const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
-                                                        : layout->totalSizeHint().height();
+                                                       : layout->totalSizeHint().height();
         dialog->resize(dialog->width(), std::min(needed, dialog->maximumHeight()));
     });
 }

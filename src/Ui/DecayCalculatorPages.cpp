@@ -15,9 +15,7 @@ using decay::Kind;
 
 namespace {
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -28,16 +26,17 @@ void DecayCalculator::summary() {
         QStringLiteral("Add Area"), [this] { session_.addArea(); }, Color::Blue, session_.mayAddArea()));
     diagram(session_.input);
 
-    footerPanel_->layout()->addWidget(
-        button(QStringLiteral("Commit"), [this] { commit(); }, Color::Green, session_.mayCommit()));
-    footerPanel_->layout()->addWidget(
-        button(QStringLiteral("Advanced"), [this] { openReference(); }, Color::Default, true));
+    footerPanel_->layout()->addWidget(button(
+        QStringLiteral("Commit"), [this] { commit(); }, Color::Green, session_.mayCommit()));
+    footerPanel_->layout()->addWidget(button(
+        QStringLiteral("Advanced"), [this] { openReference(); }, Color::Default, true));
 }
 
 void DecayCalculator::types() {
     auto kind = [this](Kind which) {
-        return button(qt(decayKindCaption(which)), [this, which] { session_.chooseKind(which); }, Color::Default,
-                      session_.kindOffered(which));
+        return button(
+            qt(decayKindCaption(which)), [this, which] { session_.chooseKind(which); }, Color::Default,
+            session_.kindOffered(which));
     };
     grid(contentPanel_, {kind(Kind::ShellRot), kind(Kind::ExteriorPocket)});
     grid(contentPanel_, {kind(Kind::EnclosedPocket), kind(Kind::HeartRot)});
@@ -50,8 +49,9 @@ void DecayCalculator::editor() {
         label(QStringLiteral("Coverage"), 14);
         QList<QWidget*> row;
         for (const auto& [caption, coverage] : {std::pair{"Full", 4}, std::pair{"Half", 2}, std::pair{"Quarter", 1}}) {
-            row.append(button(QString::fromLatin1(caption), [this, coverage] { session_.chooseCoverage(coverage); },
-                              area.coverage == coverage ? Color::Blue : Color::Default, true));
+            row.append(button(
+                QString::fromLatin1(caption), [this, coverage] { session_.chooseCoverage(coverage); },
+                area.coverage == coverage ? Color::Blue : Color::Default, true));
         }
         grid(contentPanel_, row);
     }
@@ -59,8 +59,9 @@ void DecayCalculator::editor() {
         label(QStringLiteral("Side (North is up)"), 14);
         QList<QWidget*> row;
         for (const char side : {'N', 'S', 'E', 'W'}) {
-            row.append(button(QString(QLatin1Char(side)), [this, side] { session_.chooseSide(side); },
-                              area.side == side ? Color::Blue : Color::Default, true));
+            row.append(button(
+                QString(QLatin1Char(side)), [this, side] { session_.chooseSide(side); },
+                area.side == side ? Color::Blue : Color::Default, true));
         }
         grid(contentPanel_, row);
     }
@@ -72,14 +73,14 @@ void DecayCalculator::editor() {
     // The area being edited alone, without the accepted ones.
     diagram(decay::Input{session_.input.original, false, {area}});
 
-    QPushButton* accept =
-        button(QStringLiteral("ACCEPT"), [this] { session_.acceptArea(); }, Color::Green, true);
+    QPushButton* accept = button(
+        QStringLiteral("ACCEPT"), [this] { session_.acceptArea(); }, Color::Green, true);
     grid(footerPanel_, {back(), accept});
 }
 
 QPushButton* DecayCalculator::dimension(int index) {
-    QPushButton* control = button(qt(session_.dimensionCaption(index)), [this, index] { session_.editDimension(index); },
-                                  Color::Default, true);
+    QPushButton* control = button(
+        qt(session_.dimensionCaption(index)), [this, index] { session_.editDimension(index); }, Color::Default, true);
     control->setAccessibleName(qt(decayDimensionName(session_.current.kind, index)));
     return control;
 }
@@ -95,8 +96,8 @@ void DecayCalculator::values() {
     QList<QWidget*> row;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const int value = choices[i];
-        row.append(button(qt(decayValueCaption(kind, value)), [this, value] { session_.chooseValue(value); },
-                          Color::Blue, true));
+        row.append(button(
+            qt(decayValueCaption(kind, value)), [this, value] { session_.chooseValue(value); }, Color::Blue, true));
         if (static_cast<std::size_t>(row.size()) == perRow || i + 1 == choices.size()) {
             grid(contentPanel_, row);
             row.clear();
@@ -112,16 +113,18 @@ void DecayCalculator::keypad() {
         QList<QWidget*> row;
         for (const char* key = keys; *key != '\0'; ++key) {
             const char character = *key;
-            row.append(button(QString(QLatin1Char(character)), [this, character] { session_.keyInput(character); },
-                              Color::Default, true));
+            row.append(button(
+                QString(QLatin1Char(character)), [this, character] { session_.keyInput(character); }, Color::Default,
+                true));
         }
         if (keys[0] == '0') {
-            row.append(button(QStringLiteral("Clear"), [this] { session_.clearEntry(); }, Color::Default, true));
+            row.append(button(
+                QStringLiteral("Clear"), [this] { session_.clearEntry(); }, Color::Default, true));
         }
         grid(contentPanel_, row);
     }
-    QPushButton* accept =
-        button(QStringLiteral("ACCEPT"), [this] { session_.acceptEntry(); }, Color::Green, true);
+    QPushButton* accept = button(
+        QStringLiteral("ACCEPT"), [this] { session_.acceptEntry(); }, Color::Green, true);
     grid(footerPanel_, {back(), accept});
 }
 

@@ -18,13 +18,11 @@ namespace {
 
 // Moves the dialog's content into a scroller above a keyboard of the dialog's
 // own, which types into the content's text boxes.
-std::unique_ptr<VirtualKeyboard> addDialogKeyboard(ContentDialog& dialog,
-                                                   const DialogGateContext& context) {
+std::unique_ptr<VirtualKeyboard> addDialogKeyboard(ContentDialog& dialog, const DialogGateContext& context) {
     QWidget* former = dialog.takeContent();
     auto* host = new QWidget();
     host->setObjectName(QStringLiteral("dialogKeyboardHost"));
-    host->setFixedHeight(
-        static_cast<int>(std::lround(dialogKeyboardHeight(context.windowContentHeight))));
+    host->setFixedHeight(static_cast<int>(std::lround(dialogKeyboardHeight(context.windowContentHeight))));
     auto* layout = new QGridLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -51,8 +49,7 @@ double dialogKeyboardHeight(double windowContentHeight) {
     return std::max(240.0, std::min(windowContentHeight - 240.0, 540.0));
 }
 
-QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing,
-                                          DialogGateContext context) {
+QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing, DialogGateContext context) {
     QPointer<ContentDialog> dialog(target);
     if (showing || dialog == nullptr) {
         co_return DialogResult::None;

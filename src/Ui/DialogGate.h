@@ -43,7 +43,6 @@ double dialogKeyboardHeight(double windowContentHeight);
 // yields its result. A dialog that cannot be shown yields None and leaves
 // "Dialog unavailable: " and the reason in the status text. `showing` must
 // outlive the call (it is the application's flag).
-QCoro::Task<DialogResult> showDialogGated(ContentDialog* dialog, bool& showing,
-                                          DialogGateContext context);
+QCoro::Task<DialogResult> showDialogGated(ContentDialog* dialog, bool& showing, DialogGateContext context);
 
 }  // namespace pole::ui

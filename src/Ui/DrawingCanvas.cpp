@@ -94,10 +94,17 @@ void Drawing::touch(QTouchEvent* event) {
     for (const QEventPoint& point : event->points()) {
         const DrawingPoint position = toCanvas(point.position());
         switch (point.state()) {
-            case QEventPoint::Pressed: model_->press(touchPointer(point), position); break;
-            case QEventPoint::Updated: model_->move(touchPointer(point), position); break;
-            case QEventPoint::Released: model_->release(touchPointer(point), position); break;
-            default: break;
+            case QEventPoint::Pressed:
+                model_->press(touchPointer(point), position);
+                break;
+            case QEventPoint::Updated:
+                model_->move(touchPointer(point), position);
+                break;
+            case QEventPoint::Released:
+                model_->release(touchPointer(point), position);
+                break;
+            default:
+                break;
         }
     }
 }

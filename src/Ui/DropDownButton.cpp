@@ -18,8 +18,7 @@ DropDownButton::DropDownButton(const QString& text, QWidget* parent) : QToolButt
     setMenu(menu_);
 }
 
-QAction* DropDownButton::addToggleItem(const QString& text, bool checked,
-                                       std::function<void(bool)> onToggled) {
+QAction* DropDownButton::addToggleItem(const QString& text, bool checked, std::function<void(bool)> onToggled) {
     QAction* item = menu_->addAction(text);
     item->setCheckable(true);
     item->setChecked(checked);

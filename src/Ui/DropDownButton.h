@@ -18,8 +18,7 @@ class DropDownButton : public QToolButton {
 public:
     explicit DropDownButton(const QString& text, QWidget* parent = nullptr);
 
-    QAction* addToggleItem(const QString& text, bool checked,
-                           std::function<void(bool checked)> onToggled);
+    QAction* addToggleItem(const QString& text, bool checked, std::function<void(bool checked)> onToggled);
     QMenu* itemMenu() const { return menu_; }
 
 private:

@@ -47,18 +47,16 @@ void Flyout::showAt(QWidget* anchor) {
         position = available.center() - QPoint(width() / 2, height() / 2);
     }
     if (available.isValid()) {
-        position.setX(std::clamp(position.x(), available.left(),
-                                 std::max(available.left(), available.right() - width())));
-        position.setY(std::clamp(position.y(), available.top(),
-                                 std::max(available.top(), available.bottom() - height())));
+        position.setX(
+            std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - width())));
+        position.setY(
+            std::clamp(position.y(), available.top(), std::max(available.top(), available.bottom() - height())));
     }
     move(position);
     show();
 }
 
-void Flyout::hideFlyout() {
-    hide();
-}
+void Flyout::hideFlyout() { hide(); }
 
 void Flyout::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);

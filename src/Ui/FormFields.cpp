@@ -39,8 +39,7 @@ void appendField(QWidget* panel, QLabel* label, QWidget* control) {
 
 namespace detail {
 
-ChoiceParts makeChoice(const QString& labelText, const std::string& current,
-                       const std::vector<std::string>& items,
+ChoiceParts makeChoice(const QString& labelText, const std::string& current, const std::vector<std::string>& items,
                        std::function<void(const std::string&)> onChange, bool marking) {
     QLabel* label = makeLabel(labelText);
     if (marking) {
@@ -61,10 +60,8 @@ ChoiceParts makeChoice(const QString& labelText, const std::string& current,
     box->setCurrentIndex(selected);
 
     QObject::connect(box, &QComboBox::currentIndexChanged, box,
-                     [box, label = QPointer<QLabel>(label), marking,
-                      onChange = std::move(onChange)](int index) {
-                         const std::string value =
-                             index >= 0 ? box->itemText(index).toStdString() : std::string();
+                     [box, label = QPointer<QLabel>(label), marking, onChange = std::move(onChange)](int index) {
+                         const std::string value = index >= 0 ? box->itemText(index).toStdString() : std::string();
                          if (marking) {
                              markValidity(label, !value.empty());
                          }
@@ -78,16 +75,14 @@ ChoiceParts makeChoice(const QString& labelText, const std::string& current,
 }  // namespace detail
 
 QComboBox* choice(QWidget* panel, const QString& label, const std::string& current,
-                  const std::vector<std::string>& items,
-                  std::function<void(const std::string&)> onChange, bool marking) {
-    const detail::ChoiceParts parts =
-        detail::makeChoice(label, current, items, std::move(onChange), marking);
+                  const std::vector<std::string>& items, std::function<void(const std::string&)> onChange,
+                  bool marking) {
+    const detail::ChoiceParts parts = detail::makeChoice(label, current, items, std::move(onChange), marking);
     appendField(panel, parts.label, parts.box);
     return parts.box;
 }
 
-QCheckBox* check(QWidget* panel, const QString& label, bool value,
-                 std::function<void(bool)> onChange) {
+QCheckBox* check(QWidget* panel, const QString& label, bool value, std::function<void(bool)> onChange) {
     auto* box = new QCheckBox(label);
     setAccessibleText(box, label);
     box->setMinimumHeight(kTouchHeight);

@@ -22,12 +22,11 @@ class MultiLineBox;
 // selection does not. With marking set, the label shows whether a value is
 // chosen (markValidity), at once and after every change.
 QComboBox* choice(QWidget* panel, const QString& label, const std::string& current,
-                  const std::vector<std::string>& items,
-                  std::function<void(const std::string&)> onChange, bool marking);
+                  const std::vector<std::string>& items, std::function<void(const std::string&)> onChange,
+                  bool marking);
 
 // A labelled check box appended to the panel; every click reports the new state.
-QCheckBox* check(QWidget* panel, const QString& label, bool value,
-                 std::function<void(bool)> onChange);
+QCheckBox* check(QWidget* panel, const QString& label, bool value, std::function<void(bool)> onChange);
 
 // A labelled text box appended to the panel. Every edit reaches onChange, valid
 // or not; with a validator the label is marked by its verdict, at once and after
@@ -51,8 +50,7 @@ struct ChoiceParts {
 };
 
 // The label and drop-down of a choice, not yet placed anywhere.
-ChoiceParts makeChoice(const QString& label, const std::string& current,
-                       const std::vector<std::string>& items,
+ChoiceParts makeChoice(const QString& label, const std::string& current, const std::vector<std::string>& items,
                        std::function<void(const std::string&)> onChange, bool marking);
 
 }  // namespace detail

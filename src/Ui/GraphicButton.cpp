@@ -35,8 +35,8 @@ QString transparentButtonSheet() {
 
 }  // namespace
 
-GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QString& caption,
-                             double size, QWidget* parent)
+GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QString& caption, double size,
+                             QWidget* parent)
     : QPushButton(parent), iconFile_(iconFile), size_(std::max(1, static_cast<int>(std::lround(size)))) {
     // No explicit minimum height: it would let layouts squeeze the button below
     // its picture. The size hints keep it at least 44 high.
@@ -62,9 +62,7 @@ QSize GraphicButton::sizeHint() const {
     return QSize(static_cast<int>(std::lround(size_ * aspect_)), std::max(size_, kMinimumHeight));
 }
 
-QSize GraphicButton::minimumSizeHint() const {
-    return QSize(0, kMinimumHeight);
-}
+QSize GraphicButton::minimumSizeHint() const { return QSize(0, kMinimumHeight); }
 
 void GraphicButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
@@ -76,8 +74,7 @@ void GraphicButton::fitPicture(int width) {
     setIconSize(QSize(static_cast<int>(std::lround(height * aspect_)), height));
 }
 
-GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption,
-                             double size) {
+GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption, double size) {
     return new GraphicButton(iconFile, caption, size);
 }
 
@@ -142,8 +139,7 @@ QImage readPicture(const std::filesystem::path& file) {
     return reader.read();
 }
 
-QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback,
-                           std::filesystem::path file) {
+QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback, std::filesystem::path file) {
     QImage picture;
     try {
         // Named values only: see runInBackground.
@@ -156,9 +152,8 @@ QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback,
     if (picture.isNull() || image == nullptr) {
         co_return;
     }
-    image->setPixmap(QPixmap::fromImage(picture).scaled(
-        image->size().isEmpty() ? picture.size() : image->size(), Qt::KeepAspectRatio,
-        Qt::SmoothTransformation));
+    image->setPixmap(QPixmap::fromImage(picture).scaled(image->size().isEmpty() ? picture.size() : image->size(),
+                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
     if (fallback != nullptr) {
         fallback->setVisible(false);
     }

@@ -42,8 +42,7 @@ private:
     bool hasPicture_ = false;
 };
 
-GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption,
-                             double size);
+GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption, double size);
 
 // An icon with a wrapped, centred caption under it (none when the caption is
 // empty), dark red and bold when emphasised, black otherwise.

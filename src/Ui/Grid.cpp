@@ -7,9 +7,7 @@
 
 namespace pole::ui {
 
-Grid::Grid(QWidget* parent) : QWidget(parent) {
-    rebuild();
-}
+Grid::Grid(QWidget* parent) : QWidget(parent) { rebuild(); }
 
 void Grid::setSpacing(int rowSpacing, int columnSpacing) {
     rowSpacing_ = rowSpacing;
@@ -23,9 +21,7 @@ void Grid::defineColumns(std::vector<double> weights) {
     rebuild();
 }
 
-void Grid::defineRows(int count) {
-    rows_ = std::max(0, count);
-}
+void Grid::defineRows(int count) { rows_ = std::max(0, count); }
 
 void Grid::append(QWidget* child, int row, int column) {
     if (child == nullptr) {

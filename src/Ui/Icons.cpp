@@ -6,8 +6,7 @@
 
 namespace pole::ui {
 
-std::optional<QPixmap> loadIconPixmap(const std::filesystem::path& file, QSize size,
-                                      qreal devicePixelRatio) {
+std::optional<QPixmap> loadIconPixmap(const std::filesystem::path& file, QSize size, qreal devicePixelRatio) {
     if (size.isEmpty()) {
         return std::nullopt;
     }
@@ -35,8 +34,7 @@ std::optional<QPixmap> loadIconPixmap(const std::filesystem::path& file, QSize s
     if (image.isNull()) {
         return std::nullopt;
     }
-    QPixmap pixmap = QPixmap::fromImage(
-        image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }

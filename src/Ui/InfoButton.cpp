@@ -11,9 +11,9 @@ namespace pole::ui {
 QToolButton* infoButton(const QString& accessibleName, const std::filesystem::path& icon, int side) {
     auto* button = new QToolButton();
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton, QToolButton:hover, QToolButton:pressed"
-        " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton, QToolButton:hover, QToolButton:pressed"
+                       " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Additional information"));
     button->setAccessibleName(accessibleName);

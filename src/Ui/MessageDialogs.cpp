@@ -3,8 +3,8 @@
 #include "Inspection/Notes.h"
 #include "Platform/AppFolders.h"
 #include "Ui/Accessibility.h"
-#include "Ui/Grid.h"
 #include "Ui/GraphicButton.h"
+#include "Ui/Grid.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
 
@@ -37,11 +37,10 @@ void hideIfAlive(const QPointer<ContentDialog>& dialog) {
     }
 }
 
-QCoro::Task<void> reportInBackground(QPointer<QWidget> parent, QString title, QString message,
-                                     bool handheld, ShowDialog show) {
+QCoro::Task<void> reportInBackground(QPointer<QWidget> parent, QString title, QString message, bool handheld,
+                                     ShowDialog show) {
     try {
-        QCoro::Task<void> shown =
-            showMessage(parent, std::move(title), std::move(message), handheld, std::move(show));
+        QCoro::Task<void> shown = showMessage(parent, std::move(title), std::move(message), handheld, std::move(show));
         co_await shown;
     } catch (...) {
         // Nobody waits for a report; a report that cannot be shown is dropped.
@@ -52,15 +51,13 @@ QCoro::Task<void> reportInBackground(QPointer<QWidget> parent, QString title, QS
 
 std::filesystem::path defaultDismissIcon() {
     try {
-        return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" /
-               "dismiss.png";
+        return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
     } catch (const std::exception&) {
         return {};  // the button works without its picture
     }
 }
 
-ContentDialog* makeMessageDialog(QWidget* parent, const QString& title, const QString& message,
-                                 bool handheld) {
+ContentDialog* makeMessageDialog(QWidget* parent, const QString& title, const QString& message, bool handheld) {
     auto* dialog = new ContentDialog(parent);
     dialog->setTitle(title);
     auto* text = new QLabel(message);
@@ -76,23 +73,19 @@ ContentDialog* makeMessageDialog(QWidget* parent, const QString& title, const QS
     return dialog;
 }
 
-QCoro::Task<void> showMessage(QWidget* parent, QString title, QString message, bool handheld,
-                              ShowDialog show) {
+QCoro::Task<void> showMessage(QWidget* parent, QString title, QString message, bool handheld, ShowDialog show) {
     DialogDisposal disposal{makeMessageDialog(parent, title, message, handheld)};
     ContentDialog* dialog = disposal.dialog;
     QCoro::Task<DialogResult> shown = show(dialog);
     co_await shown;
 }
 
-void reportFailure(QWidget* parent, QString title, QString message, bool handheld,
-                   ShowDialog show) {
-    reportInBackground(QPointer<QWidget>(parent), std::move(title), std::move(message), handheld,
-                       std::move(show));
+void reportFailure(QWidget* parent, QString title, QString message, bool handheld, ShowDialog show) {
+    reportInBackground(QPointer<QWidget>(parent), std::move(title), std::move(message), handheld, std::move(show));
 }
 
 std::shared_ptr<bool> graphicalConfirmation(ContentDialog* dialog, QWidget* panel,
-                                            const std::filesystem::path& continueIcon,
-                                            const QString& continueCaption,
+                                            const std::filesystem::path& continueIcon, const QString& continueCaption,
                                             const std::filesystem::path& dismissIcon) {
     dialog->setPrimaryButtonText(QString());
     dialog->setCloseButtonText(QString());
@@ -104,9 +97,8 @@ std::shared_ptr<bool> graphicalConfirmation(ContentDialog* dialog, QWidget* pane
         *confirmed = true;
         hideIfAlive(weak);
     });
-    GraphicButton* dismissButton =
-        graphicButton(dismissIcon.empty() ? defaultDismissIcon() : dismissIcon,
-                      QStringLiteral("Dismiss without continuing"), kPictureSize);
+    GraphicButton* dismissButton = graphicButton(dismissIcon.empty() ? defaultDismissIcon() : dismissIcon,
+                                                 QStringLiteral("Dismiss without continuing"), kPictureSize);
     onClick(dismissButton, [weak] { hideIfAlive(weak); });
 
     auto* row = new Grid();
@@ -130,8 +122,7 @@ void graphicalDismiss(ContentDialog* dialog) {
     if (former != nullptr) {
         layout->addWidget(former);
     }
-    GraphicButton* dismiss =
-        graphicButton(defaultDismissIcon(), QStringLiteral("Dismiss"), kPictureSize);
+    GraphicButton* dismiss = graphicButton(defaultDismissIcon(), QStringLiteral("Dismiss"), kPictureSize);
     const QPointer<ContentDialog> weak(dialog);
     onClick(dismiss, [weak] { hideIfAlive(weak); });
     layout->addWidget(dismiss);

@@ -11,13 +11,9 @@ MultiLineBox::MultiLineBox(QWidget* parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, &MultiLineBox::enforce);
 }
 
-void MultiLineBox::setMaxLength(int units) {
-    maxLength_ = std::max(units, 0);
-}
+void MultiLineBox::setMaxLength(int units) { maxLength_ = std::max(units, 0); }
 
-void MultiLineBox::setBeforeChangeFilter(std::function<bool(const QString&)> filter) {
-    filter_ = std::move(filter);
-}
+void MultiLineBox::setBeforeChangeFilter(std::function<bool(const QString&)> filter) { filter_ = std::move(filter); }
 
 void MultiLineBox::setText(const QString& text) {
     applying_ = true;
@@ -64,8 +60,7 @@ void MultiLineBox::enforce() {
         const qsizetype insertedLength = now.size() - prefix - suffix;
         const qsizetype kept = now.size() - insertedLength;
         const qsizetype room = std::max<qsizetype>(maxLength_ - kept, 0);
-        proposed = now.left(prefix) + now.mid(prefix, std::min(room, insertedLength)) +
-                   now.right(suffix);
+        proposed = now.left(prefix) + now.mid(prefix, std::min(room, insertedLength)) + now.right(suffix);
         caret = static_cast<int>(prefix + std::min(room, insertedLength));
     }
     if (filter_ && !filter_(proposed)) {

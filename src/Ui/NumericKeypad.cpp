@@ -24,8 +24,7 @@ constexpr int kDisplayFontPixels = 28;
 // Large enough to read at arm's length outdoors; "." especially.
 constexpr int kKeyFontPixels = 22;
 
-const std::array<const char*, 12> kKeys = {"7", "8", "9", "4", "5", "6",
-                                           "1", "2", "3", "0", "Clear", "Back"};
+const std::array<const char*, 12> kKeys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "Clear", "Back"};
 
 QPushButton* keypadButton(const QString& caption) {
     auto* button = new QPushButton(caption);
@@ -102,8 +101,7 @@ Flyout* outOfRangeWarning(ContentDialog* dialog, const std::shared_ptr<NumericKe
 }  // namespace
 
 std::shared_ptr<NumericKeypad> buildNumericKeypad(ContentDialog* dialog, NumericEntry entry,
-                                                  const std::string& fieldKey,
-                                                  std::shared_ptr<bool> estimated) {
+                                                  const std::string& fieldKey, std::shared_ptr<bool> estimated) {
     auto keypad = std::make_shared<NumericKeypad>();
     keypad->entry = std::move(entry);
     keypad->dialog = dialog;
@@ -115,8 +113,7 @@ std::shared_ptr<NumericKeypad> buildNumericKeypad(ContentDialog* dialog, Numeric
     layout->setSpacing(12);
 
     if (estimated != nullptr) {
-        check(panel, QStringLiteral("Estimated?"), *estimated,
-              [estimated](bool ticked) { *estimated = ticked; });
+        check(panel, QStringLiteral("Estimated?"), *estimated, [estimated](bool ticked) { *estimated = ticked; });
     }
     if (hours) {
         auto* hint = new QLabel(QStringLiteral("0-24 hours; quarter hours: .25, .5, .75"));
@@ -201,9 +198,8 @@ std::shared_ptr<NumericKeypad> buildNumericKeypad(ContentDialog* dialog, Numeric
     return keypad;
 }
 
-QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::string fieldKey,
-                                                      QString title, QWidget* parent,
-                                                      ShowDialog show,
+QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::string fieldKey, QString title,
+                                                      QWidget* parent, ShowDialog show,
                                                       std::function<void(const QString&)> report,
                                                       std::shared_ptr<bool> estimated) {
     QPointer<ContentDialog> dialog;

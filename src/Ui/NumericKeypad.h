@@ -40,16 +40,14 @@ struct NumericKeypad {
 // beyond the field's limit opens "Value out of range", whose closing empties the
 // value; Accept shows only while the value is valid for the field.
 std::shared_ptr<NumericKeypad> buildNumericKeypad(ContentDialog* dialog, NumericEntry entry,
-                                                  const std::string& fieldKey,
-                                                  std::shared_ptr<bool> estimated);
+                                                  const std::string& fieldKey, std::shared_ptr<bool> estimated);
 
 // Shows the keypad through show and yields the accepted text (possibly empty),
 // or nothing when the dialog closed without Accept or could not be shown. When
 // the keypad cannot be built or shown, report receives "Numeric keypad
 // unavailable: " and the reason.
-QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::string fieldKey,
-                                                      QString title, QWidget* parent,
-                                                      ShowDialog show,
+QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::string fieldKey, QString title,
+                                                      QWidget* parent, ShowDialog show,
                                                       std::function<void(const QString&)> report,
                                                       std::shared_ptr<bool> estimated);
 

@@ -31,9 +31,7 @@ QBoxLayout* panelLayout(QWidget* panel) {
     return layout;
 }
 
-void appendToPanel(QWidget* panel, QWidget* child) {
-    panelLayout(panel)->addWidget(child);
-}
+void appendToPanel(QWidget* panel, QWidget* child) { panelLayout(panel)->addWidget(child); }
 
 QList<QWidget*> panelChildren(QWidget* panel) {
     QList<QWidget*> children;
@@ -50,8 +48,7 @@ QLabel* headerLabel(const QWidget* control) {
     if (control == nullptr) {
         return nullptr;
     }
-    for (const QWidget* scope = control->parentWidget(); scope != nullptr;
-         scope = scope->parentWidget()) {
+    for (const QWidget* scope = control->parentWidget(); scope != nullptr; scope = scope->parentWidget()) {
         for (QLabel* label : scope->findChildren<QLabel*>()) {
             if (label->property(kHeads).value<const void*>() == control) {
                 return label;

@@ -18,17 +18,14 @@ ScaleToFit::ScaleToFit(QWidget* content, QWidget* parent) : QWidget(parent), con
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-QSize ScaleToFit::contentSize() const {
-    return content_ != nullptr ? content_->size() : QSize();
-}
+QSize ScaleToFit::contentSize() const { return content_ != nullptr ? content_->size() : QSize(); }
 
 double ScaleToFit::scale() const {
     const QSize natural = contentSize();
     if (natural.isEmpty()) {
         return 0.0;
     }
-    return std::min(static_cast<double>(width()) / natural.width(),
-                    static_cast<double>(height()) / natural.height());
+    return std::min(static_cast<double>(width()) / natural.width(), static_cast<double>(height()) / natural.height());
 }
 
 QSize ScaleToFit::sizeHint() const {
@@ -36,9 +33,7 @@ QSize ScaleToFit::sizeHint() const {
     return natural.isEmpty() ? QSize(0, 0) : natural.boundedTo(maximumSize());
 }
 
-bool ScaleToFit::hasHeightForWidth() const {
-    return !contentSize().isEmpty();
-}
+bool ScaleToFit::hasHeightForWidth() const { return !contentSize().isEmpty(); }
 
 int ScaleToFit::heightForWidth(int width) const {
     const QSize natural = contentSize();

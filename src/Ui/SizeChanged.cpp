@@ -9,8 +9,7 @@ namespace {
 
 class SizeWatcher : public QObject {
 public:
-    SizeWatcher(QWidget* widget, std::function<void(QSize)> handler)
-        : QObject(widget), handler_(std::move(handler)) {
+    SizeWatcher(QWidget* widget, std::function<void(QSize)> handler) : QObject(widget), handler_(std::move(handler)) {
         widget->installEventFilter(this);
     }
 
@@ -28,8 +27,6 @@ private:
 
 }  // namespace
 
-void onSizeChanged(QWidget* widget, std::function<void(QSize)> handler) {
-    new SizeWatcher(widget, std::move(handler));
-}
+void onSizeChanged(QWidget* widget, std::function<void(QSize)> handler) { new SizeWatcher(widget, std::move(handler)); }
 
 }  // namespace pole::ui

@@ -28,10 +28,9 @@ QString applicationStyleSheet() {
              cssColour(colour::buttonBackgroundPressed), cssColour(colour::buttonForeground));
 }
 
-QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground,
-                              const QString& extra) {
-    const QString colours = QStringLiteral("background-color: %1; color: %2;")
-                                .arg(cssColour(background), cssColour(foreground));
+QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground, const QString& extra) {
+    const QString colours =
+        QStringLiteral("background-color: %1; color: %2;").arg(cssColour(background), cssColour(foreground));
     return QStringLiteral(
                "QPushButton { %1 %2 }"
                "QPushButton:hover { %1 }"

@@ -28,8 +28,7 @@ QString applicationStyleSheet();
 
 // A push button filled with a background and text colour that stay the same while
 // hovered and pressed. Extra declarations go inside the button rule.
-QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground,
-                              const QString& extra = {});
+QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground, const QString& extra = {});
 
 // The accent look of a dialog's default button: filled green, white text.
 QString accentButtonStyleSheet();

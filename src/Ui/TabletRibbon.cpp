@@ -12,16 +12,14 @@ namespace {
 
 using Items = std::vector<std::pair<const char*, const char*>>;
 
-void addMenu(QMenuBar* bar, const char* title, const Items& items,
-             const std::function<void(std::string)>& command) {
+void addMenu(QMenuBar* bar, const char* title, const Items& items, const std::function<void(std::string)>& command) {
     QMenu* menu = bar->addMenu(QString::fromUtf8(title));
     menu->setAccessibleName(QString::fromUtf8(title));
     for (const auto& [label, key] : items) {
         QAction* item = menu->addAction(QString::fromUtf8(label));
         item->setData(QString::fromUtf8(key));
         item->setToolTip(QString::fromUtf8(label));
-        QObject::connect(item, &QAction::triggered, bar,
-                         [command, chosen = std::string(key)] { command(chosen); });
+        QObject::connect(item, &QAction::triggered, bar, [command, chosen = std::string(key)] { command(chosen); });
     }
 }
 
@@ -32,9 +30,9 @@ QMenuBar* tabletRibbon(std::function<void(std::string)> command) {
     bar->setNativeMenuBar(false);
     bar->setAccessibleName(QStringLiteral("Menu"));
     bar->setFixedHeight(28);
-    bar->setStyleSheet(QStringLiteral(
-        "QMenuBar { background-color: white; padding: 0px; font-size: 12px; }"
-        "QMenuBar::item { padding: 0px 10px; margin: 0px; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QMenuBar { background-color: white; padding: 0px; font-size: 12px; }"
+                       "QMenuBar::item { padding: 0px 10px; margin: 0px; }"));
     addMenu(bar, "FILE",
             {{"EXPORT PDF RECORDS", "pdf"},
              {"EXPORT GEOPACKAGE", "gpkg"},
@@ -51,8 +49,7 @@ QMenuBar* tabletRibbon(std::function<void(std::string)> command) {
     return bar;
 }
 
-void updateRibbonItems(QMenuBar* ribbon, std::string_view screenKey, bool credentialsAvailable,
-                       bool syncDisabled) {
+void updateRibbonItems(QMenuBar* ribbon, std::string_view screenKey, bool credentialsAvailable, bool syncDisabled) {
     if (ribbon == nullptr) {
         return;
     }

@@ -19,13 +19,9 @@ TextBlock::TextBlock(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-TextBlock::TextBlock(const QString& text, QWidget* parent) : TextBlock(parent) {
-    setText(text);
-}
+TextBlock::TextBlock(const QString& text, QWidget* parent) : TextBlock(parent) { setText(text); }
 
-void TextBlock::setText(const QString& text) {
-    setRuns({TextRun{text, QColor(), false}});
-}
+void TextBlock::setText(const QString& text) { setRuns({TextRun{text, QColor(), false}}); }
 
 void TextBlock::setRuns(std::vector<TextRun> runs) {
     runs_ = std::move(runs);
@@ -83,9 +79,7 @@ void TextBlock::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-qreal TextBlock::effectiveLineHeight() const {
-    return lineHeight_ > 0 ? lineHeight_ : fontMetrics().lineSpacing();
-}
+qreal TextBlock::effectiveLineHeight() const { return lineHeight_ > 0 ? lineHeight_ : fontMetrics().lineSpacing(); }
 
 QString TextBlock::layoutText() const {
     QString all = text();
@@ -95,8 +89,7 @@ QString TextBlock::layoutText() const {
 
 // Lays out text (a prefix of the block's runs, possibly with an ellipsis) with the
 // runs' formats.
-void TextBlock::prepare(QTextLayout& layout, const QString& text, int offset, int width,
-                        bool wrap) const {
+void TextBlock::prepare(QTextLayout& layout, const QString& text, int offset, int width, bool wrap) const {
     layout.setText(text);
     layout.setFont(font());
     QTextOption option;
@@ -159,9 +152,7 @@ bool TextBlock::isTrimmed() const {
     return false;
 }
 
-bool TextBlock::hasHeightForWidth() const {
-    return wrap_;
-}
+bool TextBlock::hasHeightForWidth() const { return wrap_; }
 
 int TextBlock::heightForWidth(int width) const {
     const int count = lineCountForWidth(width);
@@ -184,8 +175,7 @@ QSize TextBlock::sizeHint() const {
 
 QSize TextBlock::minimumSizeHint() const {
     if (wrap_) {
-        return {0, static_cast<int>(std::ceil(std::min(1, lineCountForWidth(kUnbounded)) *
-                                              effectiveLineHeight()))};
+        return {0, static_cast<int>(std::ceil(std::min(1, lineCountForWidth(kUnbounded)) * effectiveLineHeight()))};
     }
     return {0, sizeHint().height()};
 }

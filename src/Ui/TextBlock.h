@@ -58,8 +58,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void prepare(QTextLayout& layout, const QString& text, int offset, int width,
-                 bool wrap) const;
+    void prepare(QTextLayout& layout, const QString& text, int offset, int width, bool wrap) const;
     QString layoutText() const;
     void changed();
 

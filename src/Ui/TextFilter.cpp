@@ -11,9 +11,7 @@ public:
     FilterValidator(std::function<bool(const QString&)> filter, QObject* parent)
         : QValidator(parent), filter_(std::move(filter)) {}
 
-    State validate(QString& input, int&) const override {
-        return filter_(input) ? Acceptable : Invalid;
-    }
+    State validate(QString& input, int&) const override { return filter_(input) ? Acceptable : Invalid; }
 
 private:
     std::function<bool(const QString&)> filter_;

@@ -15,7 +15,7 @@ struct SpliceResult {
 // the one character before the caret, a surrogate pair as a whole. The selection
 // is clamped to the text first. Returns the new text and the caret after the
 // inserted text.
-SpliceResult spliceText(const QString& text, int selectionStart, int selectionLength,
-                        const QString& insert, bool backspace, int maxLength);
+SpliceResult spliceText(const QString& text, int selectionStart, int selectionLength, const QString& insert,
+                        bool backspace, int maxLength);
 
 }  // namespace pole::ui

@@ -29,20 +29,15 @@ QSize ToggleSwitch::sizeHint() const {
     return {textWidth + kTrackWidth, std::max(kMinimumHeight, fontMetrics().height())};
 }
 
-QSize ToggleSwitch::minimumSizeHint() const {
-    return sizeHint();
-}
+QSize ToggleSwitch::minimumSizeHint() const { return sizeHint(); }
 
-bool ToggleSwitch::hitButton(const QPoint& position) const {
-    return rect().contains(position);
-}
+bool ToggleSwitch::hitButton(const QPoint& position) const { return rect().contains(position); }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2.0, kTrackWidth,
-                       kTrackHeight);
+    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
     const QRect textArea(0, 0, std::max(0, width() - kTrackWidth - kGap), height());
     painter.setPen(isEnabled() ? colour::buttonForeground : QColor(120, 120, 120));
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
@@ -69,8 +64,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         painter.setPen(QPen(colour::buttonForeground, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kTrackHeight / 2.0 + 2,
-                                kTrackHeight / 2.0 + 2);
+        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kTrackHeight / 2.0 + 2, kTrackHeight / 2.0 + 2);
     }
 }
 

@@ -9,16 +9,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventPoint>
-#include <QPointerEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointerEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextCursor>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -69,8 +69,7 @@ QString keyStyle(int fontSize) {
 }
 
 bool isTextBox(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
-           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
 }
 
 bool isReadOnly(const QWidget* widget) {
@@ -101,8 +100,8 @@ VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) {
     root_ = new QFrame();
     root_->setObjectName(QStringLiteral("virtualKeyboard"));
     root_->setAttribute(Qt::WA_StyledBackground);
-    root_->setStyleSheet(QStringLiteral("QFrame#virtualKeyboard { background-color: %1; }")
-                             .arg(cssColour(colour::keyboardBackground)));
+    root_->setStyleSheet(
+        QStringLiteral("QFrame#virtualKeyboard { background-color: %1; }").arg(cssColour(colour::keyboardBackground)));
     root_->setContentsMargins(3, 5, 3, 6);
     root_->setAccessibleName(QStringLiteral("On-screen keyboard"));
     root_->setVisible(false);
@@ -142,8 +141,7 @@ VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) {
         shift_ = !shift_;
         refreshKeys();
     });
-    QObject::connect(keys_[kBackspaceKey], &QPushButton::clicked, root_,
-                     [this] { insertText(QString(), true); });
+    QObject::connect(keys_[kBackspaceKey], &QPushButton::clicked, root_, [this] { insertText(QString(), true); });
     QObject::connect(keys_[kModeKey], &QPushButton::clicked, root_, [this] {
         symbols_ = !symbols_;
         refreshKeys();
@@ -152,8 +150,7 @@ VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) {
     space->setText(QStringLiteral("SPACE"));
     space->setStyleSheet(keyStyle(14));
     setAccessibleText(space, QStringLiteral("SPACE"));
-    QObject::connect(space, &QPushButton::clicked, root_,
-                     [this] { insertText(QStringLiteral(" "), false); });
+    QObject::connect(space, &QPushButton::clicked, root_, [this] { insertText(QStringLiteral(" "), false); });
 
     const std::filesystem::path iconPath = std::filesystem::absolute(dismissIcon);
     if (auto icon = loadIconPixmap(iconPath, QSize(22, 22), root_->devicePixelRatioF())) {
@@ -176,9 +173,7 @@ VirtualKeyboard::~VirtualKeyboard() {
     delete root_.data();
 }
 
-QFrame* VirtualKeyboard::root() const {
-    return root_;
-}
+QFrame* VirtualKeyboard::root() const { return root_; }
 
 QGridLayout* VirtualKeyboard::row(QVBoxLayout* rows) {
     auto* rowWidget = new QWidget(root_);
@@ -210,8 +205,7 @@ QPushButton* VirtualKeyboard::keyButton(QGridLayout* row, int column, int span) 
 void VirtualKeyboard::refreshKeys() {
     const QString& rowOne = symbols_ ? kRowOneSymbols : (shift_ ? kRowOneUpper : kRowOneLower);
     const QString& rowTwo = symbols_ ? kRowTwoSymbols : (shift_ ? kRowTwoUpper : kRowTwoLower);
-    const QString& rowThree =
-        symbols_ ? kRowThreeSymbols : (shift_ ? kRowThreeUpper : kRowThreeLower);
+    const QString& rowThree = symbols_ ? kRowThreeSymbols : (shift_ ? kRowThreeUpper : kRowThreeLower);
 
     auto caption = [this](int index, const QString& text) {
         keys_[index]->setProperty("caption", text);
@@ -256,8 +250,7 @@ bool VirtualKeyboard::isWatched(QWidget* widget) const {
 
 bool VirtualKeyboard::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::FocusIn && type != QEvent::MouseButtonPress &&
-        type != QEvent::TouchBegin) {
+    if (type != QEvent::FocusIn && type != QEvent::MouseButtonPress && type != QEvent::TouchBegin) {
         return false;
     }
     if (!watched->isWidgetType() || !isWatched(static_cast<QWidget*>(watched))) {
@@ -267,8 +260,7 @@ bool VirtualKeyboard::eventFilter(QObject* watched, QEvent* event) {
         // A press that its widget ignores travels on to the parents; only the
         // widget where it arose counts.
         const auto* press = static_cast<const QPointerEvent*>(event);
-        const QPointF where = press->points().isEmpty() ? QPointF()
-                                                        : press->points().first().globalPosition();
+        const QPointF where = press->points().isEmpty() ? QPointF() : press->points().first().globalPosition();
         if (press->timestamp() == lastPressTime_ && where == lastPressPosition_) {
             return false;
         }
@@ -279,13 +271,10 @@ bool VirtualKeyboard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool VirtualKeyboard::isShown() const {
-    return root_ != nullptr && !root_->isHidden();
-}
+bool VirtualKeyboard::isShown() const { return root_ != nullptr && !root_->isHidden(); }
 
 void VirtualKeyboard::activate(QWidget* element, bool fromPointer) {
-    for (QWidget* widget = element; widget != nullptr;
-         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+    for (QWidget* widget = element; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (widget == root_) {
             return;
         }
@@ -336,8 +325,7 @@ void VirtualKeyboard::insertText(const QString& text, bool backspace) {
         const bool selected = line->hasSelectedText();
         const int start = selected ? line->selectionStart() : line->cursorPosition();
         const int length = selected ? line->selectionLength() : 0;
-        const SpliceResult edit =
-            spliceText(line->text(), start, length, text, backspace, line->maxLength());
+        const SpliceResult edit = spliceText(line->text(), start, length, text, backspace, line->maxLength());
         bool accepted = true;
         if (const QValidator* validator = line->validator()) {
             QString probe = edit.text;
@@ -358,8 +346,7 @@ void VirtualKeyboard::insertText(const QString& text, bool backspace) {
     const int length = cursor.selectionEnd() - cursor.selectionStart();
     const auto* bounded = qobject_cast<const MultiLineBox*>(plain);
     const int maxLength = bounded != nullptr ? bounded->maxLength() : 0;
-    const SpliceResult edit =
-        spliceText(plain->toPlainText(), start, length, text, backspace, maxLength);
+    const SpliceResult edit = spliceText(plain->toPlainText(), start, length, text, backspace, maxLength);
     plain->setPlainText(edit.text);
     const int written = static_cast<int>(plain->toPlainText().size());
     QTextCursor caret = plain->textCursor();

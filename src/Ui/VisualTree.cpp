@@ -9,15 +9,13 @@ namespace pole::ui {
 namespace {
 
 bool isTextBox(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
-           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
 }
 
 void compact(QAbstractButton* button) {
     button->setMinimumHeight(0);
     button->setFixedHeight(28);
-    button->setStyleSheet(button->styleSheet() +
-                          QStringLiteral(" * { padding: 0px 10px 0px 10px; }"));
+    button->setStyleSheet(button->styleSheet() + QStringLiteral(" * { padding: 0px 10px 0px 10px; }"));
     QFont font = button->font();
     font.setPixelSize(12);
     button->setFont(font);

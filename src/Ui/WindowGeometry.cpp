@@ -11,8 +11,8 @@ namespace {
 // numerator / denominator taken to the nearest integer, halves away from zero.
 int nearestRatio(std::int64_t numerator, std::int64_t denominator) {
     const std::int64_t twice = 2 * numerator;
-    const std::int64_t rounded = twice >= 0 ? (twice + denominator) / (2 * denominator)
-                                            : -((-twice + denominator) / (2 * denominator));
+    const std::int64_t rounded =
+        twice >= 0 ? (twice + denominator) / (2 * denominator) : -((-twice + denominator) / (2 * denominator));
     return static_cast<int>(rounded);
 }
 
@@ -26,24 +26,20 @@ int floorRatio(std::int64_t numerator, std::int64_t denominator) {
 }
 
 bool movesLeftSide(SizingEdge edge) {
-    return edge == SizingEdge::Left || edge == SizingEdge::TopLeft ||
-           edge == SizingEdge::BottomLeft;
+    return edge == SizingEdge::Left || edge == SizingEdge::TopLeft || edge == SizingEdge::BottomLeft;
 }
 
 bool movesTopSide(SizingEdge edge) {
-    return edge == SizingEdge::Top || edge == SizingEdge::TopLeft ||
-           edge == SizingEdge::TopRight;
+    return edge == SizingEdge::Top || edge == SizingEdge::TopLeft || edge == SizingEdge::TopRight;
 }
 
 }  // namespace
 
-Rect constrainWindowSizing(const Rect& proposed, SizingEdge edge, FrameSize frame,
-                           const Rect& workArea) {
+Rect constrainWindowSizing(const Rect& proposed, SizingEdge edge, FrameSize frame, const Rect& workArea) {
     int clientWidth = 0;
     if (edge == SizingEdge::Top || edge == SizingEdge::Bottom) {
-        clientWidth = nearestRatio(
-            static_cast<std::int64_t>(proposed.height() - frame.height) * kClientWidth,
-            kClientHeight);
+        clientWidth =
+            nearestRatio(static_cast<std::int64_t>(proposed.height() - frame.height) * kClientWidth, kClientHeight);
     } else {
         clientWidth = proposed.width() - frame.width;
     }
@@ -51,13 +47,10 @@ Rect constrainWindowSizing(const Rect& proposed, SizingEdge edge, FrameSize fram
 
     const int widthLimit = std::max(workArea.width() - frame.width, 1);
     const int heightLimit = std::max(
-        floorRatio(static_cast<std::int64_t>(workArea.height() - frame.height) * kClientWidth,
-                   kClientHeight),
-        1);
+        floorRatio(static_cast<std::int64_t>(workArea.height() - frame.height) * kClientWidth, kClientHeight), 1);
     clientWidth = std::min({clientWidth, widthLimit, heightLimit});
 
-    const int clientHeight =
-        nearestRatio(static_cast<std::int64_t>(clientWidth) * kClientHeight, kClientWidth);
+    const int clientHeight = nearestRatio(static_cast<std::int64_t>(clientWidth) * kClientHeight, kClientWidth);
     const int outerWidth = clientWidth + frame.width;
     const int outerHeight = clientHeight + frame.height;
 

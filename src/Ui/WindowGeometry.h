@@ -42,8 +42,7 @@ inline constexpr int kClientHeight = 844;
 // 390:844, fits the work area and moves only the dragged sides. For the top and
 // bottom edges the width follows the dragged height; otherwise the height follows
 // the width. Never fails.
-Rect constrainWindowSizing(const Rect& proposed, SizingEdge edge, FrameSize frame,
-                           const Rect& workArea);
+Rect constrainWindowSizing(const Rect& proposed, SizingEdge edge, FrameSize frame, const Rect& workArea);
 
 // Client size 390 by 844 scaled by dpi / 96, each rounded to the nearest pixel.
 struct ClientSize {

@@ -37,7 +37,8 @@ QString WrappingButton::caption() const { return caption_->text(); }
 void WrappingButton::setColours(const QColor& background, const QColor& foreground) {
     setStyleSheet(fixedButtonStyleSheet(background, foreground, QStringLiteral("border: none; padding: 0px;")));
     plate_->setStyleSheet(QStringLiteral("#plate { background-color: %1; }").arg(cssColour(background)));
-    caption_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColour(foreground)));
+    caption_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColour(foreground)));
 }
 
 QSize WrappingButton::sizeHint() const {

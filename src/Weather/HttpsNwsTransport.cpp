@@ -47,6 +47,7 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
     https.timeouts.sendMs = static_cast<int>(request.sendTimeout.count());
     https.timeouts.receiveMs = static_cast<int>(request.receiveTimeout.count());
     https.replyLimit = request.replyLimit;
+    https.cancel = request.cancel;
 
     try {
         pole::HttpsReply reply = pole::httpsRequest(https);
@@ -57,18 +58,18 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
         return result;
     } catch (const pole::HttpsFailure& failure) {
         switch (failure.stage()) {
-        case HttpsStage::Setup:
-            throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), failure.what());
-        case HttpsStage::Status:
-            return NwsReply{};  // a response without a status
-        case HttpsStage::Download:
-        case HttpsStage::ReplyTooLarge:
-            throw TransportFailure(TransportFailure::Stage::Read, failure.code(), failure.what());
-        case HttpsStage::Send:
-        case HttpsStage::Upload:
-        case HttpsStage::BodySource:
-        case HttpsStage::Response:
-            break;
+            case HttpsStage::Setup:
+                throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), failure.what());
+            case HttpsStage::Status:
+                return NwsReply{};  // a response without a status
+            case HttpsStage::Download:
+            case HttpsStage::ReplyTooLarge:
+                throw TransportFailure(TransportFailure::Stage::Read, failure.code(), failure.what());
+            case HttpsStage::Send:
+            case HttpsStage::Upload:
+            case HttpsStage::BodySource:
+            case HttpsStage::Response:
+                break;
         }
         throw TransportFailure(TransportFailure::Stage::Exchange, failure.code(), failure.what());
     }

@@ -32,7 +32,8 @@ std::vector<QJsonObject> objectElements(const QJsonObject& properties, std::stri
     if (!value.isArray()) return elements;
     for (const QJsonValue element : value.toArray()) {
         if (!element.isObject()) {
-            throw std::runtime_error("NWS observation has an entry of \"" + std::string(name) + "\" that is not an object.");
+            throw std::runtime_error("NWS observation has an entry of \"" + std::string(name) +
+                                     "\" that is not an object.");
         }
         elements.push_back(element.toObject());
     }
@@ -64,39 +65,39 @@ std::optional<double> convertNwsUnits(double value, std::string_view unitCode, Q
     const std::string_view unit = unitWithoutPrefix(unitCode);
     if (!std::isfinite(value)) return std::nullopt;
     switch (kind) {
-    case QuantityKind::Temperature: {
-        double fahrenheit = 0.0;
-        if (unit == "degC") {
-            fahrenheit = value * 1.8 + 32.0;
-        } else if (unit == "K") {
-            fahrenheit = (value - 273.15) * 1.8 + 32.0;
-        } else if (unit == "degF") {
-            fahrenheit = value;
-        } else {
-            return std::nullopt;
+        case QuantityKind::Temperature: {
+            double fahrenheit = 0.0;
+            if (unit == "degC") {
+                fahrenheit = value * 1.8 + 32.0;
+            } else if (unit == "K") {
+                fahrenheit = (value - 273.15) * 1.8 + 32.0;
+            } else if (unit == "degF") {
+                fahrenheit = value;
+            } else {
+                return std::nullopt;
+            }
+            if (std::fabs(fahrenheit) > 200.0) return std::nullopt;
+            return fahrenheit;
         }
-        if (std::fabs(fahrenheit) > 200.0) return std::nullopt;
-        return fahrenheit;
-    }
-    case QuantityKind::Direction:
-        if (unit == "degree_(angle)" && value >= 0.0 && value <= 360.0) return value;
-        return std::nullopt;
-    case QuantityKind::Speed: {
-        double mph = 0.0;
-        if (unit == "km_h-1") {
-            mph = value * 0.621371192237;
-        } else if (unit == "m_s-1") {
-            mph = value * 2.23693629205;
-        } else if (unit == "kt") {
-            mph = value * 1.15077944802;
-        } else if (unit == "mi_h-1" || unit == "mph") {
-            mph = value;
-        } else {
+        case QuantityKind::Direction:
+            if (unit == "degree_(angle)" && value >= 0.0 && value <= 360.0) return value;
             return std::nullopt;
+        case QuantityKind::Speed: {
+            double mph = 0.0;
+            if (unit == "km_h-1") {
+                mph = value * 0.621371192237;
+            } else if (unit == "m_s-1") {
+                mph = value * 2.23693629205;
+            } else if (unit == "kt") {
+                mph = value * 1.15077944802;
+            } else if (unit == "mi_h-1" || unit == "mph") {
+                mph = value;
+            } else {
+                return std::nullopt;
+            }
+            if (mph < 0.0 || mph > 400.0) return std::nullopt;
+            return mph;
         }
-        if (mph < 0.0 || mph > 400.0) return std::nullopt;
-        return mph;
-    }
     }
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kLongestValue = 99;
 
 constexpr std::array<std::string_view, 7> kDays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<std::string_view, 7> kLongDays{"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::array<std::string_view, 7> kLongDays{"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                     "Friday", "Saturday", "Sunday"};
 constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -164,7 +164,7 @@ std::uint64_t retryAfterSeconds(const std::optional<std::string_view>& value, Ti
     if (!date) return kDefaultRetrySeconds;
     const std::int64_t delay = *date - now / kTicksPerSecond;
     return delay > static_cast<std::int64_t>(kDefaultRetrySeconds) ? static_cast<std::uint64_t>(delay)
-                                                                    : kDefaultRetrySeconds;
+                                                                   : kDefaultRetrySeconds;
 }
 
 }  // namespace pole::weather

@@ -33,12 +33,11 @@ std::string cacheLine(const WeatherObservation& o) {
     std::ostringstream line;
     line.imbue(std::locale::classic());
     line << std::setprecision(17);
-    line << kFormatVersion << ' ' << std::quoted(o.stationId) << ' ' << o.stationLatitude << ' '
-         << o.stationLongitude << ' ' << o.requestLatitude << ' ' << o.requestLongitude << ' '
-         << o.observedAt / kTicksPerSecond << ' ' << o.fetchedAt / kTicksPerSecond << ' '
-         << (o.temperatureF ? 1 : 0) << ' ' << o.temperatureF.value_or(0.0) << ' ' << (o.windSpeedMph ? 1 : 0)
-         << ' ' << o.windSpeedMph.value_or(0.0) << ' ' << std::quoted(o.windText) << ' '
-         << std::quoted(o.description) << ' ' << std::quoted(o.condition);
+    line << kFormatVersion << ' ' << std::quoted(o.stationId) << ' ' << o.stationLatitude << ' ' << o.stationLongitude
+         << ' ' << o.requestLatitude << ' ' << o.requestLongitude << ' ' << o.observedAt / kTicksPerSecond << ' '
+         << o.fetchedAt / kTicksPerSecond << ' ' << (o.temperatureF ? 1 : 0) << ' ' << o.temperatureF.value_or(0.0)
+         << ' ' << (o.windSpeedMph ? 1 : 0) << ' ' << o.windSpeedMph.value_or(0.0) << ' ' << std::quoted(o.windText)
+         << ' ' << std::quoted(o.description) << ' ' << std::quoted(o.condition);
     return line.str();
 }
 

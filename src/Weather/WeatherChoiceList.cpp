@@ -17,8 +17,8 @@ namespace pole {
 namespace {
 
 constexpr std::array<std::string_view, 10> kReplacedWords{
-    "rainy",         "foggy",         "partly cloudy", "mostly cloudy",    "heavy rain",
-    "freezing rain", "freezing drizzle", "thunderstorm", "heavy snow", "blowing snow"};
+    "rainy",        "foggy",      "partly cloudy", "mostly cloudy", "heavy rain", "freezing rain", "freezing drizzle",
+    "thunderstorm", "heavy snow", "blowing snow"};
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();

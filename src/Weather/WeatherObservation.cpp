@@ -1,7 +1,5 @@
 #include "Weather/WeatherObservation.h"
 
-#include "Core/Clock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,10 +24,9 @@ std::optional<Ticks> difference(Ticks a, Ticks b) noexcept {
 
 }  // namespace
 
-Ticks currentTicks() noexcept {
+Ticks ticksOf(std::chrono::system_clock::time_point time) noexcept {
     using namespace std::chrono;
-    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(currentTime().time_since_epoch())
-        .count();
+    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(time.time_since_epoch()).count();
 }
 
 Ticks addSecondsSaturated(Ticks now, std::uint64_t seconds) noexcept {
@@ -51,7 +48,8 @@ double greatCircleDistance(Position a, Position b) noexcept {
     const double phi2 = b.latitude * kRadiansPerDegree;
     const double halfPhi = std::sin((phi2 - phi1) / 2.0);
     const double halfLambda = std::sin((b.longitude - a.longitude) * kRadiansPerDegree / 2.0);
-    const double h = std::clamp(halfPhi * halfPhi + std::cos(phi1) * std::cos(phi2) * halfLambda * halfLambda, 0.0, 1.0);
+    const double h =
+        std::clamp(halfPhi * halfPhi + std::cos(phi1) * std::cos(phi2) * halfLambda * halfLambda, 0.0, 1.0);
     return std::asin(std::sqrt(h)) * kEarthDiameterMiles;
 }
 

@@ -121,9 +121,8 @@ std::optional<Position> WeatherState::locationOf(const Inspection& record, Ticks
     return std::nullopt;
 }
 
-std::optional<std::string> WeatherState::handheldWeatherText(const DeviceSettings& settings,
-                                                             const Inspection& current, std::string_view screen,
-                                                             Ticks now) const {
+std::optional<std::string> WeatherState::handheldWeatherText(const DeviceSettings& settings, const Inspection& current,
+                                                             std::string_view screen, Ticks now) const {
     if (!isHandheld(settings) || screen == "extensions" || !weatherEnabled(settings)) return std::nullopt;
     if (current.status != kStatusDraft || current.id == 0) return std::nullopt;
     const std::optional<Position> position = locationOf(current, now);
@@ -145,8 +144,7 @@ std::string WeatherState::headerWeatherText(const Header& header, const DeviceSe
         !holdsUsableAt(position, now)) {
         return header.weather;
     }
-    const std::string& base =
-        isHandheld(settings) && !held_->condition.empty() ? held_->condition : header.weather;
+    const std::string& base = isHandheld(settings) && !held_->condition.empty() ? held_->condition : header.weather;
     return formatObservationText(base, &*held_);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Inspection.h"
 #include "Configuration/DeviceSettings.h"
+#include "Core/Inspection.h"
 #include "Weather/Nws.h"
 #include "Weather/RetryAfter.h"
 #include "Weather/WeatherObservation.h"

@@ -95,9 +95,8 @@ std::string compassPoint(double degrees) {
     return kCompass[static_cast<std::size_t>(std::floor((degrees + 11.25) / 22.5)) % kCompass.size()];
 }
 
-void describeWeather(WeatherObservation& observation, std::optional<double> windDirection,
-                     std::string_view rawMessage, std::string_view textDescription,
-                     const std::vector<PresentWeather>& presentWeather,
+void describeWeather(WeatherObservation& observation, std::optional<double> windDirection, std::string_view rawMessage,
+                     std::string_view textDescription, const std::vector<PresentWeather>& presentWeather,
                      const std::vector<std::string>& cloudAmounts) {
     observation.windText.clear();
     if (observation.windSpeedMph && *observation.windSpeedMph == 0.0) {
@@ -183,8 +182,8 @@ bool isDaylight(Position position, Ticks time) {
     const double hourAngle = 15.0 * (hours + position.longitude / 15.0 - 12.0);
     const double phi = position.latitude * kRadiansPerDegree;
     const double delta = declination * kRadiansPerDegree;
-    const double sinElevation = std::cos(hourAngle * kRadiansPerDegree) * std::cos(delta) * std::cos(phi) +
-                                std::sin(delta) * std::sin(phi);
+    const double sinElevation =
+        std::cos(hourAngle * kRadiansPerDegree) * std::cos(delta) * std::cos(phi) + std::sin(delta) * std::sin(phi);
     return sinElevation > -0.0145;
 }
 

@@ -21,9 +21,8 @@ std::string compassPoint(double degrees);
 
 // Fills windText, description and condition of an observation whose station
 // position, time stamp and wind speed are already set.
-void describeWeather(WeatherObservation& observation, std::optional<double> windDirection,
-                     std::string_view rawMessage, std::string_view textDescription,
-                     const std::vector<PresentWeather>& presentWeather,
+void describeWeather(WeatherObservation& observation, std::optional<double> windDirection, std::string_view rawMessage,
+                     std::string_view textDescription, const std::vector<PresentWeather>& presentWeather,
                      const std::vector<std::string>& cloudAmounts);
 
 // The condition word a weather text describes ("Light Rain", "Wintry Mix",

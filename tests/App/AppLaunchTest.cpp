@@ -24,20 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The position of the first entry starting with prefix, or -1.
 int positionOf(const std::vector<std::string>& entries, const std::string& prefix) {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const std::string& e) { return startsWith(e, prefix); });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return startsWith(e, prefix); });
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
 int countOf(const std::vector<std::string>& entries, const std::string& prefix) {
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                          [&](const std::string& e) { return startsWith(e, prefix); }));
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [&](const std::string& e) { return startsWith(e, prefix); }));
 }
 
 class AppLaunchTest : public ::testing::Test, public test::AppFixture {
@@ -63,26 +61,28 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     // No circumference table is delivered yet: the launch notes it once and goes on.
     const bool tableDelivered = fs::exists(assetsDirectory() / "reference-data" / "circumference-v1.csv");
     EXPECT_EQ(countOf(entries, "Circumference reference initialization warning: "), tableDelivered ? 0 : 1);
-    EXPECT_EQ(started.circumferenceWarning.empty(), tableDelivered);
+    EXPECT_EQ(started.context.circumferenceWarning.empty(), tableDelivered);
 
-    EXPECT_EQ(test::queryNumber(databaseFile(), "PRAGMA user_version"), 17);
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
-    EXPECT_EQ(started.integrityText, "Unavailable");
+    EXPECT_EQ(started.home->integrityText, "Unavailable");
     test::waitForIntegrityCheck(started);
-    EXPECT_EQ(started.integrityText, "ok");
+    EXPECT_EQ(started.home->integrityText, "ok");
+    // The home screen's indicator follows the answer.
+    EXPECT_NE(test::button(started.context.page(), "Database integrity: ok"), nullptr);
     EXPECT_TRUE(fs::exists(settingsFile()));
 
     ASSERT_NE(started.window, nullptr);
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - HOME");
-    EXPECT_EQ(started.screenKey, "home");
-    EXPECT_FALSE(started.statusText->isVisible());
+    EXPECT_EQ(started.context.screenKey, "home");
+    EXPECT_FALSE(started.context.frame->statusText->isVisible());
     EXPECT_EQ(started.appliedMode, "Handheld");
 
     // A fresh record, not stored, with the settings' customer and inspector.
-    EXPECT_EQ(started.inspection.id, 0);
-    EXPECT_EQ(started.inspection.header.customer, started.settings.Customer);
-    EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+    EXPECT_EQ(started.context.inspection.id, 0);
+    EXPECT_EQ(started.context.inspection.header.customer, started.context.settings.Customer);
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
 
     EXPECT_TRUE(screenshot("frame.png"));
 }
@@ -90,12 +90,13 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
 TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
     // A file of some size, so that the check still runs when the App goes.
     { Database database(databaseFile(), "Inspector", "", false); }
-    test::executeSql(databaseFile(),
-                     "CREATE TABLE bulk(b BLOB);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
-                     "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
+    test::RawConnection(databaseFile())
+        .run(
+            "CREATE TABLE bulk(b BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
+            "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
     launch();
-    EXPECT_EQ(app->integrityText, "Unavailable");
+    EXPECT_EQ(app->home->integrityText, "Unavailable");
     QCoreApplication::processEvents();  // the check starts on the thread pool
     app.reset();
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the check outlived the App";
@@ -107,27 +108,37 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
+TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
+    App& started = launch();
+    ASSERT_TRUE(started.weather->started());
+    EXPECT_TRUE(started.weather->timerActive());
+    EXPECT_TRUE(static_cast<bool>(started.context.database->weatherText)) << "new records ask it for their weather";
+    EXPECT_TRUE(started.window->close());
+    EXPECT_FALSE(started.weather->timerActive());
+    EXPECT_FALSE(started.weather->windowActive());
+}
+
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     test::writeFile(settingsFile(), "<Settings><Mode>Bogus</Mode></Settings>");
     App& started = launch();
 
     const std::string reason = "Mode must be Handheld, Tablet or Desktop.";
-    EXPECT_EQ(started.statusText->text().toStdString(), "Unable to open local records: " + reason);
-    EXPECT_TRUE(started.statusText->isVisible());
+    EXPECT_EQ(started.context.frame->statusText->text().toStdString(), "Unable to open local records: " + reason);
+    EXPECT_TRUE(started.context.frame->statusText->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
-    EXPECT_EQ(started.database, nullptr);
+    EXPECT_EQ(started.context.database, nullptr);
+    EXPECT_FALSE(started.weather->started()) << "no weather without the records";
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
-    EXPECT_GT(positionOf(entries, "Window activated"),
-              positionOf(entries, "Local records initialization failed"));
+    EXPECT_GT(positionOf(entries, "Window activated"), positionOf(entries, "Local records initialization failed"));
     EXPECT_TRUE(screenshot("broken-settings.png"));
 }
 
 TEST_F(AppLaunchTest, ADatabaseThatCannotOpenLeavesTheWindowWithTheReason) {
     test::writeFile(databaseFile(), std::string(4096, 'x'));
     App& started = launch();
-    EXPECT_TRUE(startsWith(started.statusText->text().toStdString(), "Unable to open local records: "));
+    EXPECT_TRUE(startsWith(started.context.frame->statusText->text().toStdString(), "Unable to open local records: "));
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_EQ(countOf(logEntries(), "Local records initialization failed: "), 1);
 }
@@ -136,12 +147,11 @@ TEST_F(AppLaunchTest, RunsHandheldWhateverTheFileSaysAndTheKeyboardFollowsItsSwi
     for (const bool keyboardOn : {true, false}) {
         SCOPED_TRACE(keyboardOn);
         test::writeFile(settingsFile(), std::string("<Settings><Mode>Desktop</Mode><VirtualKeyboardEnabled>") +
-                                            (keyboardOn ? "true" : "false") +
-                                            "</VirtualKeyboardEnabled></Settings>");
+                                            (keyboardOn ? "true" : "false") + "</VirtualKeyboardEnabled></Settings>");
         App& started = launch();
-        EXPECT_EQ(started.settings.Mode, "Handheld");
-        EXPECT_EQ(started.keyboard->enabled(), keyboardOn);
-        EXPECT_FALSE(started.keyboard->isShown());
+        EXPECT_EQ(started.context.settings.Mode, "Handheld");
+        EXPECT_EQ(started.context.frame->keyboard->enabled(), keyboardOn);
+        EXPECT_FALSE(started.context.frame->keyboard->isShown());
     }
 }
 
@@ -158,8 +168,7 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         {"no record: a fresh one from the settings", {}, "Jo Smith", 0, "Jo Smith", nullptr},
         {"newest draft wins over newer completed", {"Draft", "Draft", "Completed"}, "", 2, "", ""},
         {"only completed: the highest id, unchanged", {"Completed", "Completed"}, "Jo Smith", 2, "", ""},
-        {"draft with a blank inspector is saved once", {"Completed", "Draft"}, "Jo Smith", 2,
-         "Jo Smith", "Jo Smith"},
+        {"draft with a blank inspector is saved once", {"Completed", "Draft"}, "Jo Smith", 2, "Jo Smith", "Jo Smith"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +183,9 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
             }
         }
         for (std::size_t i = 0; i < c.statuses.size(); ++i) {
-            const std::string sql = "UPDATE inspections SET status='" + std::string(c.statuses[i]) +
-                                    "' WHERE id=" + std::to_string(i + 1);
-            test::executeSql(databaseFile(), sql.c_str());
+            const std::string sql =
+                "UPDATE inspections SET status='" + std::string(c.statuses[i]) + "' WHERE id=" + std::to_string(i + 1);
+            test::RawConnection(databaseFile()).run(sql);
         }
         DeviceSettings stored;
         stored.Inspector = c.settingsInspector;
@@ -184,13 +193,13 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         saveSettings(stored, settingsFile());
 
         App& started = launch();
-        EXPECT_EQ(started.inspection.id, c.expectedId);
-        EXPECT_EQ(started.inspection.header.inspector, c.expectedInspector);
+        EXPECT_EQ(started.context.inspection.id, c.expectedId);
+        EXPECT_EQ(started.context.inspection.header.inspector, c.expectedInspector);
         if (c.expectedId == 0) {
-            EXPECT_EQ(started.inspection.header.customer, "Harlow Rural Power");
-            EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), 0);
+            EXPECT_EQ(started.context.inspection.header.customer, "Harlow Rural Power");
+            EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
         } else {
-            EXPECT_EQ(started.database->loadInspection(c.expectedId).header.inspector,
+            EXPECT_EQ(started.context.database->loadInspection(c.expectedId).header.inspector,
                       c.storedInspectorOfChosen);
         }
     }
@@ -212,8 +221,8 @@ TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
                  Database seeded(databaseFile(), "", "", false);
                  seeded.createInspection(std::nullopt);
              }
-             test::executeSql(databaseFile(),
-                              "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END");
+             test::RawConnection(databaseFile())
+                 .run("CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN DELETE FROM inspections; END");
          },
          "The database holds triggers, views or virtual tables that this application never creates; it was not "
          "opened.",
@@ -229,8 +238,8 @@ TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.reset();
-        for (const char* name : {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm",
-                                 "settings.xml"}) {
+        for (const char* name :
+             {"inspections.sqlite3", "inspections.sqlite3-wal", "inspections.sqlite3-shm", "settings.xml"}) {
             fs::remove(data.path() / name);
         }
         DeviceSettings stored;
@@ -241,10 +250,14 @@ TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
         test::Watchdog watchdog(test::feedFifos({settingsFile()}));
         App& started = launch();
         EXPECT_FALSE(watchdog.fired()) << "the start waited for good";
-        EXPECT_EQ(started.statusText->text().toStdString(), "Unable to open local records: " + c.reason);
+        EXPECT_EQ(started.context.frame->statusText->text().toStdString(), "Unable to open local records: " + c.reason);
         EXPECT_TRUE(started.window->isVisible());
-        EXPECT_EQ(started.database, nullptr);
-        EXPECT_EQ(test::queryNumber(databaseFile(), "SELECT count(*) FROM inspections"), c.records);
+        EXPECT_EQ(started.context.database, nullptr);
+        if (c.records >= 0) {
+            EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), c.records);
+        } else {
+            EXPECT_FALSE(fs::exists(databaseFile())) << "no database was made";
+        }
     }
 }
 

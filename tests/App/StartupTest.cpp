@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace pole {
 namespace {
@@ -79,8 +79,7 @@ TEST(LocateSettingsFile, TakesTheActiveConfigurationSet) {
     fs::create_directories(data / "configuration" / "field-2024");
     prepareDataFolders({}, {});
     prepareDataFolders(root / "assets", data);
-    EXPECT_EQ(locateSettingsFile(root / "assets", data, true),
-              data / "configuration" / "field-2024" / "settings.xml");
+    EXPECT_EQ(locateSettingsFile(root / "assets", data, true), data / "configuration" / "field-2024" / "settings.xml");
     prepareDataFolders({}, {});
 }
 
@@ -146,9 +145,8 @@ TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLogsItsStartInOrder) {
         process.kill();
         process.waitForFinished(10000);
 
-        const std::vector<std::string> expected = {"Application entry", "Apartment initialized",
-                                                   "Start callback", "Application constructed",
-                                                   "OnLaunched entered"};
+        const std::vector<std::string> expected = {"Application entry", "Apartment initialized", "Start callback",
+                                                   "Application constructed", "OnLaunched entered"};
         ASSERT_GE(entries.size(), expected.size() + 2);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(entries[i], expected[i]);
@@ -157,8 +155,7 @@ TEST_F(ProgramTest, StartsOnAnEmptyDataFolderAndLogsItsStartInOrder) {
         EXPECT_EQ(entries.back(), "Window activated");
 
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((data / "inspections.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY,
-                                  nullptr),
+        ASSERT_EQ(sqlite3_open_v2((data / "inspections.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
         sqlite3_stmt* statement = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);

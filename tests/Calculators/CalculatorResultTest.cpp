@@ -142,7 +142,9 @@ TEST(CalculatorResult, AppendsTheCodesWithinTheCommentsLimit) {
         {"240 characters", std::string(240, 'a'), {kHeartRot}, std::nullopt},
         {"239 two-byte characters", times(eAcute, 239), {kHeartRot}, times(eAcute, 239) + " HR 2.5 in SHELL"},
         {"240 two-byte characters", times(eAcute, 240), {kHeartRot}, std::nullopt},
-        {"238 units of four-byte characters and one more", times(emoji, 119) + "a", {kHeartRot},
+        {"238 units of four-byte characters and one more",
+         times(emoji, 119) + "a",
+         {kHeartRot},
          times(emoji, 119) + "a HR 2.5 in SHELL"},
         {"240 units of four-byte characters", times(emoji, 120), {kHeartRot}, std::nullopt},
     };
@@ -150,8 +152,7 @@ TEST(CalculatorResult, AppendsTheCodesWithinTheCommentsLimit) {
         Inspection record = poleOf40("REJECT");
         record.notes = c.notes;
         const Inspection before = record;
-        const std::string failure =
-            test::messageOf([&] { applyCalculatorResult(record, planOf("", 35, c.areas)); });
+        const std::string failure = test::messageOf([&] { applyCalculatorResult(record, planOf("", 35, c.areas)); });
         if (c.after) {
             EXPECT_EQ(failure, "(no exception)") << c.label;
             EXPECT_EQ(record.notes, *c.after) << c.label;

@@ -106,6 +106,31 @@ TEST(ConstructionEntry, ApplyRefusesFourCodesAndLeavesTheRecord) {
     EXPECT_EQ(record.fields, before.fields);
 }
 
+// The record keeps codes in comma-separated lists trimmed when read: a code
+// with a comma, or with blanks at its ends, would come back as other codes.
+TEST(ConstructionEntry, ApplyRefusesCodesThatWouldNotReadBack) {
+    for (const std::string code : {"A1,B2", "A1 ", " A1", "A1\t", ","}) {
+        Inspection record;
+        ConstructionEntry stored;
+        stored.add("C3");
+        stored.apply(record);
+        const Inspection before = record;
+        ConstructionEntry entry = stored;
+        entry.add(code);
+        EXPECT_THAT([&] { entry.apply(record); },
+                    test::ThrowsWithText<std::invalid_argument>(
+                        "Construction codes cannot contain commas or begin or end with spaces."))
+            << code;
+        EXPECT_EQ(record.fields, before.fields);
+        EXPECT_EQ(record.constructionCodes, before.constructionCodes);
+    }
+    Inspection record;
+    ConstructionEntry inner;
+    inner.add("H FRAME.2-b");
+    inner.apply(record);
+    EXPECT_EQ(readConstructionSelection(record).codes, (Codes{"H FRAME.2-b"}));
+}
+
 struct ReadCase {
     const char* name;
     std::map<std::string, std::string> fields;
@@ -117,16 +142,36 @@ struct ReadCase {
 
 TEST(ReadConstructionSelection, Table) {
     const ReadCase cases[] = {
-        {"order then set", {{"construction_mode", "codes"}, {"construction_order", "B2, A1, X9"}},
-         {"A1", "B2", "C3"}, {"B2", "A1", "C3"}, false, ""},
-        {"repeats, empty pieces, blanks", {{"construction_order", " C3 ,,A1,\tC3\r\n, ,A1"}},
-         {"A1", "C3"}, {"C3", "A1"}, false, ""},
+        {"order then set",
+         {{"construction_mode", "codes"}, {"construction_order", "B2, A1, X9"}},
+         {"A1", "B2", "C3"},
+         {"B2", "A1", "C3"},
+         false,
+         ""},
+        {"repeats, empty pieces, blanks",
+         {{"construction_order", " C3 ,,A1,\tC3\r\n, ,A1"}},
+         {"A1", "C3"},
+         {"C3", "A1"},
+         false,
+         ""},
         {"absent order gives set order", {}, {"B2", "A1"}, {"A1", "B2"}, false, ""},
-        {"manual", {{"construction_mode", "manual"}, {"construction_manual", "POLE TOP"},
-                    {"construction_order", "A1"}}, {"A1"}, {}, true, "POLE TOP"},
-        {"Manual is not manual", {{"construction_mode", "Manual"}, {"construction_manual", "POLE TOP"}},
-         {"A1"}, {"A1"}, false, ""},
-        {"empty set, order text is legacy manual", {{"construction_order", " old text, 2 "}}, {}, {}, true,
+        {"manual",
+         {{"construction_mode", "manual"}, {"construction_manual", "POLE TOP"}, {"construction_order", "A1"}},
+         {"A1"},
+         {},
+         true,
+         "POLE TOP"},
+        {"Manual is not manual",
+         {{"construction_mode", "Manual"}, {"construction_manual", "POLE TOP"}},
+         {"A1"},
+         {"A1"},
+         false,
+         ""},
+        {"empty set, order text is legacy manual",
+         {{"construction_order", " old text, 2 "}},
+         {},
+         {},
+         true,
          " old text, 2 "},
         {"nothing", {}, {}, {}, false, ""},
     };

@@ -26,7 +26,8 @@ TEST(DecayAreaText, DescribesAndCodesEveryKind) {
         {{Kind::ShellRot, 5, 0, 3, 'E'}, "Shell rot: 0.5 deep, Quarter E", "SR 0.5 in"},
         {{Kind::ExteriorPocket, 30, 20, 4, 'E'}, "Exterior pocket: 3 wide x 2 deep E", "DP 3 in X 2 in"},
         {{Kind::ExteriorPocket, 21, 5, 4, 'N'}, "Exterior pocket: 2.1 wide x 0.5 deep N", "DP 2.1 in X 0.5 in"},
-        {{Kind::EnclosedPocket, 20, 15, 4, 'S'}, "Enclosed pocket: 2 diameter, shell 1.5 S",
+        {{Kind::EnclosedPocket, 20, 15, 4, 'S'},
+         "Enclosed pocket: 2 diameter, shell 1.5 S",
          "EP 2 in VOID 1.5 in SHELL"},
         {{Kind::HeartRot, 20, 0, 4, 'W'}, "Heart rot: 2 shell", "HR 2 in SHELL"},
         {{Kind::HeartRot, 15, 0, 2, 'N'}, "Heart rot: 1.5 shell", "HR 1.5 in SHELL"},
@@ -40,15 +41,18 @@ TEST(DecayAreaText, DescribesAndCodesEveryKind) {
 TEST(DecayAreaText, JoinsCodesInOrderAndRefusesAnUnknownKind) {
     EXPECT_EQ(joinDecayAreaCodes({}), "");
     EXPECT_EQ(joinDecayAreaCodes({{Kind::ShellRot, 25, 0, 4, 'N'}}), "SR 2.5 in");
-    EXPECT_EQ(joinDecayAreaCodes({{Kind::ShellRot, 25, 0, 4, 'N'}, {Kind::HeartRot, 20, 0, 4, 'N'},
-                                  {Kind::ExteriorPocket, 30, 20, 4, 'E'}}),
-              "SR 2.5 in; HR 2 in SHELL; DP 3 in X 2 in");
+    EXPECT_EQ(
+        joinDecayAreaCodes(
+            {{Kind::ShellRot, 25, 0, 4, 'N'}, {Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::ExteriorPocket, 30, 20, 4, 'E'}}),
+        "SR 2.5 in; HR 2 in SHELL; DP 3 in X 2 in");
 
     const Area unknown{static_cast<Kind>(4), 20, 10, 4, 'N'};
     EXPECT_THROW(decayAreaCode(unknown), std::invalid_argument);
     EXPECT_EQ(test::messageOf([&] { decayAreaCode(unknown); }), "Unknown decay type");
     EXPECT_EQ(test::messageOf([&] { describeDecayArea(unknown); }), "Unknown decay type");
-    EXPECT_EQ(test::messageOf([&] { joinDecayAreaCodes({{Kind::ShellRot, 25, 0, 4, 'N'}, unknown}); }),
+    EXPECT_EQ(test::messageOf([&] {
+                  joinDecayAreaCodes({{Kind::ShellRot, 25, 0, 4, 'N'}, unknown});
+              }),
               "Unknown decay type");
 }
 

@@ -48,24 +48,38 @@ TEST(DecayAreaCheck, FitsTheAreaToTheCrossSection) {
 
 TEST(DecayTenths, ParsesOneDecimalDigitAtMost) {
     const std::vector<std::pair<std::string, std::optional<int>>> cases{
-        {"12", 120},   {"12.5", 125},     {".5", 5},          {"1200.9", 12009}, {"0", 0},
-        {"0.0", 0},    {"012", 120},      {"", std::nullopt}, {"12.", std::nullopt},
-        {"12.50", std::nullopt},          {"1201", std::nullopt}, {"1a", std::nullopt},
-        {"-1", std::nullopt},             {"+1", std::nullopt},   {" 1", std::nullopt},
-        {".", std::nullopt},              {"1.x", std::nullopt},  {"99999999999", std::nullopt},
+        {"12", 120},
+        {"12.5", 125},
+        {".5", 5},
+        {"1200.9", 12009},
+        {"0", 0},
+        {"0.0", 0},
+        {"012", 120},
+        {"", std::nullopt},
+        {"12.", std::nullopt},
+        {"12.50", std::nullopt},
+        {"1201", std::nullopt},
+        {"1a", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {".", std::nullopt},
+        {"1.x", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseTenths(text), expected) << text;
 }
 
 TEST(DecayTenths, FormatsTheShortestDecimal) {
     const std::vector<std::pair<int, std::string>> cases{
-        {0, "0"},     {5, "0.5"},       {10, "1"},    {120, "12"},
-        {125, "12.5"}, {12009, "1200.9"}, {-5, "-0.5"}, {-120, "-12"},
-        {std::numeric_limits<int>::min(), "-214748364.8"},
+        {0, "0"},     {5, "0.5"},    {10, "1"},
+        {120, "12"},  {125, "12.5"}, {12009, "1200.9"},
+        {-5, "-0.5"}, {-120, "-12"}, {std::numeric_limits<int>::min(), "-214748364.8"},
     };
     for (const auto& [tenths, text] : cases) EXPECT_EQ(formatTenths(tenths), text) << tenths;
     // Every text parseTenths reads comes back from the value it gives.
-    for (const std::string text : {"0", "0.5", "12", "12.5", "1200.9"}) EXPECT_EQ(formatTenths(*parseTenths(text)), text);
+    for (const std::string text : {"0", "0.5", "12", "12.5", "1200.9"})
+        EXPECT_EQ(formatTenths(*parseTenths(text)), text);
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ namespace {
 
 constexpr double kRadius40 = 40 / (2 * std::numbers::pi);  // about 6.366 inches
 
-double distance(const Point& point) {
-    return std::hypot(point.x, point.y);
-}
+double distance(const Point& point) { return std::hypot(point.x, point.y); }
 
 void expectAt(const Point& point, double x, double y, const std::string& label) {
     EXPECT_NEAR(point.x, x, 1e-9) << label;
@@ -29,8 +27,8 @@ TEST(DecayOutline, GivesEachKindItsNumberOfPoints) {
         std::size_t points;
     };
     const std::vector<Case> cases{
-        {{Kind::ShellRot, 25, 0, 4, 'N'}, 362},      {{Kind::ShellRot, 25, 0, 2, 'E'}, 362},
-        {{Kind::ShellRot, 25, 0, 1, 'W'}, 362},      {{Kind::ExteriorPocket, 30, 20, 4, 'S'}, 242},
+        {{Kind::ShellRot, 25, 0, 4, 'N'}, 362},        {{Kind::ShellRot, 25, 0, 2, 'E'}, 362},
+        {{Kind::ShellRot, 25, 0, 1, 'W'}, 362},        {{Kind::ExteriorPocket, 30, 20, 4, 'S'}, 242},
         {{Kind::EnclosedPocket, 20, 10, 4, 'E'}, 180}, {{Kind::HeartRot, 20, 0, 4, 'N'}, 180},
     };
     for (const Case& c : cases) {
@@ -43,7 +41,9 @@ TEST(DecayOutline, GivesEachKindItsNumberOfPoints) {
 
 TEST(DecayOutline, LeavesOutAreasThatFailTheirCheck) {
     const CalculatorLayer layer = decayAreaOutline(
-        {40, false, {{Kind::ShellRot, 25, 0, 2, 'N'}, {Kind::ShellRot, 25, 0, 3, 'N'}, {Kind::HeartRot, 20, 0, 4, 'N'}}});
+        {40,
+         false,
+         {{Kind::ShellRot, 25, 0, 2, 'N'}, {Kind::ShellRot, 25, 0, 3, 'N'}, {Kind::HeartRot, 20, 0, 4, 'N'}}});
     ASSERT_EQ(layer.size(), 2u);
     EXPECT_EQ(layer[0].size(), 362u);
     EXPECT_EQ(layer[1].size(), 180u);
@@ -137,9 +137,11 @@ TEST(DecayOutline, ReadsTheLayerOnlyWhenTheRecordHasOne) {
         std::size_t outlines;
     };
     const std::vector<Case> cases{
-        {"1", valid, 2},         {"0", valid, 0}, {"", valid, 0}, {nullptr, valid, 0}, {"yes", valid, 0},
-        {" 1", valid, 0},        {"1 ", valid, 0}, {"1", "", 0},   {"1", "ZUNO1 40 0 0", 0},
-        {"1", "ZUNO1 40 0 1 0 25 0 3 N", 0},
+        {"1", valid, 2},          {"0", valid, 0},
+        {"", valid, 0},           {nullptr, valid, 0},
+        {"yes", valid, 0},        {" 1", valid, 0},
+        {"1 ", valid, 0},         {"1", "", 0},
+        {"1", "ZUNO1 40 0 0", 0}, {"1", "ZUNO1 40 0 1 0 25 0 3 N", 0},
         {"0", "damaged", 0},
     };
     for (const Case& c : cases) {

@@ -13,8 +13,9 @@ namespace {
 TEST(DecayPlanText, WritesOneBlankBetweenPlainIntegers) {
     EXPECT_EQ(serializeDecayPlan({40, false, {{Kind::ShellRot, 25, 0, 2, 'N'}}}), "ZUNO1 40 0 1 0 25 0 2 N");
     EXPECT_EQ(serializeDecayPlan({14, true, {}}), "ZUNO1 14 1 0");
-    EXPECT_EQ(serializeDecayPlan({120, false, {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::EnclosedPocket, 21, 19, 4, 'W'}}}),
-              "ZUNO1 120 0 2 3 20 0 4 N 2 21 19 4 W");
+    EXPECT_EQ(
+        serializeDecayPlan({120, false, {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::EnclosedPocket, 21, 19, 4, 'W'}}}),
+        "ZUNO1 120 0 2 3 20 0 4 N 2 21 19 4 W");
 }
 
 TEST(DecayPlanText, DecodesWhatItWrote) {

@@ -27,9 +27,7 @@ struct ParseCase {
     std::string error;  // empty: accepted
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) {
-    *os << c.label;
-}
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class DecayReferenceFile : public ::testing::TestWithParam<ParseCase> {};
 
@@ -53,27 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"only comments and blank lines", "# one\n\n#two\r\n\r\n", kUnavailable},
         ParseCase{"header and comments", "# c\n" + kHeader + "# no rows\n\n", kUnavailable},
         ParseCase{"data before the header", "T2,30,40,30,20,12\n" + kHeader, kHeaderError},
-        ParseCase{"blank after a comma in the header", "table, low,high,a,b,value\nT2,30,40,30,20,12\n",
-                  kHeaderError},
+        ParseCase{"blank after a comma in the header", "table, low,high,a,b,value\nT2,30,40,30,20,12\n", kHeaderError},
         ParseCase{"header in capitals", "Table,low,high,a,b,value\nT2,30,40,30,20,12\n", kHeaderError},
-        ParseCase{"comments and CR LF around", "# c\r\n\r\n" + std::string("table,low,high,a,b,value\r\n") +
-                                                   "# mid\r\nT2,30,40,30,20,12\r\n# end",
+        ParseCase{"comments and CR LF around",
+                  "# c\r\n\r\n" + std::string("table,low,high,a,b,value\r\n") + "# mid\r\nT2,30,40,30,20,12\r\n# end",
                   ""},
         ParseCase{"no line end at the end", kHeader + "T2,30,40,30,20,12", ""},
         row("dash value", "T2,30,40,30,20,-", ""),
         row("whole inches written with a decimal", "T2,12.0,40.0,30,20,12", ""),
         row("keys need not be whole", "T3,30,40,2.5,0,1.5", ""),
         row("one comma after the sixth field", "T2,30,40,30,20,12,", ""),
-        row("five fields", "T2,30,40,30,20", kRowError),
-        row("empty last field", "T2,30,40,30,20,", kRowError),
+        row("five fields", "T2,30,40,30,20", kRowError), row("empty last field", "T2,30,40,30,20,", kRowError),
         row("seventh field", "T2,30,40,30,20,12,5", kRowError),
         row("two commas after the sixth field", "T2,30,40,30,20,12,,", kRowError),
-        row("low 14.5", "T2,14.5,40,30,20,12", kValues),
-        row("low above high", "T2,20,14,30,20,12", kValues),
-        row("low 1201", "T2,1201,1300,30,20,12", kValues),
-        row("lower-case table", "t2,30,40,30,20,12", kValues),
-        row("unknown table", "T5,30,40,30,20,12", kValues),
-        row("value --", "T2,30,40,30,20,--", kValues),
+        row("low 14.5", "T2,14.5,40,30,20,12", kValues), row("low above high", "T2,20,14,30,20,12", kValues),
+        row("low 1201", "T2,1201,1300,30,20,12", kValues), row("lower-case table", "t2,30,40,30,20,12", kValues),
+        row("unknown table", "T5,30,40,30,20,12", kValues), row("value --", "T2,30,40,30,20,--", kValues),
         row("empty field other than the last", "T2,,40,30,20,12", kValues),
         row("two decimals", "T2,30,40,2.55,20,12", kValues),
         row("blank before the table", " T2,30,40,30,20,12", kValues),
@@ -167,20 +160,13 @@ TEST(DecayReference, HasAReferenceOnlyWhereTheAreaFitsAndATableDecides) {
         bool expected;
     };
     const std::vector<Case> cases{
-        {40, {Kind::ShellRot, 20, 0, 4, 'N'}, true},
-        {40, {Kind::ShellRot, 20, 0, 3, 'N'}, false},
-        {40, {Kind::ShellRot, 70, 0, 4, 'N'}, false},
-        {40, {Kind::HeartRot, 10, 0, 4, 'N'}, true},
-        {40, {Kind::HeartRot, 15, 0, 4, 'N'}, true},
-        {40, {Kind::HeartRot, 20, 0, 4, 'N'}, true},
-        {40, {Kind::HeartRot, 30, 0, 4, 'N'}, false},
-        {40, {Kind::HeartRot, 70, 0, 4, 'N'}, false},
-        {38, {Kind::ExteriorPocket, 30, 20, 4, 'E'}, true},
-        {40, {Kind::ExteriorPocket, 50, 30, 4, 'E'}, false},
-        {32, {Kind::ExteriorPocket, 50, 30, 4, 'E'}, true},
-        {38, {Kind::ExteriorPocket, 35, 20, 4, 'E'}, false},
-        {38, {Kind::ExteriorPocket, 30, 20, 4, 'x'}, false},
-        {40, {Kind::EnclosedPocket, 30, 20, 4, 'S'}, true},
+        {40, {Kind::ShellRot, 20, 0, 4, 'N'}, true},         {40, {Kind::ShellRot, 20, 0, 3, 'N'}, false},
+        {40, {Kind::ShellRot, 70, 0, 4, 'N'}, false},        {40, {Kind::HeartRot, 10, 0, 4, 'N'}, true},
+        {40, {Kind::HeartRot, 15, 0, 4, 'N'}, true},         {40, {Kind::HeartRot, 20, 0, 4, 'N'}, true},
+        {40, {Kind::HeartRot, 30, 0, 4, 'N'}, false},        {40, {Kind::HeartRot, 70, 0, 4, 'N'}, false},
+        {38, {Kind::ExteriorPocket, 30, 20, 4, 'E'}, true},  {40, {Kind::ExteriorPocket, 50, 30, 4, 'E'}, false},
+        {32, {Kind::ExteriorPocket, 50, 30, 4, 'E'}, true},  {38, {Kind::ExteriorPocket, 35, 20, 4, 'E'}, false},
+        {38, {Kind::ExteriorPocket, 30, 20, 4, 'x'}, false}, {40, {Kind::EnclosedPocket, 30, 20, 4, 'S'}, true},
         {46, {Kind::EnclosedPocket, 30, 20, 4, 'S'}, false},
     };
     for (const Case& c : cases) {
@@ -239,7 +225,8 @@ TEST(DecayReference, OffersOnlyValuesItCanEvaluate) {
         for (const Kind kind : {Kind::ExteriorPocket, Kind::EnclosedPocket, Kind::HeartRot}) {
             for (const int choice : decayValueChoices(original, kind, 0, 0, set)) {
                 if (kind == Kind::HeartRot) {
-                    EXPECT_TRUE(hasDecayReference(original, {kind, choice, 0, 4, 'N'}, set)) << original << " " << choice;
+                    EXPECT_TRUE(hasDecayReference(original, {kind, choice, 0, 4, 'N'}, set))
+                        << original << " " << choice;
                 }
                 for (const int second : decayValueChoices(original, kind, 1, choice, set)) {
                     EXPECT_TRUE(hasDecayReference(original, {kind, choice, second, 4, 'N'}, set))

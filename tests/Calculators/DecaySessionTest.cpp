@@ -26,9 +26,7 @@ const decay::DecayReferenceSet& fixture() {
     return set;
 }
 
-DecaySession sessionOf40() {
-    return initDecaySession(40, fixture());
-}
+DecaySession sessionOf40() { return initDecaySession(40, fixture()); }
 
 // A session on the editor of a fresh area of that kind.
 DecaySession editing(Kind kind) {
@@ -38,9 +36,7 @@ DecaySession editing(Kind kind) {
     return session;
 }
 
-std::string effectiveText(const DecaySession& session) {
-    return std::to_string(session.shownEffective());
-}
+std::string effectiveText(const DecaySession& session) { return std::to_string(session.shownEffective()); }
 
 TEST(DecaySession, OpensOnAnEmptySummaryForOriginalsFrom14To120) {
     for (const int original : {14, 40, 120}) {
@@ -257,8 +253,11 @@ TEST(DecaySession, AcceptRefusesAreasItCannotEvaluate) {
     };
     const std::vector<Case> cases{
         {"no depth", {Kind::ShellRot, 0, 0, 2, 'N'}, "Enter positive dimensions, in tenths of an inch."},
-        {"no table cell", {Kind::ExteriorPocket, 50, 10, 4, 'W'}, "Select dimensions available for this circumference."},
-        {"no table value for a deep quarter rot", {Kind::ShellRot, 29, 0, 1, 'S'},
+        {"no table cell",
+         {Kind::ExteriorPocket, 50, 10, 4, 'W'},
+         "Select dimensions available for this circumference."},
+        {"no table value for a deep quarter rot",
+         {Kind::ShellRot, 29, 0, 1, 'S'},
          "Cannot calculate Eff Circ for these entries. Check dimensions or use manual entry."},
     };
     for (const Case& c : cases) {

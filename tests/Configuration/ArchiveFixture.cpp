@@ -2,9 +2,9 @@
 
 #include "support/TempDir.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -14,8 +14,10 @@ namespace {
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -35,8 +37,7 @@ void makeArchives(const std::vector<ArchiveJob>& jobs) {
         lines += "\n";
     }
     writeFile(scratch / "jobs", lines);
-    const std::string command = "python3 " +
-                                quoted(testDataPath("Configuration/fixtures/make_archive.py").string()) +
+    const std::string command = "python3 " + quoted(testDataPath("Configuration/fixtures/make_archive.py").string()) +
                                 " --batch " + quoted((scratch / "jobs").string());
     if (runCommand(command) != 0) throw std::runtime_error("fixture generator failed: " + lines);
 }
@@ -48,7 +49,8 @@ fs::path makeArchive(const fs::path& output, const fs::path& folder, const std::
 
 void copyValidSet(const fs::path& folder) {
     fs::create_directories(folder);
-    fs::copy(testDataPath("Configuration/fixtures/set"), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(testDataPath("Configuration/fixtures/set"), folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 std::size_t ZipBytes::centralRecord(std::string_view name) const {

@@ -28,9 +28,7 @@ struct Case {
     std::string error;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.label;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 std::string species(const std::string& entries) {
     return "<?xml version=\"1.0\"?>\n<PoleSpecies source=\"test\" version=\"7\">\n" + entries + "\n</PoleSpecies>\n";
@@ -78,15 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"same code twice", species(entry("SP", "Pine") + entry("SP", "Pine")), "species", kSpeciesError},
         Case{"same name, other codes", species(entry("SP", "Pine") + entry("LP", "Pine")), "species", ""},
         Case{"no entries", species(""), "species", kSpeciesError},
-        Case{"other entry element", species("<Preservative code=\"C\" name=\"Creosote\"/>"), "species",
-             kSpeciesError},
-        Case{"nested element", species("<Species code=\"SP\" name=\"Pine\"><x/></Species>"), "species",
-             kSpeciesError},
+        Case{"other entry element", species("<Preservative code=\"C\" name=\"Creosote\"/>"), "species", kSpeciesError},
+        Case{"nested element", species("<Species code=\"SP\" name=\"Pine\"><x/></Species>"), "species", kSpeciesError},
         Case{"text in an entry", species("<Species code=\"SP\" name=\"Pine\">pine</Species>"), "species",
              kSpeciesError},
         Case{"text in the root", species("loose" + entry("SP", "Pine")), "species", kSpeciesError},
-        Case{"comments and extra attributes", species("<!-- c -->" + std::string("<Species code=\"SP\" name=\"P\" x=\"1\"/>")),
-             "species", ""},
+        Case{"comments and extra attributes",
+             species("<!-- c -->" + std::string("<Species code=\"SP\" name=\"P\" x=\"1\"/>")), "species", ""},
         Case{"document type", "<!DOCTYPE PoleSpecies>" + species(entry("SP", "Pine")), "species", kSpeciesError},
         Case{"entity", species(entry("SP", "&pine;")), "species", kSpeciesError},
         Case{"invalid UTF-8", species(entry("SP", "Pin\xE9")), "species", kSpeciesError}));
@@ -100,7 +96,8 @@ TEST(BrandCatalog, ReadsEntriesAndRootAttributesAsWritten) {
     EXPECT_EQ(catalog.version, "7");
     EXPECT_EQ(catalog.brands, (std::vector<Brand>{{"SP", "  Southern Pine"}, {"DF", "Douglas Fir"}}));
 
-    writeFile(dir / "TreatBrands.xml", "<PolePreservatives><Preservative code=\"C\" name=\"Creosote\"/></PolePreservatives>");
+    writeFile(dir / "TreatBrands.xml",
+              "<PolePreservatives><Preservative code=\"C\" name=\"Creosote\"/></PolePreservatives>");
     const BrandCatalog treat = loadBrandCatalog(dir / "TreatBrands.xml", "preservative");
     EXPECT_EQ(treat.source, "");
     EXPECT_EQ(treat.version, "");
@@ -148,9 +145,7 @@ std::string codesError(const std::string& xml) {
 
 class InspectionCodes : public ::testing::TestWithParam<Case> {};
 
-TEST_P(InspectionCodes, AcceptsOrRefusesWithItsSentence) {
-    EXPECT_EQ(codesError(GetParam().xml), GetParam().error);
-}
+TEST_P(InspectionCodes, AcceptsOrRefusesWithItsSentence) { EXPECT_EQ(codesError(GetParam().xml), GetParam().error); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InspectionCodes,
@@ -171,16 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"other element", codes("<Abbrev id=\"A\">x</Abbrev>"), "", kCodesError},
         Case{"nested element", codes("<Code id=\"A\">x<b>y</b></Code>"), "", kCodesError},
         Case{"text between codes", codes("<Code id=\"A\">x</Code> stray "), "", kCodesError},
-        Case{"document type", "<!DOCTYPE PoleInspectionCodes>" + codes("<Code id=\"A\">x</Code>"), "",
-             kCodesError}));
+        Case{"document type", "<!DOCTYPE PoleInspectionCodes>" + codes("<Code id=\"A\">x</Code>"), "", kCodesError}));
 
 TEST(InspectionCodeList, TrimsDefinitionsAndJoinsAroundComments) {
     TempDir dir;
-    writeFile(dir / "comment-abbrv.xml",
-              codes("<Code id=\"WPH\">\n   Woodpecker holes \r\n</Code>\n"
-                    "<Code id=\"SPLT\">Split<!-- note --> top</Code>\n"
-                    "<Code id=\"CD\"><![CDATA[A & B]]></Code>\n"
-                    "<Code id=\"WPH\">Woodpecker holes</Code>"));
+    writeFile(dir / "comment-abbrv.xml", codes("<Code id=\"WPH\">\n   Woodpecker holes \r\n</Code>\n"
+                                               "<Code id=\"SPLT\">Split<!-- note --> top</Code>\n"
+                                               "<Code id=\"CD\"><![CDATA[A & B]]></Code>\n"
+                                               "<Code id=\"WPH\">Woodpecker holes</Code>"));
     const InspectionCodeList list = loadInspectionCodes(dir / "comment-abbrv.xml");
     EXPECT_EQ(list, (InspectionCodeList{{"WPH", "Woodpecker holes"}, {"SPLT", "Split top"}, {"CD", "A & B"}}));
 }

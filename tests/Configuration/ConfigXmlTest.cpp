@@ -39,9 +39,7 @@ struct Case {
     std::string error;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.label;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 const std::string kUnreadable = "Invalid or unreadable configuration XML.";
 
@@ -55,26 +53,25 @@ TEST_P(ConfigXmlRead, AcceptsOrRefusesWithItsSentence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigXmlRead,
-    ::testing::Values(
-        Case{"root and children", "<?xml version=\"1.0\"?>\n<r a=\"1\">\n  <x>1</x>\n  <y/>\n</r>\n", ""},
-        Case{"nested child", "<r><x><y/></x></r>", "Nested configuration entries are not supported."},
-        Case{"same local name under two prefixes",
-             "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><x a:k=\"1\" b:k=\"2\"/></r>", "Duplicate XML attribute."},
-        Case{"plainly repeated attribute", "<r><x k=\"1\" k=\"2\"/></r>", kUnreadable},
-        Case{"text after an empty child", "<r><x/>text</r>", "Unexpected XML text."},
-        Case{"text after a closed child", "<r><x>1</x>text<y/></r>", "Unexpected XML text."},
-        Case{"CDATA after a child", "<r><x/><![CDATA[t]]></r>", "Unexpected XML text."},
-        Case{"blanks between and after children", "<r>\r\n\t<x/>  \n<y>2</y>\n</r>", ""},
-        Case{"comments and instructions", "<!--c--><?pi x?><r><!--c--><x/><?pi y?></r><!--end-->", ""},
-        Case{"document type", "<?xml version=\"1.0\"?><!DOCTYPE r><r/>", kUnreadable},
-        Case{"internal entity",
-             "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"boom\">]><r><x>&e;</x></r>", kUnreadable},
-        Case{"undeclared entity", "<r><x>&e;</x></r>", kUnreadable},
-        Case{"invalid UTF-8", "<r><x>\xC3\x28</x></r>", kUnreadable},
-        Case{"encoded surrogate", "<r><x>\xED\xA0\x80</x></r>", kUnreadable},
-        Case{"empty file", "", kUnreadable},
-        Case{"unclosed root", "<r><x/>", kUnreadable},
-        Case{"declaration only", "<?xml version=\"1.0\"?>", kUnreadable}));
+    ::testing::Values(Case{"root and children", "<?xml version=\"1.0\"?>\n<r a=\"1\">\n  <x>1</x>\n  <y/>\n</r>\n", ""},
+                      Case{"nested child", "<r><x><y/></x></r>", "Nested configuration entries are not supported."},
+                      Case{"same local name under two prefixes",
+                           "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><x a:k=\"1\" b:k=\"2\"/></r>",
+                           "Duplicate XML attribute."},
+                      Case{"plainly repeated attribute", "<r><x k=\"1\" k=\"2\"/></r>", kUnreadable},
+                      Case{"text after an empty child", "<r><x/>text</r>", "Unexpected XML text."},
+                      Case{"text after a closed child", "<r><x>1</x>text<y/></r>", "Unexpected XML text."},
+                      Case{"CDATA after a child", "<r><x/><![CDATA[t]]></r>", "Unexpected XML text."},
+                      Case{"blanks between and after children", "<r>\r\n\t<x/>  \n<y>2</y>\n</r>", ""},
+                      Case{"comments and instructions", "<!--c--><?pi x?><r><!--c--><x/><?pi y?></r><!--end-->", ""},
+                      Case{"document type", "<?xml version=\"1.0\"?><!DOCTYPE r><r/>", kUnreadable},
+                      Case{"internal entity",
+                           "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"boom\">]><r><x>&e;</x></r>", kUnreadable},
+                      Case{"undeclared entity", "<r><x>&e;</x></r>", kUnreadable},
+                      Case{"invalid UTF-8", "<r><x>\xC3\x28</x></r>", kUnreadable},
+                      Case{"encoded surrogate", "<r><x>\xED\xA0\x80</x></r>", kUnreadable},
+                      Case{"empty file", "", kUnreadable}, Case{"unclosed root", "<r><x/>", kUnreadable},
+                      Case{"declaration only", "<?xml version=\"1.0\"?>", kUnreadable}));
 
 TEST(ConfigXml, CollectsTextAndAttributes) {
     TempDir dir;
@@ -190,13 +187,9 @@ TEST(CompanyBranding, ReadsEveryFieldAsWritten) {
 
 // ---- Weather.xml -----------------------------------------------------------
 
-std::string weather(const std::string& children) {
-    return "<Weather version=\"1\">" + children + "</Weather>";
-}
+std::string weather(const std::string& children) { return "<Weather version=\"1\">" + children + "</Weather>"; }
 
-std::string condition(const std::string& name) {
-    return "<Condition name=\"" + name + "\"/>";
-}
+std::string condition(const std::string& name) { return "<Condition name=\"" + name + "\"/>"; }
 
 class WeatherRead : public ::testing::TestWithParam<Case> {};
 

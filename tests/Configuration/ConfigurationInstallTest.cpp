@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <regex>
 #include <stdexcept>
-#include <sys/stat.h>
 
 using namespace pole;
 namespace fs = std::filesystem;

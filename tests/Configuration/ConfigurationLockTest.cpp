@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -31,8 +31,10 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
     }
     void TearDown() override {
-        if (saved_) ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (saved_)
+            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
     }
     test::TempDir runtime_;
     std::optional<std::string> saved_;
@@ -93,8 +95,7 @@ TEST_F(ConfigurationLockTest, WithoutAPrivateRuntimeFolderTheDataFolderHoldsTheL
             ConfigurationLock held;
             EXPECT_TRUE(fs::exists(expected)) << runtime;
             EXPECT_FALSE(fs::exists(runtime / "ZUNO-VESK-Configuration.lock")) << runtime;
-            EXPECT_EQ(CrossProcessLock(expected, std::chrono::milliseconds(0)).state(),
-                      CrossProcessLock::State::Busy)
+            EXPECT_EQ(CrossProcessLock(expected, std::chrono::milliseconds(0)).state(), CrossProcessLock::State::Busy)
                 << runtime;
         }
     }

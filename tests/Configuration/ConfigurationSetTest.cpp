@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <set>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -91,8 +91,10 @@ protected:
     }
     void TearDown() override {
         prepareDataFolders({}, {});
-        if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (savedRuntime)
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     FileMap validMap() const { return readFolder(test::testDataPath("Configuration/fixtures/set")); }
@@ -282,8 +284,7 @@ TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
     } cases[] = {
         {"missing document", change([](FileMap& f) { f.erase("Weather.xml"); }),
          "Missing configuration file: Weather.xml"},
-        {"manifest in a set", change([](FileMap& f) { f["manifest.xml"] = "<x/>"; }),
-         "Unexpected configuration file."},
+        {"manifest in a set", change([](FileMap& f) { f["manifest.xml"] = "<x/>"; }), "Unexpected configuration file."},
         {"unknown name", change([](FileMap& f) { f["notes.txt"] = "x"; }), "Unexpected configuration file."},
         {"sync policy with CR LF", change([](FileMap& f) { f["sync-disabled.txt"] = "1\r\n"; }),
          "Invalid sync policy."},
@@ -317,8 +318,8 @@ TEST_F(ConfigurationSets, AFullOrFailingDiskKeepsTheActiveSetAndLeavesNothingBeh
         {
             const auto disk = failure.writer();
             EXPECT_THAT([&] { commitConfigurationSet(paths, validMap(), false); },
-                        test::ThrowsWithText(::testing::AnyOf("Cannot write configuration.", "Cannot flush output file.",
-                                                              "Cannot write settings.xml.")));
+                        test::ThrowsWithText(::testing::AnyOf(
+                            "Cannot write configuration.", "Cannot flush output file.", "Cannot write settings.xml.")));
         }
         EXPECT_NO_THROW(validateConfigurationDirectory(activeSet()));
         std::vector<std::string> after = setFolders(configuration);
@@ -416,8 +417,10 @@ TEST_F(ConfigurationSets, ProcessesCommittingAtOnce) {
         ::close(fd);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (outcome == "(no exception)") ++committed;
-        else EXPECT_EQ(outcome, "Another configuration operation is active.");
+        if (outcome == "(no exception)")
+            ++committed;
+        else
+            EXPECT_EQ(outcome, "Another configuration operation is active.");
     }
     EXPECT_GE(committed, 1);
     // Every success left one set, the pointer names one of them, and nothing half-done remains.

@@ -52,7 +52,9 @@ TEST(ConfigurationValidation, EachDocumentMustLoad) {
         {"customers", [](const fs::path& s) { test::writeFile(s / "Customers.xml", "<Customers version=\"1\"/>"); },
          "Cannot read Customers.xml. Check the Customers root, unique customer names and contact attributes."},
         {"species read as a catalogue of its own",
-         [](const fs::path& s) { fs::copy_file(s / "TreatBrands.xml", s / "SpeciesBrands.xml", fs::copy_options::overwrite_existing); },
+         [](const fs::path& s) {
+             fs::copy_file(s / "TreatBrands.xml", s / "SpeciesBrands.xml", fs::copy_options::overwrite_existing);
+         },
          "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions."},
         {"comment code without id",
          [](const fs::path& s) {
@@ -61,11 +63,13 @@ TEST(ConfigurationValidation, EachDocumentMustLoad) {
          "Cannot load comment-abbrv.xml. Check Code IDs, definitions and XML syntax."},
         {"comment code repeated with the same definition",
          [](const fs::path& s) {
-             test::writeFile(s / "comment-abbrv.xml",
-                             "<PoleInspectionCodes><Code id=\"WP\">x</Code><Code id=\"WP\">x</Code></PoleInspectionCodes>");
+             test::writeFile(
+                 s / "comment-abbrv.xml",
+                 "<PoleInspectionCodes><Code id=\"WP\">x</Code><Code id=\"WP\">x</Code></PoleInspectionCodes>");
          },
          "Comment abbreviation codes must be unique."},
-        {"settings", [](const fs::path& s) { test::writeFile(s / "settings.xml", "<Settings><Mode>Phone</Mode></Settings>"); },
+        {"settings",
+         [](const fs::path& s) { test::writeFile(s / "settings.xml", "<Settings><Mode>Phone</Mode></Settings>"); },
          "Mode must be Handheld, Tablet or Desktop."},
         {"Excel definition read for Excel only",
          [](const fs::path& s) {
@@ -73,9 +77,11 @@ TEST(ConfigurationValidation, EachDocumentMustLoad) {
                              "<Export format=\"excel\"><Field source=\"image_1\" name=\"P\"/></Export>");
          },
          "Excel export does not support image fields."},
-        {"branding", [](const fs::path& s) { test::writeFile(s / "CompanyBranding.xml", "<CompanyBranding version=\"2\"/>"); },
+        {"branding",
+         [](const fs::path& s) { test::writeFile(s / "CompanyBranding.xml", "<CompanyBranding version=\"2\"/>"); },
          "Unsupported CompanyBranding.xml."},
-        {"logo named but absent", [](const fs::path& s) { test::writeFile(s / "CompanyBranding.xml", kBrandingWithLogo); },
+        {"logo named but absent",
+         [](const fs::path& s) { test::writeFile(s / "CompanyBranding.xml", kBrandingWithLogo); },
          "Missing or oversized company logo."},
         {"logo over 12 MiB",
          [](const fs::path& s) {
@@ -110,8 +116,8 @@ TEST(ConfigurationValidation, EachDocumentMustLoad) {
         {"custom field layout of another version",
          [](const fs::path& s) { test::writeFile(s / "extension-fields.tsv", "VESK-EXT-2\n"); },
          "Invalid custom field layout version."},
-        {"empty custom field layout", [](const fs::path& s) { test::writeFile(s / "extension-fields.tsv", "VESK-EXT-1"); },
-         nullptr},
+        {"empty custom field layout",
+         [](const fs::path& s) { test::writeFile(s / "extension-fields.tsv", "VESK-EXT-1"); }, nullptr},
         {"sync policy", [](const fs::path& s) { test::writeFile(s / "sync-disabled.txt", "1\n"); }, nullptr},
         {"sync policy without line feed", [](const fs::path& s) { test::writeFile(s / "sync-disabled.txt", "1"); },
          "Invalid sync policy."},
@@ -152,14 +158,22 @@ TEST(ConfigurationArchiveReader, ManifestAndTrialValidation) {
         const char* expected;
     } cases[] = {
         {"valid", none, {}, "(no exception)"},
-        {"no manifest", [](const fs::path& s) { test::writeFile(s / "sync.ini", "x"); }, {"--no-manifest"},
+        {"no manifest",
+         [](const fs::path& s) { test::writeFile(s / "sync.ini", "x"); },
+         {"--no-manifest"},
          "Configuration manifest is missing."},
         {"upper-case digests", none, {"--manifest-upper"}, "Configuration manifest verification failed."},
-        {"manifest with another root", manifest("<Configuration version=\"1\"/>"), {},
+        {"manifest with another root",
+         manifest("<Configuration version=\"1\"/>"),
+         {},
          "Unsupported configuration manifest."},
-        {"manifest version 2", manifest("<VeskConfiguration version=\"2\"/>"), {}, "Unsupported configuration manifest."},
+        {"manifest version 2",
+         manifest("<VeskConfiguration version=\"2\"/>"),
+         {},
+         "Unsupported configuration manifest."},
         {"manifest counting too few",
-         manifest("<VeskConfiguration version=\"1\"><File name=\"Weather.xml\" sha256=\"0\"/></VeskConfiguration>"), {},
+         manifest("<VeskConfiguration version=\"1\"><File name=\"Weather.xml\" sha256=\"0\"/></VeskConfiguration>"),
+         {},
          "Unsupported configuration manifest."},
         {"manifest child with a third attribute",
          manifest("<VeskConfiguration version=\"1\">" +
@@ -169,16 +183,19 @@ TEST(ConfigurationArchiveReader, ManifestAndTrialValidation) {
                       return files;
                   }() +
                   "</VeskConfiguration>"),
-         {}, "Configuration manifest verification failed."},
+         {},
+         "Configuration manifest verification failed."},
         {"manifest that is no XML", manifest("<VeskConfiguration"), {}, "Invalid or unreadable configuration XML."},
         {"ten entries without Weather.xml",
          [](const fs::path& s) {
              fs::remove(s / "Weather.xml");
              test::writeFile(s / "sync.ini", "Endpoint=https://h/\nApiKey=" + kKey);
          },
-         {}, "Missing configuration file: Weather.xml"},
+         {},
+         "Missing configuration file: Weather.xml"},
         {"a document that does not load",
-         [](const fs::path& s) { test::writeFile(s / "Weather.xml", "<Weather version=\"1\"/>"); }, {},
+         [](const fs::path& s) { test::writeFile(s / "Weather.xml", "<Weather version=\"1\"/>"); },
+         {},
          "At least one weather choice is required."},
     };
     test::TempDir work;
@@ -200,8 +217,10 @@ TEST(ConfigurationArchiveReader, ManifestAndTrialValidation) {
         EXPECT_TRUE(fs::is_empty(temporary.path())) << cases[i].label;
     }
 
-    if (savedTmp) ::setenv("TMPDIR", savedTmp->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (savedTmp)
+        ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

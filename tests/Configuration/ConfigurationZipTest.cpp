@@ -60,7 +60,7 @@ TEST(ConfigurationZip, ReadArchiveFieldStaysInsideTheBytes) {
 struct RefusalCase {
     const char* label;
     std::function<void(const fs::path& set)> editSet;  // change the documents
-    std::vector<std::string> options;                 // generator options
+    std::vector<std::string> options;                  // generator options
     std::function<void(test::ZipBytes&)> bend;         // change bytes afterwards
     const char* expected;
 };
@@ -72,27 +72,46 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
         return std::vector<std::string>{"--rename", std::string(from) + "=" + to};
     };
     const RefusalCase cases[] = {
-        {"flipped byte in an entry", none, {},
+        {"flipped byte in an entry",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t local = z.localHeader("Weather.xml");
              z.bytes[local + 30 + 11 + 5] ^= 0x01;
          },
          "Configuration checksum failed."},
         {"archive comment", none, {"--comment", "x"}, keep, "Select a VESK-generated configuration archive."},
-        {"file cut short", none, {}, [](test::ZipBytes& z) { z.bytes.resize(z.bytes.size() - 7); },
+        {"file cut short",
+         none,
+         {},
+         [](test::ZipBytes& z) { z.bytes.resize(z.bytes.size() - 7); },
          "Select a VESK-generated configuration archive."},
-        {"shorter than an end record", none, {}, [](test::ZipBytes& z) { z.bytes.resize(21); },
+        {"shorter than an end record",
+         none,
+         {},
+         [](test::ZipBytes& z) { z.bytes.resize(21); },
          "Invalid VESK.cfg size."},
-        {"second disk", none, {}, [](test::ZipBytes& z) { z.put(z.endRecord() + 4, 2, 1); },
+        {"second disk",
+         none,
+         {},
+         [](test::ZipBytes& z) { z.put(z.endRecord() + 4, 2, 1); },
          "Select a VESK-generated configuration archive."},
         {"deflated entry", none, {"--deflate", "Customers.xml"}, keep, "Unsupported ZIP entry."},
         {"extra field", none, {"--extra", "Customers.xml"}, keep, "Unsupported ZIP entry."},
-        {"data descriptor flag", none, {},
-         [](test::ZipBytes& z) { z.put(z.centralRecord("Weather.xml") + 8, 2, 0x08); }, "Unsupported ZIP entry."},
-        {"external attributes", none, {},
+        {"data descriptor flag",
+         none,
+         {},
+         [](test::ZipBytes& z) { z.put(z.centralRecord("Weather.xml") + 8, 2, 0x08); },
+         "Unsupported ZIP entry."},
+        {"external attributes",
+         none,
+         {},
          [](test::ZipBytes& z) { z.put(z.centralRecord("Weather.xml") + 38, 4, 0x81800000u); },
          "Unsupported ZIP entry."},
-        {"nine entries", [](const fs::path& s) { fs::remove(s / "Weather.xml"); }, {}, keep,
+        {"nine entries",
+         [](const fs::path& s) { fs::remove(s / "Weather.xml"); },
+         {},
+         keep,
          "Invalid configuration directory."},
         {"fourteen entries",
          [](const fs::path& s) {
@@ -100,8 +119,13 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
                  test::writeFile(s / name, "x");
              }
          },
-         {}, keep, "Invalid configuration directory."},
-        {"record counts disagree", none, {}, [](test::ZipBytes& z) { z.put(z.endRecord() + 8, 2, 11); },
+         {},
+         keep,
+         "Invalid configuration directory."},
+        {"record counts disagree",
+         none,
+         {},
+         [](test::ZipBytes& z) { z.put(z.endRecord() + 8, 2, 11); },
          "Invalid configuration directory."},
         {"name in another case", none, swapName("settings.xml", "Settings.xml"), keep,
          "Unexpected or duplicate configuration filename."},
@@ -114,32 +138,44 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
         {"repeated name", none, swapName("Weather.xml", "Customers.xml"), keep,
          "Unexpected or duplicate configuration filename."},
         {"entry over the limit",
-         [](const fs::path& s) { test::writeFile(s / "Customers.xml", std::string(kEntryLimit + 1, 'x')); }, {},
-         keep, "Invalid configuration entry size."},
+         [](const fs::path& s) { test::writeFile(s / "Customers.xml", std::string(kEntryLimit + 1, 'x')); },
+         {},
+         keep,
+         "Invalid configuration entry size."},
         {"name over 64 bytes", none, swapName("Weather.xml", std::string(65, 'W').c_str()), keep,
          "Invalid configuration entry size."},
-        {"compressed size differs", none, {},
+        {"compressed size differs",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t c = z.centralRecord("Weather.xml");
              z.put(c + 20, 4, z.get(c + 20, 4) - 1);
          },
          "Invalid configuration entry size."},
-        {"local CRC differs", none, {},
+        {"local CRC differs",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t l = z.localHeader("Weather.xml");
              z.put(l + 14, 4, z.get(l + 14, 4) ^ 1);
          },
          "ZIP directory does not match file entries."},
-        {"local name differs", none, {},
+        {"local name differs",
+         none,
+         {},
          [](test::ZipBytes& z) { z.bytes[z.localHeader("Weather.xml") + 30] = 'w'; },
          "ZIP directory does not match file entries."},
-        {"local header misplaced", none, {},
+        {"local header misplaced",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t c = z.centralRecord("Weather.xml");
              z.put(c + 42, 4, z.get(c + 42, 4) + 1);
          },
          "ZIP directory does not match file entries."},
-        {"directory ends early", none, {},
+        {"directory ends early",
+         none,
+         {},
          [](test::ZipBytes& z) {
              // Keep the first central record only, under an end record that
              // still counts ten: the second record would lie past the end.
@@ -151,14 +187,18 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
              z.put(z.endRecord() + 12, 4, static_cast<std::uint32_t>(length));
          },
          "Truncated VESK.cfg archive."},
-        {"gap before the directory", none, {},
+        {"gap before the directory",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t directory = z.directoryOffset();
              z.bytes.insert(directory, "GAP");
              z.put(z.endRecord() + 16, 4, static_cast<std::uint32_t>(directory + 3));
          },
          "Unexpected archive data."},
-        {"two entries share one local header", none, {},
+        {"two entries share one local header",
+         none,
+         {},
          [](test::ZipBytes& z) {
              // The second central record points at the first entry's bytes.
              const std::size_t first = z.directoryOffset();
@@ -168,15 +208,21 @@ TEST(ConfigurationZip, RefusesEveryDeparture) {
          "ZIP directory does not match file entries."},
         {"entry bomb: 20 MiB deflated to a few KiB",
          [](const fs::path& s) { test::writeFile(s / "Customers.xml", std::string(20 << 20, ' ')); },
-         {"--deflate", "Customers.xml"}, keep, "Unsupported ZIP entry."},
-        {"sizes that claim 4 GiB", none, {},
+         {"--deflate", "Customers.xml"},
+         keep,
+         "Unsupported ZIP entry."},
+        {"sizes that claim 4 GiB",
+         none,
+         {},
          [](test::ZipBytes& z) {
              const std::size_t c = z.centralRecord("Weather.xml");
              const std::size_t l = z.localHeader("Weather.xml");
              for (const std::size_t at : {c + 20, c + 24, l + 18, l + 22}) z.put(at, 4, 0xFFFFFFFFu);
          },
          "Invalid configuration entry size."},
-        {"entry runs into the directory", none, {},
+        {"entry runs into the directory",
+         none,
+         {},
          [](test::ZipBytes& z) {
              // The last entry claims one byte more, in both of its records.
              const std::size_t c = z.centralRecord("settings.xml");
@@ -226,8 +272,7 @@ TEST(ConfigurationManifest, VerifiesVersionNamesAndDigests) {
     } cases[] = {
         {"version 1.0", "1.0", pairs, "Unsupported configuration manifest."},
         {"one pair short", "1", with([](auto& p) { p.pop_back(); }), "Unsupported configuration manifest."},
-        {"upper-case digest", "1",
-         with([](auto& p) {
+        {"upper-case digest", "1", with([](auto& p) {
              for (char& ch : p[0].second) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
          }),
          "Configuration manifest verification failed."},

@@ -34,8 +34,7 @@ std::string options(int count, const std::string& prefix = "o") {
 }
 
 TEST(CustomFieldLayout, ParsesDefinitionsOrderedByNumber) {
-    const std::string text = kHeader + "3\t4\t0\t0\tPole count\t-5\t10\t\n" +
-                             "0\t3\t0\t1\tCrew note\t\t\t\n" +
+    const std::string text = kHeader + "3\t4\t0\t0\tPole count\t-5\t10\t\n" + "0\t3\t0\t1\tCrew note\t\t\t\n" +
                              "7\t2\t1\t0\tRoad side\t\t\t\tNorth\tSouth\tNone\n";
     const std::vector<CustomFieldDefinition> layout = parseCustomFieldLayout(text);
     ASSERT_EQ(layout.size(), 3u);
@@ -78,8 +77,7 @@ TEST(CustomFieldLayout, RefusesEveryFaultWithItsSentence) {
         {"kind 7", kHeader + "1\t7\t0\t0\tA\t\t\t\n", "Invalid or duplicate custom field assignment."},
         {"slot 5", kHeader + "1\t3\t5\t0\tA\t\t\t\n", "Invalid or duplicate custom field assignment."},
         {"required 2", kHeader + "1\t3\t0\t2\tA\t\t\t\n", "Invalid or duplicate custom field assignment."},
-        {"required yes", kHeader + "1\t3\t0\tyes\tA\t\t\t\n",
-         "Invalid or duplicate custom field assignment."},
+        {"required yes", kHeader + "1\t3\t0\tyes\tA\t\t\t\n", "Invalid or duplicate custom field assignment."},
         {"same number", kHeader + "1\t3\t0\t0\tA\t\t\t\n1\t3\t1\t0\tB\t\t\t\n",
          "Invalid or duplicate custom field assignment."},
         {"radio and text share ext_text_1", kHeader + "1\t1\t0\t0\tA\t\t\t\tx\ty\n2\t3\t0\t0\tB\t\t\t\n",
@@ -92,7 +90,8 @@ TEST(CustomFieldLayout, RefusesEveryFaultWithItsSentence) {
         {"label of 257 bytes", kHeader + "1\t3\t0\t0\t" + longLabel + "\t\t\t\n", "Enter a field label."},
         // Its range message would be empty: what() ends at the first NUL (found by fuzzing).
         {"label beginning with NUL, inverted range",
-         "VESK-EXT-1\n1\t6\t0\t0\t\0D\x01\0\0\0\0\0\0\x19" "epth\t.5\t0e3\t\n2\t1\t0\t1\tSide\t\tVES"s,
+         "VESK-EXT-1\n1\t6\t0\t0\t\0D\x01\0\0\0\0\0\0\x19"
+         "epth\t.5\t0e3\t\n2\t1\t0\t1\tSide\t\tVES"s,
          "Enter a field label."},
         {"NUL inside the label", kHeader + "1\t3\t0\t0\tA\0B\t\t\t\n"s, "Enter a field label."},
         {"radio with four options", kHeader + "1\t1\t0\t0\tA\t\t\t" + options(4) + "\n",
@@ -138,11 +137,12 @@ TEST(CustomFieldLayout, AcceptsTheEdgesOfItsLimits) {
         {"label of 256 bytes", kHeader + "1\t3\t0\t0\t" + std::string(256, 'L') + "\t\t\t\n"},
         {"decimal range in exponent form", kHeader + "1\t6\t0\t0\tA\t-2.5\t1e3\t\n"},
         {"equal bounds", kHeader + "1\t4\t4\t0\tA\t7\t7\t\n"},
-        {"ten fields", [] {
+        {"ten fields",
+         [] {
              std::string text = kHeader;
              for (int n = 0; n < 10; ++n) {
-                 text += std::to_string(n) + "\t" + (n < 5 ? "4" : "6") + "\t" + std::to_string(n % 5) +
-                         "\t0\tF" + std::to_string(n) + "\t\t\t\n";
+                 text += std::to_string(n) + "\t" + (n < 5 ? "4" : "6") + "\t" + std::to_string(n % 5) + "\t0\tF" +
+                         std::to_string(n) + "\t\t\t\n";
              }
              return text;
          }()},
@@ -190,8 +190,8 @@ TEST(CustomFieldLayout, SizeLimitIs32768Bytes) {
 }
 
 TEST(CustomFieldLayout, ValidatesValuesByFamily) {
-    auto field = [](std::uint64_t kind, std::string minimum = "", std::string maximum = "",
-                    std::string maxLength = "", std::vector<std::string> choices = {}) {
+    auto field = [](std::uint64_t kind, std::string minimum = "", std::string maximum = "", std::string maxLength = "",
+                    std::vector<std::string> choices = {}) {
         CustomFieldDefinition definition;
         definition.kind = kind;
         definition.required = true;

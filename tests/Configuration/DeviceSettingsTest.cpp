@@ -166,12 +166,17 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Settings/>",
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
-        {wrap("<Inspector>caf\xE9</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Inspector>caf\xE9</Inspector>"),
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
         // Characters the writer cannot write are refused when a file holds them.
         {wrap("<Inspector>a&#1;b</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
-        {wrap("<Inspector>a\x1F" "b</Inspector>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
-        {wrap("<Customer>a&#xFFFE;b</Customer>"), "Cannot read settings.xml. Check its XML syntax and file permissions."},
-        {wrap("<Customer>a\xEF\xBF\xBF" "b</Customer>"),
+        {wrap("<Inspector>a\x1F"
+              "b</Inspector>"),
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Customer>a&#xFFFE;b</Customer>"),
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {wrap("<Customer>a\xEF\xBF\xBF"
+              "b</Customer>"),
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
         {"<Setting/>", "settings.xml must have a Settings root element."},
         {wrap("<Mode>bad</Mode><Mode>Handheld</Mode>"), "Duplicate setting in settings.xml: Mode"},
@@ -196,7 +201,8 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
          "GpsGreenBelowMeters must be a finite nonnegative number."},
         {wrap("<GpsRedFromMeters>1 m</GpsRedFromMeters>"), "GpsRedFromMeters must be a finite nonnegative number."},
         {wrap("<GpsRedFromMeters></GpsRedFromMeters>"), "GpsRedFromMeters must be a finite nonnegative number."},
-        {wrap("<GpsGreenBelowMeters>0</GpsGreenBelowMeters>"), "GPS thresholds must be positive and in ascending order."},
+        {wrap("<GpsGreenBelowMeters>0</GpsGreenBelowMeters>"),
+         "GPS thresholds must be positive and in ascending order."},
         {wrap("<GpsGreenBelowMeters>10</GpsGreenBelowMeters>"),
          "GPS thresholds must be positive and in ascending order."},
         {wrap("<GpsRedFromMeters>2</GpsRedFromMeters>"), "GPS thresholds must be positive and in ascending order."},
@@ -214,12 +220,16 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
         {wrap("<GpsToleranceMeters>-5</GpsToleranceMeters>"),
          "GpsToleranceMeters must be between 0 and 10000, with at most two decimals."},
         {wrap("<EffectiveCircumferenceWarningPercent>0</EffectiveCircumferenceWarningPercent>"),
-         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100."},
+         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+         "100."},
         {wrap("<EffectiveCircumferenceWarningPercent>101</EffectiveCircumferenceWarningPercent>"),
-         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100."},
+         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+         "100."},
         {wrap("<EffectiveCircumferenceWarningPercent>5.0</EffectiveCircumferenceWarningPercent>"),
-         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100."},
-        {wrap("<VirtualKeyboardEnabled>True</VirtualKeyboardEnabled>"), "VirtualKeyboardEnabled must be true or false."},
+         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+         "100."},
+        {wrap("<VirtualKeyboardEnabled>True</VirtualKeyboardEnabled>"),
+         "VirtualKeyboardEnabled must be true or false."},
         {wrap("<GpsEnabled>1</GpsEnabled>"), "GpsEnabled must be true or false."},
         {wrap("<ClearancesEnabled></ClearancesEnabled>"), "ClearancesEnabled must be true or false."},
     };
@@ -243,7 +253,10 @@ TEST_F(DeviceSettingsFile, ReaderAcceptsWhatTheFileMayHold) {
         {"<Mode>Desktop</Mode><GpsAdvancedMode>false</GpsAdvancedMode>", [](DeviceSettings&) {}},
         {"<Mode>Tablet</Mode>", [](DeviceSettings&) {}},
         {"<EdmEnabled> true </EdmEnabled><GpsEnabled>\r\nfalse\n</GpsEnabled>",
-         [](DeviceSettings& d) { d.EdmEnabled = true; d.GpsEnabled = false; }},
+         [](DeviceSettings& d) {
+             d.EdmEnabled = true;
+             d.GpsEnabled = false;
+         }},
         {"<GpsToleranceMeters>10000</GpsToleranceMeters>", [](DeviceSettings& d) { d.GpsToleranceMeters = 10000.0; }},
         {"<GpsToleranceMeters>10000.00</GpsToleranceMeters>",
          [](DeviceSettings& d) { d.GpsToleranceMeters = 10000.0; }},
@@ -253,10 +266,17 @@ TEST_F(DeviceSettingsFile, ReaderAcceptsWhatTheFileMayHold) {
         {"<EffectiveCircumferenceWarningPercent>100</EffectiveCircumferenceWarningPercent>",
          [](DeviceSettings& d) { d.EffectiveCircumferenceWarningPercent = 100; }},
         {"<GpsBaudRate>9600</GpsBaudRate><GpsComPort>COM65535</GpsComPort>",
-         [](DeviceSettings& d) { d.GpsBaudRate = 9600; d.GpsComPort = "COM65535"; }},
+         [](DeviceSettings& d) {
+             d.GpsBaudRate = 9600;
+             d.GpsComPort = "COM65535";
+         }},
         {"<GpsUereMeters>1.5e1</GpsUereMeters><GpsGreenBelowMeters>.5</GpsGreenBelowMeters>"
          "<GpsRedFromMeters>5.</GpsRedFromMeters>",
-         [](DeviceSettings& d) { d.GpsUereMeters = 15.0; d.GpsGreenBelowMeters = 0.5; d.GpsRedFromMeters = 5.0; }},
+         [](DeviceSettings& d) {
+             d.GpsUereMeters = 15.0;
+             d.GpsGreenBelowMeters = 0.5;
+             d.GpsRedFromMeters = 5.0;
+         }},
         {"<ResistanceUnit> Ohms </ResistanceUnit><AdvancedInvoicing>whatever &amp; more</AdvancedInvoicing>",
          [](DeviceSettings&) {}},
         {"<Inspector a=\"ignored\">Jo<!-- joined -->hn</Inspector>", [](DeviceSettings& d) { d.Inspector = "John"; }},
@@ -264,7 +284,10 @@ TEST_F(DeviceSettingsFile, ReaderAcceptsWhatTheFileMayHold) {
         {"<Inspector>x&#9;y&amp;z</Inspector>", [](DeviceSettings& d) { d.Inspector = "x\ty&z"; }},
         {"stray text<?pi x?><!-- c --><Customer>  Acme  </Customer>", [](DeviceSettings& d) { d.Customer = "Acme"; }},
         {"<TimeZone>Hawaiian Standard Time</TimeZone><ReportLayout>DVEC</ReportLayout>",
-         [](DeviceSettings& d) { d.TimeZone = "Hawaiian Standard Time"; d.ReportLayout = "DVEC"; }},
+         [](DeviceSettings& d) {
+             d.TimeZone = "Hawaiian Standard Time";
+             d.ReportLayout = "DVEC";
+         }},
         {"<Inspector/><ResistanceReadingLabel/>", [](DeviceSettings& d) { d.ResistanceReadingLabel = ""; }},
     };
     for (const auto& c : cases) {
@@ -335,15 +358,27 @@ TEST_F(DeviceSettingsFile, WriterRefusesWhatTheReaderWouldRefuse) {
         {"tolerance nan", [nan](DeviceSettings& s) { s.GpsToleranceMeters = nan; },
          "GpsToleranceMeters must be between 0 and 10000, with at most two decimals."},
         {"percent 0", [](DeviceSettings& s) { s.EffectiveCircumferenceWarningPercent = 0; },
-         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100."},
+         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+         "100."},
         {"percent 101", [](DeviceSettings& s) { s.EffectiveCircumferenceWarningPercent = 101; },
-         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93" "100."},
+         "EffectiveCircumferenceWarningPercent must be 1\xE2\x80\x93"
+         "100."},
         {"invalid UTF-8", [](DeviceSettings& s) { s.Inspector = "caf\xE9"; }, "Invalid text in settings.xml."},
         {"non-character", [](DeviceSettings& s) { s.ResistanceReadingLabel = "x\xEF\xBF\xBF"; },
          "Invalid text in settings.xml."},
-        {"start of heading", [](DeviceSettings& s) { s.Inspector = "a\x01" "b"; },
+        {"start of heading",
+         [](DeviceSettings& s) {
+             s.Inspector =
+                 "a\x01"
+                 "b";
+         },
          "Settings text cannot contain control characters."},
-        {"unit separator", [](DeviceSettings& s) { s.Customer = "a\x1F" "b"; },
+        {"unit separator",
+         [](DeviceSettings& s) {
+             s.Customer =
+                 "a\x1F"
+                 "b";
+         },
          "Settings text cannot contain control characters."},
         {"huge text", [](DeviceSettings& s) { s.Inspector.assign(11'000'000, 'x'); },
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
@@ -393,9 +428,9 @@ std::string everyXmlCharacter() {
 TEST_F(DeviceSettingsFile, EveryTextTheReaderAcceptsIsWrittenAndReadBack) {
     const fs::path path = dir / "settings.xml";
     // Texts with tabs and line breaks, as a hand-edited or delivered file may hold them.
-    const DeviceSettings loaded = loadText(
-        dir, wrap("<Inspector>Ann&#9;Lee</Inspector><Customer>North&#10;Ridge&#13;&#10;Power</Customer>"
-                  "<ResistanceReadingLabel>a&#13;b\n\tc</ResistanceReadingLabel>"));
+    const DeviceSettings loaded =
+        loadText(dir, wrap("<Inspector>Ann&#9;Lee</Inspector><Customer>North&#10;Ridge&#13;&#10;Power</Customer>"
+                           "<ResistanceReadingLabel>a&#13;b\n\tc</ResistanceReadingLabel>"));
     EXPECT_EQ(loaded.Inspector, "Ann\tLee");
     EXPECT_EQ(loaded.Customer, "North\nRidge\r\nPower");
     EXPECT_EQ(loaded.ResistanceReadingLabel, "a\rb\n\tc");
@@ -408,7 +443,9 @@ TEST_F(DeviceSettingsFile, EveryTextTheReaderAcceptsIsWrittenAndReadBack) {
     DeviceSettings s;
     s.GpsAdvancedMode = true;
     s.Inspector = "[" + all + "]";
-    s.Customer = "A\t<&>\r\n\r\xC2\x85\xE2\x80\xA8" "B";
+    s.Customer =
+        "A\t<&>\r\n\r\xC2\x85\xE2\x80\xA8"
+        "B";
     s.ResistanceReadingLabel = "\"\n\x7F\xF4\x8F\xBF\xBF\"";
     saveSettings(s, path);
     EXPECT_EQ(loadSettings(path), s);
@@ -528,7 +565,10 @@ TEST(EscapeSettingsText, EscapesMarkupAndLineBreaksAndRefusesOtherControlCharact
     EXPECT_EQ(escapeSettingsText(""), "");
     // A reader would fold a literal CR LF into LF and drop them at the ends.
     EXPECT_EQ(escapeSettingsText("\ta\r\nb\n"), "&#9;a&#13;&#10;b&#10;");
-    for (const char* text : {"\x01", "a\x0B" "b", "\x1F"})
+    for (const char* text : {"\x01",
+                             "a\x0B"
+                             "b",
+                             "\x1F"})
         EXPECT_THAT([&] { escapeSettingsText(text); },
                     test::ThrowsWithText("Settings text cannot contain control characters."));
     EXPECT_THAT([&] { escapeSettingsText(std::string_view("a\0b", 3)); },

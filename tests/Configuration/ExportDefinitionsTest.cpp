@@ -17,8 +17,8 @@ const char* kExcel = "ExcelExportFields.xml";
 const char* kAccess = "AccessExportFields.xml";
 
 std::string document(const std::string& root, const std::string& fields = "") {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- deployment layout -->\n<Export " + root + ">\n" +
-           fields + "</Export>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- deployment layout -->\n<Export " + root + ">\n" + fields +
+           "</Export>\n";
 }
 
 class ExportDefinitions : public ::testing::Test {
@@ -34,14 +34,15 @@ protected:
 };
 
 TEST_F(ExportDefinitions, ReadsTheFileInOrderWithDefaults) {
-    const ExportDefinition d = load(kAccess,
-                                    document(R"(format="access" name="Poles_2024" records="saved" freezeHeader="false" autoFilter="true")",
-                                             R"(  <Field source="pole_number" name="Pole" width="12.5"/>
+    const ExportDefinition d =
+        load(kAccess,
+             document(R"(format="access" name="Poles_2024" records="saved" freezeHeader="false" autoFilter="true")",
+                      R"(  <Field source="pole_number" name="Pole" width="12.5"/>
   <Field source="notes" name="Notes" enabled="false" width="bad"/>
   <Field source="image_1" name="Photo 1"/>
   <Field source="ext_bool_5" name="Guarded" width="1.2e1"/>
 )"),
-                                    kAccessExport);
+             kAccessExport);
     EXPECT_EQ(d.format, 1);
     EXPECT_EQ(d.name, "Poles_2024");
     EXPECT_EQ(d.records, "saved");
@@ -83,16 +84,21 @@ TEST_F(ExportDefinitions, AutomaticEdmColumn) {
         std::vector<std::string> sources;  // empty: refused with the sentence below
         const char* refusal;
     } cases[] = {
-        {"disabled EDM alone", R"(<Field source="EDM" name="" enabled="false"/>)", {},
+        {"disabled EDM alone",
+         R"(<Field source="EDM" name="" enabled="false"/>)",
+         {},
          "Export XML must enable at least one field."},
         {"disabled EDM suppresses the column", pole + R"(<Field source="EDM" enabled="false"/>)", {"pole_number"}, ""},
-        {"an enabled EDM field stands where it is", R"(<Field source="EDM" name="Edm"/>)" + pole,
-         {"EDM", "pole_number"}, ""},
-        {"heading edm in lower case suppresses it", R"(<Field source="notes" name="edm"/>)", {"notes"}, ""},
-        {"then an EDM field collides", R"(<Field source="notes" name="edm"/><Field source="EDM" name="EDM"/>)", {},
-         "Duplicate export source or column name."},
-        {"all fields disabled, no EDM among them", R"(<Field source="notes" name="N" enabled="false"/>)", {"EDM"},
+        {"an enabled EDM field stands where it is",
+         R"(<Field source="EDM" name="Edm"/>)" + pole,
+         {"EDM", "pole_number"},
          ""},
+        {"heading edm in lower case suppresses it", R"(<Field source="notes" name="edm"/>)", {"notes"}, ""},
+        {"then an EDM field collides",
+         R"(<Field source="notes" name="edm"/><Field source="EDM" name="EDM"/>)",
+         {},
+         "Duplicate export source or column name."},
+        {"all fields disabled, no EDM among them", R"(<Field source="notes" name="N" enabled="false"/>)", {"EDM"}, ""},
     };
     for (const auto& c : cases) {
         const std::string text = document(R"(format="excel")", c.fields);
@@ -155,7 +161,8 @@ TEST_F(ExportDefinitions, EachRefusalSentence) {
          "Unknown export option: Alpha"},
         {"namespace declaration", document(R"(xmlns="urn:x" format="excel")"), "Unknown export option: xmlns"},
         {"records", document(root + R"( records="All")"), "Export records must be all or saved."},
-        {"freezeHeader", document(root + R"( freezeHeader="True")"), "Export XML boolean values must be true or false."},
+        {"freezeHeader", document(root + R"( freezeHeader="True")"),
+         "Export XML boolean values must be true or false."},
         {"autoFilter", document(root + R"( autoFilter="1")"), "Export XML boolean values must be true or false."},
         {"enabled", document(root, field(R"(source="notes" name="N" enabled="")")),
          "Export XML boolean values must be true or false."},
@@ -163,8 +170,7 @@ TEST_F(ExportDefinitions, EachRefusalSentence) {
          "Unknown Field option: label"},
         {"unknown source", document(root, field(R"(source="ext_bool_6" name="N")")),
          "Unknown export source: ext_bool_6"},
-        {"source in another case", document(root, field(R"(source="Notes" name="N")")),
-         "Unknown export source: Notes"},
+        {"source in another case", document(root, field(R"(source="Notes" name="N")")), "Unknown export source: Notes"},
         {"no source", document(root, field(R"(name="N")")), "Unknown export source: "},
         {"image in Excel", document(root, field(R"(source="decay_diagram" name="D")")),
          "Excel export does not support image fields."},
@@ -207,7 +213,8 @@ TEST_F(ExportDefinitions, EachRefusalSentence) {
 
 TEST_F(ExportDefinitions, AcceptedValues) {
     const auto widthOf = [&](const std::string& width) {
-        return load(kExcel, document(R"(format="excel")", "<Field source=\"notes\" name=\"N\" width=\"" + width + "\"/>"),
+        return load(kExcel,
+                    document(R"(format="excel")", "<Field source=\"notes\" name=\"N\" width=\"" + width + "\"/>"),
                     kExcelExport)
             .fields.at(0)
             .width;
@@ -217,8 +224,7 @@ TEST_F(ExportDefinitions, AcceptedValues) {
     EXPECT_DOUBLE_EQ(widthOf("1.2e1"), 12.0);
     EXPECT_DOUBLE_EQ(widthOf("22.25"), 22.25);
     // Two disabled fields may share a source and a heading.
-    EXPECT_EQ(load(kExcel,
-                   document(R"(format="excel")", R"(<Field source="notes" name="N" enabled="false"/>
+    EXPECT_EQ(load(kExcel, document(R"(format="excel")", R"(<Field source="notes" name="N" enabled="false"/>
 <Field source="notes" name="N" enabled="false"/><Field source="notes" name="N"/>)"),
                    kExcelExport)
                   .fields.size(),

@@ -72,7 +72,8 @@ std::string outcome(const Reader& reader, const std::string& bytes) {
 const std::string kRead = "(no exception)";
 const std::string kSettingsUnreadable = "Cannot read settings.xml. Check its XML syntax and file permissions.";
 const std::string kConfigUnreadable = "Invalid or unreadable configuration XML.";
-const std::string kSpecies = "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions.";
+const std::string kSpecies =
+    "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions.";
 const std::string kTreat = "Cannot load TreatBrands.xml. Check XML syntax, unique codes, names, and file permissions.";
 const std::string kCodes = "Cannot load comment-abbrv.xml. Check Code IDs, definitions and XML syntax.";
 
@@ -88,8 +89,8 @@ TEST(HostileXml, EveryReaderRefusesWithItsSentence) {
          [](const auto& path) { readCustomers(path); }},
         {"SpeciesBrands.xml", "<PoleSpecies", "<Species code=\"SP\" name=\"Pine\"/>", "PoleSpecies",
          [](const auto& path) { loadBrandCatalog(path, "species"); }},
-        {"TreatBrands.xml", "<PolePreservatives", "<Preservative code=\"C\" name=\"Creosote\"/>",
-         "PolePreservatives", [](const auto& path) { loadBrandCatalog(path, "preservative"); }},
+        {"TreatBrands.xml", "<PolePreservatives", "<Preservative code=\"C\" name=\"Creosote\"/>", "PolePreservatives",
+         [](const auto& path) { loadBrandCatalog(path, "preservative"); }},
         {"comment-abbrv.xml", "<PoleInspectionCodes", "<Code id=\"A\">x</Code>", "PoleInspectionCodes",
          [](const auto& path) { loadInspectionCodes(path); }},
     };
@@ -99,26 +100,35 @@ TEST(HostileXml, EveryReaderRefusesWithItsSentence) {
         std::function<std::string(const Reader&)> make;
         std::vector<std::string> sentences;
     } cases[] = {
-        {"the valid document", [](const Reader& r) { return document(r, "", ""); },
+        {"the valid document",
+         [](const Reader& r) { return document(r, "", ""); },
          {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
-        {"a DOCTYPE with nested entities", entityBomb,
+        {"a DOCTYPE with nested entities",
+         entityBomb,
          {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
-        {"10000 levels of elements", deepNesting,
+        {"10000 levels of elements",
+         deepNesting,
          {"Nested settings.xml elements are not supported.", "Nested configuration entries are not supported.",
           "Nested configuration entries are not supported.", kCustomersError, kSpecies, kTreat, kCodes}},
         // Unknown attributes of the root are not looked at; the file's size limit bounds them.
-        {"an attribute of 1 MiB", [](const Reader& r) { return hugeAttribute(r, 1 << 20); },
+        {"an attribute of 1 MiB",
+         [](const Reader& r) { return hugeAttribute(r, 1 << 20); },
          {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
         // Bytes that are not valid in the document's encoding make it unreadable.
-        {"an overlong UTF-8 form", [](const Reader& r) { return document(r, " note=\"\xC0\xAF\"", ""); },
+        {"an overlong UTF-8 form",
+         [](const Reader& r) { return document(r, " note=\"\xC0\xAF\"", ""); },
          {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
-        {"an encoded surrogate", [](const Reader& r) { return document(r, "", "<!-- \xED\xA0\x80 -->"); },
+        {"an encoded surrogate",
+         [](const Reader& r) { return document(r, "", "<!-- \xED\xA0\x80 -->"); },
          {kSettingsUnreadable, kConfigUnreadable, kConfigUnreadable, kCustomersError, kSpecies, kTreat, kCodes}},
         // Documents saved as "Unicode" by a Windows editor: the declaration still says utf-8.
-        {"the valid document in UTF-16", [](const Reader& r) { return test::utf16WithBom(document(r, "", "")); },
+        {"the valid document in UTF-16",
+         [](const Reader& r) { return test::utf16WithBom(document(r, "", "")); },
          {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
         {"the valid document in big-endian UTF-16",
-         [](const Reader& r) { return test::utf16WithBom(document(r, "", "<!-- caf\xC3\xA9 \xF0\x9F\x98\x80 -->"), true); },
+         [](const Reader& r) {
+             return test::utf16WithBom(document(r, "", "<!-- caf\xC3\xA9 \xF0\x9F\x98\x80 -->"), true);
+         },
          {kRead, kRead, kRead, kRead, kRead, kRead, kRead}},
         {"an unpaired surrogate in UTF-16",
          [](const Reader& r) {

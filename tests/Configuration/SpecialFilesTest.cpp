@@ -7,9 +7,9 @@
 #include "Configuration/SyncIni.h"
 #include "Platform/AppFolders.h"
 
-#include "support/Watchdog.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 

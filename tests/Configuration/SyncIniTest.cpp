@@ -96,7 +96,10 @@ TEST(SyncIni, LoadRefusals) {
     } cases[] = {
         {"ApiKey=" + kKey, "Missing sync field: Endpoint"},
         {"Endpoint =" + kEndpoint + "\nApiKey=" + kKey, "Missing sync field: Endpoint"},
-        {"\xEF\xBB\xBF" "Endpoint=" + kEndpoint + "\nApiKey=" + kKey, "Missing sync field: Endpoint"},
+        {"\xEF\xBB\xBF"
+         "Endpoint=" +
+             kEndpoint + "\nApiKey=" + kKey,
+         "Missing sync field: Endpoint"},
         {"Endpoint=" + kEndpoint, "Missing sync field: ApiKey"},
         {"Endpoint=https://h\xC3/\nApiKey=" + kKey, "Invalid UTF-8."},
         {"Endpoint=" + kEndpoint + "\nApiKey=" + kKey.substr(1), "Invalid sync API key."},

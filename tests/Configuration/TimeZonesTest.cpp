@@ -21,10 +21,9 @@ TEST(TimeZones, EachZoneHasItsUtcOffsetInWinterAndSummer) {
         int winterHours;
         int summerHours;
     } cases[] = {
-        {"Eastern Standard Time", -5, -4},  {"Central Standard Time", -6, -5},
-        {"Mountain Standard Time", -7, -6}, {"US Mountain Standard Time", -7, -7},
-        {"Pacific Standard Time", -8, -7},  {"Alaskan Standard Time", -9, -8},
-        {"Aleutian Standard Time", -10, -9}, {"Hawaiian Standard Time", -10, -10},
+        {"Eastern Standard Time", -5, -4},     {"Central Standard Time", -6, -5},    {"Mountain Standard Time", -7, -6},
+        {"US Mountain Standard Time", -7, -7}, {"Pacific Standard Time", -8, -7},    {"Alaskan Standard Time", -9, -8},
+        {"Aleutian Standard Time", -10, -9},   {"Hawaiian Standard Time", -10, -10},
     };
     ASSERT_EQ(std::size(cases), kUsTimeZones.size());
     for (std::size_t i = 0; i < kUsTimeZones.size(); ++i) {

@@ -101,9 +101,7 @@ struct FileCase {
     std::string error;  // empty: accepted
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) {
-    *os << c.label;
-}
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
 
 class CircumferenceFile : public ::testing::TestWithParam<FileCase> {};
 
@@ -122,55 +120,55 @@ FileCase withRow(const char* label, const std::string& row, const std::string& e
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CircumferenceFile,
-    ::testing::Values(
-        FileCase{"empty file", "", kHeaderError},
-        FileCase{"header with trailing blank", kHeader + " \n" + kRow + "\n", kHeaderError},
-        FileCase{"byte order mark", "\xEF\xBB\xBF" + kHeader + "\n" + kRow + "\n", kHeaderError},
-        FileCase{"columns reordered",
-                 "class,species,height_ft,six_foot_min_hundredths,top_min_hundredths,"
-                 "groundline_depth_hundredths_ft,table,pdf_page,source\n" + kRow + "\n",
-                 kHeaderError},
-        FileCase{"header only", kHeader + "\n", "Empty circumference reference CSV."},
-        FileCase{"header without line end", kHeader, "Empty circumference reference CSV."},
-        FileCase{"header and blank lines", kHeader + "\r\n\r\n\n", "Empty circumference reference CSV."},
-        FileCase{"no line end after the row", kHeader + "\n" + kRow, ""},
-        FileCase{"CR at the end of the last line", kHeader + "\n" + kRow + "\r", ""},
-        withRow("the published example", kRow, ""),
-        withRow("trailing comma after nine values", kRow + ",", ""),
-        withRow("ten fields", kRow + ",x", kRowError),
-        withRow("eight fields", kRow.substr(0, kRow.rfind(',')), kRowError),
-        withRow("eight fields and a trailing comma", kRow.substr(0, kRow.rfind(',') + 1), kRowError),
-        withRow("two trailing commas", kRow + ",,", kRowError),
-        withRow("height 42", replaceField(kRow, 2, "42"), kUnsupported),
-        withRow("height 15", replaceField(kRow, 2, "15"), kUnsupported),
-        withRow("height 130", replaceField(kRow, 2, "130"), kUnsupported),
-        withRow("class 8", replaceField(kRow, 1, "8"), kUnsupported),
-        withRow("class h1", replaceField(kRow, 1, "h1"), kUnsupported),
-        withRow("species XX", replaceField(kRow, 0, "XX"), kUnsupported),
-        withRow("species lower case", replaceField(kRow, 0, "sp"), kUnsupported),
-        withRow("six-foot below top", replaceField(kRow, 3, "2399"), kUnsupported),
-        withRow("six-foot equal to top", replaceField(kRow, 3, "2400"), ""),
-        withRow("six-foot 12001", replaceField(kRow, 3, "12001"), kUnsupported),
-        withRow("groundline 4000 for 40 ft", replaceField(kRow, 5, "4000"), kUnsupported),
-        withRow("groundline 1201", replaceField(replaceField(kRow, 2, "125"), 5, "1201"), kUnsupported),
-        withRow("groundline 1200 at 125 ft", replaceField(replaceField(kRow, 2, "125"), 5, "1200"), ""),
-        withRow("page 49", replaceField(kRow, 7, "49"), kUnsupported),
-        withRow("page 48", replaceField(kRow, 7, "48"), ""),
-        withRow("table 10", replaceField(kRow, 6, "10"), kUnsupported),
-        withRow("other source", replaceField(kRow, 8, "UEP_Bulletin_1728F-700.PDF"), kUnsupported),
-        withRow("height 40.5", replaceField(kRow, 2, "40.5"), kNumberError),
-        withRow("height +40", replaceField(kRow, 2, "+40"), kNumberError),
-        withRow("height 0", replaceField(kRow, 2, "0"), kNumberError),
-        withRow("height -40", replaceField(kRow, 2, "-40"), kNumberError),
-        withRow("height blank", replaceField(kRow, 2, ""), kNumberError),
-        withRow("height with a blank", replaceField(kRow, 2, " 40"), kNumberError),
-        withRow("height beyond 32 bits", replaceField(kRow, 2, "4294967336"), kNumberError),
-        withRow("page 0 is a number fault before the species", replaceField(replaceField(kRow, 7, "0"), 0, "XX"),
-                kNumberError),
-        FileCase{"same key twice", kHeader + "\n" + kRow + "\n" + replaceField(kRow, 3, "4100") + "\n",
-                 "Duplicate circumference reference row."},
-        FileCase{"same species and class, another height",
-                 kHeader + "\n" + kRow + "\n" + replaceField(kRow, 2, "45") + "\n", ""}));
+    ::testing::Values(FileCase{"empty file", "", kHeaderError},
+                      FileCase{"header with trailing blank", kHeader + " \n" + kRow + "\n", kHeaderError},
+                      FileCase{"byte order mark", "\xEF\xBB\xBF" + kHeader + "\n" + kRow + "\n", kHeaderError},
+                      FileCase{"columns reordered",
+                               "class,species,height_ft,six_foot_min_hundredths,top_min_hundredths,"
+                               "groundline_depth_hundredths_ft,table,pdf_page,source\n" +
+                                   kRow + "\n",
+                               kHeaderError},
+                      FileCase{"header only", kHeader + "\n", "Empty circumference reference CSV."},
+                      FileCase{"header without line end", kHeader, "Empty circumference reference CSV."},
+                      FileCase{"header and blank lines", kHeader + "\r\n\r\n\n", "Empty circumference reference CSV."},
+                      FileCase{"no line end after the row", kHeader + "\n" + kRow, ""},
+                      FileCase{"CR at the end of the last line", kHeader + "\n" + kRow + "\r", ""},
+                      withRow("the published example", kRow, ""),
+                      withRow("trailing comma after nine values", kRow + ",", ""),
+                      withRow("ten fields", kRow + ",x", kRowError),
+                      withRow("eight fields", kRow.substr(0, kRow.rfind(',')), kRowError),
+                      withRow("eight fields and a trailing comma", kRow.substr(0, kRow.rfind(',') + 1), kRowError),
+                      withRow("two trailing commas", kRow + ",,", kRowError),
+                      withRow("height 42", replaceField(kRow, 2, "42"), kUnsupported),
+                      withRow("height 15", replaceField(kRow, 2, "15"), kUnsupported),
+                      withRow("height 130", replaceField(kRow, 2, "130"), kUnsupported),
+                      withRow("class 8", replaceField(kRow, 1, "8"), kUnsupported),
+                      withRow("class h1", replaceField(kRow, 1, "h1"), kUnsupported),
+                      withRow("species XX", replaceField(kRow, 0, "XX"), kUnsupported),
+                      withRow("species lower case", replaceField(kRow, 0, "sp"), kUnsupported),
+                      withRow("six-foot below top", replaceField(kRow, 3, "2399"), kUnsupported),
+                      withRow("six-foot equal to top", replaceField(kRow, 3, "2400"), ""),
+                      withRow("six-foot 12001", replaceField(kRow, 3, "12001"), kUnsupported),
+                      withRow("groundline 4000 for 40 ft", replaceField(kRow, 5, "4000"), kUnsupported),
+                      withRow("groundline 1201", replaceField(replaceField(kRow, 2, "125"), 5, "1201"), kUnsupported),
+                      withRow("groundline 1200 at 125 ft", replaceField(replaceField(kRow, 2, "125"), 5, "1200"), ""),
+                      withRow("page 49", replaceField(kRow, 7, "49"), kUnsupported),
+                      withRow("page 48", replaceField(kRow, 7, "48"), ""),
+                      withRow("table 10", replaceField(kRow, 6, "10"), kUnsupported),
+                      withRow("other source", replaceField(kRow, 8, "UEP_Bulletin_1728F-700.PDF"), kUnsupported),
+                      withRow("height 40.5", replaceField(kRow, 2, "40.5"), kNumberError),
+                      withRow("height +40", replaceField(kRow, 2, "+40"), kNumberError),
+                      withRow("height 0", replaceField(kRow, 2, "0"), kNumberError),
+                      withRow("height -40", replaceField(kRow, 2, "-40"), kNumberError),
+                      withRow("height blank", replaceField(kRow, 2, ""), kNumberError),
+                      withRow("height with a blank", replaceField(kRow, 2, " 40"), kNumberError),
+                      withRow("height beyond 32 bits", replaceField(kRow, 2, "4294967336"), kNumberError),
+                      withRow("page 0 is a number fault before the species",
+                              replaceField(replaceField(kRow, 7, "0"), 0, "XX"), kNumberError),
+                      FileCase{"same key twice", kHeader + "\n" + kRow + "\n" + replaceField(kRow, 3, "4100") + "\n",
+                               "Duplicate circumference reference row."},
+                      FileCase{"same species and class, another height",
+                               kHeader + "\n" + kRow + "\n" + replaceField(kRow, 2, "45") + "\n", ""}));
 
 TEST(CircumferenceReference, RefusesAFileOverOneMillionBytesBeforeReadingRows) {
     std::string exact = kHeader + "\n" + kRow + "\n";

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 // The last moment of 2024: the vintage limit is 2024 for one millisecond more.
 const auto kLastMomentOf2024 = test::utc(2024y / std::chrono::December / 31, 23h + 59min + 59s + 999ms);
 
-const std::string kPoleNumberMessage = "Pole number must contain 1\xE2\x80\x93" "16 letters, digits, or hyphens.";
+const std::string kPoleNumberMessage =
+    "Pole number must contain 1\xE2\x80\x93"
+    "16 letters, digits, or hyphens.";
 const std::string kVintageMessage = "Vintage must be a four-digit year from 1880 through the current year.";
 const std::string kCircumferenceMessage = "Circumference must be a whole number from 14 to 120 inches.";
 const std::string kExceedsMessage = "Effective circumference cannot exceed original circumference.";
@@ -75,7 +77,9 @@ TEST(ValidateInspection, EachRuleAtItsEdges) {
         {"effective 007", setField("effective", "007"), {}},
         {"effective 1e2", setField("effective", "1e2"), {"effective must be a whole number from 0 to 120."}},
         {"decay_this 121", setField("decay_this", "121"), {"decay_this must be a whole number from 0 to 120."}},
-        {"decay_last huge", setField("decay_last", "99999999999"), {"decay_last must be a whole number from 0 to 120."}},
+        {"decay_last huge",
+         setField("decay_last", "99999999999"),
+         {"decay_last must be a whole number from 0 to 120."}},
         {"reading1 159.99", setField("reading1", "159.99"), {}},
         {"reading1 160", setField("reading1", "160"), {"reading1 is outside its numeric range or precision."}},
         {"reading1 1.234", setField("reading1", "1.234"), {"reading1 is outside its numeric range or precision."}},
@@ -95,11 +99,14 @@ TEST(ValidateInspection, EachRuleAtItsEdges) {
         {"superfume_count 10", setField("superfume_count", "10"), {"superfume_count must be blank or 3 through 8."}},
         {"boron_count blank 3", setField("boron_count", " 3"), {"boron_count must be blank or 3 through 8."}},
         {"prior P19", setField("previous_treatment", "P19"), {}},
-        {"prior P1 9", setField("previous_treatment", "P1 9"),
+        {"prior P1 9",
+         setField("previous_treatment", "P1 9"),
          {"Prior Insp needs at least three characters and a two-digit year component."}},
-        {"prior 19", setField("previous_treatment", "19"),
+        {"prior 19",
+         setField("previous_treatment", "19"),
          {"Prior Insp needs at least three characters and a two-digit year component."}},
-        {"prior ABC", setField("previous_treatment", "ABC"),
+        {"prior ABC",
+         setField("previous_treatment", "ABC"),
          {"Prior Insp needs at least three characters and a two-digit year component."}},
     };
     for (const auto& c : cases) {
@@ -143,34 +150,71 @@ TEST(CheckEffectiveCircumference, WarningsFollowTheRules) {
     const std::string kPercent50 =
         "Effective circumference is 50% or less of original without REJECT or DANGER. This is a utility business rule.";
     const std::string kPercent100 =
-        "Effective circumference is 100% or less of original without REJECT or DANGER. This is a utility business rule.";
-    const std::string kDifference = "Effective circumference differs from original minus this-cycle and last-cycle decay.";
+        "Effective circumference is 100% or less of original without REJECT or DANGER. This is a utility business "
+        "rule.";
+    const std::string kDifference =
+        "Effective circumference differs from original minus this-cycle and last-cycle decay.";
     const std::string kStale =
         "Calculator inputs or disposition have changed since acceptance. Review the calculator or use manual Eff Circ.";
     const EffectiveCase cases[] = {
         {"no original", {{"effective", "20"}}, 50, {}},
         {"half, no disposition", {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}}, 50, {kPercent50}},
-        {"half, REJECT", {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "REJECT"}}, 50, {}},
-        {"half, DANGER", {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "DANGER"}}, 50, {}},
+        {"half, REJECT",
+         {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "REJECT"}},
+         50,
+         {}},
+        {"half, DANGER",
+         {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "DANGER"}},
+         50,
+         {}},
         {"half, reject in lower case",
-         {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "reject"}}, 50, {kPercent50}},
+         {{"original", "40"}, {"decay_this", "20"}, {"effective", "20"}, {"disposition", "reject"}},
+         50,
+         {kPercent50}},
         {"just above half", {{"original", "40"}, {"decay_this", "19"}, {"effective", "21"}}, 50, {}},
         {"original stands in", {{"original", "40"}}, 100, {kPercent100}},
-        {"one inch off", {{"original", "40"}, {"decay_this", "5"}, {"decay_last", "0"}, {"effective", "34"},
-                          {"effective_basis", "manual"}}, 50, {kDifference}},
-        {"exact", {{"original", "40"}, {"decay_this", "5"}, {"decay_last", "0"}, {"effective", "35"},
-                   {"effective_basis", "manual"}}, 50, {}},
+        {"one inch off",
+         {{"original", "40"},
+          {"decay_this", "5"},
+          {"decay_last", "0"},
+          {"effective", "34"},
+          {"effective_basis", "manual"}},
+         50,
+         {kDifference}},
+        {"exact",
+         {{"original", "40"},
+          {"decay_this", "5"},
+          {"decay_last", "0"},
+          {"effective", "35"},
+          {"effective_basis", "manual"}},
+         50,
+         {}},
         {"unreadable decay counts 0", {{"original", "40"}, {"decay_this", "x"}, {"effective", "40"}}, 50, {}},
         {"decimals in hundredths", {{"original", "40.5"}, {"decay_last", "0.5"}, {"effective", "40"}}, 50, {}},
         {"current calculator result",
-         {{"original", "40"}, {"effective", "26"}, {"disposition", "REJECT"}, {"effective_basis", "disposition-assigned"},
-          {"calculator_signature", "40|26|REJECT"}}, 50, {}},
+         {{"original", "40"},
+          {"effective", "26"},
+          {"disposition", "REJECT"},
+          {"effective_basis", "disposition-assigned"},
+          {"calculator_signature", "40|26|REJECT"}},
+         50,
+         {}},
         {"stale calculator result",
-         {{"original", "40"}, {"effective", "27"}, {"disposition", "REJECT"}, {"effective_basis", "disposition-assigned"},
-          {"calculator_signature", "40|26|REJECT"}}, 50, {kDifference, kStale}},
+         {{"original", "40"},
+          {"effective", "27"},
+          {"disposition", "REJECT"},
+          {"effective_basis", "disposition-assigned"},
+          {"calculator_signature", "40|26|REJECT"}},
+         50,
+         {kDifference, kStale}},
         {"signature from another original",
-         {{"original", "41"}, {"decay_this", "15"}, {"effective", "26"}, {"effective_basis", "calculator-deduction"},
-          {"calculator_signature", "40|26|"}}, 50, {kStale}},
+         {{"original", "41"},
+          {"decay_this", "15"},
+          {"effective", "26"},
+          {"effective_basis", "calculator-deduction"},
+          {"calculator_signature", "40|26|"}},
+         50,
+         {kStale}},
     };
     for (const auto& c : cases) {
         Inspection record;
@@ -209,21 +253,36 @@ TEST(IsValidNumericEntry, AcceptsByKey) {
     const std::string thisYear = "2024";
     const std::string nextYear = "2025";
     const EntryCase cases[] = {
-        {"timesheet_hours", "7.25", {}, true},  {"timesheet_hours", "24", {}, true},
-        {"timesheet_hours", "7.3", {}, false},  {"timesheet_hours", "24.25", {}, false},
-        {"timesheet_hours", "", {}, false},     {"timesheet_hours", "0", {}, true},
-        {"effective", "41", 40, false},         {"effective", "40", 40, true},
-        {"effective", "120", {}, true},         {"effective", "121", 130, false},
-        {"effective", "", 40, true},            {"original", "", {}, false},
-        {"original", "13", {}, false},          {"original", "14", {}, true},
-        {"original", "120", {}, true},          {"original", "121", {}, false},
-        {"height", "", {}, true},               {"height", "12.5", {}, false},
-        {"clearance", "99", {}, true},          {"clearance", "99.01", {}, false},
-        {"reading1", "159.99", {}, true},       {"reading1", "160", {}, false},
-        {"invoice_price", "1000000", {}, true}, {"invoice_price", "1000000.01", {}, false},
-        {"invoice_price", "", {}, false},       {"invoice_price", ".75", {}, true},
-        {"vintage", "1880", {}, true},          {"vintage", "1879", {}, false},
-        {"vintage", "", {}, false},             {"vintage", thisYear.c_str(), {}, true},
+        {"timesheet_hours", "7.25", {}, true},
+        {"timesheet_hours", "24", {}, true},
+        {"timesheet_hours", "7.3", {}, false},
+        {"timesheet_hours", "24.25", {}, false},
+        {"timesheet_hours", "", {}, false},
+        {"timesheet_hours", "0", {}, true},
+        {"effective", "41", 40, false},
+        {"effective", "40", 40, true},
+        {"effective", "120", {}, true},
+        {"effective", "121", 130, false},
+        {"effective", "", 40, true},
+        {"original", "", {}, false},
+        {"original", "13", {}, false},
+        {"original", "14", {}, true},
+        {"original", "120", {}, true},
+        {"original", "121", {}, false},
+        {"height", "", {}, true},
+        {"height", "12.5", {}, false},
+        {"clearance", "99", {}, true},
+        {"clearance", "99.01", {}, false},
+        {"reading1", "159.99", {}, true},
+        {"reading1", "160", {}, false},
+        {"invoice_price", "1000000", {}, true},
+        {"invoice_price", "1000000.01", {}, false},
+        {"invoice_price", "", {}, false},
+        {"invoice_price", ".75", {}, true},
+        {"vintage", "1880", {}, true},
+        {"vintage", "1879", {}, false},
+        {"vintage", "", {}, false},
+        {"vintage", thisYear.c_str(), {}, true},
         {"vintage", nextYear.c_str(), {}, false},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
-#include "support/Watchdog.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ namespace {
 
 TEST(Guid, IsBracedUpperCase) {
     const std::string guid = newGuidText();
-    EXPECT_TRUE(std::regex_match(guid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+    EXPECT_TRUE(std::regex_match(
+        guid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
         << guid;
     EXPECT_TRUE(isGuidText(guid));
     EXPECT_NE(guid, newGuidText());

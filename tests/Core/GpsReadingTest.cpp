@@ -23,9 +23,9 @@ TEST(GpsReading, ValidCoordinates) {
         double latitude, longitude;
         bool valid;
     } cases[] = {
-        {90.0, -180.0, true}, {-90.0, 180.0, true}, {0.0, 0.0, true},     {90.000001, 0.0, false},
-        {0.0, -180.000001, false}, {nan, 0.0, false}, {0.0, nan, false}, {inf, 0.0, false},
-        {0.0, -inf, false},
+        {90.0, -180.0, true},    {-90.0, 180.0, true},      {0.0, 0.0, true},
+        {90.000001, 0.0, false}, {0.0, -180.000001, false}, {nan, 0.0, false},
+        {0.0, nan, false},       {inf, 0.0, false},         {0.0, -inf, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(at(c.latitude, c.longitude).hasValidCoordinates(), c.valid) << c.latitude << " " << c.longitude;

@@ -174,18 +174,30 @@ TEST(ParseTownshipRange, Table) {
         std::optional<std::pair<int, char>> expected;
     };
     const Case cases[] = {
-        {"14n", "NS", std::pair{14, 'N'}},  {"14N", "NS", std::pair{14, 'N'}},
-        {"35E", "EW", std::pair{35, 'E'}},  {"35e", "EW", std::pair{35, 'E'}},
-        {"05s", "NS", std::pair{5, 'S'}},   {"1W", "EW", std::pair{1, 'W'}},
-        {"999N", "NS", std::pair{999, 'N'}}, {"014N", "NS", std::pair{14, 'N'}},
-        {" 14N\t", "NS", std::pair{14, 'N'}}, {"\r\n123W\n", "EW", std::pair{123, 'W'}},
-        {"N14", "NS", std::nullopt},        {"0N", "NS", std::nullopt},
-        {"000N", "NS", std::nullopt},       {"1000N", "NS", std::nullopt},
-        {"0014N", "NS", std::nullopt},      {"14X", "NS", std::nullopt},
-        {"14E", "NS", std::nullopt},        {"14N", "EW", std::nullopt},
-        {"14 N", "NS", std::nullopt},       {"7", "NS", std::nullopt},
-        {"N", "NS", std::nullopt},          {"", "NS", std::nullopt},
-        {"+4N", "NS", std::nullopt},        {"-4N", "NS", std::nullopt},
+        {"14n", "NS", std::pair{14, 'N'}},
+        {"14N", "NS", std::pair{14, 'N'}},
+        {"35E", "EW", std::pair{35, 'E'}},
+        {"35e", "EW", std::pair{35, 'E'}},
+        {"05s", "NS", std::pair{5, 'S'}},
+        {"1W", "EW", std::pair{1, 'W'}},
+        {"999N", "NS", std::pair{999, 'N'}},
+        {"014N", "NS", std::pair{14, 'N'}},
+        {" 14N\t", "NS", std::pair{14, 'N'}},
+        {"\r\n123W\n", "EW", std::pair{123, 'W'}},
+        {"N14", "NS", std::nullopt},
+        {"0N", "NS", std::nullopt},
+        {"000N", "NS", std::nullopt},
+        {"1000N", "NS", std::nullopt},
+        {"0014N", "NS", std::nullopt},
+        {"14X", "NS", std::nullopt},
+        {"14E", "NS", std::nullopt},
+        {"14N", "EW", std::nullopt},
+        {"14 N", "NS", std::nullopt},
+        {"7", "NS", std::nullopt},
+        {"N", "NS", std::nullopt},
+        {"", "NS", std::nullopt},
+        {"+4N", "NS", std::nullopt},
+        {"-4N", "NS", std::nullopt},
         {"1.5N", "NS", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -195,8 +207,16 @@ TEST(ParseTownshipRange, Table) {
 
 TEST(ParseSectionText, Table) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"1", 1}, {"36", 36}, {"07", 7}, {"0", std::nullopt}, {"37", std::nullopt}, {"3a", std::nullopt},
-        {"", std::nullopt}, {" 7", std::nullopt}, {"+7", std::nullopt}, {"99999999999", std::nullopt},
+        {"1", 1},
+        {"36", 36},
+        {"07", 7},
+        {"0", std::nullopt},
+        {"37", std::nullopt},
+        {"3a", std::nullopt},
+        {"", std::nullopt},
+        {" 7", std::nullopt},
+        {"+7", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseSectionText(text), expected) << '"' << text << '"';
 }

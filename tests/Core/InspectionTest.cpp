@@ -57,7 +57,7 @@ TEST(Inspection, FilterReportInspectionsKeepsOrder) {
         r.fields["disposition"] = disposition;
         return r;
     };
-    const std::vector<Inspection> all{make(1, 1, "DANGER"), make(2, 1, "danger"), make(3, 0, "REJECT"),
+    const std::vector<Inspection> all{make(1, 1, "DANGER"),  make(2, 1, "danger"), make(3, 0, "REJECT"),
                                       make(4, 1, "REJECT "), make(5, 1, "REJECT"), make(6, 1, "")};
     auto ids = [](std::vector<Inspection> v, bool rejectsOnly) {
         v.erase(filterReportInspections(v.begin(), v.end(), rejectsOnly), v.end());

@@ -16,12 +16,28 @@ struct DecimalCase {
 
 TEST(ParseDecimal, FollowsTheGrammar) {
     const DecimalCase cases[] = {
-        {"12", 1200},         {"12.5", 1250},       {"12.05", 1205},      {".5", 50},
-        {"7.", 700},          {".", 0},             {"100000.99", 10000099},
-        {"0100000.00", 10000000}, {"100000.5", 10000050}, {"0", 0},      {"00.01", 1},
-        {"", std::nullopt},   {"-1", std::nullopt}, {"1e3", std::nullopt}, {" 1", std::nullopt},
-        {"1 ", std::nullopt}, {"1,5", std::nullopt}, {"1.234", std::nullopt}, {"1.2.3", std::nullopt},
-        {"100001", std::nullopt}, {"+1", std::nullopt}, {"1.a", std::nullopt},
+        {"12", 1200},
+        {"12.5", 1250},
+        {"12.05", 1205},
+        {".5", 50},
+        {"7.", 700},
+        {".", 0},
+        {"100000.99", 10000099},
+        {"0100000.00", 10000000},
+        {"100000.5", 10000050},
+        {"0", 0},
+        {"00.01", 1},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1.234", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"100001", std::nullopt},
+        {"+1", std::nullopt},
+        {"1.a", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -31,8 +47,14 @@ TEST(ParseDecimal, FollowsTheGrammar) {
 
 TEST(ParseDigits, AcceptsOnlyWholeDigitTextsThatFit) {
     const DecimalCase cases[] = {
-        {"0", 0}, {"007", 7}, {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-        {"", std::nullopt}, {"-1", std::nullopt}, {"1 ", std::nullopt}, {"12a", std::nullopt},
+        {"0", 0},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12a", std::nullopt},
         {"99999999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -57,8 +79,13 @@ TEST(SplitFields, KeepsEveryField) {
 }
 
 TEST(Utf, ConvertsValidTextBothWays) {
-    const std::string samples[] = {"", "plain", "5\xE2\x80\xB2" "6\xE2\x80\xB3", "\xF0\x9F\x98\x80 face",
-                                   "\xC3\xA9t\xC3\xA9", std::string("nul\0byte", 8)};
+    const std::string samples[] = {"",
+                                   "plain",
+                                   "5\xE2\x80\xB2"
+                                   "6\xE2\x80\xB3",
+                                   "\xF0\x9F\x98\x80 face",
+                                   "\xC3\xA9t\xC3\xA9",
+                                   std::string("nul\0byte", 8)};
     for (const auto& s : samples) {
         EXPECT_EQ(toUtf8(toUtf16(s)), s);
     }

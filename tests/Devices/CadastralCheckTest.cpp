@@ -56,12 +56,13 @@ INSERT INTO cadastral_vertices VALUES
 )SQL";
 
 constexpr double kTolerance = 804.67;
-const std::string kWithin = "Within tolerance of verified local section-side geometry. Source: County survey; version plss-2021";
+const std::string kWithin =
+    "Within tolerance of verified local section-side geometry. Source: County survey; version plss-2021";
 const std::string kOutside = "GPS is outside the configured tolerance of the entered section edge or quarter.";
 const std::string kUncovered = "No verified geometry covers the entered township/range/section/side.";
 
-Header location(int township, const char* townshipDirection, int range, const char* rangeDirection,
-                int section, const char* side) {
+Header location(int township, const char* townshipDirection, int range, const char* rangeDirection, int section,
+                const char* side) {
     Header header;
     header.township = township;
     header.townshipDirection = townshipDirection;
@@ -121,20 +122,48 @@ TEST_F(CadastralCheck, MatchesPositionsAgainstTheSection) {
     const double s8Lon = (kEast + kSection8MidLon) / 2;
     const MatchCase cases[] = {
         {"inside the named quarter", location(12, "N", 5, "W", 7, "NW"), nwLat, nwLon, kTolerance, 1, kWithin, {}, {}},
-        {"no side matches any feature of the section", location(12, "N", 5, "W", 7, ""), nwLat, (kMidLon + kEast) / 2,
-         kTolerance, 1, kWithin, {}, {}},
-        {"another quarter of the section within the tolerance", location(12, "N", 5, "W", 7, "SE"), nwLat, nwLon,
-         kTolerance, 1, kWithin, {}, {}},
+        {"no side matches any feature of the section",
+         location(12, "N", 5, "W", 7, ""),
+         nwLat,
+         (kMidLon + kEast) / 2,
+         kTolerance,
+         1,
+         kWithin,
+         {},
+         {}},
+        {"another quarter of the section within the tolerance",
+         location(12, "N", 5, "W", 7, "SE"),
+         nwLat,
+         nwLon,
+         kTolerance,
+         1,
+         kWithin,
+         {},
+         {}},
         {"another quarter beyond a tight tolerance", location(12, "N", 5, "W", 7, "SE"), nwLat, nwLon, 300.0, 2,
          kOutside, "NW", 7},
-        {"far west of the section", location(12, "N", 5, "W", 7, ""), nwLat, kWest - 0.05, kTolerance, 2, kOutside,
-         {}, {}},
+        {"far west of the section",
+         location(12, "N", 5, "W", 7, ""),
+         nwLat,
+         kWest - 0.05,
+         kTolerance,
+         2,
+         kOutside,
+         {},
+         {}},
         {"in the neighbouring section", location(12, "N", 5, "W", 7, "W"), s8Lat, s8Lon, kTolerance, 2, kOutside, "NW",
          8},
         {"a section without verified geometry beside a known one", location(12, "N", 5, "W", 9, ""), s8Lat, s8Lon,
          kTolerance, 0, kUncovered, "NW", 8},
-        {"a provisional set does not count", location(12, "N", 5, "W", 9, "N"), 45.2, -93.25, kTolerance, 0, kUncovered,
-         {}, {}},
+        {"a provisional set does not count",
+         location(12, "N", 5, "W", 9, "N"),
+         45.2,
+         -93.25,
+         kTolerance,
+         0,
+         kUncovered,
+         {},
+         {}},
         {"other direction letters do not match", location(12, "S", 5, "W", 7, "NW"), nwLat, nwLon, kTolerance, 0,
          kUncovered, "NW", 7},
     };
@@ -186,8 +215,8 @@ TEST(CadastralDistance, EdgesQuartersAndDegenerateFeatures) {
     quarter.vertices = {{kSouth, kWest}, {kMidLat, kWest}, {kMidLat, kMidLon}, {kSouth, kMidLon}};
     EXPECT_EQ(distanceToPolyline(quarter, (kSouth + kMidLat) / 2, (kWest + kMidLon) / 2), 0.0);
     // Outside the ring, east of its closing side: the ring closes back to the first vertex.
-    EXPECT_NEAR(distanceToPolyline(quarter, (kSouth + kMidLat) / 2, kMidLon + 0.001), eastOffset((kSouth + kMidLat) / 2),
-                1e-6);
+    EXPECT_NEAR(distanceToPolyline(quarter, (kSouth + kMidLat) / 2, kMidLon + 0.001),
+                eastOffset((kSouth + kMidLat) / 2), 1e-6);
 
     CadastralFeature lone;
     lone.vertices = {{kSouth, kWest}};
@@ -257,8 +286,9 @@ TEST_F(CadastralCheck, OutcomeMessagesAndSignatures) {
     const Case cases[] = {
         {"within", recordAt(nw, std::pair{45.0107421875, -93.015625}), 1, kWithin,
          "45.0107421875,-93.015625|12|N|5|W|7|NW|804.67|1|" + kWithin},
-        {"neighbouring section suggested", recordAt(location(12, "N", 5, "W", 9, ""), std::pair{45.0107421875, -92.9951171875}),
-         0, kUncovered + " Suggested: T12N R5W Section 8 NW",
+        {"neighbouring section suggested",
+         recordAt(location(12, "N", 5, "W", 9, ""), std::pair{45.0107421875, -92.9951171875}), 0,
+         kUncovered + " Suggested: T12N R5W Section 8 NW",
          "45.0107421875,-92.9951171875|12|N|5|W|9||804.67|0|" + kUncovered + kUncovered +
              " Suggested: T12N R5W Section 8 NW"},
         {"no reading", recordAt(nw, std::nullopt), 0,
@@ -266,10 +296,12 @@ TEST_F(CadastralCheck, OutcomeMessagesAndSignatures) {
          "none|12|N|5|W|7|NW|804.67|0|No coordinates are recorded. The cadastral location cannot be checked."},
         {"latitude beyond the pole", recordAt(nw, std::pair{91.0, -93.0}), 0,
          "The recorded coordinates are invalid. The cadastral location cannot be checked.",
-         "91,-93|12|N|5|W|7|NW|804.67|0|The recorded coordinates are invalid. The cadastral location cannot be checked."},
+         "91,-93|12|N|5|W|7|NW|804.67|0|The recorded coordinates are invalid. The cadastral location cannot be "
+         "checked."},
         {"longitude not a number", recordAt(nw, std::pair{45.0, std::nan("")}), 0,
          "The recorded coordinates are invalid. The cadastral location cannot be checked.",
-         "45,nan|12|N|5|W|7|NW|804.67|0|The recorded coordinates are invalid. The cadastral location cannot be checked."},
+         "45,nan|12|N|5|W|7|NW|804.67|0|The recorded coordinates are invalid. The cadastral location cannot be "
+         "checked."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,8 +332,8 @@ TEST_F(CadastralCheck, NotApplicableWithoutTheSettingOrACompleteLocation) {
 TEST(CadastralOutcome, AProviderFailureWarnsWithoutThrowing) {
     ListProvider provider;
     provider.fail = true;
-    const CadastralCheckOutcome outcome =
-        checkCadastralLocation(provider, recordAt(location(12, "N", 5, "W", 7, ""), std::pair{45.0, -93.0}), true, 100.0);
+    const CadastralCheckOutcome outcome = checkCadastralLocation(
+        provider, recordAt(location(12, "N", 5, "W", 7, ""), std::pair{45.0, -93.0}), true, 100.0);
     EXPECT_TRUE(outcome.applicable);
     EXPECT_EQ(outcome.result.status, 0);
     EXPECT_EQ(outcome.result.message, "Cadastral validation unavailable: database is locked");

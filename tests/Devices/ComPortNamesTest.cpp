@@ -19,24 +19,23 @@ const std::vector<std::string> kFallback{"COM1", "COM2", "COM3", "COM4", "COM5",
 
 TEST(ComPortNames, DeviceNamesMapToWindowsNames) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"ttyS0", "COM1"},       {"ttyS31", "COM32"},    {"ttyUSB0", "COM33"}, {"ttyUSB31", "COM64"},
-        {"ttyACM0", "COM65"},    {"ttyACM31", "COM96"},  {"ttyS32", std::nullopt}, {"ttyUSB01", std::nullopt},
+        {"ttyS0", "COM1"},         {"ttyS31", "COM32"},    {"ttyUSB0", "COM33"},       {"ttyUSB31", "COM64"},
+        {"ttyACM0", "COM65"},      {"ttyACM31", "COM96"},  {"ttyS32", std::nullopt},   {"ttyUSB01", std::nullopt},
         {"ttyAMA0", std::nullopt}, {"ttyS", std::nullopt}, {"ttyUSB1x", std::nullopt}, {"../ttyS1", std::nullopt},
     };
     for (const auto& [device, name] : cases) {
         EXPECT_EQ(comPortNameForDevice(device), name) << device;
     }
-    EXPECT_EQ(comPortNames({"ttyUSB1", "ttyS2", "ttyUSB1", "ttyAMA0"}),
-              (std::vector<std::string>{"COM3", "COM34"}));
-    EXPECT_EQ(comPortNames({}), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-                                                          "COM8", "COM9"}));
+    EXPECT_EQ(comPortNames({"ttyUSB1", "ttyS2", "ttyUSB1", "ttyAMA0"}), (std::vector<std::string>{"COM3", "COM34"}));
+    EXPECT_EQ(comPortNames({}),
+              (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}));
 }
 
 TEST(ComPortNames, PortNamesMapToDevicesByTheSameRule) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"COM1", "ttyS0"},      {"COM32", "ttyS31"},      {"COM33", "ttyUSB0"},    {"COM64", "ttyUSB31"},
-        {"COM65", "ttyACM0"},   {"COM96", "ttyACM31"},    {"COM97", std::nullopt}, {"COM99999", std::nullopt},
-        {"COM0", std::nullopt}, {"COM05", std::nullopt},  {"com5", std::nullopt},  {"COM5/../x", std::nullopt},
+        {"COM1", "ttyS0"},      {"COM32", "ttyS31"},     {"COM33", "ttyUSB0"},    {"COM64", "ttyUSB31"},
+        {"COM65", "ttyACM0"},   {"COM96", "ttyACM31"},   {"COM97", std::nullopt}, {"COM99999", std::nullopt},
+        {"COM0", std::nullopt}, {"COM05", std::nullopt}, {"com5", std::nullopt},  {"COM5/../x", std::nullopt},
         {"", std::nullopt},     {"ttyS0", std::nullopt},
     };
     for (const auto& [name, device] : cases) {

@@ -16,13 +16,13 @@
 #include "support/ChildProcesses.h"
 #include "support/FastGpsClock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 

@@ -30,8 +30,7 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     monitor.start("COM5", 4800, 3.0);
     EXPECT_TRUE(monitor.status().running);
 
-    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().fix.has_value(); }, 4s))
-        << monitor.status().statusText;
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().fix.has_value(); }, 4s)) << monitor.status().statusText;
     EXPECT_LT(Clock::now() - started, 4s);
     GpsMonitorStatus status = monitor.status();
     EXPECT_TRUE(status.running);

@@ -60,14 +60,14 @@ TEST(GpsSerialPort, FailuresAreTheUsersSentences) {
     // may override it, EWOULDBLOCK from the lock.
     const std::string inUseSentence =
         test::messageOf([&] { monitorSerialPort("COM5", 4800, never, ignoreData, ignoreStatus); });
-    EXPECT_TRUE(inUseSentence ==
-                    "Cannot open COM5. Close other GPS software or check the connection (system error 16)." ||
-                inUseSentence ==
-                    "Cannot open COM5. Close other GPS software or check the connection (system error 11).")
+    EXPECT_TRUE(
+        inUseSentence == "Cannot open COM5. Close other GPS software or check the connection (system error 16)." ||
+        inUseSentence == "Cannot open COM5. Close other GPS software or check the connection (system error 11).")
         << inUseSentence;
     // A stop requested before the start opens nothing.
     EXPECT_EQ(test::messageOf([&] {
-                  monitorSerialPort("COM6", 4800, [] { return true; }, ignoreData, ignoreStatus);
+                  monitorSerialPort(
+                      "COM6", 4800, [] { return true; }, ignoreData, ignoreStatus);
               }),
               "(no exception)");
 }
@@ -86,11 +86,10 @@ TEST(GpsSerialPort, TriesEveryRateThenGivesUp) {
             [&](std::string text) { statuses.push_back(std::move(text)); }, -1, fastClock());
     });
     EXPECT_EQ(failure, "No checksum-valid NMEA detected. Check receiver, port and baud settings.");
-    EXPECT_EQ(statuses, (std::vector<std::string>{
-                            "Listening on COM5 at 38400 baud", "Listening on COM5 at 1200 baud",
-                            "Listening on COM5 at 4800 baud", "Listening on COM5 at 9600 baud",
-                            "Listening on COM5 at 115200 baud", "Listening on COM5 at 19200 baud",
-                            "Listening on COM5 at 57600 baud"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Listening on COM5 at 38400 baud", "Listening on COM5 at 1200 baud",
+                                                  "Listening on COM5 at 4800 baud", "Listening on COM5 at 9600 baud",
+                                                  "Listening on COM5 at 115200 baud", "Listening on COM5 at 19200 baud",
+                                                  "Listening on COM5 at 57600 baud"}));
     // The garbage heard at wrong rates is passed on as well.
     EXPECT_EQ(dataRates, (std::set<unsigned>{38400, 1200, 4800, 9600, 115200, 19200, 57600}));
 }

@@ -21,9 +21,7 @@ void feed(GpsStatusDecoder& decoder, const std::vector<std::string>& bodies, std
     for (const std::string& body : bodies) decoder.feed(nmeaSentence(body), now);
 }
 
-std::vector<std::string> satellites(const GpsNmeaStatus& status) {
-    return test::describeSatellites(status.satellites);
-}
+std::vector<std::string> satellites(const GpsNmeaStatus& status) { return test::describeSatellites(status.satellites); }
 
 TEST(GpsStatusDecoder, CountsGoodAndBadLines) {
     GpsStatusDecoder decoder(3.0);
@@ -52,25 +50,27 @@ TEST(GpsStatusDecoder, SatelliteSeries) {
         {"a series of three",
          {"GPGSV,3,1,09,02,45,120,41,05,60,040,44,12,30,300,38,15,12,200,30",
           "GPGSV,3,2,09,18,70,010,46,24,25,090,35,29,55,250,43,31,05,330,", "GPGSV,3,3,09,33,40,180,"},
-         {"GP:12/30/300/38", "GP:15/12/200/30", "GP:18/70/10/46", "GP:2/45/120/41", "GP:24/25/90/35",
-          "GP:29/55/250/43", "GP:31/5/330/-", "GP:33/40/180/-", "GP:5/60/40/44"}},
+         {"GP:12/30/300/38", "GP:15/12/200/30", "GP:18/70/10/46", "GP:2/45/120/41", "GP:24/25/90/35", "GP:29/55/250/43",
+          "GP:31/5/330/-", "GP:33/40/180/-", "GP:5/60/40/44"}},
         {"message 1 clears the series",
          {"GPGSV,2,1,05,02,45,120,41,05,60,040,44,12,30,300,38,15,12,200,30", "GPGSV,2,2,05,18,70,010,46",
           "GPGSV,2,1,04,02,46,121,40,05,60,040,44,12,30,300,38,15,12,200,30"},
          {"GP:12/30/300/38", "GP:15/12/200/30", "GP:2/46/121/40", "GP:5/60/40/44"}},
-        {"talkers are kept apart", {"GPGSV,1,1,01,05,60,040,44", "GLGSV,1,1,01,05,20,100,30"},
+        {"talkers are kept apart",
+         {"GPGSV,1,1,01,05,60,040,44", "GLGSV,1,1,01,05,20,100,30"},
          {"GL:5/20/100/30", "GP:5/60/40/44"}},
-        {"out-of-range values are left empty", {"GPGSV,1,1,02,007,91,360,100,1000,10,10,10"},
-         {"GP:7/-/-/-"}},
-        {"a block without its signal field is left out", {"GPGSV,1,1,02,05,60,040,44,06,30,100"},
-         {"GP:5/60/40/44"}},
+        {"out-of-range values are left empty", {"GPGSV,1,1,02,007,91,360,100,1000,10,10,10"}, {"GP:7/-/-/-"}},
+        {"a block without its signal field is left out", {"GPGSV,1,1,02,05,60,040,44,06,30,100"}, {"GP:5/60/40/44"}},
         {"number above total", {"GPGSV,2,3,01,05,60,040,44"}, {}},
         {"total above 32", {"GPGSV,33,1,01,05,60,040,44"}, {}},
         {"the strongest signal of a satellite wins",
-         {"GPGSV,1,1,01,05,60,040,30,1", "GPGSV,1,1,01,05,61,041,42,7"}, {"GP:5/61/41/42"}},
+         {"GPGSV,1,1,01,05,60,040,30,1", "GPGSV,1,1,01,05,61,041,42,7"},
+         {"GP:5/61/41/42"}},
         {"on equal signals the first series stays",
-         {"GPGSV,1,1,01,05,61,041,42,7", "GPGSV,1,1,01,05,60,040,42,1"}, {"GP:5/60/40/42"}},
-        {"an absent signal loses to any", {"GPGSV,1,1,01,05,60,040,,1", "GPGSV,1,1,01,05,61,041,00,7"},
+         {"GPGSV,1,1,01,05,61,041,42,7", "GPGSV,1,1,01,05,60,040,42,1"},
+         {"GP:5/60/40/42"}},
+        {"an absent signal loses to any",
+         {"GPGSV,1,1,01,05,60,040,,1", "GPGSV,1,1,01,05,61,041,00,7"},
          {"GP:5/61/41/0"}},
     };
     for (const Case& c : cases) {
@@ -133,28 +133,36 @@ TEST(GpsStatusDecoder, FixTextDopsSpeedCourseAndAltitude) {
     const std::string gga0 = "GPGGA,120000,,,,,0,00,,,M,,M,,";
     const Case cases[] = {
         {"nothing yet", {}, "Unavailable pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=0 invalid=0"},
-        {"GGA with a fix", {gga1},
-         "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=1 invalid=0"},
-        {"GGA only: no fix stays", {gga1, gga0, gga1},
+        {"GGA with a fix", {gga1}, "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=1 invalid=0"},
+        {"GGA only: no fix stays",
+         {gga1, gga0, gga1},
          "No fix pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=3 invalid=0"},
-        {"GSA 3D", {"GPGSA,A,3,05,,,,,,,,,,,,2.1,1.2,1.7"},
+        {"GSA 3D",
+         {"GPGSA,A,3,05,,,,,,,,,,,,2.1,1.2,1.7"},
          "3D pdop=2.10 hdop=1.20 vdop=1.70 kmh=- course=- alt=- valid=1 invalid=0"},
-        {"GSA 2D then GGA", {"GPGSA,A,2,05,,,,,,,,,,,,2.1,1.2,1.7", gga1},
+        {"GSA 2D then GGA",
+         {"GPGSA,A,2,05,,,,,,,,,,,,2.1,1.2,1.7", gga1},
          "2D pdop=2.10 hdop=0.90 vdop=1.70 kmh=- course=- alt=545.40 valid=2 invalid=0"},
-        {"GSA without a fix", {"GPGSA,A,1,,,,,,,,,,,,,,,"},
+        {"GSA without a fix",
+         {"GPGSA,A,1,,,,,,,,,,,,,,,"},
          "No fix pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
-        {"GSA with DOPs out of range", {"GPGSA,A,3,05,,,,,,,,,,,,1000,-1,x"},
+        {"GSA with DOPs out of range",
+         {"GPGSA,A,3,05,,,,,,,,,,,,1000,-1,x"},
          "3D pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
-        {"RMC valid", {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A"},
+        {"RMC valid",
+         {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A"},
          "Unavailable pdop=- hdop=- vdop=- kmh=18.52 course=87.50 alt=- valid=1 invalid=0"},
         {"RMC void",
          {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A", "GPRMC,120001,V,,,,,,,140524,,,N"},
          "No fix pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=2 invalid=0"},
-        {"RMC with course out of range", {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,361,140524,,,A"},
+        {"RMC with course out of range",
+         {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,361,140524,,,A"},
          "Unavailable pdop=- hdop=- vdop=- kmh=18.52 course=- alt=- valid=1 invalid=0"},
-        {"altitude in feet", {"GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,1789.0,F,46.9,M,,"},
+        {"altitude in feet",
+         {"GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,1789.0,F,46.9,M,,"},
          "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
-        {"GGA of ten fields changes nothing", {"GPGGA,120000,4807.038,N,01131.000,E,0,08,0.9,545.4"},
+        {"GGA of ten fields changes nothing",
+         {"GPGGA,120000,4807.038,N,01131.000,E,0,08,0.9,545.4"},
          "Unavailable pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
     };
     for (const Case& c : cases) {
@@ -174,9 +182,7 @@ TEST(GpsStatusDecoder, TheSnapshotCarriesTheCurrentFix) {
     EXPECT_FALSE(decoder.snapshot(kNoon + 5).fix);
 }
 
-std::string talkerName(int index) {
-    return {static_cast<char>('A' + index / 26), static_cast<char>('A' + index % 26)};
-}
+std::string talkerName(int index) { return {static_cast<char>('A' + index / 26), static_cast<char>('A' + index % 26)}; }
 
 TEST(GpsStatusDecoder, CapsBoundWhatAReceiverCanFill) {
     // At most 64 series: 100 talkers of one satellite each show 64.

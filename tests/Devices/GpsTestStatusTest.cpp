@@ -92,12 +92,14 @@ TEST(GpsTestStatus, FixAndSatelliteLines) {
          "Satellites used: 7 | In view: 9"},
         {"5 s old", [](GpsMonitorStatus& s) { s.lastDataTime = kNow - 5 * kSecond; }, "Status: 3D (no recent data)",
          "Satellites used: 7 | In view: 9"},
-        {"stale but stopped", [](GpsMonitorStatus& s) {
+        {"stale but stopped",
+         [](GpsMonitorStatus& s) {
              s.lastDataTime = kNow - 60 * kSecond;
              s.running = false;
          },
          "Status: 3D", "Satellites used: 7 | In view: 9"},
-        {"never any data, stopped", [](GpsMonitorStatus& s) {
+        {"never any data, stopped",
+         [](GpsMonitorStatus& s) {
              s.lastDataTime = 0;
              s.running = false;
              s.fix.reset();
@@ -105,7 +107,8 @@ TEST(GpsTestStatus, FixAndSatelliteLines) {
          "Status: No current valid fix", "Satellites used: Unavailable | In view: 9"},
         {"no fix but fresh data", [](GpsMonitorStatus& s) { s.fix.reset(); }, "Status: No current valid fix",
          "Satellites used: Unavailable | In view: 9"},
-        {"fix without a satellite count", [](GpsMonitorStatus& s) {
+        {"fix without a satellite count",
+         [](GpsMonitorStatus& s) {
              s.fix->satellitesUsed.reset();
              s.satellites.clear();
          },
@@ -131,13 +134,13 @@ TEST(GpsTestStatus, StatusLineAndButtons) {
         bool start, stop;
     };
     const Case cases[] = {
-        {false, "Receiving NMEA on COM5 at 4800 baud", "", true, false, false,
-         "Receiving NMEA on COM5 at 4800 baud", std::nullopt, false, true},
+        {false, "Receiving NMEA on COM5 at 4800 baud", "", true, false, false, "Receiving NMEA on COM5 at 4800 baud",
+         std::nullopt, false, true},
         {false, "Stopped: Cannot open COM5.", "", false, false, false, "Stopped: Cannot open COM5.", std::nullopt, true,
          false},
         {false, "Stopped", "", false, false, true, "Stopped", std::nullopt, false, false},
-        {false, "Listening on COM5 at 4800 baud", "", true, true, false, "Listening on COM5 at 4800 baud",
-         std::nullopt, false, false},
+        {false, "Listening on COM5 at 4800 baud", "", true, true, false, "Listening on COM5 at 4800 baud", std::nullopt,
+         false, false},
         // The small layout shows only a reason to act.
         {true, "Stopped: Cannot open COM5.", "", false, false, false, "Cannot open COM5.", true, true, false},
         {true, "Stopped", "", false, false, false, "", false, true, false},
@@ -171,8 +174,7 @@ TEST(GpsTestStatus, LogIsRebuiltOnlyWhenBytesArrived) {
         flags.iconLayout = iconLayout;
         std::int64_t lastLogBytes = -1;
         EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow).logText,
-                  iconLayout ? "$GPGSA,3\n$GPGSV,4\n$GPGSV,5"
-                             : "$GPGGA,1\n$GPRMC,2\n$GPGSA,3\n$GPGSV,4\n$GPGSV,5\n");
+                  iconLayout ? "$GPGSA,3\n$GPGSV,4\n$GPGSV,5" : "$GPGGA,1\n$GPRMC,2\n$GPGSA,3\n$GPGSV,4\n$GPGSV,5\n");
         EXPECT_EQ(lastLogBytes, 1234);
         // Nothing new arrived.
         EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow).logText, std::nullopt);

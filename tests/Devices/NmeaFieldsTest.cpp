@@ -15,15 +15,24 @@ using test::unixTime;
 
 TEST(NmeaFields, Numbers) {
     const std::pair<const char*, std::optional<int>> ints[] = {
-        {"0", 0},           {"-12", -12},       {"007", 7},         {"2147483647", 2147483647},
-        {"", std::nullopt}, {"+1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"1.0", std::nullopt}, {"-", std::nullopt}, {"2147483648", std::nullopt}, {"1e3", std::nullopt},
+        {"0", 0},
+        {"-12", -12},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"-", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"1e3", std::nullopt},
     };
     for (const auto& [field, value] : ints) EXPECT_EQ(parseNmeaInt(field), value) << field;
 
     const std::pair<const char*, std::optional<double>> doubles[] = {
-        {"1.5", 1.5},       {"-0.25", -0.25},    {"1e3", 1000.0},      {".5", 0.5},
-        {"12", 12.0},       {"", std::nullopt},  {"+1", std::nullopt}, {" 1", std::nullopt},
+        {"1.5", 1.5},           {"-0.25", -0.25},      {"1e3", 1000.0},       {".5", 0.5},
+        {"12", 12.0},           {"", std::nullopt},    {"+1", std::nullopt},  {" 1", std::nullopt},
         {"1.5x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt},
     };
     for (const auto& [field, value] : doubles) EXPECT_EQ(parseNmeaDouble(field), value) << field;

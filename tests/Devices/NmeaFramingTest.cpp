@@ -35,8 +35,14 @@ TEST(NmeaFraming, AssemblesLinesFromChunks) {
         {"a '$' drops the open line", {"$GPGGA,12$GPRMC\r"}, {"$GPRMC"}},
         {"'$' then CR", {"$\r\n"}, {}},
         {"TAB drops the line", {"$GP\tA\r$B\r"}, {"$B"}},
-        {"0xFF drops the line", {"$GP\xFF" "A\r$B\r"}, {"$B"}},
-        {"DEL drops the line", {"$GP\x7F" "A\r$B\r"}, {"$B"}},
+        {"0xFF drops the line",
+         {"$GP\xFF"
+          "A\r$B\r"},
+         {"$B"}},
+        {"DEL drops the line",
+         {"$GP\x7F"
+          "A\r$B\r"},
+         {"$B"}},
         {"NUL drops the line", {std::string("$GP\0A\r$B\r", 9)}, {"$B"}},
         {"1024 characters pass", {longest + "\r"}, {longest}},
         {"the 1025th drops the line and the rest up to '$'", {longest + "BC\r$Z\r"}, {"$Z"}},

@@ -79,7 +79,8 @@ TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
     // The ports are probed side by side, as the scan does.
     std::vector<std::future<int>> results;
     for (const Case& c : cases) {
-        results.push_back(std::async(std::launch::async, [&c] { return probeGpsPort(c.port, c.requested, fastClock()); }));
+        results.push_back(
+            std::async(std::launch::async, [&c] { return probeGpsPort(c.port, c.requested, fastClock()); }));
     }
     EXPECT_EQ(probeGpsPort("COM35", 4800, fastClock()), 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {

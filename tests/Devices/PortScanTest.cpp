@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -23,9 +26,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace pole {
@@ -82,7 +82,8 @@ private:
 std::vector<std::string> scanningLines(const std::vector<std::string>& ports) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        lines.push_back("Scanning " + ports[i] + " (" + std::to_string(i + 1) + "/" + std::to_string(ports.size()) + ")");
+        lines.push_back("Scanning " + ports[i] + " (" + std::to_string(i + 1) + "/" + std::to_string(ports.size()) +
+                        ")");
     }
     return lines;
 }
@@ -97,9 +98,9 @@ TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
     // The first four probes take long enough that a fifth one at a time
     // would find them all running.
     devices.link("ttyUSB0", medium.terminal().slavePath());           // COM33, third rate tried
-    devices.link("ttyUSB1", stuck.slavePath());                        // COM34
+    devices.link("ttyUSB1", stuck.slavePath());                       // COM34
     devices.link("ttyUSB2", fast.terminal().slavePath());             // COM35, fourth rate tried
-    devices.link("ttyUSB3", silent.slavePath());                       // COM36
+    devices.link("ttyUSB3", silent.slavePath());                      // COM36
     devices.link("ttyACM0", atRequestedRate.terminal().slavePath());  // COM65, first rate tried
     // The probe of COM34 hangs as one stuck in its driver would.
     const test::ScopedEnv script("ORLANTIC_FAKE_PROBE", "COM34=hang");
@@ -115,10 +116,9 @@ TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
     const auto [scanning, events] = progress.split();
     EXPECT_EQ(scanning, scanningLines({"COM33", "COM34", "COM35", "COM36", "COM65"}));
     // Nothing is said of the port without a receiver.
-    EXPECT_EQ(events, (std::multiset<std::string>{"COM33: NMEA detected at 9600 baud",
-                                                  "COM34: driver timeout; skipped",
-                                                  "COM35: NMEA detected at 115200 baud",
-                                                  "COM65: NMEA detected at 4800 baud"}));
+    EXPECT_EQ(events,
+              (std::multiset<std::string>{"COM33: NMEA detected at 9600 baud", "COM34: driver timeout; skipped",
+                                          "COM35: NMEA detected at 115200 baud", "COM65: NMEA detected at 4800 baud"}));
     // Each probe ran once; the last one started when COM33's had ended, and
     // found itself one of four.
     std::istringstream lines(test::readFile(dir / "probes.log"));
@@ -188,7 +188,8 @@ TEST(PortScan, CancelEndsTheRunningProbesAndKeepsWhatWasFound) {
     std::atomic<bool> cancel{false};
     ProgressLog progress;
     auto scan = std::async(std::launch::async, [&] {
-        return scanGpsPorts(4800, [&] { return cancel.load(); }, progress.callback(), fakeProbe(60s));
+        return scanGpsPorts(
+            4800, [&] { return cancel.load(); }, progress.callback(), fakeProbe(60s));
     });
     // COM33's probe has ended, and four hanging ones fill the slots.
     ASSERT_TRUE(test::waitUntil([&] { return progress.contains("Scanning COM37 (5/6)"); }, 30s));
@@ -216,7 +217,8 @@ TEST(PortScan, ProbesDieWithTheProcessThatStartedThem) {
     ASSERT_GE(scanner, 0);
     if (scanner == 0) {
         try {
-            scanGpsPorts(4800, never, [](std::string) {}, fakeProbe(60s));
+            scanGpsPorts(
+                4800, never, [](std::string) {}, fakeProbe(60s));
         } catch (...) {
         }
         ::_exit(0);

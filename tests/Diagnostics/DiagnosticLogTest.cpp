@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <map>
-#include <regex>
-#include <sstream>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,8 +152,10 @@ TEST_F(DiagnosticLogTest, RotatesBeforeALineWouldPassTheMaximumSize) {
 
     // 14 lines in files of three: current holds 2 (lines 12, 13), .1 lines 9-11,
     // .2 lines 6-8, .3 lines 3-5; lines 0-2 went with the old ".3".
-    const std::vector<std::pair<fs::path, std::vector<int>>> expected{
-        {current, {112, 113}}, {rotated(1), {109, 110, 111}}, {rotated(2), {106, 107, 108}}, {rotated(3), {103, 104, 105}}};
+    const std::vector<std::pair<fs::path, std::vector<int>>> expected{{current, {112, 113}},
+                                                                      {rotated(1), {109, 110, 111}},
+                                                                      {rotated(2), {106, 107, 108}},
+                                                                      {rotated(3), {103, 104, 105}}};
     for (const auto& [path, numbers] : expected) {
         ASSERT_TRUE(fs::exists(path)) << path;
         EXPECT_LE(fs::file_size(path), 1024u) << path;

@@ -11,8 +11,7 @@ namespace {
 
 // A picture whose every pixel names its own row and column: blue = column,
 // green = row, red = 0x5A, spare byte = 0x77.
-std::vector<std::uint8_t> numberedRows(std::uint32_t width, std::uint32_t height, std::size_t stride,
-                                       bool bottomUp) {
+std::vector<std::uint8_t> numberedRows(std::uint32_t width, std::uint32_t height, std::size_t stride, bool bottomUp) {
     std::vector<std::uint8_t> bytes(stride * height, 0xEE);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t memoryRow = bottomUp ? height - 1 - y : y;
@@ -59,7 +58,8 @@ TEST(CameraFrames, BuffersOfEveryStrideGiveTheTopRowFirst) {
         SCOPED_TRACE(c.name);
         const std::size_t stride = width * 4 + c.padding;
         const auto bytes = numberedRows(width, height, stride, c.bottomUp);
-        const std::int64_t signedStride = c.bottomUp ? -static_cast<std::int64_t>(stride) : static_cast<std::int64_t>(stride);
+        const std::int64_t signedStride =
+            c.bottomUp ? -static_cast<std::int64_t>(stride) : static_cast<std::int64_t>(stride);
         expectTopRowFirst(copyFrameBuffer(bytes.data(), bytes.size(), signedStride, width, height), width, height);
 
         // The same picture reached through its top row and a pitch.

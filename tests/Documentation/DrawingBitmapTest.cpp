@@ -28,13 +28,13 @@ TEST(DrawingBitmap, OutlineLayerAndStrokesInsideTheCircleOnWhite) {
     test::TempDir folder;
     const fs::path target = folder / "drawing-a.bmp";
     const std::vector<DrawingStroke> strokes{
-        {{{400, 300}}, 35.0f},                 // a dot of the pen width
-        {{{300, 700}, {450, 700}}, 20.0f},     // a line
-        {{{1000, 512}}, 200.0f},               // wide, near the edge: cut by the circle
+        {{{400, 300}}, 35.0f},              // a dot of the pen width
+        {{{300, 700}, {450, 700}}, 20.0f},  // a line
+        {{{1000, 512}}, 200.0f},            // wide, near the edge: cut by the circle
     };
     const CalculatorLayer layer{
-        {{0, 0}, {0.2, 0}, {0, 0.2}},          // a triangle from the centre
-        {{-0.5, -0.5}, {-0.4, -0.4}},          // two points: no area, not drawn
+        {{0, 0}, {0.2, 0}, {0, 0.2}},  // a triangle from the centre
+        {{-0.5, -0.5}, {-0.4, -0.4}},  // two points: no area, not drawn
     };
     saveDrawingBitmap(target, strokes, layer);
 

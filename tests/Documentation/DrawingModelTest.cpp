@@ -16,7 +16,8 @@ struct Recorder {
     DrawingModel model;
 
     explicit Recorder(const std::string& text = "", CalculatorLayer layer = {})
-        : model(text, [this](const std::string& strokes) { reports.push_back(strokes); }, std::move(layer)) {
+        : model(
+              text, [this](const std::string& strokes) { reports.push_back(strokes); }, std::move(layer)) {
         model.redraw = [this] { ++redraws; };
     }
 };
@@ -34,9 +35,15 @@ void play(DrawingModel& model, const std::vector<Event>& events) {
     for (const Event& e : events) {
         bool handled = false;
         switch (e.kind) {
-            case Event::Press: handled = model.press(e.pointer, {e.x, e.y}); break;
-            case Event::Move: handled = model.move(e.pointer, {e.x, e.y}); break;
-            case Event::Release: handled = model.release(e.pointer, {e.x, e.y}); break;
+            case Event::Press:
+                handled = model.press(e.pointer, {e.x, e.y});
+                break;
+            case Event::Move:
+                handled = model.move(e.pointer, {e.x, e.y});
+                break;
+            case Event::Release:
+                handled = model.release(e.pointer, {e.x, e.y});
+                break;
             case Event::Lost:
                 model.captureLost();
                 handled = e.handled;
@@ -57,10 +64,10 @@ TEST(DrawingModel, GesturesGiveTheExactStrokesText) {
         {"inside, out, round the outside and back in",
          {{E::Press, 1, 512, 512, true},
           {E::Move, 1, 512, 212, true},
-          {E::Move, 1, 512, 0, true},     // leaves through (512, 12)
-          {E::Move, 1, 0, 0, true},       // wholly outside
-          {E::Move, 1, 0, 512, true},     // wholly outside
-          {E::Move, 1, 312, 512, true},   // comes back through (12, 512)
+          {E::Move, 1, 512, 0, true},    // leaves through (512, 12)
+          {E::Move, 1, 0, 0, true},      // wholly outside
+          {E::Move, 1, 0, 512, true},    // wholly outside
+          {E::Move, 1, 312, 512, true},  // comes back through (12, 512)
           {E::Release, 1, 312, 512, true}},
          "35|512,512 512,212 512,12 ;35|12,512 312,512 ;"},
         {"a chord cut from outside to outside",

@@ -226,8 +226,7 @@ TEST_F(DrawingSave, AMediaFolderThatIsALinkIsNotWrittenThrough) {
         fs::create_symlink(target, link);
         const DrawingSaveOutcome outcome = saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {});
         EXPECT_FALSE(outcome.saved);
-        EXPECT_EQ(outcome.status,
-                  "Drawing save failed: The media folder is redirected outside its managed location.");
+        EXPECT_EQ(outcome.status, "Drawing save failed: The media folder is redirected outside its managed location.");
         EXPECT_EQ(record.fields.count("drawing_path"), 0u);
         fs::remove(link);
     }

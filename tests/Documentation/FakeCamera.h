@@ -14,8 +14,7 @@ namespace pole::camera::test {
 // A picture of width by height, blue, green, red and a spare byte per pixel:
 // the left half red, the right half blue, the spare byte zero (nothing may
 // read it). Rows are padded to stride bytes (at least a row).
-inline std::vector<std::uint8_t> twoColourPicture(std::uint32_t width, std::uint32_t height,
-                                                  std::size_t stride = 0) {
+inline std::vector<std::uint8_t> twoColourPicture(std::uint32_t width, std::uint32_t height, std::size_t stride = 0) {
     if (stride < width * 4u) stride = width * 4u;
     std::vector<std::uint8_t> row(stride, 0xEE);
     for (std::uint32_t x = 0; x < width; ++x) {

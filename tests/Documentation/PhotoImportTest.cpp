@@ -30,9 +30,10 @@ std::string encoded(const char* format) {
 }
 
 // The smallest GIF: one transparent pixel.
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                       43);
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    43);
 
 // A file of exactly size bytes that begins with a JPEG signature (sparse, so
 // it costs no time to write).
@@ -45,7 +46,8 @@ class PhotoImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pole::test::uiApplication();
-        database = std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        database =
+            std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
         record = database->createInspection(std::nullopt);
     }
 

@@ -19,7 +19,8 @@ const ImageData kPng{"image/png", {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 class PhotoSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        database = std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        database =
+            std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
         record = database->createInspection(std::nullopt);
         media = database->mediaFolder();
         own = recordMediaFolder(media, record.id);

@@ -47,8 +47,11 @@ TEST(SaveStatus, ExpectedEffectiveCircumference) {
 
 TEST(SaveStatus, ACurrentCalculatorResultNamesItsBasis) {
     Inspection record;
-    record.fields = {{"original", "40"}, {"effective", "30"}, {"disposition", "REJECT"},
-                     {"effective_basis", "calculator-deduction"}, {"calculator_signature", "40|30|REJECT"}};
+    record.fields = {{"original", "40"},
+                     {"effective", "30"},
+                     {"disposition", "REJECT"},
+                     {"effective_basis", "calculator-deduction"},
+                     {"calculator_signature", "40|30|REJECT"}};
     EXPECT_EQ(saveStatusText(record), "Saved locally. Effective circumference basis: calculator-deduction");
     record.fields["effective"] = "31";  // no longer the calculator's result
     EXPECT_EQ(saveStatusText(record), "Saved locally. Expected effective circumference: 40 inches.");
@@ -74,9 +77,10 @@ TEST(ContinueErrors, HeaderSentencesThenFieldLinesThenTheFirstCustomField) {
     record.header.mapNumber = "";
     record.fields.erase("species");
     record.extText[0] = "ABC";
-    const std::string completion = "Job Number is required (up to 16 letters, digits, or hyphens). "
-                                   "Enter a map number, a location, or a complete township/range/section group. "
-                                   "species is required.\n";
+    const std::string completion =
+        "Job Number is required (up to 16 letters, digits, or hyphens). "
+        "Enter a map number, a location, or a complete township/range/section group. "
+        "species is required.\n";
     EXPECT_EQ(completionErrorText(record), completion);
     // Both custom values are wrong (too long, and required but empty); only the first is listed.
     EXPECT_EQ(continueErrorText(record, layout), completion + "Crew exceeds its character limit.\n");
@@ -129,8 +133,9 @@ TEST(ScreeningDialog, ByStatus) {
     EXPECT_FALSE(screeningDialog({1, "Within range."}, "boom"));
     EXPECT_EQ(screeningDialog({2, "Original is below the minimum."}, "boom"),
               (std::pair<std::string, std::string>{"Circumference out of range", "Original is below the minimum."}));
-    EXPECT_EQ(screeningDialog({0, "No circumference reference row."}, ""),
-              (std::pair<std::string, std::string>{"Circumference check unavailable", "No circumference reference row."}));
+    EXPECT_EQ(
+        screeningDialog({0, "No circumference reference row."}, ""),
+        (std::pair<std::string, std::string>{"Circumference check unavailable", "No circumference reference row."}));
     EXPECT_EQ(screeningDialog({0, "No circumference reference row."}, "Cannot read circumference-v1.csv."),
               (std::pair<std::string, std::string>{
                   "Circumference check unavailable",

@@ -47,8 +47,8 @@ TEST(CustomFieldValueText, EachStorageFamilyAsText) {
     record.extText[2] = "note";
     record.extInt[0] = -3;
     record.extBool[1] = false;
-    const std::map<std::uint64_t, std::string> expected{{0, "1"},  {1, "Field"}, {2, "South"},
-                                                        {3, "note"}, {4, "-3"}, {5, "0"}};
+    const std::map<std::uint64_t, std::string> expected{{0, "1"},    {1, "Field"}, {2, "South"},
+                                                        {3, "note"}, {4, "-3"},    {5, "0"}};
     for (const auto& [number, text] : expected) {
         EXPECT_EQ(customFieldValueText(field(definitions, number), record), text);
     }
@@ -56,8 +56,9 @@ TEST(CustomFieldValueText, EachStorageFamilyAsText) {
     const struct {
         double value;
         const char* text;
-    } decimals[] = {{2.5, "2.5"}, {100, "100"}, {100000, "1e+05"}, {0.1, "0.1"}, {-0.001, "-0.001"},
-                    {123456.75, "123456.75"}, {1e-7, "1e-07"}, {0, "0"}};
+    } decimals[] = {
+        {2.5, "2.5"},    {100, "100"}, {100000, "1e+05"}, {0.1, "0.1"}, {-0.001, "-0.001"}, {123456.75, "123456.75"},
+        {1e-7, "1e-07"}, {0, "0"}};
     for (const auto& d : decimals) {
         record.extFloat[4] = d.value;
         EXPECT_EQ(customFieldValueText(field(definitions, 7), record), d.text) << d.value;
@@ -69,11 +70,10 @@ TEST(ApplyCustomFieldValues, StoresEveryKindInItsSlot) {
     record.fields = {{"EDM", "12"}, {"ground_wire", "1"}, {"disposition", "REJECT"}};
     record.extText[1] = "North";
     const std::map<std::string, std::string> standard{{"EDM", "  "}, {"clearance", " 12.5 "}, {"reading1", "159.99"}};
-    const std::map<std::uint64_t, std::string> custom{{0, "1"}, {1, "Swamp"}, {2, ""}, {3, "ok"},
-                                                      {4, "-5"}, {5, "0"}, {7, "45.5"}};
-    const Inspection stored = applyCustomFieldValues(record, standard, layout(), [&](std::uint64_t n) {
-        return custom.at(n);
-    });
+    const std::map<std::uint64_t, std::string> custom{{0, "1"},  {1, "Swamp"}, {2, ""},    {3, "ok"},
+                                                      {4, "-5"}, {5, "0"},     {7, "45.5"}};
+    const Inspection stored =
+        applyCustomFieldValues(record, standard, layout(), [&](std::uint64_t n) { return custom.at(n); });
     EXPECT_EQ(stored.fields.count("EDM"), 0u);  // blanked: removed
     EXPECT_EQ(stored.fields.at("clearance"), "12.5");
     EXPECT_EQ(stored.fields.at("reading1"), "159.99");

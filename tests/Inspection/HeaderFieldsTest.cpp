@@ -77,9 +77,14 @@ TEST(JobNumberInput, FilterAndValidity) {
         bool typed;  // the box takes an edit that leaves this text
         bool valid;
     } cases[] = {
-        {"ABC-123", true, true}, {"ab-12", true, true}, {"ABCDEFGHIJ-12345", true, true},
-        {"ABCDEFGHIJ-123456", false, false}, {"AB-12 34", false, false}, {"AB_1", false, false},
-        {"", true, false}, {"\xC3\x89", false, false},
+        {"ABC-123", true, true},
+        {"ab-12", true, true},
+        {"ABCDEFGHIJ-12345", true, true},
+        {"ABCDEFGHIJ-123456", false, false},
+        {"AB-12 34", false, false},
+        {"AB_1", false, false},
+        {"", true, false},
+        {"\xC3\x89", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(filterHeaderCodeInput(c.text), c.typed) << c.text;

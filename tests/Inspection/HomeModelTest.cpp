@@ -87,8 +87,8 @@ TEST(RecordDescription, FullRecord) {
     r.header.section = 7;
     r.header.side = "A";
     r.poleNumber = "P-100";
-    r.fields = {{"vintage", "1978"}, {"species", "SP"}, {"preservative", "CCA"}, {"class", "3"},
-                {"height", "40"},    {"original", "38"}, {"effective", "31"}, {"disposition", "REJECT"}};
+    r.fields = {{"vintage", "1978"}, {"species", "SP"},  {"preservative", "CCA"}, {"class", "3"},
+                {"height", "40"},    {"original", "38"}, {"effective", "31"},     {"disposition", "REJECT"}};
     r.constructionCodes = {"C1", "A7"};
     r.fields["construction_order"] = "C1,A7";
     r.inspectionMethods = {"Sound", "Bore", "Excavate"};

@@ -15,8 +15,8 @@ TEST(PoleFormRules, PoleNumberText) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"AB-12", true}, {"7", true},       {"AB 12", false}, {"", false},
-        {"12_3", false}, {"\xC3\xA9", false}, {"-", true},    {"ABCDEFGHIJKLMNOPQ", true},
+        {"AB-12", true}, {"7", true},         {"AB 12", false}, {"", false},
+        {"12_3", false}, {"\xC3\xA9", false}, {"-", true},      {"ABCDEFGHIJKLMNOPQ", true},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidPoleNumberText(c.text), c.valid) << c.text;
 }
@@ -31,7 +31,8 @@ TEST(PoleFormRules, DateAndCircumferenceAtBuild) {
     const struct {
         const char* original;
         bool valid;
-    } cases[] = {{"", false}, {"13", false}, {"14", true}, {"120", true}, {"121", false}, {"45.5", false}, {"4x", false}};
+    } cases[] = {{"", false},    {"13", false},   {"14", true}, {"120", true},
+                 {"121", false}, {"45.5", false}, {"4x", false}};
     for (const auto& c : cases) {
         record.fields["original"] = c.original;
         EXPECT_EQ(isValidOriginalCircumference(record), c.valid) << c.original;
@@ -107,8 +108,8 @@ TEST(PoleFormRules, DispositionIsOneChoiceOfAtMostOne) {
         const char* pressed;
         const char* after;
     } cases[] = {
-        {"", "REJECT", "REJECT"},   {"REJECT", "REJECT", ""},       {"REJECT", "DANGER", "DANGER"},
-        {"DANGER", "DANGER", ""},   {"reject", "REJECT", "REJECT"}, {"DANGER", "REJECT", "REJECT"},
+        {"", "REJECT", "REJECT"}, {"REJECT", "REJECT", ""},       {"REJECT", "DANGER", "DANGER"},
+        {"DANGER", "DANGER", ""}, {"reject", "REJECT", "REJECT"}, {"DANGER", "REJECT", "REJECT"},
     };
     for (const auto& c : cases) {
         Inspection record;

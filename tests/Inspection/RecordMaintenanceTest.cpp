@@ -18,8 +18,8 @@ Inspection identified() {
     Inspection record;
     record.poleNumber = "P-17";
     record.header.location = "Cedar Rd";
-    record.fields = {{"vintage", "1978"}, {"preservative", "PENTA"}, {"original", "40"},
-                     {"species", "SP"},   {"class", "4"},            {"height", "40"}};
+    record.fields = {{"vintage", "1978"}, {"preservative", "PENTA"}, {"original", "40"}, {"species", "SP"},
+                     {"class", "4"},      {"height", "40"}};
     return record;
 }
 

@@ -57,8 +57,9 @@ TEST(TreatmentQuantity, RefusalsLeaveTheRecordAsItWas) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"boron_count", "2"}, {"boron_count", "9"},  {"boron_count", "10"},   {"boron_count", " 5"},
-        {"boron_count", "five"}, {"superfume_count", "0"}, {"boron", "5"}, {"superfume", ""}, {"", "5"},
+        {"boron_count", "2"},  {"boron_count", "9"},    {"boron_count", "10"},
+        {"boron_count", " 5"}, {"boron_count", "five"}, {"superfume_count", "0"},
+        {"boron", "5"},        {"superfume", ""},       {"", "5"},
     };
     for (const auto& c : cases) {
         Inspection record = withFields({{"boron", "1"}, {"boron_count", "4"}});

@@ -1,15 +1,15 @@
 #include "Platform/XmlReader.h"
 
-#include "support/Watchdog.h"
 #include "support/TempDir.h"
 #include "support/Utf16Bytes.h"
+#include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace pole;
@@ -23,13 +23,27 @@ std::string describe(XmlReader& reader) {
     while (reader.read()) {
         if (!out.empty()) out += ' ';
         switch (reader.nodeType()) {
-        case XmlNodeType::Element: out += "E"; break;
-        case XmlNodeType::EndElement: out += "/E"; break;
-        case XmlNodeType::Text: out += "T"; break;
-        case XmlNodeType::CData: out += "C"; break;
-        case XmlNodeType::Whitespace: out += "W"; break;
-        case XmlNodeType::Comment: out += "#"; break;
-        case XmlNodeType::ProcessingInstruction: out += "?"; break;
+            case XmlNodeType::Element:
+                out += "E";
+                break;
+            case XmlNodeType::EndElement:
+                out += "/E";
+                break;
+            case XmlNodeType::Text:
+                out += "T";
+                break;
+            case XmlNodeType::CData:
+                out += "C";
+                break;
+            case XmlNodeType::Whitespace:
+                out += "W";
+                break;
+            case XmlNodeType::Comment:
+                out += "#";
+                break;
+            case XmlNodeType::ProcessingInstruction:
+                out += "?";
+                break;
         }
         out += std::to_string(reader.depth()) + ":";
         const bool named = reader.nodeType() == XmlNodeType::Element || reader.nodeType() == XmlNodeType::EndElement ||
@@ -56,8 +70,7 @@ TEST(XmlReader, ReportsNodesOfWellFormedDocuments) {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a></a>", "E0:a /E0:a"},
         {"<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n<a>x</a>\n", "E0:a T1:x /E0:a"},
         {"\xEF\xBB\xBF<a>bom</a>", "E0:a T1:bom /E0:a"},
-        {"<a><b>1</b><c/>\n  <d k=\"v\" m='w'/></a>",
-         "E0:a E1:b T2:1 /E1:b E1:c/ W1:\n   E1:d/[k=v][m=w] /E0:a"},
+        {"<a><b>1</b><c/>\n  <d k=\"v\" m='w'/></a>", "E0:a E1:b T2:1 /E1:b E1:c/ W1:\n   E1:d/[k=v][m=w] /E0:a"},
         {"<p:a xmlns:p=\"urn:x\" xmlns=\"urn:y\" p:k=\"1\"><p:b/></p:a>", "E0:a[k=1] E1:b/ /E0:a"},
         {"<a>&lt;&gt;&amp;&quot;&apos;</a>", "E0:a T1:<>&\"' /E0:a"},
         {"<a k=\"x&#9;y&#10;z&#13;\">t&#9;u&#10;&#x20AC;</a>", "E0:a[k=x\ty\nz\r] T1:t\tu\n\xE2\x82\xAC /E0:a"},
@@ -271,7 +284,7 @@ TEST(XmlReader, ReadsFilesWithinTheLimit) {
 
 TEST(XmlReader, AfterAnErrorReadKeepsFailingAndEndStaysEnd) {
     auto bad = XmlReader::fromBytes("<a><b/></c>");
-    EXPECT_THROW(while (bad.read()) {}, XmlError);
+    EXPECT_THROW(while (bad.read()){}, XmlError);
     EXPECT_THROW(bad.read(), XmlError);
 
     auto good = XmlReader::fromBytes("<a/>");
@@ -287,7 +300,8 @@ TEST(XmlReader, ReadersOnSeveralThreadsStayApart) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 200; ++i) {
                 try {
-                    if (describe("<a k=\"" + std::to_string(t) + "\">x</a>") != "E0:a[k=" + std::to_string(t) + "] T1:x /E0:a")
+                    if (describe("<a k=\"" + std::to_string(t) + "\">x</a>") !=
+                        "E0:a[k=" + std::to_string(t) + "] T1:x /E0:a")
                         ++failures[t];
                 } catch (const XmlError&) {
                     ++failures[t];

@@ -3,6 +3,8 @@
 #include "Core/Hash.h"
 #include "Core/Text.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +40,8 @@ void addSampleRecords(const DataFolder& folder) {
         "drawing_data,image_1_mime,image_1_data) VALUES(1,'{00000000-0000-0000-0000-000000000001}',"
         "'2024-06-10T08:00:00.000','Delvaro','P-1','DF'," +
         path("shared.jpg") + "," + path("rec1/p2.png") + "," + path("rec1/drawing-a.bmp") + "," +
-        blobLiteral("BM-one") + ",'image/jpeg',X'ffd8ff0102');"
+        blobLiteral("BM-one") +
+        ",'image/jpeg',X'ffd8ff0102');"
         "INSERT INTO inspections(id,uuid,created_local,status,customer,pole_number,photo1,drawing_path) VALUES(2,"
         "'{00000000-0000-0000-0000-000000000002}','2024-06-10T09:00:00.000','Completed','Delvaro','P-2'," +
         path("shared.jpg") + "," + path("rec2/drawing-a.bmp") +
@@ -58,6 +61,16 @@ void addSampleRecords(const DataFolder& folder) {
         "INSERT INTO timesheet_hours VALUES('2024-06-15',1,2,32);"
         "INSERT INTO invoice_designs VALUES('d1','rate sheet','Rate Sheet',1,'<VeskInvoice/>','h1');"
         "INSERT INTO invoice_design_assets VALUES('h1',X'89504e47');");
+}
+
+void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast) {
+    ASSERT_GE(reports.size(), atLeast);
+    EXPECT_EQ(reports.front().first, 0u);
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, reports.front().second);
+        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
+    }
 }
 
 std::string dumpWithoutMediaPaths(const fs::path& database, const std::map<int, std::string>& drawingData) {

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pole::test {
 
@@ -49,6 +51,12 @@ inline auto DiskFullSentence() {
     return ::testing::AnyOf("Database copy could not finish; existing records were retained.",
                             "database or disk is full", "disk I/O error", "Cannot write restored image/drawing.");
 }
+
+// The figures a backup or restore reported, in order.
+using ProgressReports = std::vector<std::pair<std::size_t, std::size_t>>;
+// They start at 0, rise with every report to the total, which never changes,
+// and there are at least `atLeast` of them.
+void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast);
 
 // SQL literal X'..' of bytes.
 std::string blobLiteral(const std::string& bytes);

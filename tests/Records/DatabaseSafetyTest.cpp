@@ -27,12 +27,11 @@ TEST(WorkLimit, StopsEndlessWorkWithTheCallersSentence) {
 
     EXPECT_THAT([&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, kEndless); }); },
                 test::ThrowsWithText("Too much work."));
-    EXPECT_THAT(
-        [&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, "SELECT * FROM missing"); }); },
-        test::ThrowsWithText("no such table: missing"));
-    EXPECT_EQ(withinWorkLimit(raw, 1'000'000, "Too much work.",
-                              [&] { return queryTextRows(raw, "SELECT 40+2", {}, 1); }),
-              std::vector<std::string>{"42"});
+    EXPECT_THAT([&] { withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { exec(raw, "SELECT * FROM missing"); }); },
+                test::ThrowsWithText("no such table: missing"));
+    EXPECT_EQ(
+        withinWorkLimit(raw, 1'000'000, "Too much work.", [&] { return queryTextRows(raw, "SELECT 40+2", {}, 1); }),
+        std::vector<std::string>{"42"});
     // No limit remains: a long statement runs to its end.
     EXPECT_EQ(queryTextRows(raw,
                             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<3000000) "

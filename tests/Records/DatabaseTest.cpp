@@ -40,8 +40,7 @@ TEST(DatabaseOpen, NewFileHasExactlySchema17AndItsSeeds) {
         EXPECT_EQ(test::permissionBits(fs::path(file.string() + "-wal")), 0600u);
         EXPECT_EQ(test::permissionBits(fs::path(file.string() + "-shm")), 0600u);
     }
-    EXPECT_EQ(test::sqliteShell(file, ".schema"),
-              test::readFile(test::testDataPath("Records/fixtures/schema17.sql")));
+    EXPECT_EQ(test::sqliteShell(file, ".schema"), test::readFile(test::testDataPath("Records/fixtures/schema17.sql")));
     EXPECT_EQ(test::folderEntries(file.parent_path()), std::vector<std::string>{"inspections.sqlite3"})
         << "no snapshot of a new file";
 
@@ -53,9 +52,8 @@ TEST(DatabaseOpen, NewFileHasExactlySchema17AndItsSeeds) {
     const std::string initial =
         "Customer supplied initial choices; not a dimensional standards certification|Provisional";
     EXPECT_EQ(db.query("SELECT * FROM reference_sets ORDER BY rowid"),
-              "1|species|initial-1|" + initial + "\n2|preservative|initial-1|" + initial +
-                  "\n3|class|initial-1|" + initial + "\n4|height|initial-1|" + initial +
-                  "\n5|construction|initial-1|" + initial +
+              "1|species|initial-1|" + initial + "\n2|preservative|initial-1|" + initial + "\n3|class|initial-1|" +
+                  initial + "\n4|height|initial-1|" + initial + "\n5|construction|initial-1|" + initial +
                   "\n6|construction|customer-2|Customer requested A1-A9, B1-B9, C1-C9; meanings not "
                   "standards verified|Provisional");
     EXPECT_EQ(tableRows(db, "pole_species"), "1:DF=DF\n1:LP=LP\n1:SP=SP\n1:WC=WC");
@@ -71,10 +69,9 @@ TEST(DatabaseOpen, NewFileHasExactlySchema17AndItsSeeds) {
               "A1 C5 A1 A2 A3 A4 A5 A6 A7 A8 A9 B1 B2 B3 B4 B5 B6 B7 B8 B9 C1 C2 C3 C4 C5 C6 C7 C8 C9");
     EXPECT_EQ(db.query("SELECT count(*) FROM construction_codes WHERE set_id=5"), "2");
     for (const char* table :
-         {"inspections", "cadastral_features", "cadastral_vertices", "pole_dimensions",
-          "circumference_references", "timesheet_employees", "timesheet_weeks", "timesheet_defaults",
-          "timesheet_hours", "working_timesheet", "working_timesheet_rows", "invoice_designs",
-          "invoice_design_assets", "invoice_runs"}) {
+         {"inspections", "cadastral_features", "cadastral_vertices", "pole_dimensions", "circumference_references",
+          "timesheet_employees", "timesheet_weeks", "timesheet_defaults", "timesheet_hours", "working_timesheet",
+          "working_timesheet_rows", "invoice_designs", "invoice_design_assets", "invoice_runs"}) {
         EXPECT_EQ(db.query(std::string("SELECT count(*) FROM ") + table), "0") << table;
     }
 }
@@ -99,8 +96,9 @@ TEST(DatabaseOpen, FileAtVersion17IsLeftAsItIs) {
 TEST(DatabaseOpen, NewerFileIsRefusedAndKeepsItsRecords) {
     test::TempDir dir;
     const fs::path file = dir / "inspections.sqlite3";
-    RawConnection(file).run("CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
-                            "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
+    RawConnection(file).run(
+        "CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
+        "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
     EXPECT_THAT([&] { Database db(file, "", kEastern, true); },
                 test::ThrowsWithText("Database is newer than this application; upgrade Quorvane."));
     RawConnection db(file);
@@ -117,8 +115,9 @@ TEST(DatabaseOpen, HostileFilesAreRefusedAndLeftAsTheyWere) {
     const std::string foreign =
         "The database holds triggers, views or virtual tables that this application never creates; it was not opened.";
     const std::string notRegular = "The database is not a regular file; it was not opened.";
-    const std::string record = "INSERT INTO inspections(uuid,created_local,customer,pole_number) "
-                               "VALUES('{0A000000-0000-4000-8000-000000000001}','2024-01-01T00:00:00.000','C','P-1');";
+    const std::string record =
+        "INSERT INTO inspections(uuid,created_local,customer,pole_number) "
+        "VALUES('{0A000000-0000-4000-8000-000000000001}','2024-01-01T00:00:00.000','C','P-1');";
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> prepare;
@@ -127,15 +126,17 @@ TEST(DatabaseOpen, HostileFilesAreRefusedAndLeftAsTheyWere) {
     const Case cases[] = {
         {"newer, rollback journal",
          [](const fs::path& f) {
-             RawConnection(f).run("CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
-                                  "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
+             RawConnection(f).run(
+                 "CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
+                 "INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
          },
          newer},
         {"newer, with a write-ahead log not yet copied into the file",
          [](const fs::path& f) {
              RawConnection db(f);
-             db.run("PRAGMA journal_mode=WAL;CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
-                    "PRAGMA wal_checkpoint;INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
+             db.run(
+                 "PRAGMA journal_mode=WAL;CREATE TABLE inspections(id INTEGER PRIMARY KEY,note TEXT);"
+                 "PRAGMA wal_checkpoint;INSERT INTO inspections VALUES(1,'future');PRAGMA user_version=18;");
              sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
          },
          newer},
@@ -143,15 +144,17 @@ TEST(DatabaseOpen, HostileFilesAreRefusedAndLeftAsTheyWere) {
         {"a planted trigger",
          [&](const fs::path& f) {
              { Database db(f, "", kEastern, true); }
-             RawConnection(f).run(record + "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN "
-                                           "DELETE FROM inspections; END;");
+             RawConnection(f).run(record +
+                                  "CREATE TRIGGER wipe AFTER UPDATE ON inspections BEGIN "
+                                  "DELETE FROM inspections; END;");
          },
          foreign},
         // Its endless query kept the window from ever appearing.
         {"a view in the place of the records",
          [](const fs::path& f) {
-             RawConnection(f).run("CREATE VIEW inspections AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-                                  "SELECT x+1 FROM c) SELECT x AS id FROM c WHERE x<0;PRAGMA user_version=17;");
+             RawConnection(f).run(
+                 "CREATE VIEW inspections AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                 "SELECT x+1 FROM c) SELECT x AS id FROM c WHERE x<0;PRAGMA user_version=17;");
          },
          foreign},
         {"a virtual table",

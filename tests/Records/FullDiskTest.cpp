@@ -54,7 +54,8 @@ TEST(FullDisk, BackupAndRestoreOnARealSmallDiskThatFillsUp) {
         for (const std::size_t left : {std::size_t{0}, backupSize / 3, backupSize * 2 / 3}) {
             SCOPED_TRACE(testing::Message() << "restore with " << left << " bytes free, backup of " << backupSize);
             test::fillDisk(filler, left);
-            EXPECT_THAT([&] { other.db->restore(measure, other.root); }, test::ThrowsWithText(test::DiskFullSentence()));
+            EXPECT_THAT([&] { other.db->restore(measure, other.root); },
+                        test::ThrowsWithText(test::DiskFullSentence()));
             fs::remove(filler);
             EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
             EXPECT_EQ(other.query(kAllRecords), otherBefore);

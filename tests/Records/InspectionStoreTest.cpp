@@ -32,8 +32,9 @@ TEST_F(Records, TheFirstRecordHasTheDefaultHeaderTheInspectorAndAStampInTheZone)
     // The clock's UTC reading moved by the zone's offset then: five hours in January.
     EXPECT_EQ(record.createdLocal, "2024-01-15T12:04:05.678");
 
-    const auto rows = sql("SELECT uuid,created_local,status,customer,inspector,location,township,section,"
-                          "pole_number,species,construction_codes FROM inspections");
+    const auto rows =
+        sql("SELECT uuid,created_local,status,customer,inspector,location,township,section,"
+            "pole_number,species,construction_codes FROM inspections");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (SqlRow{record.uuid, record.createdLocal, "Draft", std::string(kDefaultCustomer), "Dana Reyes",
                                "", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt}));
@@ -193,7 +194,8 @@ TEST_F(Records, SaveAndLoadKeepEveryMember) {
 
 TEST_F(Records, ListsReadBackAsSetsWhateverTheirSpacing) {
     const Inspection record = db->createInspection(std::nullopt);
-    run(fmt::format("UPDATE inspections SET construction_codes='A1, B2, A1',inspection_methods=' S ,\t,B\r\n' "
+    run(
+        fmt::format("UPDATE inspections SET construction_codes='A1, B2, A1',inspection_methods=' S ,\t,B\r\n' "
                     "WHERE id={}",
                     record.id));
     const Inspection loaded = db->loadInspection(record.id);
@@ -260,8 +262,12 @@ TEST_F(Records, BoronAndSuperfumeFlagsAreStoredOnlyWithoutACount) {
         std::optional<std::string> count;
         std::optional<std::string> stored;
     } cases[] = {
-        {"1", std::nullopt, "1"}, {"1", "", "1"},           {"1", "4", std::nullopt},
-        {"0", std::nullopt, std::nullopt}, {"yes", std::nullopt, std::nullopt}, {std::nullopt, std::nullopt, std::nullopt},
+        {"1", std::nullopt, "1"},
+        {"1", "", "1"},
+        {"1", "4", std::nullopt},
+        {"0", std::nullopt, std::nullopt},
+        {"yes", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
     };
     Inspection record = db->createInspection(std::nullopt);
     for (const auto& c : cases) {
@@ -362,9 +368,13 @@ TEST_F(Records, TheHomeScreensPlaceGivesTheRecordItsNeighboursAndTheCompletedCou
         std::optional<std::int64_t> previous;
         std::optional<std::int64_t> next;
     } cases[] = {
-        {1, 1, std::nullopt, 3}, {3, 3, 1, 4}, {4, 4, 3, 6}, {6, 6, 4, std::nullopt},
+        {1, 1, std::nullopt, 3},
+        {3, 3, 1, 4},
+        {4, 4, 3, 6},
+        {6, 6, 4, std::nullopt},
         {2, 1, std::nullopt, 3},  // a deleted id, an unsaved record (0) or an unknown one: the oldest
-        {0, 1, std::nullopt, 3},  {99, 1, std::nullopt, 3},
+        {0, 1, std::nullopt, 3},
+        {99, 1, std::nullopt, 3},
     };
     for (const auto& c : cases) {
         const RecordPlace place = db->recordPlace(c.wanted);
@@ -387,8 +397,9 @@ TEST_F(Records, LocationsAreCheckedBeforeTheyAreStored) {
                               record.id)),
               (std::vector<SqlRow>{{"90.0", "-180.0", std::nullopt, std::nullopt}}));
 
-    for (const auto& [lat, lon] : {std::pair{90.0001, 0.0}, std::pair{0.0, 180.5}, std::pair{-90.5, 0.0},
-                                   std::pair{std::nan(""), 0.0}, std::pair{0.0, std::numeric_limits<double>::infinity()}}) {
+    for (const auto& [lat, lon] :
+         {std::pair{90.0001, 0.0}, std::pair{0.0, 180.5}, std::pair{-90.5, 0.0}, std::pair{std::nan(""), 0.0},
+          std::pair{0.0, std::numeric_limits<double>::infinity()}}) {
         fix.latitude = lat;
         fix.longitude = lon;
         EXPECT_THAT([&] { db->setLocation(record.id, fix); },

@@ -30,11 +30,12 @@ TEST(IntegrityCheck, GivesTheTextOfTheProgramsOwnCheckFromAConnectionOfItsOwn) {
     const fs::path damaged = dir / "damaged.sqlite3";
     {
         test::RawConnection raw(damaged);
-        raw.run("CREATE TABLE t(a TEXT); CREATE INDEX ta ON t(a);"
-                "CREATE TABLE u(a TEXT); CREATE INDEX ua ON u(a);"
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
-                "INSERT INTO t SELECT printf('row %d', i) FROM n;"
-                "INSERT INTO u VALUES ('other');");
+        raw.run(
+            "CREATE TABLE t(a TEXT); CREATE INDEX ta ON t(a);"
+            "CREATE TABLE u(a TEXT); CREATE INDEX ua ON u(a);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<50) "
+            "INSERT INTO t SELECT printf('row %d', i) FROM n;"
+            "INSERT INTO u VALUES ('other');");
         const std::string other = raw.query("SELECT rootpage FROM sqlite_master WHERE name='ua'");
         raw.run("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=" + other +
                 " WHERE name='ta'; PRAGMA writable_schema=OFF;");

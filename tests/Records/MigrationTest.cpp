@@ -28,8 +28,9 @@ std::string columnOrder(const RawConnection& db, const std::string& table) {
 }
 
 std::string tableNames(const RawConnection& db) {
-    return db.query("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
-                    "type='table' ORDER BY name)");
+    return db.query(
+        "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+        "type='table' ORDER BY name)");
 }
 
 class LegacyFile : public ::testing::Test {
@@ -86,10 +87,11 @@ const RowCase kRowCases[] = {
      "SELECT id||':'||category||'/'||version FROM reference_sets ORDER BY id",
      "1:species/initial-1\n2:preservative/initial-1\n3:class/initial-1\n4:height/initial-1\n"
      "5:construction/initial-1\n6:construction/customer-2"},
-    {"v01.sql", "class and height lists", "SELECT count(*) FROM pole_classes WHERE set_id=3 UNION ALL "
-     "SELECT count(*) FROM pole_heights WHERE set_id=4", "16\n25"},
-    {"v01.sql", "UTC times become local with milliseconds",
-     "SELECT id,created_local FROM inspections ORDER BY id",
+    {"v01.sql", "class and height lists",
+     "SELECT count(*) FROM pole_classes WHERE set_id=3 UNION ALL "
+     "SELECT count(*) FROM pole_heights WHERE set_id=4",
+     "16\n25"},
+    {"v01.sql", "UTC times become local with milliseconds", "SELECT id,created_local FROM inspections ORDER BY id",
      "1|2023-06-30T18:30:00.250\n2|2023-07-01T08:00:00.000"},
     {"v01.sql", "record 1 fields",
      "SELECT species,preservative,original,clearance,boron,boron_count,superfume,construction_mode,"
@@ -114,8 +116,7 @@ const RowCase kRowCases[] = {
      "leaning|"},
 
     // Version 5: code tables already there; only the customer-2 changes apply.
-    {"v05.sql", "code tables are not copied again", "SELECT code FROM pole_species ORDER BY rowid",
-     "SP\nDF"},
+    {"v05.sql", "code tables are not copied again", "SELECT code FROM pole_species ORDER BY rowid", "SP\nDF"},
     {"v05.sql", "preservative X", "SELECT code||'='||label FROM preservative_codes ORDER BY rowid",
      "C=C\nP=P\nX=Historical/Unknown"},
     {"v05.sql", "customer-2 codes",
@@ -129,8 +130,7 @@ const RowCase kRowCases[] = {
      "2024-03-09T22:59:59.999|X|order|C5 then A1|NULL|Excavate, Sound & Bore|36.1|-119.9"},
 
     // Version 10: the cleanup.
-    {"v10.sql", "local times",
-     "SELECT id,created_local FROM inspections ORDER BY id",
+    {"v10.sql", "local times", "SELECT id,created_local FROM inspections ORDER BY id",
      "1|2024-01-01T22:04:05.000\n2|2024-02-29T13:59:59.500\n3|2024-04-30T19:00:00.000"},
     {"v10.sql", "construction extra text by mode",
      "SELECT id,construction_mode,construction_manual,construction_order FROM inspections ORDER BY id",
@@ -144,8 +144,7 @@ const RowCase kRowCases[] = {
     {"v10.sql", "header fields only on drafts",
      "SELECT id,header_section,section,job_number FROM inspections ORDER BY id",
      "1|14|14|J-10\n2|NULL|NULL|\n3|NULL|NULL|"},
-    {"v10.sql", "media and GPS",
-     "SELECT id,drawing_path,photo1,photo3,latitude,longitude FROM inspections ORDER BY id",
+    {"v10.sql", "media and GPS", "SELECT id,drawing_path,photo1,photo3,latitude,longitude FROM inspections ORDER BY id",
      "1|/data/media/1/drawing-a.bmp|/data/media/1/p1.jpg|/data/media/1/p3.png|45.0|-122.5\n"
      "2|NULL|NULL|NULL|NULL|NULL\n3|NULL|NULL|NULL|-12.5|130.25"},
     {"v10.sql", "lists", "SELECT id,construction_codes,inspection_methods FROM inspections ORDER BY id",
@@ -160,8 +159,7 @@ const RowCase kRowCases[] = {
      "1|DF|3|40|41.25|250|integer|1,2;3|/data/media/1/p2.png\n"
      "2|NULL|NULL|NULL|NULL|0|integer|NULL|NULL"},
     {"v15.sql", "codes joined by a comma and a blank",
-     "SELECT construction_codes,inspection_methods FROM inspections WHERE id=1",
-     "A1, B2|Sound & Bore, Visual"},
+     "SELECT construction_codes,inspection_methods FROM inspections WHERE id=1", "A1, B2|Sound & Bore, Visual"},
     {"v15.sql", "all GPS members",
      "SELECT latitude,longitude,GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,"
      "GPSHDOP,GPSPositionSource,GPSAccuracyMethod FROM inspections WHERE id=1",
@@ -181,8 +179,7 @@ const RowCase kRowCases[] = {
      "2 DF,WC 2024-06-01/1/1/32 Ann Lee"},
 
     // Version 16: only EDM.
-    {"v16.sql", "EDM is NULL for every record",
-     "SELECT id,EDM FROM inspections ORDER BY id", "7|NULL\n9|NULL"},
+    {"v16.sql", "EDM is NULL for every record", "SELECT id,EDM FROM inspections ORDER BY id", "7|NULL\n9|NULL"},
     {"v16.sql", "the rest unchanged",
      "SELECT species,construction_codes,inspection_methods,latitude,longitude,GPSFixQuality,"
      "image_1_mime,hex(image_1_data),ext_int_1,ext_float_2,ext_text_3,ext_bool_4 FROM inspections "
@@ -238,7 +235,8 @@ TEST_F(LegacyFile, CleanupSnapshotHoldsTheUnmigratedFile) {
         {"v15.sql", "", true, false},
         {"v16.sql", "", true, false},
     };
-    const std::regex name(R"(inspections\.pre-cleanup-\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\.sqlite3)");
+    const std::regex name(
+        R"(inspections\.pre-cleanup-\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}\.sqlite3)");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + (c.snapshotsWanted ? "" : " without snapshots") +
                      (*c.extraSql ? " without records" : ""));
@@ -263,7 +261,8 @@ TEST_F(LegacyFile, CleanupSnapshotHoldsTheUnmigratedFile) {
 
 TEST_F(LegacyFile, FailedMigrationLeavesTheFileAsItWasAndIsTriedAgain) {
     // An EDM text that is no whole number fails the column's check.
-    test::buildFixture(file(), "v15.sql", "UPDATE inspection_fields SET value='2.5 ft' WHERE name='EDM' AND inspection_id=2;");
+    test::buildFixture(file(), "v15.sql",
+                       "UPDATE inspection_fields SET value='2.5 ft' WHERE name='EDM' AND inspection_id=2;");
     const std::string bytes = test::readFile(file());
     EXPECT_THAT([&] { Database db(file(), "", kEastern, true); },
                 test::ThrowsWithText(testing::HasSubstr("CHECK constraint failed")));

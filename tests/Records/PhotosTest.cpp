@@ -18,12 +18,12 @@ ImageData png(std::uint8_t tag) { return {"image/png", {0x89, 0x50, 0x4E, 0x47, 
 class Photos : public RecordsFixture {
 protected:
     std::vector<SqlRow> slots(std::int64_t id) {
-        return sql(fmt::format(
-            "SELECT coalesce(image_1_mime || ':' || hex(substr(image_1_data,-1)),'-'),"
-            "coalesce(image_2_mime || ':' || hex(substr(image_2_data,-1)),'-'),"
-            "coalesce(image_3_mime || ':' || hex(substr(image_3_data,-1)),'-'),photo1,photo2,photo3 "
-            "FROM inspections WHERE id={}",
-            id));
+        return sql(
+            fmt::format("SELECT coalesce(image_1_mime || ':' || hex(substr(image_1_data,-1)),'-'),"
+                        "coalesce(image_2_mime || ':' || hex(substr(image_2_data,-1)),'-'),"
+                        "coalesce(image_3_mime || ':' || hex(substr(image_3_data,-1)),'-'),photo1,photo2,photo3 "
+                        "FROM inspections WHERE id={}",
+                        id));
     }
 };
 
@@ -32,8 +32,8 @@ TEST_F(Photos, SetPhotoRefusesWhatIsNotAValidJpegOrPng) {
     db->setPhoto(record, 1, jpeg(1));
     const auto before = slots(record.id);
     const ImageData refused[] = {
-        {"image/jpeg", png(2).bytes}, {"image/png", jpeg(2).bytes}, {"image/JPEG", jpeg(2).bytes},
-        {"image/gif", {'G', 'I', 'F', '8'}}, {"image/jpeg", {}}, {"image/jpeg", {0xFF, 0xD8}},
+        {"image/jpeg", png(2).bytes},        {"image/png", jpeg(2).bytes}, {"image/JPEG", jpeg(2).bytes},
+        {"image/gif", {'G', 'I', 'F', '8'}}, {"image/jpeg", {}},           {"image/jpeg", {0xFF, 0xD8}},
     };
     record.poleNumber = "P-CHANGED";
     for (const auto& image : refused) {
@@ -105,8 +105,7 @@ TEST_F(Photos, LegacyPathsMoveDownAndStoredBytesWinOverAPath) {
     record = db->updatePhotos(record, std::nullopt);
     EXPECT_EQ(record.fields.at("photo1"), "12/legacy.jpg");
     EXPECT_EQ(record.fields.count("photo2"), 0u);
-    EXPECT_EQ(slots(record.id),
-              (std::vector<SqlRow>{{"-", "-", "-", "12/legacy.jpg", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(slots(record.id), (std::vector<SqlRow>{{"-", "-", "-", "12/legacy.jpg", std::nullopt, std::nullopt}}));
 
     // Slot 1 now gets bytes while its path is still there; slot 2 holds another legacy path.
     db->setPhoto(record, 1, jpeg(4));
@@ -120,8 +119,7 @@ TEST_F(Photos, LegacyPathsMoveDownAndStoredBytesWinOverAPath) {
     // Dropping the stored slot moves the path to slot 1; media files are left alone.
     writeFile(media() / "12" / "second.jpg", "\xFF\xD8\xFF");
     record = db->removePhoto(record, 1);
-    EXPECT_EQ(slots(record.id),
-              (std::vector<SqlRow>{{"-", "-", "-", "12/second.jpg", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(slots(record.id), (std::vector<SqlRow>{{"-", "-", "-", "12/second.jpg", std::nullopt, std::nullopt}}));
     EXPECT_TRUE(std::filesystem::exists(media() / "12" / "second.jpg"));
 }
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,8 @@ std::string independentDigest(const fs::path& database) {
     // The system's interpreter, not a version manager's shim that starts a
     // chain of shell scripts for every call.
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string command = python + " '" + test::testDataPath("Records/tools/record_digest.py").string() + "' '" + database.string() + "'";
+    const std::string command =
+        python + " '" + test::testDataPath("Records/tools/record_digest.py").string() + "' '" + database.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot run python3");
     std::string out;
@@ -47,8 +48,9 @@ protected:
     RecordDigest() {
         test::addSampleRecords(live);
         // Doubles that need 17 digits or an exponent, a negative number.
-        live.run("UPDATE inspections SET ext_float_1=0.1,ext_float_3=1e-05,ext_float_5=1e17,ext_int_2=-12,"
-                 "ext_bool_1=0 WHERE id=4");
+        live.run(
+            "UPDATE inspections SET ext_float_1=0.1,ext_float_3=1e-05,ext_float_5=1e17,ext_int_2=-12,"
+            "ext_bool_1=0 WHERE id=4");
     }
 
     std::string digest() const { return databaseDigest(*live.db); }
@@ -65,8 +67,9 @@ TEST_F(RecordDigest, AgreesWithAnIndependentImplementation) {
     EXPECT_EQ(independentDigest(empty.file), databaseDigest(*empty.db));
 
     // The same records inserted the other way round.
-    live.run("CREATE TEMP TABLE copied AS SELECT * FROM inspections; DELETE FROM inspections;"
-             "INSERT INTO inspections SELECT * FROM copied ORDER BY id DESC;");
+    live.run(
+        "CREATE TEMP TABLE copied AS SELECT * FROM inspections; DELETE FROM inspections;"
+        "INSERT INTO inspections SELECT * FROM copied ORDER BY id DESC;");
     EXPECT_EQ(digest(), value);
 }
 
@@ -80,10 +83,14 @@ TEST_F(RecordDigest, AnyChangeToARecordOrItsMediaChangesIt) {
         const char* what;
         std::function<void()> change;
     } changes[] = {
-        {"one byte of a photo file", [&] { test::writeFile(live.media / "rec1/p2.png", "\x89PNG\r\n\x1a\n-photo-twO"); }},
-        {"the drawing file of a record without stored bytes", [&] { test::writeFile(live.media / "rec2/drawing-a.bmp", "BM-twO"); }},
-        {"one byte of stored drawing bytes", [&] { live.run("UPDATE inspections SET drawing_data=X'424d2d74687265' WHERE id=3"); }},
-        {"one byte of a stored photo", [&] { live.run("UPDATE inspections SET image_1_data=X'ffd8ff0103' WHERE id=1"); }},
+        {"one byte of a photo file",
+         [&] { test::writeFile(live.media / "rec1/p2.png", "\x89PNG\r\n\x1a\n-photo-twO"); }},
+        {"the drawing file of a record without stored bytes",
+         [&] { test::writeFile(live.media / "rec2/drawing-a.bmp", "BM-twO"); }},
+        {"one byte of stored drawing bytes",
+         [&] { live.run("UPDATE inspections SET drawing_data=X'424d2d74687265' WHERE id=3"); }},
+        {"one byte of a stored photo",
+         [&] { live.run("UPDATE inspections SET image_1_data=X'ffd8ff0103' WHERE id=1"); }},
         {"a stored photo's type", [&] { live.run("UPDATE inspections SET image_1_mime='image/png' WHERE id=1"); }},
         {"a field", [&] { live.run("UPDATE inspections SET species='LP' WHERE id=4"); }},
         {"a field coming into the map", [&] { live.run("UPDATE inspections SET vintage='1970' WHERE id=4"); }},
@@ -96,7 +103,8 @@ TEST_F(RecordDigest, AnyChangeToARecordOrItsMediaChangesIt) {
         {"a GPS member", [&] { live.run("UPDATE inspections SET GPSSatellitesUsed=10 WHERE id=4"); }},
         {"the header", [&] { live.run("UPDATE inspections SET section=35 WHERE id=4"); }},
         {"the status", [&] { live.run("UPDATE inspections SET status='Completed' WHERE id=1"); }},
-        {"a new record", [&] { live.run("INSERT INTO inspections(uuid,created_local,customer) VALUES('{n}','t','c')"); }},
+        {"a new record",
+         [&] { live.run("INSERT INTO inspections(uuid,created_local,customer) VALUES('{n}','t','c')"); }},
     };
     for (const auto& c : changes) {
         c.change();
@@ -169,13 +177,21 @@ TEST_F(RecordDigest, ClearingDeletesTheRecordsAndOnlyTheirFilesInsideTheMediaFol
     fs::create_symlink(outside / "linked.bmp", live.media / "link.bmp");
     test::writeFile(live.media / "unrelated.jpg", "not named by any record");
     test::writeFile(live.media / "relative.jpg", "\xff\xd8\xff named relative to the media folder");
-    live.run("UPDATE inspections SET photo3='relative.jpg' WHERE id=4;"
-             "CREATE TABLE sync_receipts(id INTEGER PRIMARY KEY); INSERT INTO sync_receipts VALUES(1);"
-             "INSERT INTO inspections(uuid,created_local,customer,drawing_path,drawing_data) VALUES"
-             "('{5}','t','c','" + (outside / "keep.bmp").string() + "',X'00'),"
-             "('{6}','t','c','" + live.mediaPath("link.bmp") + "',X'00'),"
-             "('{7}','t','c','" + live.mediaPath("rec1") + "',X'00'),"
-             "('{8}','t','c','" + live.mediaPath("../outside/keep.bmp") + "',X'00');");
+    live.run(
+        "UPDATE inspections SET photo3='relative.jpg' WHERE id=4;"
+        "CREATE TABLE sync_receipts(id INTEGER PRIMARY KEY); INSERT INTO sync_receipts VALUES(1);"
+        "INSERT INTO inspections(uuid,created_local,customer,drawing_path,drawing_data) VALUES"
+        "('{5}','t','c','" +
+        (outside / "keep.bmp").string() +
+        "',X'00'),"
+        "('{6}','t','c','" +
+        live.mediaPath("link.bmp") +
+        "',X'00'),"
+        "('{7}','t','c','" +
+        live.mediaPath("rec1") +
+        "',X'00'),"
+        "('{8}','t','c','" +
+        live.mediaPath("../outside/keep.bmp") + "',X'00');");
     const std::string staged = live.db->stageSyncBackup(dir / "upload.veskbackup");
     live.db->clearSynced(staged);
 

@@ -40,9 +40,7 @@ BrandCatalog speciesCatalog() {
     return {"species", "Sample", "2024.1", {{"SP", "Southern Pine"}, {"DF", "Douglas Fir"}, {"WL", "Western Larch"}}};
 }
 
-BrandCatalog treatCatalog() {
-    return {"preservative", "Sample", "3", {{"C", "Creosote"}, {"N", "None"}}};
-}
+BrandCatalog treatCatalog() { return {"preservative", "Sample", "3", {{"C", "Creosote"}, {"N", "None"}}}; }
 
 TEST_F(ReferenceData, ImportsChangedCataloguesAsNewSetsAndNothingWhenUnchanged) {
     // The seeds of a new file occupy sets 1 to 6.
@@ -96,8 +94,9 @@ TEST_F(ReferenceData, TheShippedCataloguesOfferThePoleFormQuickCodes) {
 
 TEST_F(ReferenceData, AnInvalidCatalogueRollsBackTheWholeImport) {
     const std::string before = sets();
-    for (const BrandCatalog& bad : {BrandCatalog{"species", "S", "1", {}}, BrandCatalog{"class", "S", "1", {{"1", "One"}}},
-                                    BrandCatalog{"Species", "S", "1", {{"SP", "Pine"}}}}) {
+    for (const BrandCatalog& bad :
+         {BrandCatalog{"species", "S", "1", {}}, BrandCatalog{"class", "S", "1", {{"1", "One"}}},
+          BrandCatalog{"Species", "S", "1", {{"SP", "Pine"}}}}) {
         EXPECT_THAT(
             [&] {
                 db_->importBrands({speciesCatalog(), bad});
@@ -121,8 +120,15 @@ TEST_F(ReferenceData, CodeListsFollowTheNewestSetOfKnownCategories) {
 
 CircumferenceReferenceRow row(std::string species, std::string poleClass, int height, int sixFoot, int top,
                               int groundline) {
-    return {std::move(species), std::move(poleClass), "UEP_Bulletin_1728F-700.pdf", height, sixFoot, top, groundline,
-            3, 12};
+    return {std::move(species),
+            std::move(poleClass),
+            "UEP_Bulletin_1728F-700.pdf",
+            height,
+            sixFoot,
+            top,
+            groundline,
+            3,
+            12};
 }
 
 CircumferenceReferenceSet referenceSet(std::string version, std::vector<CircumferenceReferenceRow> rows) {
@@ -140,7 +146,8 @@ Inspection record(const std::string& species, const std::string& poleClass, cons
 }
 
 TEST_F(ReferenceData, ImportsACircumferenceTableOnceAndRepairsLostRows) {
-    const auto set = referenceSet("usda-local-v1-1", {row("SP", "2", 40, 4000, 2400, 600), row("SP", "2", 45, 4300, 2400, 650)});
+    const auto set =
+        referenceSet("usda-local-v1-1", {row("SP", "2", 40, 4000, 2400, 600), row("SP", "2", 45, 4300, 2400, 650)});
     db_->importCircumferenceReferences(set);
     EXPECT_EQ(raw_.query("SELECT id,category,version,verification FROM reference_sets WHERE id>6"),
               "7|circumference_advisory|usda-local-v1-1|Provisional");
@@ -153,8 +160,9 @@ TEST_F(ReferenceData, ImportsACircumferenceTableOnceAndRepairsLostRows) {
     EXPECT_EQ(dataVersion(), before) << "an unchanged table writes nothing";
 
     // Rows lost from a stored set are put back; its provenance stays as stored.
-    raw_.run("DELETE FROM circumference_references WHERE height_ft=45; "
-             "UPDATE reference_sets SET provenance='stored' WHERE id=7");
+    raw_.run(
+        "DELETE FROM circumference_references WHERE height_ft=45; "
+        "UPDATE reference_sets SET provenance='stored' WHERE id=7");
     auto changed = set;
     changed.provenance = "new text";
     db_->importCircumferenceReferences(changed);
@@ -202,13 +210,15 @@ TEST_F(ReferenceData, CircumferenceCheckMatchesTheRecordAsWritten) {
 // A restored database can hold rows the table reader never admits.
 TEST_F(ReferenceData, ARestoredRowOfSixFeetOrLessIsUnavailableInsteadOfDividingByZero) {
     db_->importCircumferenceReferences(referenceSet("v", {row("SP", "2", 40, 4000, 2400, 600)}));
-    raw_.run("INSERT INTO circumference_references VALUES(7,'SP','3',6,4000,2400,550,3,12,'x');"
-             "INSERT INTO circumference_references VALUES(7,'SP','4',-4,4000,2400,550,3,12,'x');"
-             "INSERT INTO circumference_references VALUES(7,'SP','5',6,4000,2400,600,3,12,'x');");
+    raw_.run(
+        "INSERT INTO circumference_references VALUES(7,'SP','3',6,4000,2400,550,3,12,'x');"
+        "INSERT INTO circumference_references VALUES(7,'SP','4',-4,4000,2400,550,3,12,'x');"
+        "INSERT INTO circumference_references VALUES(7,'SP','5',6,4000,2400,600,3,12,'x');");
     const ReferenceCheck six = db_->circumferenceReference(record("SP", "3", "6", "40"));
     EXPECT_EQ(six.status, 0);
-    EXPECT_EQ(six.message, "Circumference check unavailable for species SP, class 3, height 6 ft. No matching "
-                           "published reference is installed; no range was inferred. You may continue.");
+    EXPECT_EQ(six.message,
+              "Circumference check unavailable for species SP, class 3, height 6 ft. No matching "
+              "published reference is installed; no range was inferred. You may continue.");
     EXPECT_EQ(db_->circumferenceReference(record("SP", "4", "-4", "40")).status, 0);
     // With the groundline at six feet no taper is needed: the range still applies.
     EXPECT_EQ(db_->circumferenceReference(record("SP", "5", "6", "40")).status, 1);
@@ -267,15 +277,17 @@ TEST(CircumferenceAdvice, FormatsHundredths) {
 }
 
 TEST_F(ReferenceData, GroundlineCheckUsesOnlyVerifiedDimensions) {
-    raw_.run("INSERT INTO reference_sets(id,category,version,provenance,verification) "
-             "VALUES(20,'dimensions','d-1','Provisional table','Provisional');"
-             "INSERT INTO pole_dimensions VALUES(20,'SP','2',40,'Groundline',3800);");
+    raw_.run(
+        "INSERT INTO reference_sets(id,category,version,provenance,verification) "
+        "VALUES(20,'dimensions','d-1','Provisional table','Provisional');"
+        "INSERT INTO pole_dimensions VALUES(20,'SP','2',40,'Groundline',3800);");
     EXPECT_EQ(db_->groundlineDimensionCheck(record("SP", "2", "40", "37")).status, 0);
 
-    raw_.run("INSERT INTO reference_sets(id,category,version,provenance,verification) "
-             "VALUES(21,'dimensions','d-2','Verified table','Verified');"
-             "INSERT INTO pole_dimensions VALUES(21,'SP','2',40,'Groundline',3800);"
-             "INSERT INTO pole_dimensions VALUES(21,'SP','2',40,'Top',9999);");
+    raw_.run(
+        "INSERT INTO reference_sets(id,category,version,provenance,verification) "
+        "VALUES(21,'dimensions','d-2','Verified table','Verified');"
+        "INSERT INTO pole_dimensions VALUES(21,'SP','2',40,'Groundline',3800);"
+        "INSERT INTO pole_dimensions VALUES(21,'SP','2',40,'Top',9999);");
     const ReferenceCheck below = db_->groundlineDimensionCheck(record("SP", "2", "40", "37"));
     EXPECT_EQ(below.status, 2);
     EXPECT_EQ(below.message, "Groundline reference: Verified table; version d-2");
@@ -284,19 +296,21 @@ TEST_F(ReferenceData, GroundlineCheckUsesOnlyVerifiedDimensions) {
     EXPECT_EQ(db_->groundlineDimensionCheck(record("SP", "2", "40.0", "38")).status, 0);
     const ReferenceCheck none = db_->groundlineDimensionCheck(record("SP", "2", "40", ""));
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.message, "Dimensional validation unavailable: no verified groundline measurement reference installed.");
+    EXPECT_EQ(none.message,
+              "Dimensional validation unavailable: no verified groundline measurement reference installed.");
 }
 
 TEST_F(ReferenceData, CadastralFeaturesAreVerifiedAndConsistent) {
-    raw_.run("INSERT INTO reference_sets(id,category,version,provenance,verification) VALUES"
-             "(30,'cadastral','c-1','PLSS survey','Verified'),(31,'cadastral','c-2','Draft','Provisional');"
-             "INSERT INTO cadastral_features VALUES(100,30,12,'N',5,'W',7,'N','Edge');"
-             "INSERT INTO cadastral_features VALUES(101,30,12,'N',5,'W',7,'NE','Quarter');"
-             "INSERT INTO cadastral_features VALUES(102,30,12,'N',5,'W',7,'N','Quarter');"
-             "INSERT INTO cadastral_features VALUES(103,30,12,'N',5,'W',7,'NE','Edge');"
-             "INSERT INTO cadastral_features VALUES(104,31,12,'N',5,'W',8,'S','Edge');"
-             "INSERT INTO cadastral_vertices VALUES(100,2,45.5,-100.25),(100,1,45.0,-100.0);"
-             "INSERT INTO cadastral_vertices VALUES(101,1,46.0,-101.0);");
+    raw_.run(
+        "INSERT INTO reference_sets(id,category,version,provenance,verification) VALUES"
+        "(30,'cadastral','c-1','PLSS survey','Verified'),(31,'cadastral','c-2','Draft','Provisional');"
+        "INSERT INTO cadastral_features VALUES(100,30,12,'N',5,'W',7,'N','Edge');"
+        "INSERT INTO cadastral_features VALUES(101,30,12,'N',5,'W',7,'NE','Quarter');"
+        "INSERT INTO cadastral_features VALUES(102,30,12,'N',5,'W',7,'N','Quarter');"
+        "INSERT INTO cadastral_features VALUES(103,30,12,'N',5,'W',7,'NE','Edge');"
+        "INSERT INTO cadastral_features VALUES(104,31,12,'N',5,'W',8,'S','Edge');"
+        "INSERT INTO cadastral_vertices VALUES(100,2,45.5,-100.25),(100,1,45.0,-100.0);"
+        "INSERT INTO cadastral_vertices VALUES(101,1,46.0,-101.0);");
     const std::vector<CadastralFeature> features = db_->cadastralFeatures();
     ASSERT_EQ(features.size(), 2u);
     EXPECT_FALSE(features[0].quarter);

@@ -112,7 +112,8 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     // Record 2's drawing file now travels in the record too.
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
     std::string expected = test::mediaDigests(source.file);
-    expected.replace(expected.find("3 drawing_path none"), 19, "3 drawing_path " + test::sha256Of(test::kRecord3Drawing));
+    expected.replace(expected.find("3 drawing_path none"), 19,
+                     "3 drawing_path " + test::sha256Of(test::kRecord3Drawing));
     EXPECT_EQ(test::mediaDigests(other.file), expected);
     EXPECT_EQ(restoredNames(),
               "1 drawing asset-1.bin\n1 photo1 asset-3.bin\n1 photo2 asset-4.bin\n"
@@ -200,13 +201,18 @@ TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouc
     test::writeFile(outside / "secret.jpg", "do not touch either");
     const std::string secretBmp = (outside / "secret.bmp").string();
     const std::string secretJpg = (outside / "secret.jpg").string();
-    RawConnection(backup).run(
-        "UPDATE inspections SET drawing_path='" + secretBmp + "' WHERE id=3;"
-        "UPDATE inspections SET drawing_path='" + source.mediaPath("rec1/drawing-a.bmp") +
-        "',drawing_data=X'424d2d6f776e' WHERE id=2;"
-        "UPDATE inspections SET photo3='" + secretJpg + "',photo2='../../outside/secret.jpg' WHERE id=4;"
-        "INSERT INTO vesk_backup_assets VALUES('" + secretJpg + "',X'ffd8ff2d61');"
-        "INSERT INTO vesk_backup_assets VALUES('../../outside/secret.jpg',X'ffd8ff2d62');");
+    RawConnection(backup).run("UPDATE inspections SET drawing_path='" + secretBmp +
+                              "' WHERE id=3;"
+                              "UPDATE inspections SET drawing_path='" +
+                              source.mediaPath("rec1/drawing-a.bmp") +
+                              "',drawing_data=X'424d2d6f776e' WHERE id=2;"
+                              "UPDATE inspections SET photo3='" +
+                              secretJpg +
+                              "',photo2='../../outside/secret.jpg' WHERE id=4;"
+                              "INSERT INTO vesk_backup_assets VALUES('" +
+                              secretJpg +
+                              "',X'ffd8ff2d61');"
+                              "INSERT INTO vesk_backup_assets VALUES('../../outside/secret.jpg',X'ffd8ff2d62');");
     other.db->restore(backup, other.root);
 
     EXPECT_EQ(restoredNames(),
@@ -224,6 +230,16 @@ TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouc
     EXPECT_EQ(test::folderEntries(outside), (std::vector<std::string>{"secret.bmp", "secret.jpg"}));
 }
 
+TEST_F(Restore, ABackupNamedWithUriCharactersIsReadFromThatFile) {
+    // A decoy where the name would lead if "%41", "?" or "#" were read as URI syntax.
+    fs::copy_file(backup, dir / "A");
+    RawConnection(dir / "A").run("DELETE FROM inspections WHERE id>1");
+    const fs::path named = dir / "%41?mode=rw#x \xc3\xa9.veskbackup";
+    fs::copy_file(backup, named);
+    other.db->restore(named, other.root);
+    EXPECT_EQ(other.query("SELECT count(*) FROM inspections"), "4");
+}
+
 TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     RawConnection(backup).run("PRAGMA page_size=8192; VACUUM;");
     ASSERT_EQ(RawConnection(backup).query("PRAGMA page_size"), "8192");
@@ -232,6 +248,34 @@ TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     EXPECT_EQ(other.query("PRAGMA page_size"), "4096");
     EXPECT_EQ(other.query("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+}
+
+TEST_F(Restore, ReportsItsProgressAndAnAbandonedRestoreChangesNothing) {
+    test::ProgressReports reports;
+    {
+        DataFolder third{dir / "third"};
+        third.db->restore(backup, third.root,
+                          [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    }
+    test::expectWholeProgress(reports, 5);
+    if (HasFatalFailure()) return;
+
+    // A caller that stops the restore half-way (its callback throws), while
+    // the media are written, the records copied or the live file replaced,
+    // gets the failure and the data folder as it was.
+    for (const std::size_t stopAt :
+         {reports[reports.size() / 4].first, reports[reports.size() / 2].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        const State before = state(backup);
+        EXPECT_THAT(
+            [&] {
+                other.db->restore(backup, other.root, [&](std::size_t done, std::size_t) {
+                    if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                });
+            },
+            test::ThrowsWithText("Stopped by the user."));
+        expectUnchanged(before, backup);
+    }
 }
 
 TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
@@ -291,8 +335,7 @@ TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
              RawConnection(f).run("UPDATE vesk_backup_metadata SET schema_version=18; PRAGMA user_version=18");
          },
          unsupported},
-        {"a file cut in half",
-         [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
+        {"a file cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
          "database disk image is malformed"},
         {"a file cut to its first page", [](const fs::path& f) { fs::resize_file(f, 512); },
          "database disk image is malformed"},
@@ -335,7 +378,8 @@ TEST_F(Restore, OlderLayoutsMigrateToTheCurrentOne) {
     // columns (14).
     const std::string preFlat =
         "UPDATE inspections SET EDM=NULL,ext_int_1=NULL,ext_float_2=NULL,ext_text_3=NULL,ext_bool_4=NULL,"
-        "construction_codes=replace(construction_codes,',',', '),inspection_methods=replace(inspection_methods,',',', ');"
+        "construction_codes=replace(construction_codes,',',', '),inspection_methods=replace(inspection_methods,',',', "
+        "');"
         "UPDATE inspections SET drawing_data=NULL WHERE id=3;";
     const struct {
         std::int32_t version;

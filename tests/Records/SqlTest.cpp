@@ -46,7 +46,10 @@ TEST_F(SqlTest, FailuresCarrySqliteMessageAndLeaveNoStatement) {
         {"prepare", [](sqlite3* c) { exec(c, "INSERT INTO missing VALUES(1)"); }, "no such table: missing"},
         {"step", [](sqlite3* c) { execWithText(c, "INSERT INTO t(a) VALUES(NULL)", {}); },
          "NOT NULL constraint failed: t.a"},
-        {"bind", [](sqlite3* c) { execWithText(c, "INSERT INTO t(a) VALUES(?)", {"1", "2"}); },
+        {"bind",
+         [](sqlite3* c) {
+             execWithText(c, "INSERT INTO t(a) VALUES(?)", {"1", "2"});
+         },
          "column index out of range"},
         {"row in stepDone",
          [](sqlite3* c) {
@@ -56,8 +59,7 @@ TEST_F(SqlTest, FailuresCarrySqliteMessageAndLeaveNoStatement) {
          "Unexpected database row"},
         {"row in execWithText", [](sqlite3* c) { execWithText(c, "SELECT a FROM t WHERE a=?", {"x"}); },
          "Unexpected database row"},
-        {"query step",
-         [](sqlite3* c) { queryTextRows(c, "SELECT abs(-9223372036854775807-1)", {}, 1); },
+        {"query step", [](sqlite3* c) { queryTextRows(c, "SELECT abs(-9223372036854775807-1)", {}, 1); },
          "integer overflow"},
     };
     for (const Case& c : cases) {
@@ -69,8 +71,7 @@ TEST_F(SqlTest, FailuresCarrySqliteMessageAndLeaveNoStatement) {
 
 TEST_F(SqlTest, QueryTextRowsFlattensRowsAndReadsNullAsEmpty) {
     EXPECT_TRUE(queryTextRows(db_.get(), "SELECT a FROM t WHERE a='none'", {}, 1).empty());
-    EXPECT_EQ(queryTextRows(db_.get(), "SELECT a,b FROM t ORDER BY rowid", {}, 1),
-              (std::vector<std::string>{"x", ""}));
+    EXPECT_EQ(queryTextRows(db_.get(), "SELECT a,b FROM t ORDER BY rowid", {}, 1), (std::vector<std::string>{"x", ""}));
     EXPECT_EQ(queryTextRows(db_.get(), "SELECT NULL,'',?,?2||?1", {"p", "q"}, 4),
               (std::vector<std::string>{"", "", "p", "qp"}));
     EXPECT_EQ(queryTextRows(db_.get(), "SELECT a,typeof(b) FROM t ORDER BY rowid", {}, 2),
@@ -180,8 +181,9 @@ protected:
 };
 
 TEST_F(CopyTest, CopiesTheWholeDatabaseOverTheDestination) {
-    db_.run("CREATE TABLE big(v BLOB);WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-            "WHERE i<600) INSERT INTO big SELECT randomblob(2000) FROM n;PRAGMA user_version=9;");
+    db_.run(
+        "CREATE TABLE big(v BLOB);WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+        "WHERE i<600) INSERT INTO big SELECT randomblob(2000) FROM n;PRAGMA user_version=9;");
     ConnectionGuard destination(openDestination());
     exec(destination.get(), "CREATE TABLE old(x)");
     copyDatabase(destination.get(), db_.get());
@@ -202,8 +204,7 @@ TEST_F(CopyTest, GivesUpOnASourceThatStaysLocked) {
     EXPECT_THAT([&] { copyDatabaseWithin(destination.get(), db_.get(), std::chrono::milliseconds(200)); },
                 test::ThrowsWithText("Database copy could not finish; existing records were retained."));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    EXPECT_EQ(queryTextRows(destination.get(), "SELECT count(*) FROM kept", {}, 1),
-              std::vector<std::string>{"1"});
+    EXPECT_EQ(queryTextRows(destination.get(), "SELECT count(*) FROM kept", {}, 1), std::vector<std::string>{"1"});
     locker.run("ROLLBACK");
 }
 

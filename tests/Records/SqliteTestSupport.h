@@ -12,8 +12,7 @@ namespace pole::test {
 
 // Builds a database from a script under tests/Records/fixtures and leaves it
 // in write-ahead-log mode, as every earlier version of the program kept it.
-void buildFixture(const std::filesystem::path& database, std::string_view fixture,
-                  std::string_view extraSql = {});
+void buildFixture(const std::filesystem::path& database, std::string_view fixture, std::string_view extraSql = {});
 
 // Output of the sqlite3 command-line shell run on the file with the argument.
 std::string sqliteShell(const std::filesystem::path& database, const std::string& argument);

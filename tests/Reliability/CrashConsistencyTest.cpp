@@ -63,9 +63,10 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
         // Some kills fall in the start-up (opening, recovering), most among the operations.
         const bool early = random() % 5 == 0;
         const auto delay = std::chrono::milliseconds(early ? random() % 150 : random() % 300);
-        const auto lines = test::runAndKill({test::harnessProgram("records_crash_harness"), data.string(), assets.string(), set.string(),
-                                       std::to_string(100000 * (kills + 1)), std::to_string(random())},
-                                      delay, !early);
+        const auto lines =
+            test::runAndKill({test::harnessProgram("records_crash_harness"), data.string(), assets.string(),
+                              set.string(), std::to_string(100000 * (kills + 1)), std::to_string(random())},
+                             delay, !early);
         ++kills;
         for (const std::string& line : lines) reported.apply(line);
         SCOPED_TRACE("after kill " + std::to_string(kills) + ", last report: " + (lines.empty() ? "-" : lines.back()));

@@ -53,10 +53,11 @@ void checkRecords(const fs::path& data, const Reported& reported, std::vector<st
         bool hasDrawing = false;
     };
     std::map<std::string, Row> rows;
-    for (const SqlRow& row : connection.rows("SELECT pole_number,lower(hex(image_1_data)),photo2,drawing_path,"
-                                             "drawing_data IS NOT NULL,drawing_data FROM inspections WHERE pole_number<>''")) {
-        rows[row[0].value_or("")] = {row[1].value_or(""), row[2].value_or(""), row[3].value_or(""),
-                                      row[5].value_or(""), row[4].value_or("0") == "1"};
+    for (const SqlRow& row :
+         connection.rows("SELECT pole_number,lower(hex(image_1_data)),photo2,drawing_path,"
+                         "drawing_data IS NOT NULL,drawing_data FROM inspections WHERE pole_number<>''")) {
+        rows[row[0].value_or("")] = {row[1].value_or(""), row[2].value_or(""), row[3].value_or(""), row[5].value_or(""),
+                                     row[4].value_or("0") == "1"};
     }
     for (const auto& [pole, bytes] : reported.photos) {
         const auto row = rows.find(pole);
@@ -74,7 +75,8 @@ void checkRecords(const fs::path& data, const Reported& reported, std::vector<st
     }
     for (const std::string& pole : reported.drawings) {
         const auto row = rows.find(pole);
-        if (row == rows.end() || row->second.drawingPath.empty()) problems.push_back("the drawing of " + pole + " is gone");
+        if (row == rows.end() || row->second.drawingPath.empty())
+            problems.push_back("the drawing of " + pole + " is gone");
     }
     // Whatever drawing a record names is whole: its file holds the bytes
     // the record keeps.
@@ -192,14 +194,19 @@ std::vector<std::string> temporaryFiles(const fs::path& data, std::vector<std::s
     static const std::regex kData(
         "inspections\\.sqlite3(-wal|-shm)?|settings\\.xml|sync\\.ini|media|media/P[0-9]+\\.jpg|"
         "media/[0-9]+|media/[0-9]+/drawing-[ab]\\.bmp|"
-        "media/restored-" + kGuid + "(/(asset|diagram)-[0-9]+\\.bin)?|backups|backups/records\\.veskbackup|"
-        "configuration|configuration/(active|previous)\\.txt|configuration/config-" + kGuid +
-        "(/[A-Za-z-]+\\.(xml|ini|tsv|txt|png|jpg))?");
-    static const std::regex kTemporary(
-        "inspections-" + kGuid + "\\.sqlite3(-journal|-wal|-shm)?|settings\\.xml\\.tmp|"
-        "backups/records-" + kGuid + "\\.veskbackup(-journal|-wal|-shm)?|configuration/stage-" + kGuid + "(/.*)?|"
-        "configuration/(active|previous)-" + kGuid + "\\.txt|configuration/config-" + kGuid +
-        "/settings\\.xml\\.tmp|media/[0-9]+/drawing-[ab]-" + kGuid + "\\.bmp");
+        "media/restored-" +
+        kGuid +
+        "(/(asset|diagram)-[0-9]+\\.bin)?|backups|backups/records\\.veskbackup|"
+        "configuration|configuration/(active|previous)\\.txt|configuration/config-" +
+        kGuid + "(/[A-Za-z-]+\\.(xml|ini|tsv|txt|png|jpg))?");
+    static const std::regex kTemporary("inspections-" + kGuid +
+                                       "\\.sqlite3(-journal|-wal|-shm)?|settings\\.xml\\.tmp|"
+                                       "backups/records-" +
+                                       kGuid + "\\.veskbackup(-journal|-wal|-shm)?|configuration/stage-" + kGuid +
+                                       "(/.*)?|"
+                                       "configuration/(active|previous)-" +
+                                       kGuid + "\\.txt|configuration/config-" + kGuid +
+                                       "/settings\\.xml\\.tmp|media/[0-9]+/drawing-[ab]-" + kGuid + "\\.bmp");
     std::vector<std::string> temporary;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = entry.path().lexically_relative(data).string();

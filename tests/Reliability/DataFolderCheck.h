@@ -15,10 +15,10 @@ struct Reported {
     std::map<std::string, std::string> photos;  // pole number -> photograph bytes
     std::set<std::string> drawings;             // pole numbers with a saved drawing
     std::string inspector = "Inspector start";
-    std::set<std::string> inspectorsInFlight;   // settings saves begun since the last one reported
-    std::string activeSet;                      // "" until a commit was reported
+    std::set<std::string> inspectorsInFlight;  // settings saves begun since the last one reported
+    std::string activeSet;                     // "" until a commit was reported
     bool commitInFlight = false;
-    std::set<std::string> inLastBackup;         // the records a reported backup holds at least
+    std::set<std::string> inLastBackup;  // the records a reported backup holds at least
     bool backedUp = false;
     int operations = 0;
 

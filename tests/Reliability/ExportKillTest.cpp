@@ -102,7 +102,8 @@ std::string wholeOutputProblem(const fs::path& file) {
                 return "no whole PDF";
             }
             const std::size_t table = std::stoull(bytes.substr(start + 10));
-            if (bytes.compare(table, 5, "xref\n") != 0) return "the cross-reference table is not where the trailer says";
+            if (bytes.compare(table, 5, "xref\n") != 0)
+                return "the cross-reference table is not where the trailer says";
         }
     } catch (const std::exception& error) {
         return error.what();
@@ -166,8 +167,8 @@ std::vector<fs::path> checkAfterKill(const fs::path& data, const fs::path& out, 
     }
     // A clearing under way deletes every record in one transaction, or none.
     const bool allGone = reported.clearInFlight && missing.size() == reported.records.size();
-    EXPECT_TRUE(missing.empty() || allGone) << missing.size() << " of " << reported.records.size()
-                                            << " records are gone, the first " << *missing.begin();
+    EXPECT_TRUE(missing.empty() || allGone)
+        << missing.size() << " of " << reported.records.size() << " records are gone, the first " << *missing.begin();
     if (allGone) reported.records.clear();
     reported.clearInFlight = false;
     return staging;
@@ -214,7 +215,8 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
         SCOPED_TRACE("after kill " + std::to_string(kills) + ", last report: " + (lines.empty() ? "-" : lines.back()));
         // A start that got past its clean-up removed what the runs before it left.
         if (!lines.empty()) {
-            for (const fs::path& file : leftBehind) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " outlived a start";
+            for (const fs::path& file : leftBehind)
+                EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " outlived a start";
             leftBehind.clear();
         }
         const std::vector<fs::path> left = checkAfterKill(data, out, reported);

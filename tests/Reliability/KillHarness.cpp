@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace pole::test {
 
@@ -34,10 +34,13 @@ std::string harnessProgram(const std::string& name) {
 std::vector<std::string> runAndKill(const std::vector<std::string>& arguments, std::chrono::milliseconds delay,
                                     bool fromFirstReport) {
     bool first = true;
-    return runAndKillAfter(arguments, [&](const std::string&) -> std::optional<std::chrono::milliseconds> {
-        if (!std::exchange(first, false)) return std::nullopt;
-        return delay;
-    }, fromFirstReport ? std::chrono::milliseconds(20000) : delay);
+    return runAndKillAfter(
+        arguments,
+        [&](const std::string&) -> std::optional<std::chrono::milliseconds> {
+            if (!std::exchange(first, false)) return std::nullopt;
+            return delay;
+        },
+        fromFirstReport ? std::chrono::milliseconds(20000) : delay);
 }
 
 std::vector<std::string> runAndKillAfter(
@@ -73,9 +76,10 @@ std::vector<std::string> runAndKillAfter(
             killed = true;
         }
         pollfd poller{fds[0], POLLIN, 0};
-        const int wait = killed ? 1000
-                                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                                                       .count()) + 1;
+        const int wait =
+            killed
+                ? 1000
+                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
         if (::poll(&poller, 1, wait) <= 0) continue;
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n <= 0) break;  // every writer is gone

@@ -118,8 +118,10 @@ TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
         const auto loss = random() % 3 == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some;
         test::PowerLoss power(device.data(), static_cast<unsigned>(random()), loss);
         // Any call of the writer, or the moment the user is told of a save.
-        if (random() % 3 == 0) power.cutAtMark(1 + random() % 8);
-        else power.cutAtCall(1 + random() % calls);
+        if (random() % 3 == 0)
+            power.cutAtMark(1 + random() % 8);
+        else
+            power.cutAtCall(1 + random() % calls);
         device.work(power, 1000 * static_cast<long>(round + 1), static_cast<unsigned>(random()), 8, reported);
         calls = std::max<std::size_t>(50, power.calls());
         const std::vector<std::string> problems = device.problemsAfterRestart(power, reported);
@@ -192,8 +194,8 @@ bool missingFlushShows(std::size_t number, std::size_t flushCall, std::size_t re
     for (std::size_t at = toldAt; !outcome.noticed && at > flushCall && toldAt - at < reach; --at) {
         for (unsigned seed = 0; seed < 5 && !outcome.noticed; ++seed) {
             counted = 0;
-            outcome = workWithout(thisOne, at, seed == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some,
-                                  seed);
+            outcome = workWithout(thisOne, at,
+                                  seed == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some, seed);
         }
     }
     return outcome.noticed;
@@ -219,9 +221,11 @@ TEST(PowerLoss, EveryFlushIsNeeded) {
 
     // Without SQLite's flushes of the records' log a save the user was told
     // of is lost: its synchronous setting is needed.
-    EXPECT_TRUE(workWithout([](const test::PowerLoss::Flush& flush) {
-                    return flush.target.filename() == "inspections.sqlite3-wal";
-                }, 0, test::PowerLoss::Loss::Everything, 1).noticed)
+    EXPECT_TRUE(
+        workWithout(
+            [](const test::PowerLoss::Flush& flush) { return flush.target.filename() == "inspections.sqlite3-wal"; }, 0,
+            test::PowerLoss::Loss::Everything, 1)
+            .noticed)
         << "the records' log was never flushed, and nothing was lost";
 
     // The program's own flushes, by the place in the work each is made: a

@@ -83,9 +83,9 @@ std::vector<std::string> rowCalls(const std::string& record, const std::string& 
         "fields[\"Pole\"].Value put(\"" + pole + "\")",
     };
     calls.insert(calls.end(), middle.begin(), middle.end());
-    calls.insert(calls.end(), {"recordset.Update()", "recordset.LastModified get()",
-                               "recordset.Bookmark put(bookmark " + std::to_string(bookmark) + ")",
-                               "recordset.Edit()"});
+    calls.insert(calls.end(),
+                 {"recordset.Update()", "recordset.LastModified get()",
+                  "recordset.Bookmark put(bookmark " + std::to_string(bookmark) + ")", "recordset.Edit()"});
     calls.insert(calls.end(), pictures.begin(), pictures.end());
     calls.push_back("recordset.Update()");
     return calls;
@@ -141,7 +141,8 @@ TEST_F(AccessExport, CallLogOfAFixtureTable) {
     const std::string id3 = id(records[2]);
     for (const auto& rows : {
              rowCalls(id1, "P1", {"fields.Item get(\"EDM\")", "fields[\"EDM\"].Value put(7)"}, pictures, 1),
-             rowCalls(id2, "P2", {"fields.Item get(\"Notes\")", "fields[\"Notes\"].Value put(\"It's \"fine\" \xC3\xA9\")"},
+             rowCalls(id2, "P2",
+                      {"fields.Item get(\"Notes\")", "fields[\"Notes\"].Value put(\"It's \"fine\" \xC3\xA9\")"},
                       attachmentCalls("Photo 1", ".jpg", "image_1.jpg"), 2),
              rowCalls(id3, "P3", {"fields.Item get(\"EDM\")", "fields[\"EDM\"].Value put(-12)"}, {}, 3),
          }) {
@@ -271,7 +272,8 @@ TEST_F(AccessExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
         {"256 columns", columnsOf(fixtureTable(), 256), "Data exceeds Access's 255-column table limit.", false},
         {"a row too many", spoiled([](ExportTable& t) { t.rows.push_back(t.rows.back()); }), "Invalid export table.",
          false},
-        {"a heading missing", spoiled([](ExportTable& t) { t.columnNames.pop_back(); }), "Invalid export table.", false},
+        {"a heading missing", spoiled([](ExportTable& t) { t.columnNames.pop_back(); }), "Invalid export table.",
+         false},
         {"a short row", spoiled([](ExportTable& t) { t.rows[1].pop_back(); }), "Invalid export row.", false},
         {"a bracket in the table name", spoiled([](ExportTable& t) { t.definition.name = "A]; DROP"; }),
          "Invalid worksheet/table name.", false},
@@ -279,8 +281,7 @@ TEST_F(AccessExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
          spoiled([](ExportTable& t) { t.definition.fields[1].name = t.columnNames[1] = "Pole] LONG, [X"; }),
          "Invalid export column name.", false},
         // These stop the export while the engine is at work.
-        {"only image fields",
-         spoiled([](ExportTable& t) {
+        {"only image fields", spoiled([](ExportTable& t) {
              t.definition.fields = {{"image_1", "Photo 1", 22}, {"decay_diagram", "Drawing", 22}};
              t.columnNames = {"Photo 1", "Drawing"};
              for (std::vector<std::string>& row : t.rows) row.assign(2, "");

@@ -35,20 +35,18 @@ TEST(CompanyHeaderGeometry, LogoBoxTextAreaAndFont) {
         QRectF logoBox, drawn, text;
         double lineHeight, fontSize;
     } cases[] = {
-        {"wide logo beside", report, CompanyHeaderLayout::LogoBeside, QSizeF(200, 100), 7,
-         QRectF(710, 25, 131.52, 59), QRectF(716.76, 25, 118, 59), QRectF(846.52, 25, 137.48, 59), 59.0 / 7,
-         59.0 / 7 * 0.76},
-        {"wider logo beside", report, CompanyHeaderLayout::LogoBeside, QSizeF(400, 100), 3,
-         QRectF(710, 25, 131.52, 59), QRectF(710, 38.06, 131.52, 32.88), QRectF(846.52, 25, 137.48, 59), 12, 9.12},
-        {"logo above", timesheet, CompanyHeaderLayout::LogoAbove, QSizeF(100, 100), 7,
-         QRectF(10, 20, 190, 71.04), QRectF(69.48, 20, 71.04, 71.04), QRectF(10, 94.04, 190, 73.96), 73.96 / 7,
-         73.96 / 7 * 0.76},
+        {"wide logo beside", report, CompanyHeaderLayout::LogoBeside, QSizeF(200, 100), 7, QRectF(710, 25, 131.52, 59),
+         QRectF(716.76, 25, 118, 59), QRectF(846.52, 25, 137.48, 59), 59.0 / 7, 59.0 / 7 * 0.76},
+        {"wider logo beside", report, CompanyHeaderLayout::LogoBeside, QSizeF(400, 100), 3, QRectF(710, 25, 131.52, 59),
+         QRectF(710, 38.06, 131.52, 32.88), QRectF(846.52, 25, 137.48, 59), 12, 9.12},
+        {"logo above", timesheet, CompanyHeaderLayout::LogoAbove, QSizeF(100, 100), 7, QRectF(10, 20, 190, 71.04),
+         QRectF(69.48, 20, 71.04, 71.04), QRectF(10, 94.04, 190, 73.96), 73.96 / 7, 73.96 / 7 * 0.76},
         {"no logo beside", report, CompanyHeaderLayout::LogoBeside, std::nullopt, 3, QRectF(), QRectF(), report, 12,
          9.12},
-        {"no logo above", timesheet, CompanyHeaderLayout::LogoAbove, std::nullopt, 0, QRectF(), QRectF(), timesheet,
-         12, 9.12},
-        {"smallest font", QRectF(0, 0, 100, 20), CompanyHeaderLayout::LogoBeside, std::nullopt, 10, QRectF(),
-         QRectF(), QRectF(0, 0, 100, 20), 2, 5},
+        {"no logo above", timesheet, CompanyHeaderLayout::LogoAbove, std::nullopt, 0, QRectF(), QRectF(), timesheet, 12,
+         9.12},
+        {"smallest font", QRectF(0, 0, 100, 20), CompanyHeaderLayout::LogoBeside, std::nullopt, 10, QRectF(), QRectF(),
+         QRectF(0, 0, 100, 20), 2, 5},
     };
     for (const auto& c : cases) {
         const CompanyHeaderGeometry g = companyHeaderGeometry(c.rect, c.layout, c.logo, c.lines);
@@ -122,11 +120,11 @@ TEST_F(CompanyHeaderDrawing, NoDocumentOrSwitchedOffDrawsNothing) {
 TEST_F(CompanyHeaderDrawing, LogoBesideTheTextInsideTheBox) {
     test::writeLogo(dir_ / "company-logo.png", 200, 100, Qt::red);
     const auto branding = test::writeBranding(dir_.path(), {{"Enabled", "true"},
-                                                           {"Name", "Ridge Poles"},
-                                                           {"City", "Elk City"},
-                                                           {"State", "OK"},
-                                                           {"Website", std::string(300 / 3, 'w') + ".example"},
-                                                           {"Logo", "company-logo.png"}});
+                                                            {"Name", "Ridge Poles"},
+                                                            {"City", "Elk City"},
+                                                            {"State", "OK"},
+                                                            {"Website", std::string(300 / 3, 'w') + ".example"},
+                                                            {"Logo", "company-logo.png"}});
     // Too long a website is cut, not wrapped.
     const QTransform before = painter_.transform();
     draw(branding);

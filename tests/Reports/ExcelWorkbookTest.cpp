@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <set>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -59,8 +59,8 @@ TEST(ExcelWorkbook, ColumnLetters) {
     const struct {
         std::size_t index;
         const char* letters;
-    } cases[] = {{0, "A"},    {1, "B"},    {25, "Z"},    {26, "AA"},   {27, "AB"},    {51, "AZ"},
-                 {52, "BA"},  {701, "ZZ"}, {702, "AAA"}, {703, "AAB"}, {16383, "XFD"}};
+    } cases[] = {{0, "A"},   {1, "B"},    {25, "Z"},    {26, "AA"},   {27, "AB"},    {51, "AZ"},
+                 {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {703, "AAB"}, {16383, "XFD"}};
     for (const auto& c : cases) EXPECT_EQ(excelColumnName(c.index), c.letters) << c.index;
 }
 
@@ -71,7 +71,8 @@ TEST(ExcelWorkbook, EscapesTextAndRefusesWhatXmlCannotCarry) {
     } kept[] = {
         {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
         {"tab\tLF\nCR\r.", "tab\tLF\nCR\r."},
-        {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F \xEF\xBF\xBD", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F \xEF\xBF\xBD"},
+        {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F \xEF\xBF\xBD",
+         "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F \xEF\xBF\xBD"},
         {"", ""},
     };
     for (const auto& c : kept) EXPECT_EQ(escapeXlsxText(c.in), c.out) << c.in;
@@ -83,7 +84,9 @@ TEST(ExcelWorkbook, EscapesTextAndRefusesWhatXmlCannotCarry) {
         const std::string& message;
     } refused[] = {
         {std::string("a\0b", 3), control},
-        {"form\x0C" "feed", control},
+        {"form\x0C"
+         "feed",
+         control},
         {"\x1F", control},
         {"\x0B", control},
         {"x\xEF\xBF\xBE", control},  // U+FFFE
@@ -105,11 +108,10 @@ TEST(ExcelWorkbook, EdmCellsAreNumbersOnlyForPlainDecimals) {
         std::string edm;
         bool isNumber;
     } cases[] = {
-        {"1234", true},      {"-12.5", true},    {"0", true},         {"007", true},
-        {"", false},         {"12a", false},     {"1e5", false},      {" 5", false},
-        {"5 ", false},       {"+5", false},      {".5", false},       {"5.", false},
-        {"-", false},        {"1,5", false},     {"NaN", false},      {"inf", false},
-        {"1.2.3", false},    {"--1", false},     {"0x1A", false},     {"1" + std::string(400, '0'), false},
+        {"1234", true}, {"-12.5", true},  {"0", true},    {"007", true},   {"", false},
+        {"12a", false}, {"1e5", false},   {" 5", false},  {"5 ", false},   {"+5", false},
+        {".5", false},  {"5.", false},    {"-", false},   {"1,5", false},  {"NaN", false},
+        {"inf", false}, {"1.2.3", false}, {"--1", false}, {"0x1A", false}, {"1" + std::string(400, '0'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edm);
@@ -126,8 +128,9 @@ TEST(ExcelWorkbook, EdmCellsAreNumbersOnlyForPlainDecimals) {
 
 TEST(ExcelWorkbook, WorksheetAndWorkbookParts) {
     test::TempDir dir;
-    ExportTable table = tableOf({{"pole_number", "Pole", 22}, {"notes", "Notes & <x>", 12.25}, {"EDM", "EDM", 12.3456789}},
-                                {{"P1", "a\tb\nc", "1234"}, {"P2", "", ""}, {"P3", "x", "12a"}});
+    ExportTable table =
+        tableOf({{"pole_number", "Pole", 22}, {"notes", "Notes & <x>", 12.25}, {"EDM", "EDM", 12.3456789}},
+                {{"P1", "a\tb\nc", "1234"}, {"P2", "", ""}, {"P3", "x", "12a"}});
     table.definition.name = "R&D <North>";
     writeXlsx(dir / "out.xlsx", table);
 
@@ -138,27 +141,35 @@ TEST(ExcelWorkbook, WorksheetAndWorkbookParts) {
         EXPECT_EQ(entry.time, 0) << entry.name;
         EXPECT_EQ(entry.date, 0) << entry.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
-                                               "xl/_rels/workbook.xml.rels", "xl/styles.xml",
-                                               "xl/worksheets/sheet1.xml"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                        "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml"}));
 
     EXPECT_EQ(partOf(dir / "out.xlsx", "xl/workbook.xml"),
               "<workbook xmlns=\"" + kMain +
                   "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
                   "<sheet name=\"R&amp;D &lt;North&gt;\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     EXPECT_EQ(partOf(dir / "out.xlsx", "xl/worksheets/sheet1.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain + "\">"
-              "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
-              "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>"
-              "<cols><col min=\"1\" max=\"1\" width=\"22\" customWidth=\"1\"/>"
-              "<col min=\"2\" max=\"2\" width=\"12.25\" customWidth=\"1\"/>"
-              "<col min=\"3\" max=\"3\" width=\"12.3457\" customWidth=\"1\"/></cols><sheetData>"
-              "<row r=\"1\">" + text("A1", "Pole", true) + text("B1", "Notes &amp; &lt;x&gt;", true) +
-                  text("C1", "EDM", true) + "</row>"
-              "<row r=\"2\">" + text("A2", "P1") + text("B2", "a\tb\nc") + number("C2", "1234") + "</row>"
-              "<row r=\"3\">" + text("A3", "P2") + text("B3", "") + text("C3", "") + "</row>"
-              "<row r=\"4\">" + text("A4", "P3") + text("B4", "x") + text("C4", "12a") + "</row>"
-              "</sheetData><autoFilter ref=\"A1:C4\"/></worksheet>");
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain +
+                  "\">"
+                  "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+                  "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>"
+                  "<cols><col min=\"1\" max=\"1\" width=\"22\" customWidth=\"1\"/>"
+                  "<col min=\"2\" max=\"2\" width=\"12.25\" customWidth=\"1\"/>"
+                  "<col min=\"3\" max=\"3\" width=\"12.3457\" customWidth=\"1\"/></cols><sheetData>"
+                  "<row r=\"1\">" +
+                  text("A1", "Pole", true) + text("B1", "Notes &amp; &lt;x&gt;", true) + text("C1", "EDM", true) +
+                  "</row>"
+                  "<row r=\"2\">" +
+                  text("A2", "P1") + text("B2", "a\tb\nc") + number("C2", "1234") +
+                  "</row>"
+                  "<row r=\"3\">" +
+                  text("A3", "P2") + text("B3", "") + text("C3", "") +
+                  "</row>"
+                  "<row r=\"4\">" +
+                  text("A4", "P3") + text("B4", "x") + text("C4", "12a") +
+                  "</row>"
+                  "</sheetData><autoFilter ref=\"A1:C4\"/></worksheet>");
 }
 
 TEST(ExcelWorkbook, HeadingFlagsAndEmptyTable) {
@@ -168,9 +179,15 @@ TEST(ExcelWorkbook, HeadingFlagsAndEmptyTable) {
         std::vector<std::vector<std::string>> rows;
         std::string expectedEnd;
     } cases[] = {
-        {true, true, {}, "<row r=\"1\">" + text("A1", "Id", true) + "</row></sheetData><autoFilter ref=\"A1:A1\"/></worksheet>"},
+        {true,
+         true,
+         {},
+         "<row r=\"1\">" + text("A1", "Id", true) + "</row></sheetData><autoFilter ref=\"A1:A1\"/></worksheet>"},
         {false, false, {{"7"}}, "<row r=\"2\">" + text("A2", "7") + "</row></sheetData></worksheet>"},
-        {false, true, {{"7"}, {"8"}}, "<row r=\"3\">" + text("A3", "8") + "</row></sheetData><autoFilter ref=\"A1:A3\"/></worksheet>"},
+        {false,
+         true,
+         {{"7"}, {"8"}},
+         "<row r=\"3\">" + text("A3", "8") + "</row></sheetData><autoFilter ref=\"A1:A3\"/></worksheet>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.freeze << c.filter << c.rows.size());
@@ -205,7 +222,8 @@ TEST(ExcelWorkbook, WorksheetLimitsAtTheirEdges) {
     } cases[] = {
         {"16384 columns", columns(16'384), "<autoFilter ref=\"A1:XFD1\"/></worksheet>"},
         {"16385 columns", columns(16'385), limits},
-        {"1048575 rows", rows(1'048'575), "<row r=\"1048576\"/></sheetData><autoFilter ref=\"A1:A1048576\"/></worksheet>"},
+        {"1048575 rows", rows(1'048'575),
+         "<row r=\"1048576\"/></sheetData><autoFilter ref=\"A1:A1048576\"/></worksheet>"},
         {"1048576 rows", rows(1'048'576), limits},
     };
     for (const auto& c : cases) {

@@ -101,13 +101,14 @@ TEST_F(WorkbookInTools, SpreadsheetLibraryReadsSheetStylesAndCells) {
 
 TEST_F(WorkbookInTools, OfficeSuiteConvertsItToTheSameRows) {
     if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice (libreoffice-calc) is not installed";
-    const test::CommandResult conversion = test::runProgram(
-        {"/usr/bin/soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless",
-         "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", (dir_ / "csv").string(),
-         workbook_.string()});
+    const test::CommandResult conversion =
+        test::runProgram({"/usr/bin/soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(),
+                          "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
+                          (dir_ / "csv").string(), workbook_.string()});
     ASSERT_EQ(conversion.exitCode, 0) << conversion.output;
-    const test::CommandResult rows = test::runProgram(
-        {test::systemPython(), test::testDataPath("Reports/tools/csv_rows.py").string(), (dir_ / "csv" / "poles.csv").string()});
+    const test::CommandResult rows =
+        test::runProgram({test::systemPython(), test::testDataPath("Reports/tools/csv_rows.py").string(),
+                          (dir_ / "csv" / "poles.csv").string()});
     ASSERT_EQ(rows.exitCode, 0) << rows.output;
 
     std::vector<std::vector<std::string>> expected{table_.columnNames};

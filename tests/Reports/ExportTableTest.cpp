@@ -49,8 +49,13 @@ Inspection fullRecord() {
     r.header.section = 36;
     r.poleNumber = "P-17";
     r.notes = "leaning\ttwo lines\nsecond";
-    r.fields = {{"reading1", "4.5"}, {"species", "SP"},       {"EDM", "1234"},         {"disposition", "REJECT"},
-                {"effective_basis", "C"}, {"guy_markers", "2"}, {"construction_order", "B2, A1"}};
+    r.fields = {{"reading1", "4.5"},
+                {"species", "SP"},
+                {"EDM", "1234"},
+                {"disposition", "REJECT"},
+                {"effective_basis", "C"},
+                {"guy_markers", "2"},
+                {"construction_order", "B2, A1"}};
     r.constructionCodes = {"A1", "B2"};
     r.inspectionMethods = {"sound", "Bore", "excavate"};
     GpsReading g;
@@ -98,8 +103,7 @@ TEST(ExportTable, RecordChoiceAndOrder) {
     }
 
     // No Completed record: headings and no rows.
-    const ExportTable none =
-        buildExportTable({record(9, kStatusDraft)}, definitionOf({"pole_number"}, "saved"));
+    const ExportTable none = buildExportTable({record(9, kStatusDraft)}, definitionOf({"pole_number"}, "saved"));
     EXPECT_EQ(none.columnNames, (std::vector<std::string>{"H pole_number"}));
     EXPECT_TRUE(none.rows.empty());
     EXPECT_TRUE(none.records.empty());

@@ -36,9 +36,9 @@ namespace fs = std::filesystem;
 namespace pole {
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kFields{
-    {"record_id", "Record"}, {"pole_number", "Pole"}, {"EDM", "EDM"}, {"notes", "Notes"},
-    {"image_1", "Photo 1"},  {"decay_diagram", "Drawing"}};
+const std::vector<std::pair<std::string, std::string>> kFields{{"record_id", "Record"}, {"pole_number", "Pole"},
+                                                               {"EDM", "EDM"},          {"notes", "Notes"},
+                                                               {"image_1", "Photo 1"},  {"decay_diagram", "Drawing"}};
 
 struct Operation {
     const char* name;
@@ -79,7 +79,8 @@ public:
             records_.push_back(db_.loadInspection(record.id));
             records_.back().status = kStatusCompleted;
         }
-        for (const Operation& operation : operations()) test::writeFile(out() / operation.fileName, previous(operation));
+        for (const Operation& operation : operations())
+            test::writeFile(out() / operation.fileName, previous(operation));
     }
     ~Exports() { prepareDataFolders({}, {}); }
 
@@ -94,7 +95,11 @@ public:
         const ExportTable excel = buildExportTable(records_, excelDefinition);
         const fs::path form = test::testDataPath("../assets") / "reports" / "report-background-legacy.png";
         return {
-            {"Excel", "poles.xlsx", 3, {"Cannot write Excel file.", "Cannot flush output file."}, [excel](const fs::path& t) { saveExcelExport(t, excel); }},
+            {"Excel",
+             "poles.xlsx",
+             3,
+             {"Cannot write Excel file.", "Cannot flush output file."},
+             [excel](const fs::path& t) { saveExcelExport(t, excel); }},
             {"GeoPackage",
              "poles.gpkg",
              3,

@@ -26,8 +26,12 @@ namespace {
 using test::messageOf;
 
 const std::vector<std::pair<std::string, std::string>> kFields{
-    {"record_id", "Record"}, {"pole_number", "Pole"},          {"EDM", "EDM"},
-    {"disposition", "Disposition"}, {"notes", "Notes & <more> \"it's\""}, {"image_1", "Photo 1"},
+    {"record_id", "Record"},
+    {"pole_number", "Pole"},
+    {"EDM", "EDM"},
+    {"disposition", "Disposition"},
+    {"notes", "Notes & <more> \"it's\""},
+    {"image_1", "Photo 1"},
     {"decay_diagram", "Drawing"},
 };
 
@@ -90,9 +94,9 @@ TEST_F(GeoPackageExport, TablesAreCreatedInOrderThroughTheRunner) {
     connection.run("COMMIT");
 
     ASSERT_EQ(statements.size(), 9u);
-    const char* created[] = {"gpkg_spatial_ref_sys",         "gpkg_contents",     "gpkg_geometry_columns",
-                             "gpkg_extensions",              "gpkg_data_column_constraints",
-                             "gpkg_data_columns"};
+    const char* created[] = {"gpkg_spatial_ref_sys",         "gpkg_contents",
+                             "gpkg_geometry_columns",        "gpkg_extensions",
+                             "gpkg_data_column_constraints", "gpkg_data_columns"};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_TRUE(statements[i].starts_with("CREATE TABLE " + std::string(created[i]) + " (")) << statements[i];
     }
@@ -152,12 +156,10 @@ TEST_F(GeoPackageExport, TheFinishedFile) {
     EXPECT_EQ(file.query("SELECT record_id,hex(geom),pole_number,EDM,typeof(EDM),disposition,notes,"
                          "hex(image_1),CAST(decay_diagram AS TEXT) FROM Inspections ORDER BY record_id"),
               id(records[0]) + "|" + hex(makeGeoPackagePoint(test::fixAt(40, -100))) + "|P1|12|integer|REJECT|NULL|" +
-                  "89504E470D0A1A0A706E67|" + test::bitmapBytes() + "\n" +
-              id(records[1]) + "|" + hex(makeGeoPackagePoint(test::fixAt(42, -98))) + "|P2|NULL|null|NULL|It's \"fine\"|" +
-                  "|NULL\n" +
-              id(records[2]) + "||P3|NULL|null|NULL|NULL||NULL\n" +
-              id(records[3]) + "||NULL|NULL|null|NULL|NULL||NULL\n" +
-              id(records[4]) + "||NULL|NULL|null|NULL|NULL||NULL");
+                  "89504E470D0A1A0A706E67|" + test::bitmapBytes() + "\n" + id(records[1]) + "|" +
+                  hex(makeGeoPackagePoint(test::fixAt(42, -98))) + "|P2|NULL|null|NULL|It's \"fine\"|" + "|NULL\n" +
+                  id(records[2]) + "||P3|NULL|null|NULL|NULL||NULL\n" + id(records[3]) +
+                  "||NULL|NULL|null|NULL|NULL||NULL\n" + id(records[4]) + "||NULL|NULL|null|NULL|NULL||NULL");
 
     EXPECT_EQ(file.query("SELECT id,f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,"
                          "useAsDefault,description,owner,ui,update_time IS NOT NULL FROM layer_styles"),
@@ -170,12 +172,12 @@ TEST_F(GeoPackageExport, TheFinishedFile) {
 
 TEST_F(GeoPackageExport, PointBytes) {
     EXPECT_EQ(hex(makeGeoPackagePoint(test::fixAt(40, -100))),
-              "4750"        // GP
-              "00"          // version
-              "01"          // flags: little-endian, no envelope
-              "E6100000"    // 4326
-              "01"          // WKB little-endian
-              "01000000"    // point
+              "4750"                // GP
+              "00"                  // version
+              "01"                  // flags: little-endian, no envelope
+              "E6100000"            // 4326
+              "01"                  // WKB little-endian
+              "01000000"            // point
               "00000000000059C0"    // X -100
               "0000000000004440");  // Y 40
     EXPECT_EQ(hex(makeGeoPackagePoint(test::fixAt(-0.5, 180))).substr(26), "0000000000806640000000000000E0BF");
@@ -199,12 +201,11 @@ TEST_F(GeoPackageExport, ColumnNamesAndFeatureIdColumn) {
         const std::string columns = file.query(
             "SELECT group_concat(name,'|') FROM (SELECT name FROM pragma_table_info('Inspections') ORDER BY cid)");
         EXPECT_EQ(columns, c.columns);
-        EXPECT_EQ(file.query("SELECT group_concat(title,'|') FROM gpkg_data_columns"),
-                  [&] {
-                      std::string titles;
-                      for (const auto& [source, heading] : c.fields) titles += (titles.empty() ? "" : "|") + heading;
-                      return titles;
-                  }());
+        EXPECT_EQ(file.query("SELECT group_concat(title,'|') FROM gpkg_data_columns"), [&] {
+            std::string titles;
+            for (const auto& [source, heading] : c.fields) titles += (titles.empty() ? "" : "|") + heading;
+            return titles;
+        }());
         EXPECT_EQ(file.query("SELECT column_name FROM gpkg_geometry_columns"), "geom");
     }
 
@@ -246,8 +247,7 @@ TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
         {"a record too many", spoiled([](ExportTable& t) { t.records.push_back(t.records.back()); }),
          "Invalid export table."},
         {"a heading too few", spoiled([](ExportTable& t) { t.columnNames.pop_back(); }), "Invalid export table."},
-        {"no columns",
-         spoiled([](ExportTable& t) {
+        {"no columns", spoiled([](ExportTable& t) {
              t.definition.fields.clear();
              t.columnNames.clear();
              for (auto& row : t.rows) row.clear();
@@ -301,15 +301,13 @@ TEST_F(GeoPackageExport, SqliteFailuresCarryTheirMessage) {
     for (const int ok : {SQLITE_OK, SQLITE_ROW, SQLITE_DONE}) EXPECT_NO_THROW(checkGeoPackageSqlite(nullptr, ok));
 
     test::RawConnection connection(dir / "direct.gpkg");
-    EXPECT_EQ(messageOf([&] { execGeoPackageSql(connection.get(), "CREATE TABLE"); }),
-              "GeoPackage: incomplete input");
+    EXPECT_EQ(messageOf([&] { execGeoPackageSql(connection.get(), "CREATE TABLE"); }), "GeoPackage: incomplete input");
     connection.run("CREATE TABLE t (a INTEGER NOT NULL)");
     EXPECT_EQ(messageOf([&] {
                   GeoPackageStatement insert(connection.get(), "INSERT INTO t VALUES(?)");
                   insert.run();
               }),
               "GeoPackage: NOT NULL constraint failed: t.a");
-
 }
 
 // The file as other programs read it: a GIS library, the SQLite shell and an
@@ -323,12 +321,13 @@ protected:
 
 TEST_F(GeoPackageInTools, GisLibrarySeesOnePointLayer) {
     if (!installed("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
-    const test::CommandResult summary = test::runProgram({"/usr/bin/ogrinfo", "-ro", "-so", target.string(), "Inspections"});
+    const test::CommandResult summary =
+        test::runProgram({"/usr/bin/ogrinfo", "-ro", "-so", target.string(), "Inspections"});
     ASSERT_EQ(summary.exitCode, 0) << summary.output;
-    for (const char* expected : {"Geometry: Point\n", "Feature Count: 5\n",
-                                 "Extent: (-100.000000, 40.000000) - (-98.000000, 42.000000)\n", "ID[\"EPSG\",4326]]\n",
-                                 "FID Column = record_id\n", "Geometry Column = geom\n", "pole_number: String (0.0)\n",
-                                 "EDM: Integer64 (0.0)\n", "image_1: Binary (0.0)\n", "decay_diagram: Binary (0.0)\n"}) {
+    for (const char* expected :
+         {"Geometry: Point\n", "Feature Count: 5\n", "Extent: (-100.000000, 40.000000) - (-98.000000, 42.000000)\n",
+          "ID[\"EPSG\",4326]]\n", "FID Column = record_id\n", "Geometry Column = geom\n", "pole_number: String (0.0)\n",
+          "EDM: Integer64 (0.0)\n", "image_1: Binary (0.0)\n", "decay_diagram: Binary (0.0)\n"}) {
         EXPECT_NE(summary.output.find(expected), std::string::npos) << expected << "\n" << summary.output;
     }
     EXPECT_EQ(summary.output.find("Warning"), std::string::npos) << summary.output;
@@ -369,9 +368,10 @@ TEST_F(GeoPackageInTools, XmlCheckerReadsTheStoredStyles) {
     const fs::path qml = dir / "style.qml";
     const fs::path sld = dir / "style.sld";
     // Test paths come from mkdtemp and hold no quote.
-    const test::CommandResult written = test::runProgram(
-        {"/usr/bin/sqlite3", target.string(),
-         "SELECT writefile('" + qml.string() + "',styleQML),writefile('" + sld.string() + "',styleSLD) FROM layer_styles"});
+    const test::CommandResult written =
+        test::runProgram({"/usr/bin/sqlite3", target.string(),
+                          "SELECT writefile('" + qml.string() + "',styleQML),writefile('" + sld.string() +
+                              "',styleSLD) FROM layer_styles"});
     ASSERT_EQ(written.exitCode, 0) << written.output;
     for (const fs::path& style : {qml, sld}) {
         const test::CommandResult result = test::runProgram({"/usr/bin/xmllint", "--noout", style.string()});

@@ -32,7 +32,9 @@ std::string preview(const std::string& source) {
     return "import QtQuick 2.0\n"
            "Rectangle {\n"
            " implicitWidth: 480; implicitHeight: 320; width: 480; height: 320; color: \"white\"\n"
-           " property string imageBytes: expression.evaluate(\"coalesce(to_base64(\\\"" + source + "\\\"), '')\")\n"
+           " property string imageBytes: expression.evaluate(\"coalesce(to_base64(\\\"" +
+           source +
+           "\\\"), '')\")\n"
            " property string imageMime: imageBytes.indexOf(\"iVBOR\") === 0 ? \"image/png\" : "
            "(imageBytes.indexOf(\"/9j/\") === 0 ? \"image/jpeg\" : \"image/bmp\")\n"
            " Image { anchors.fill: parent; anchors.margins: 4; fillMode: Image.PreserveAspectFit; autoTransform: true; "
@@ -47,16 +49,21 @@ std::string symbol(const char* name, const char* colour) {
     return std::string("<symbol type=\"marker\" name=\"") + name +
            "\" alpha=\"1\"><layer class=\"SimpleMarker\" enabled=\"1\" pass=\"0\"><Option type=\"Map\">"
            "<Option name=\"name\" type=\"QString\" value=\"circle\"/>"
-           "<Option name=\"color\" type=\"QString\" value=\"" + colour + "\"/>"
+           "<Option name=\"color\" type=\"QString\" value=\"" +
+           colour +
+           "\"/>"
            "<Option name=\"outline_style\" type=\"QString\" value=\"no\"/>"
            "<Option name=\"size\" type=\"QString\" value=\"2.4\"/>"
            "<Option name=\"size_unit\" type=\"QString\" value=\"MM\"/></Option></layer></symbol>";
 }
 
 std::string pointSymbolizer(const char* colour) {
-    return std::string("<PointSymbolizer><Graphic><Mark><WellKnownName>circle</WellKnownName><Fill>"
-                       "<CssParameter name=\"fill\">") + colour + "</CssParameter></Fill></Mark><Size>7</Size></Graphic>"
-                       "</PointSymbolizer>";
+    return std::string(
+               "<PointSymbolizer><Graphic><Mark><WellKnownName>circle</WellKnownName><Fill>"
+               "<CssParameter name=\"fill\">") +
+           colour +
+           "</CssParameter></Fill></Mark><Size>7</Size></Graphic>"
+           "</PointSymbolizer>";
 }
 
 std::string equalTo(const std::string& left, const std::string& right) {
@@ -81,10 +88,9 @@ std::string sldFilter(const std::string& sld) {
 }
 
 TEST(GeoPackageStyle, BothDocumentsOfASmallTable) {
-    const ExportTable table =
-        styledTable({{"pole_number", "Pole"}, {"image_1", "A&B"}, {"notes", "Notes"}},
-                    {recordWith(5, "REJECT"), recordWith(7, "reject"), recordWith(8, "REJECT "), recordWith(9, "DANGER"),
-                     recordWith(10, nullptr)});
+    const ExportTable table = styledTable({{"pole_number", "Pole"}, {"image_1", "A&B"}, {"notes", "Notes"}},
+                                          {recordWith(5, "REJECT"), recordWith(7, "reject"), recordWith(8, "REJECT "),
+                                           recordWith(9, "DANGER"), recordWith(10, nullptr)});
     const QgisStyle style = writeQgisStyle(table, "fid");
 
     const auto field = [](const char* source, const char* widget) {
@@ -92,35 +98,43 @@ TEST(GeoPackageStyle, BothDocumentsOfASmallTable) {
                "\"><config><Option/></config></editWidget></field>";
     };
     const std::string tab = " type=\"Tab\" groupBox=\"0\" columnCount=\"1\" showLabel=\"1\">";
-    EXPECT_EQ(style.qml,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><qgis version=\"3.34.0\" styleCategories=\"AllStyleCategories\">"
-              "<renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\"><rules>"
-              "<rule symbol=\"1\" filter=\"$id IN (5,9)\" label=\"REJECT / DANGER\"/>"
-              "<rule symbol=\"0\" filter=\"ELSE\" label=\"Other poles\"/></rules>"
-              "<symbols>" + symbol("0", "0,0,0,255") + symbol("1", "255,0,0,255") + "</symbols></renderer-v2>"
-              "<fieldConfiguration>" + field("pole_number", "TextEdit") + field("image_1", "Binary") +
-                  field("notes", "TextEdit") + "</fieldConfiguration>"
-              "<aliases><alias field=\"pole_number\" index=\"0\" name=\"Pole\"/>"
-              "<alias field=\"image_1\" index=\"1\" name=\"A&amp;B\"/>"
-              "<alias field=\"notes\" index=\"2\" name=\"Notes\"/></aliases>"
-              "<editorlayout>tablayout</editorlayout><attributeEditorForm>"
-              "<attributeEditorContainer name=\"Inspection\"" + tab +
-                  "<attributeEditorField name=\"pole_number\" index=\"0\" showLabel=\"1\"/>"
-                  "<attributeEditorField name=\"notes\" index=\"2\" showLabel=\"1\"/></attributeEditorContainer>"
-              "<attributeEditorContainer name=\"A&amp;B\"" + tab +
-                  "<attributeEditorQmlElement name=\"Image preview\" showLabel=\"0\">" + escapeXml(preview("image_1")) +
-                  "</attributeEditorQmlElement><attributeEditorField name=\"image_1\" index=\"1\" showLabel=\"1\"/>"
-                  "</attributeEditorContainer></attributeEditorForm>"
-              "<layerGeometryType>0</layerGeometryType></qgis>");
+    EXPECT_EQ(
+        style.qml,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><qgis version=\"3.34.0\" styleCategories=\"AllStyleCategories\">"
+        "<renderer-v2 type=\"RuleRenderer\" symbollevels=\"0\"><rules>"
+        "<rule symbol=\"1\" filter=\"$id IN (5,9)\" label=\"REJECT / DANGER\"/>"
+        "<rule symbol=\"0\" filter=\"ELSE\" label=\"Other poles\"/></rules>"
+        "<symbols>" +
+            symbol("0", "0,0,0,255") + symbol("1", "255,0,0,255") +
+            "</symbols></renderer-v2>"
+            "<fieldConfiguration>" +
+            field("pole_number", "TextEdit") + field("image_1", "Binary") + field("notes", "TextEdit") +
+            "</fieldConfiguration>"
+            "<aliases><alias field=\"pole_number\" index=\"0\" name=\"Pole\"/>"
+            "<alias field=\"image_1\" index=\"1\" name=\"A&amp;B\"/>"
+            "<alias field=\"notes\" index=\"2\" name=\"Notes\"/></aliases>"
+            "<editorlayout>tablayout</editorlayout><attributeEditorForm>"
+            "<attributeEditorContainer name=\"Inspection\"" +
+            tab +
+            "<attributeEditorField name=\"pole_number\" index=\"0\" showLabel=\"1\"/>"
+            "<attributeEditorField name=\"notes\" index=\"2\" showLabel=\"1\"/></attributeEditorContainer>"
+            "<attributeEditorContainer name=\"A&amp;B\"" +
+            tab + "<attributeEditorQmlElement name=\"Image preview\" showLabel=\"0\">" + escapeXml(preview("image_1")) +
+            "</attributeEditorQmlElement><attributeEditorField name=\"image_1\" index=\"1\" showLabel=\"1\"/>"
+            "</attributeEditorContainer></attributeEditorForm>"
+            "<layerGeometryType>0</layerGeometryType></qgis>");
     EXPECT_EQ(style.sld,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><StyledLayerDescriptor version=\"1.0.0\" "
               "xmlns=\"http://www.opengis.net/sld\" xmlns:ogc=\"http://www.opengis.net/ogc\"><NamedLayer>"
               "<Name>Poles &amp; Co</Name><UserStyle><Name>ZUNO VESK</Name><FeatureTypeStyle>"
               "<Rule><Name>REJECT / DANGER</Name><ogc:Filter><ogc:Or>" +
                   equalTo(property("fid"), literal("5")) + equalTo(property("fid"), literal("9")) +
-                  "</ogc:Or></ogc:Filter>" + pointSymbolizer("#ff0000") + "</Rule>"
-              "<Rule><Name>Other poles</Name><ElseFilter/>" + pointSymbolizer("#000000") + "</Rule>"
-              "</FeatureTypeStyle></UserStyle></NamedLayer></StyledLayerDescriptor>");
+                  "</ogc:Or></ogc:Filter>" + pointSymbolizer("#ff0000") +
+                  "</Rule>"
+                  "<Rule><Name>Other poles</Name><ElseFilter/>" +
+                  pointSymbolizer("#000000") +
+                  "</Rule>"
+                  "</FeatureTypeStyle></UserStyle></NamedLayer></StyledLayerDescriptor>");
     EXPECT_EQ(style.sld.find('\n'), std::string::npos);
     // Line feeds only inside the preview code.
     std::string outsidePreview = style.qml;
@@ -131,9 +145,8 @@ TEST(GeoPackageStyle, BothDocumentsOfASmallTable) {
 TEST(GeoPackageStyle, RedDotFilters) {
     const std::string dispositionExpression =
         "coalesce(upper(trim(&quot;disposition&quot;)), &apos;&apos;) IN (&apos;REJECT&apos;,&apos;DANGER&apos;)";
-    const std::string dispositionComparison =
-        "<ogc:Or>" + equalTo(property("disposition"), literal("REJECT")) +
-        equalTo(property("disposition"), literal("DANGER")) + "</ogc:Or>";
+    const std::string dispositionComparison = "<ogc:Or>" + equalTo(property("disposition"), literal("REJECT")) +
+                                              equalTo(property("disposition"), literal("DANGER")) + "</ogc:Or>";
     const struct {
         const char* what;
         bool dispositionColumn;
@@ -142,19 +155,37 @@ TEST(GeoPackageStyle, RedDotFilters) {
         std::string qml;
         std::string sld;
     } cases[] = {
-        {"disposition column, whatever the records hold", true, {recordWith(5, "REJECT"), recordWith(6, "reject ")},
-         "record_id", dispositionExpression, dispositionComparison},
+        {"disposition column, whatever the records hold",
+         true,
+         {recordWith(5, "REJECT"), recordWith(6, "reject ")},
+         "record_id",
+         dispositionExpression,
+         dispositionComparison},
         {"disposition column without records", true, {}, "fid", dispositionExpression, dispositionComparison},
-        {"two flagged records", false, {recordWith(5, "REJECT"), recordWith(6, "OK"), recordWith(9, "DANGER")},
-         "record_id", "$id IN (5,9)",
+        {"two flagged records",
+         false,
+         {recordWith(5, "REJECT"), recordWith(6, "OK"), recordWith(9, "DANGER")},
+         "record_id",
+         "$id IN (5,9)",
          "<ogc:Or>" + equalTo(property("record_id"), literal("5")) + equalTo(property("record_id"), literal("9")) +
              "</ogc:Or>"},
-        {"one flagged record", false, {recordWith(-3, "DANGER"), recordWith(4, "Danger")}, "_fid", "$id IN (-3)",
+        {"one flagged record",
+         false,
+         {recordWith(-3, "DANGER"), recordWith(4, "Danger")},
+         "_fid",
+         "$id IN (-3)",
          equalTo(property("_fid"), literal("-3"))},
-        {"lower case and blanks are not flagged", false,
-         {recordWith(1, "reject"), recordWith(2, "REJECT "), recordWith(3, " DANGER"), recordWith(4, nullptr)}, "fid",
-         "FALSE", equalTo(literal("1"), literal("0"))},
-        {"a feature id column needing escapes", false, {recordWith(8, "REJECT")}, "a&\"b", "$id IN (8)",
+        {"lower case and blanks are not flagged",
+         false,
+         {recordWith(1, "reject"), recordWith(2, "REJECT "), recordWith(3, " DANGER"), recordWith(4, nullptr)},
+         "fid",
+         "FALSE",
+         equalTo(literal("1"), literal("0"))},
+        {"a feature id column needing escapes",
+         false,
+         {recordWith(8, "REJECT")},
+         "a&\"b",
+         "$id IN (8)",
          equalTo(property("a&amp;&quot;b"), literal("8"))},
     };
     for (const auto& c : cases) {
@@ -178,12 +209,13 @@ TEST(GeoPackageStyle, FormTabsFollowTheDefinition) {
                "</attributeEditorQmlElement><attributeEditorField name=\"" + source + "\" index=\"" + index +
                "\" showLabel=\"1\"/></attributeEditorContainer>";
     };
-    EXPECT_NE(style.qml.find("<attributeEditorForm><attributeEditorContainer name=\"Inspection\"" + tab +
-                             "<attributeEditorField name=\"record_id\" index=\"1\" showLabel=\"1\"/>"
-                             "<attributeEditorField name=\"EDM\" index=\"3\" showLabel=\"1\"/></attributeEditorContainer>" +
-                             imageTab("Third", "image_3", "0") + imageTab("Drawing", "decay_diagram", "2") +
-                             "</attributeEditorForm>"),
-              std::string::npos)
+    EXPECT_NE(
+        style.qml.find("<attributeEditorForm><attributeEditorContainer name=\"Inspection\"" + tab +
+                       "<attributeEditorField name=\"record_id\" index=\"1\" showLabel=\"1\"/>"
+                       "<attributeEditorField name=\"EDM\" index=\"3\" showLabel=\"1\"/></attributeEditorContainer>" +
+                       imageTab("Third", "image_3", "0") + imageTab("Drawing", "decay_diagram", "2") +
+                       "</attributeEditorForm>"),
+        std::string::npos)
         << style.qml;
 
     // Without text fields the text tab stays, empty.
@@ -216,7 +248,8 @@ TEST(GeoPackageStyle, QuotingAndEscaping) {
         {"a\\b\"c", "\"a\\\\b\\\"c\"", "a\\b&quot;c"},
         {"line\nfeed\rreturn\ttab", "\"line\\nfeed\\rreturn\ttab\"", "line\nfeed\rreturn\ttab"},
         {"<&>'\"", "\"<&>'\\\"\"", "&lt;&amp;&gt;&apos;&quot;"},
-        {std::string("\x01\x00\xC3\xA9", 4), std::string("\"\x01\x00\xC3\xA9\"", 6), std::string("\x01\x00\xC3\xA9", 4)},
+        {std::string("\x01\x00\xC3\xA9", 4), std::string("\"\x01\x00\xC3\xA9\"", 6),
+         std::string("\x01\x00\xC3\xA9", 4)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quoteQmlString(c.in), c.qml) << c.in;

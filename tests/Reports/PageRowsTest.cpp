@@ -126,7 +126,7 @@ TEST_F(PageDrawing, CellsOfEveryRowLandInTheirBoxes) {
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_GT(darkPixels(page, cellBox(0, 1, i)), 0) << "row " << i;
     EXPECT_GT(darkPixels(page, QRectF(103.2031, rowTop(0) + 1, 9, kCellHeight)), 0);
     EXPECT_EQ(darkPixels(page, QRectF(103.2031, rowTop(1) + 1, 9, kCellHeight)), 0);
-    EXPECT_TRUE(dark(page, 294.9, rowTop(0) + 9));   // left edge of the ellipse
+    EXPECT_TRUE(dark(page, 294.9, rowTop(0) + 9));  // left edge of the ellipse
     EXPECT_FALSE(dark(page, 294.9, rowTop(1) + 9));
     EXPECT_GT(darkPixels(page, QRectF(380, rowTop(0) + 1, 15, 8)), 0);
     EXPECT_GT(darkPixels(page, QRectF(363, rowTop(0) + 9, 16, 8)), 0);
@@ -149,8 +149,8 @@ TEST_F(PageDrawing, HeaderTextsAndScreeningNote) {
     header.mapNumber = "M-14";
     header.township = 12;
     row.inspection.createdLocal = "2024-05-01T09:00:00.000";
-    const std::vector<QRectF> boxes{QRectF(75, 74, 50, 14),   QRectF(343, 42, 340, 13), QRectF(482, 74, 245, 14),
-                                    QRectF(480, 571, 240, 16), QRectF(201, 74, 98, 14), QRectF(115, 91, 177, 28),
+    const std::vector<QRectF> boxes{QRectF(75, 74, 50, 14),    QRectF(343, 42, 340, 13), QRectF(482, 74, 245, 14),
+                                    QRectF(480, 571, 240, 16), QRectF(201, 74, 98, 14),  QRectF(115, 91, 177, 28),
                                     QRectF(115, 123, 177, 22), QRectF(336, 74, 87, 14)};
     const QRectF note(113, 597, 872, 9);
 

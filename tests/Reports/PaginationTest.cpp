@@ -34,7 +34,8 @@ Row rowWith(const std::function<void(Inspection&)>& change = {}) {
 std::vector<std::string> describe(const std::vector<Page>& pages) {
     std::vector<std::string> texts;
     for (const Page& page : pages) {
-        texts.push_back(fmt::format("{}:{}/{}[{}]", page.jobNumber, page.number, page.count, fmt::join(page.rows, ",")));
+        texts.push_back(
+            fmt::format("{}:{}/{}[{}]", page.jobNumber, page.number, page.count, fmt::join(page.rows, ",")));
     }
     return texts;
 }
@@ -70,16 +71,14 @@ TEST(Pagination, PagesByJobAndPlace) {
           rowWith([](Inspection& r) { r.createdLocal = "2024-05"; })},
          {"7:1/3[0,1]", "7:2/3[2]", "7:3/3[3]"}},
         {"township direction counts only beside a number",
-         {rowWith([](Inspection& r) { r.header.township.reset(); }),
-          rowWith([](Inspection& r) {
+         {rowWith([](Inspection& r) { r.header.township.reset(); }), rowWith([](Inspection& r) {
               r.header.township.reset();
               r.header.townshipDirection = "S";
           }),
           rowWith([](Inspection& r) { r.header.townshipDirection = "S"; })},
          {"7:1/2[0,1]", "7:2/2[2]"}},
         {"range direction likewise",
-         {rowWith([](Inspection& r) { r.header.rangeNumber.reset(); }),
-          rowWith([](Inspection& r) {
+         {rowWith([](Inspection& r) { r.header.rangeNumber.reset(); }), rowWith([](Inspection& r) {
               r.header.rangeNumber.reset();
               r.header.rangeDirection = "E";
           }),

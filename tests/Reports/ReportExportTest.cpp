@@ -151,7 +151,12 @@ TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
         // Without branding, no CompanyBranding.xml stands in the assets at all.
         if (!c.branding) fs::remove_all(assets_.path() / "CompanyBranding.xml");
         const fs::path pdf = out_ / c.name;
-        const Result result = exportReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"), c.layout);
+        std::vector<std::string> progress;
+        const Result result = exportReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"), c.layout,
+                                           [&progress](std::uint64_t done, std::uint64_t pages) {
+                                               progress.push_back(fmt::format("{}/{}", done, pages));
+                                           });
+        EXPECT_EQ(progress, (std::vector<std::string>{"1/4", "2/4", "3/4", "4/4"}));
         EXPECT_EQ(result.records, 27u);
         EXPECT_EQ(result.pages, 4u);
         EXPECT_EQ(result.truncatedFields, 1u);
@@ -183,10 +188,10 @@ TEST_F(ReportExport, BrandingDecidesTheCompanyHeaderAndItsRule) {
     const QImage on = renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml");
     EXPECT_GT(rule(on), 1000);
     EXPECT_GT(header(on), 0);
-    test::writeFile(assets_ / "CompanyBranding.xml", "<CompanyBranding version=\"1\"><Enabled>yes</Enabled></CompanyBranding>");
-    EXPECT_EQ(test::messageOf([&] {
-                  renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml");
-              }),
+    test::writeFile(assets_ / "CompanyBranding.xml",
+                    "<CompanyBranding version=\"1\"><Enabled>yes</Enabled></CompanyBranding>");
+    EXPECT_EQ(test::messageOf(
+                  [&] { renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml"); }),
               "Invalid branding switch.");
 }
 
@@ -211,13 +216,21 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
     } cases[] = {
         {"only drafts", out_ / "old.pdf", form, {draft}, {}, "There are no saved inspection records to export."},
         {"form as output", form, form, one, {}, "Choose a different output filename."},
-        {"form as output by another spelling", out_ / "tall.png", out_ / "." / "tall.png", one, {},
+        {"form as output by another spelling",
+         out_ / "tall.png",
+         out_ / "." / "tall.png",
+         one,
+         {},
          "Choose a different output filename."},
         {"form missing", out_ / "old.pdf", out_ / "none.png", one, {}, "Report form background is unavailable."},
         {"form unreadable", out_ / "old.pdf", out_ / "broken.png", one, {}, "Report form background is unavailable."},
         {"form one pixel too tall", out_ / "old.pdf", out_ / "tall.png", one, {}, "Unexpected report form dimensions."},
         {"folder missing", out_ / "none" / "new.pdf", form, one, {}, "Cannot create PDF in the selected folder."},
-        {"output is a folder", out_ / "folder.pdf", form, one, {},
+        {"output is a folder",
+         out_ / "folder.pdf",
+         form,
+         one,
+         {},
          "Cannot save PDF; check file permissions or close the PDF viewer."},
         {"invalid branding", out_ / "old.pdf", form, one,
          [&] { test::writeFile(assets_ / "CompanyBranding.xml", "<CompanyBranding version=\"2\"/>"); },
@@ -244,9 +257,8 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
 
 TEST_F(ReportExport, ReplacesAnExistingReport) {
     test::writeFile(out_ / "report.pdf", "old report");
-    const Result result =
-        exportReport(out_ / "report.pdf", formOf(Layout::Customer), {reportRecord(1, "2024-05-01T09:00:00.000")},
-                     Layout::Customer);
+    const Result result = exportReport(out_ / "report.pdf", formOf(Layout::Customer),
+                                       {reportRecord(1, "2024-05-01T09:00:00.000")}, Layout::Customer);
     EXPECT_EQ(result.pages, 1u);
     EXPECT_EQ(test::readFile(out_ / "report.pdf").substr(0, 9), "%PDF-1.4\n");
     EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"report.pdf"});

@@ -40,24 +40,24 @@ Inspection withMethods(std::set<std::string> methods, std::map<std::string, std:
 }
 
 TEST(ReportSelection, KeepsCompletedRecordsAndExactRejectsInOrder) {
-    const std::vector<Inspection> records{
-        withDisposition(1, kStatusDraft, "REJECT"),   withDisposition(2, kStatusCompleted, "REJECT"),
-        withDisposition(3, kStatusCompleted, ""),     withDisposition(4, kStatusCompleted, "reject"),
-        withDisposition(5, kStatusCompleted, "REJECT "), withDisposition(6, kStatusCompleted, "DANGER"),
-        withDisposition(7, kStatusDraft, "")};
+    const std::vector<Inspection> records{withDisposition(1, kStatusDraft, "REJECT"),
+                                          withDisposition(2, kStatusCompleted, "REJECT"),
+                                          withDisposition(3, kStatusCompleted, ""),
+                                          withDisposition(4, kStatusCompleted, "reject"),
+                                          withDisposition(5, kStatusCompleted, "REJECT "),
+                                          withDisposition(6, kStatusCompleted, "DANGER"),
+                                          withDisposition(7, kStatusDraft, "")};
     EXPECT_EQ(idsOf(selectReportInspections(records, false)), (std::vector<std::int64_t>{2, 3, 4, 5, 6}));
     EXPECT_EQ(idsOf(selectReportInspections(records, true)), (std::vector<std::int64_t>{2, 6}));
-    EXPECT_TRUE(buildRows({withDisposition(1, kStatusDraft, ""), withDisposition(2, kStatusDraft, "")},
-                          Layout::Legacy)
+    EXPECT_TRUE(buildRows({withDisposition(1, kStatusDraft, ""), withDisposition(2, kStatusDraft, "")}, Layout::Legacy)
                     .empty());
 }
 
 TEST(ReportSelection, ReportOrderIsCreationTimeThenId) {
-    std::vector<Inspection> records{reportRecord(5, "2024-05-01T10:00:00.000"),
-                                    reportRecord(9, "2024-05-01T09:00:00.000"),
-                                    reportRecord(3, "2024-05-01T10:00:00.000"),
-                                    reportRecord(1, "2024-05-02T08:00:00.000"),
-                                    reportRecord(7, "2024-04-30T23:59:59.999")};
+    std::vector<Inspection> records{
+        reportRecord(5, "2024-05-01T10:00:00.000"), reportRecord(9, "2024-05-01T09:00:00.000"),
+        reportRecord(3, "2024-05-01T10:00:00.000"), reportRecord(1, "2024-05-02T08:00:00.000"),
+        reportRecord(7, "2024-04-30T23:59:59.999")};
     sortReportInspections(records);
     EXPECT_EQ(idsOf(records), (std::vector<std::int64_t>{7, 9, 3, 5, 1}));
 
@@ -69,11 +69,22 @@ TEST(ReportSelection, ReportOrderIsCreationTimeThenId) {
 
 TEST(ReportRow, CopiesTextsUnchangedAndBuildsRemarks) {
     Inspection record = reportRecord(17, "2024-05-01T09:00:00.000",
-                                     {{"vintage", " 1962 "}, {"species", "SP"}, {"preservative", "CR"},
-                                      {"class", "4"}, {"height", "40"}, {"original", "38.5"}, {"effective", "36"},
-                                      {"previous_treatment", "F2018"}, {"decay_this", "1.5"}, {"decay_last", "0"},
-                                      {"boron_count", "2"}, {"superfume_count", "3"}, {"transformers", "1"},
-                                      {"estimated", "1"}, {"internal_treat", "1"}, {"construction_mode", "manual"},
+                                     {{"vintage", " 1962 "},
+                                      {"species", "SP"},
+                                      {"preservative", "CR"},
+                                      {"class", "4"},
+                                      {"height", "40"},
+                                      {"original", "38.5"},
+                                      {"effective", "36"},
+                                      {"previous_treatment", "F2018"},
+                                      {"decay_this", "1.5"},
+                                      {"decay_last", "0"},
+                                      {"boron_count", "2"},
+                                      {"superfume_count", "3"},
+                                      {"transformers", "1"},
+                                      {"estimated", "1"},
+                                      {"internal_treat", "1"},
+                                      {"construction_mode", "manual"},
                                       {"construction_manual", "C-7 TAP"}});
     record.header.location = "Mill Rd & 4th";
     record.notes = "Woodpecker holes";
@@ -151,8 +162,7 @@ TEST(ReportRow, LegacyMethodMarks) {
         EXPECT_EQ(methodMarks(row), c.marks) << "decay this \"" << c.decayThis << "\"";
     }
     // Any layout value other than the customer form is the legacy form.
-    EXPECT_EQ(methodMarks(makeRow(withMethods({"Excavate"}, {{"decay_this", "3"}}), static_cast<Layout>(7))),
-              "000001");
+    EXPECT_EQ(methodMarks(makeRow(withMethods({"Excavate"}, {{"decay_this", "3"}}), static_cast<Layout>(7))), "000001");
 }
 
 TEST(ReportRow, CustomerMethodMarks) {
@@ -218,8 +228,8 @@ TEST(ReportRow, StoredTabletMarksWinWhileTheRecordIsUnchanged) {
 }
 
 TEST(ReportRow, SnapshotQuotesMethodsThenMeasurements) {
-    Inspection record = withMethods({"Visual", "Sound & Bore"}, {{"original", "40"}, {"effective", "38"},
-                                                                 {"decay_this", "2"}});
+    Inspection record =
+        withMethods({"Visual", "Sound & Bore"}, {{"original", "40"}, {"effective", "38"}, {"decay_this", "2"}});
     EXPECT_EQ(methodMarksKey(record), R"("Sound & Bore""Visual""40""38""2""")");
     record.inspectionMethods = {"a\"b"};
     record.fields = {{"decay_last", "c\\d"}};

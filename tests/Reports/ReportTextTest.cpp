@@ -28,9 +28,8 @@ TEST(ReportTextPrefix, LongestFittingPrefixByBisection) {
         std::size_t fitting;  // prefixes up to this length fit
         std::size_t kept;
     } cases[] = {
-        {u"abcdef", 3, 3},   {u"abcdef", 0, 0}, {u"abcdef", 5, 5}, {u"abcdef", 6, 6},
-        {u"a", 0, 0},        {u"", 0, 0},       {smile, 3, 2},      {smile, 4, 4},
-        {smile, 2, 2},       {u"\U0001F600", 1, 0},
+        {u"abcdef", 3, 3}, {u"abcdef", 0, 0}, {u"abcdef", 5, 5}, {u"abcdef", 6, 6}, {u"a", 0, 0},
+        {u"", 0, 0},       {smile, 3, 2},     {smile, 4, 4},     {smile, 2, 2},     {u"\U0001F600", 1, 0},
     };
     for (const auto& c : cases) {
         std::size_t calls = 0;
@@ -76,8 +75,9 @@ TEST_F(ReportText, TextThatDoesNotFitIsShortenedAndCounted) {
     drawText(painter, "Mill Rd", QRectF(149.6406, 240, 143.1953, 16.1488), result, Qt::AlignHCenter, 7, true);
     drawText(painter, "", QRectF(149.6406, 260, 143.1953, 16.1488), result, Qt::AlignHCenter, 7, true);
     EXPECT_EQ(result.truncatedFields, 3u);
-    EXPECT_EQ(test::messageOf([&] { drawText(painter, "\xC3(", QRectF(0, 0, 50, 10), result, Qt::AlignLeft, 7, false); }),
-              "Report contains invalid UTF-8 text.");
+    EXPECT_EQ(
+        test::messageOf([&] { drawText(painter, "\xC3(", QRectF(0, 0, 50, 10), result, Qt::AlignLeft, 7, false); }),
+        "Report contains invalid UTF-8 text.");
     painter.end();
 
     // Two wrapped lines fill the cell; nothing is drawn past its edges.
@@ -105,7 +105,9 @@ TEST_F(ReportText, AlignmentAndLineBreaks) {
     painter.end();
     EXPECT_EQ(result.truncatedFields, 1u);
 
-    const auto inkIn = [&](double y, double x0, double x1) { return test::darkPixels(page, QRectF(x0, y, x1 - x0, 20)); };
+    const auto inkIn = [&](double y, double x0, double x1) {
+        return test::darkPixels(page, QRectF(x0, y, x1 - x0, 20));
+    };
     EXPECT_GT(inkIn(100, 100, 130), 0);
     EXPECT_EQ(inkIn(100, 130, 300), 0);
     EXPECT_GT(inkIn(200, 185, 215), 0);

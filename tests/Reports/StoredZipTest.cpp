@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <sys/mman.h>
+#include <cstdint>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -30,12 +30,12 @@ TEST(StoredZip, BytesOfTheArchive) {
                                le(0, 4) + le(0, 4) + le(3, 2) + le(0, 2) + "b/c";
     const auto central = [](std::uint32_t crc, std::uint32_t size, const std::string& name, std::uint32_t offset) {
         return le(0x02014B50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(crc, 4) +
-               le(size, 4) + le(size, 4) + le(name.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) +
-               le(0, 4) + le(offset, 4) + name;
+               le(size, 4) + le(size, 4) + le(name.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+               le(offset, 4) + name;
     };
     const std::string directory = central(0xCBF43926, 9, "a.txt", 0) + central(0, 0, "b/c", 44);
-    const std::string end = le(0x06054B50, 4) + le(0, 2) + le(0, 2) + le(2, 2) + le(2, 2) +
-                            le(directory.size(), 4) + le(local1.size() + local2.size(), 4) + le(0, 2);
+    const std::string end = le(0x06054B50, 4) + le(0, 2) + le(0, 2) + le(2, 2) + le(2, 2) + le(directory.size(), 4) +
+                            le(local1.size() + local2.size(), 4) + le(0, 2);
     EXPECT_EQ(local1.size(), 44u);
     EXPECT_EQ(test::readFile(dir / "a.zip"), local1 + local2 + directory + end);
 }
@@ -49,7 +49,9 @@ TEST(StoredZip, ReplacesAnExistingFile) {
 
 TEST(StoredZip, CannotCreateTheFile) {
     test::TempDir dir;
-    EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir / "missing" / "a.zip", {{"n", "v"}}); }),
+    EXPECT_EQ(test::messageOf([&] {
+                  writeStoredZip(dir / "missing" / "a.zip", {{"n", "v"}});
+              }),
               "Cannot write Excel file.");
     EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir.path(), {{"n", "v"}}); }), "Cannot write Excel file.");
 }

@@ -102,9 +102,13 @@ TEST_F(SyncBackupTest, RefusesOlderEntriesThatAreNoPlainFilesAfterTheNewBackupIs
     const Case cases[] = {
         {"a folder", [](const fs::path& b, const fs::path&) { fs::create_directories(b / "old.veskbackup"); }},
         {"a link to a file",
-         [](const fs::path& b, const fs::path& e) { fs::create_symlink(e / "target.veskbackup", b / "link.veskbackup"); }},
+         [](const fs::path& b, const fs::path& e) {
+             fs::create_symlink(e / "target.veskbackup", b / "link.veskbackup");
+         }},
         {"a dangling link",
-         [](const fs::path& b, const fs::path& e) { fs::create_symlink(e / "gone.veskbackup", b / "gone.veskbackup"); }},
+         [](const fs::path& b, const fs::path& e) {
+             fs::create_symlink(e / "gone.veskbackup", b / "gone.veskbackup");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,9 +155,9 @@ TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
     const std::string records = test::RawConnection(db.path()).query("SELECT * FROM inspections");
     const auto fails = [&] {
         EXPECT_THAT([&] { (void)prepareSyncBackup(db, data); },
-                    test::ThrowsWithText(::testing::AnyOf("Database copy could not finish; existing records were retained.",
-                                                          "database or disk is full", "disk I/O error",
-                                                          "Cannot flush output file.")));
+                    test::ThrowsWithText(
+                        ::testing::AnyOf("Database copy could not finish; existing records were retained.",
+                                         "database or disk is full", "disk I/O error", "Cannot flush output file.")));
     };
     const auto leftAsItWas = [&] {
         EXPECT_EQ(namesIn(backups), std::set<std::string>{"SYNC010125.veskbackup"});

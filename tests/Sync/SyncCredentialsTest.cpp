@@ -34,7 +34,9 @@ unsigned modeOf(const fs::path& path) {
 
 class SyncCredentialsTest : public ::testing::Test {
 protected:
-    SyncCredentialsTest() { writeFile(syncIni(), "Endpoint=https://vesk.example/sync/\nApiKey=" + std::string(64, 'a') + "\n"); }
+    SyncCredentialsTest() {
+        writeFile(syncIni(), "Endpoint=https://vesk.example/sync/\nApiKey=" + std::string(64, 'a') + "\n");
+    }
 
     fs::path syncIni() const { return data / "sync.ini"; }
     fs::path authFile() const { return data / "sync-auth.dat"; }
@@ -52,16 +54,11 @@ TEST(SyncCredentialsRule, AcceptsOnlyFourToTwelveCapitalsAndDigits) {
         bool valid;
     };
     const Case cases[] = {
-        {"DANA", "4321", true},
-        {"ABCDEFGHIJKL", "123456789012", true},
-        {"ABC", "4321", false},
-        {"ABCDEFGHIJKLM", "4321", false},
-        {"Dana", "4321", false},
-        {"DAN4", "4321", false},
-        {"DANA", "432", false},
-        {"DANA", "1234567890123", false},
-        {"DANA", "43a1", false},
-        {"", "", false},
+        {"DANA", "4321", true},  {"ABCDEFGHIJKL", "123456789012", true},
+        {"ABC", "4321", false},  {"ABCDEFGHIJKLM", "4321", false},
+        {"Dana", "4321", false}, {"DAN4", "4321", false},
+        {"DANA", "432", false},  {"DANA", "1234567890123", false},
+        {"DANA", "43a1", false}, {"", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidSyncCredentials({c.username, c.pin}), c.valid) << c.username << " " << c.pin;
@@ -153,13 +150,19 @@ TEST_F(SyncCredentialsTest, ADamagedKeyIsNeverReplacedOrUsed) {
 TEST_F(SyncCredentialsTest, AFailedSaveLeavesThePreviousFile) {
     saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
     const std::string before = readFile(authFile());
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), syncIni(), {"dana", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(authFile(), syncIni(), {"dana", "4321"});
+              }),
               "Invalid VESK sync credential format.");
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), data / "missing.ini", {"DANA", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(authFile(), data / "missing.ini", {"DANA", "4321"});
+              }),
               "Cannot read synchronization file.");
     EXPECT_EQ(readFile(authFile()), before);
     fs::create_directories(data / "taken" / "inside");
-    EXPECT_EQ(messageOf([&] { saveSyncCredentials(data / "taken", syncIni(), {"DANA", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  saveSyncCredentials(data / "taken", syncIni(), {"DANA", "4321"});
+              }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     // No temporary sibling is left behind.
     std::size_t entries = 0;
@@ -171,17 +174,21 @@ TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoT
     // The first sign-in makes the user's key (and its folders) too; a disk
     // that lets it down then stores nothing.
     const fs::path keyFolders = config.path() / "Haldrin";
-    const test::WriteCount first =
-        test::countWrites([&] { saveSyncCredentials(data / "measure.dat", syncIni(), {"DANA", "4321"}); });
+    const test::WriteCount first = test::countWrites([&] {
+        saveSyncCredentials(data / "measure.dat", syncIni(), {"DANA", "4321"});
+    });
     for (const test::DiskFailure& failure : test::diskFailures(first)) {
         SCOPED_TRACE(testing::PrintToString(failure));
         fs::remove_all(keyFolders);
         fs::remove(data / "measure.dat");
         {
             const auto disk = failure.writer();
-            EXPECT_THAT([&] { saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"}); },
-                        test::ThrowsWithText(::testing::AnyOf(kCannotProtect, "Cannot write restored image/drawing.",
-                                                              "Cannot flush output file.")));
+            EXPECT_THAT(
+                [&] {
+                    saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
+                },
+                test::ThrowsWithText(::testing::AnyOf(kCannotProtect, "Cannot write restored image/drawing.",
+                                                      "Cannot flush output file.")));
         }
         // Only a failed flush of the folder, after the move, leaves the new file.
         EXPECT_EQ(fs::exists(authFile()), failure.lastFlush);
@@ -196,14 +203,17 @@ TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoT
     fs::remove(credentialKeyPath());
     saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
     const std::string before = readFile(authFile());
-    const test::WriteCount count =
-        test::countWrites([&] { saveSyncCredentials(data / "measure.dat", syncIni(), {"EVAN", "1234"}); });
+    const test::WriteCount count = test::countWrites([&] {
+        saveSyncCredentials(data / "measure.dat", syncIni(), {"EVAN", "1234"});
+    });
     fs::remove(data / "measure.dat");
     for (const test::DiskFailure& failure : test::diskFailures(count)) {
         SCOPED_TRACE(testing::PrintToString(failure));
         {
             const auto disk = failure.writer();
-            EXPECT_EQ(messageOf([&] { saveSyncCredentials(authFile(), syncIni(), {"EVAN", "1234"}); }),
+            EXPECT_EQ(messageOf([&] {
+                          saveSyncCredentials(authFile(), syncIni(), {"EVAN", "1234"});
+                      }),
                       failure.flush ? "Cannot flush output file." : "Cannot write restored image/drawing.");
         }
         EXPECT_EQ(readFile(authFile()) == before, !failure.lastFlush);

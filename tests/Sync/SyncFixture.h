@@ -31,8 +31,8 @@ protected:
     }
 
     void writeSyncIni(const std::string& basePath) const {
-        writeFile(syncIni(), fmt::format("Endpoint=https://localhost:{}{}\nApiKey={}\n", server.port(), basePath,
-                                         kApiKey));
+        writeFile(syncIni(),
+                  fmt::format("Endpoint=https://localhost:{}{}\nApiKey={}\n", server.port(), basePath, kApiKey));
     }
     std::filesystem::path syncIni() const { return data / "sync.ini"; }
 
@@ -53,8 +53,7 @@ protected:
     // A records database in the data folder holding records with these pole numbers.
     Database& database(const std::vector<std::string>& poles = {"P-1", "P-2", "P-3"}) {
         if (!db) {
-            db = std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time",
-                                            false);
+            db = std::make_unique<Database>(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
             for (const std::string& pole : poles) {
                 Inspection record = db->createInspection(std::nullopt);
                 record.poleNumber = pole;

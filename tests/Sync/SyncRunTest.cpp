@@ -157,33 +157,52 @@ TEST_P(SyncRunFailureTest, KeepsEveryRecordAndTheBackup) {
     if (std::find(c.operations.begin(), c.operations.end(), "prepare") != c.operations.end()) expectBackupKept(run);
 }
 
-const std::string kNotSync401 =
-    "Server did not return a VESK sync response (HTTP 401). Verify the IIS deployment.";
-const std::string kNotSync200 =
-    "Server did not return a VESK sync response (HTTP 200). Verify the IIS deployment.";
+const std::string kNotSync401 = "Server did not return a VESK sync response (HTTP 401). Verify the IIS deployment.";
+const std::string kNotSync200 = "Server did not return a VESK sync response (HTTP 200). Verify the IIS deployment.";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SyncRunFailureTest,
-    ::testing::Values(
-        FailedRun{"SignInRefused", R"({"authenticate": [{"status": 401, "fields": {"error": "PIN no longer valid."}}]})",
-                  "PIN no longer valid.", true, {"authenticate"}},
-        FailedRun{"SignInRefusedByAPage", R"({"authenticate": [{"status": 401, "raw": "Unauthorized"}]})",
-                  kNotSync401.c_str(), false, {"authenticate"}},
-        FailedRun{"PrepareRefused", R"({"prepare": [{"status": 401, "fields": {"error": "Session expired."}}]})",
-                  "Session expired.", false, {"authenticate", "prepare"}},
-        FailedRun{"PrepareAnsweredByAPage", R"({"prepare": [{"status": 200, "raw": "<html>Welcome</html>"}]})",
-                  kNotSync200.c_str(), false, {"authenticate", "prepare"}},
-        FailedRun{"PreparedDigestDiffers", R"({"prepare": [{"flip": ["digest"]}]})",
-                  "Uploaded backup hash does not match. Device records retained.", false,
-                  {"authenticate", "prepare"}},
-        FailedRun{"CommitRefused", R"({"commit": [{"status": 401, "fields": {"error": "Session expired."}}]})",
-                  "Session expired.", false, {"authenticate", "prepare", "commit", "receipt"}},
-        FailedRun{"CommitLostAndNotMade", R"({"commit": [{"drop": true}]})", "Sync HTTPS response failed: 52", false,
-                  {"authenticate", "prepare", "commit", "receipt"}},
-        FailedRun{"CommitAndReceiptFail",
-                  R"({"commit": [{"status": 503, "fields": {"error": "Server busy."}}],
+    ::testing::Values(FailedRun{"SignInRefused",
+                                R"({"authenticate": [{"status": 401, "fields": {"error": "PIN no longer valid."}}]})",
+                                "PIN no longer valid.",
+                                true,
+                                {"authenticate"}},
+                      FailedRun{"SignInRefusedByAPage",
+                                R"({"authenticate": [{"status": 401, "raw": "Unauthorized"}]})",
+                                kNotSync401.c_str(),
+                                false,
+                                {"authenticate"}},
+                      FailedRun{"PrepareRefused",
+                                R"({"prepare": [{"status": 401, "fields": {"error": "Session expired."}}]})",
+                                "Session expired.",
+                                false,
+                                {"authenticate", "prepare"}},
+                      FailedRun{"PrepareAnsweredByAPage",
+                                R"({"prepare": [{"status": 200, "raw": "<html>Welcome</html>"}]})",
+                                kNotSync200.c_str(),
+                                false,
+                                {"authenticate", "prepare"}},
+                      FailedRun{"PreparedDigestDiffers",
+                                R"({"prepare": [{"flip": ["digest"]}]})",
+                                "Uploaded backup hash does not match. Device records retained.",
+                                false,
+                                {"authenticate", "prepare"}},
+                      FailedRun{"CommitRefused",
+                                R"({"commit": [{"status": 401, "fields": {"error": "Session expired."}}]})",
+                                "Session expired.",
+                                false,
+                                {"authenticate", "prepare", "commit", "receipt"}},
+                      FailedRun{"CommitLostAndNotMade",
+                                R"({"commit": [{"drop": true}]})",
+                                "Sync HTTPS response failed: 52",
+                                false,
+                                {"authenticate", "prepare", "commit", "receipt"}},
+                      FailedRun{"CommitAndReceiptFail",
+                                R"({"commit": [{"status": 503, "fields": {"error": "Server busy."}}],
                       "receipt": [{"status": 500, "fields": {"error": "Receipts unavailable."}}]})",
-                  "Receipts unavailable.", false, {"authenticate", "prepare", "commit", "receipt"}}),
+                                "Receipts unavailable.",
+                                false,
+                                {"authenticate", "prepare", "commit", "receipt"}}),
     [](const ::testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -80,13 +80,17 @@ TEST_F(SyncSignInTest, ARefusedSignInStoresNothingAndKeepsItsStatus) {
 TEST_F(SyncSignInTest, ASyncIniChangedDuringTheSignInStoresNothing) {
     setReplies(fmt::format(R"({{"authenticate": [{{"apply": true, "append": {{"path": "{}", "text": "\n"}}}}]}})",
                            syncIni().string()));
-    EXPECT_EQ(messageOf([&] { (void)signInAndStore(data.path(), {"DANA", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  (void)signInAndStore(data.path(), {"DANA", "4321"});
+              }),
               "Sync configuration changed. Try again.");
     EXPECT_FALSE(std::filesystem::exists(data / "sync-auth.dat"));
 }
 
 TEST_F(SyncSignInTest, MalformedCredentialsNeverReachTheServer) {
-    EXPECT_EQ(messageOf([&] { (void)signInAndStore(data.path(), {"dana", "4321"}); }),
+    EXPECT_EQ(messageOf([&] {
+                  (void)signInAndStore(data.path(), {"dana", "4321"});
+              }),
               "Invalid VESK sync credential format.");
     EXPECT_TRUE(server.requests().empty());
 }

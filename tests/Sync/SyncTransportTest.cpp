@@ -90,25 +90,23 @@ TEST_F(SyncTransportTest, EveryReplyThatIsNotASuccessFailsWithItsOwnSentence) {
     const std::string notSync = "Server did not return a VESK sync response (HTTP {}). Verify the IIS deployment.";
     struct Case {
         const char* name;
-        std::string reply;                // a test server script entry
-        std::optional<int> httpStatus;    // set: an HttpError of this status
+        std::string reply;              // a test server script entry
+        std::optional<int> httpStatus;  // set: an HttpError of this status
         std::string message;
     };
     const Case cases[] = {
-        {"a web page with status 200", R"({"status": 200, "raw": "<html><body>Welcome</body></html>"})",
-         std::nullopt, fmt::format(fmt::runtime(notSync), 200)},
+        {"a web page with status 200", R"({"status": 200, "raw": "<html><body>Welcome</body></html>"})", std::nullopt,
+         fmt::format(fmt::runtime(notSync), 200)},
         {"a redirect with a web page",
          fmt::format(R"({{"status": 302, "raw": "<a>moved</a>", "location": "https://localhost:{}/?op=x"}})",
                      server.port()),
          std::nullopt, fmt::format(fmt::runtime(notSync), 302)},
         {"a redirect with a sync message",
-         fmt::format(R"({{"status": 302, "fields": {{}}, "location": "https://localhost:{}/?op=x"}})",
-                     server.port()),
+         fmt::format(R"({{"status": 302, "fields": {{}}, "location": "https://localhost:{}/?op=x"}})", server.port()),
          302, "Sync request failed."},
         {"a refusal with its error", R"({"status": 401, "fields": {"error": "Session expired."}})", 401,
          "Session expired."},
-        {"a refusal without error", R"({"status": 500, "fields": {"reason": "full"}})", 500,
-         "Sync request failed."},
+        {"a refusal without error", R"({"status": 500, "fields": {"reason": "full"}})", 500, "Sync request failed."},
         {"a refusal that is no sync message", R"({"status": 401, "raw": "Unauthorized"})", std::nullopt,
          fmt::format(fmt::runtime(notSync), 401)},
         {"a reply of 8 MiB + 1", R"({"status": 200, "message_size": 8388609})", std::nullopt,
@@ -164,7 +162,9 @@ TEST_F(SyncTransportTest, RequestsThatCannotBeSentAreRefusedBeforeAnyConnection)
         ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSyncUploadLimit + 1)), 0);
         ::close(fd);
     }
-    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "prepare", {{"inspector", "D"}}, large); }),
+    EXPECT_EQ(messageOf([&] {
+                  (void)syncRequest(settings(), "prepare", {{"inspector", "D"}}, large);
+              }),
               "Sync archive exceeds 2 GB. Use a manual backup and contact the administrator.");
     test::writeFile(data / "small.veskbackup", "x");
     EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "prepare", {}, data / "small.veskbackup"); }),

@@ -12,16 +12,19 @@ namespace {
 // (neg a) and name[args].
 std::string show(const CalculationNode& node) {
     switch (node.kind) {
-    case CalculationNode::Number: return std::to_string(node.value);
-    case CalculationNode::Name: return node.text;
-    case CalculationNode::Negation: return "(neg " + show(node.children[0]) + ")";
-    case CalculationNode::Operator:
-        return "(" + node.text + " " + show(node.children[0]) + " " + show(node.children[1]) + ")";
-    default: {
-        std::string out = node.text + "[";
-        for (std::size_t i = 0; i < node.children.size(); ++i) out += (i ? "," : "") + show(node.children[i]);
-        return out + "]";
-    }
+        case CalculationNode::Number:
+            return std::to_string(node.value);
+        case CalculationNode::Name:
+            return node.text;
+        case CalculationNode::Negation:
+            return "(neg " + show(node.children[0]) + ")";
+        case CalculationNode::Operator:
+            return "(" + node.text + " " + show(node.children[0]) + " " + show(node.children[1]) + ")";
+        default: {
+            std::string out = node.text + "[";
+            for (std::size_t i = 0; i < node.children.size(); ++i) out += (i ? "," : "") + show(node.children[i]);
+            return out + "]";
+        }
     }
 }
 
@@ -127,15 +130,15 @@ TEST(InvoiceCalculation, LimitsNestingTo24Levels) {
 }
 
 TEST(InvoiceCalculation, LimitsTreesTo256Nodes) {
-    EXPECT_EQ(fault("1" + repeat("+1", 127)), "");  // 255 nodes
+    EXPECT_EQ(fault("1" + repeat("+1", 127)), "");                             // 255 nodes
     EXPECT_EQ(fault("1" + repeat("+1", 128)), "Calculation is too complex.");  // 257 nodes
-    EXPECT_EQ(fault("-1" + repeat("+1", 127)), "");  // 256 nodes
+    EXPECT_EQ(fault("-1" + repeat("+1", 127)), "");                            // 256 nodes
     EXPECT_EQ(fault("-1" + repeat("+1", 127) + "+-1"), "Calculation is too complex.");
 }
 
 TEST(InvoiceCalculation, KnowsReservedNames) {
-    for (const char* name : {"count", "sum", "avg", "min", "max", "abs", "round", "floor", "ceil", "height",
-                             "species", "resistance_any"}) {
+    for (const char* name : {"count", "sum", "avg", "min", "max", "abs", "round", "floor", "ceil", "height", "species",
+                             "resistance_any"}) {
         EXPECT_TRUE(isInvoiceReservedName(name)) << name;
     }
     for (const char* name : {"total", "Sum", "rate", ""}) EXPECT_FALSE(isInvoiceReservedName(name)) << name;
@@ -161,8 +164,7 @@ TEST(InvoiceCalculation, RefusesVariableCycles) {
     EXPECT_EQ(cycle({"a", "b", "c"}, Refs{{"a", {"b", "height"}}, {"b", {"c"}}, {"c", {"count"}}}), "");
     EXPECT_EQ(cycle({"a"}, Refs{{"a", {"a"}}}), "Circular variable reference: a");
     EXPECT_EQ(cycle({"a", "b"}, Refs{{"a", {"b"}}, {"b", {"a"}}}), "Circular variable reference: a");
-    EXPECT_EQ(cycle({"x", "b", "c"}, Refs{{"x", {}}, {"b", {"c"}}, {"c", {"b"}}}),
-              "Circular variable reference: b");
+    EXPECT_EQ(cycle({"x", "b", "c"}, Refs{{"x", {}}, {"b", {"c"}}, {"c", {"b"}}}), "Circular variable reference: b");
     // A diamond is no cycle.
     EXPECT_EQ(cycle({"a", "b", "c", "d"}, Refs{{"a", {"b", "c"}}, {"b", {"d"}}, {"c", {"d"}}, {"d", {}}}), "");
 }

@@ -26,8 +26,9 @@ using test::RawConnection;
 constexpr const char* kEastern = "Eastern Standard Time";
 
 std::string tableNames(const RawConnection& db) {
-    return db.query("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
-                    "type='table' ORDER BY name)");
+    return db.query(
+        "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+        "type='table' ORDER BY name)");
 }
 
 // The tables of a new file, which a migrated file must have.
@@ -69,9 +70,13 @@ TEST_F(LegacyFile, InvoiceDesignsAreConsolidatedUnderUniqueNameKeys) {
                        "ORDER BY design_id"),
               "alpha|pole survey|Pole Survey|1|H1\n"
               "beta|pole survey (2)|POLE SURVEY (2)|0|H2\n"
-              "delta|" + longLabel + "|" + longLabel + "|0|H2\n"
-              "epsilon|" + cutLabel + "|" + cutLabel + "|0|H2\n"
-              "gamma|pole survey (3)|pole survey (3)|1|H1");
+              "delta|" +
+                  longLabel + "|" + longLabel +
+                  "|0|H2\n"
+                  "epsilon|" +
+                  cutLabel + "|" + cutLabel +
+                  "|0|H2\n"
+                  "gamma|pole survey (3)|pole survey (3)|1|H1");
     // The stored design carries its new label.
     const std::string payload = db.query("SELECT payload FROM invoice_designs WHERE design_id='beta'");
     EXPECT_EQ(payload.rfind("<?xml", 0), 0u);

@@ -6,14 +6,10 @@ InvoiceDesign validInvoiceDesign() {
     InvoiceDesign design;
     design.id = "design-1";
     design.layout.bindings = {
-        {"invoice.customer", 40, 100, 200, 14, 10, "left"},
-        {"invoice.address", 40, 120, 200, 28, 9, "left"},
-        {"invoice.date", 400, 100, 150, 14, 10, "right"},
-        {"invoice.number", 400, 120, 150, 14, 10, "right"},
-        {"invoice.total", 450, 0, 120, 20, 12, "right"},
-        {"line.quantity", 40, 0, 60, 20, 10, "center"},
-        {"line.description", 110, 0, 280, 20, 10, "left"},
-        {"line.unitPrice", 400, 0, 80, 20, 10, "right"},
+        {"invoice.customer", 40, 100, 200, 14, 10, "left"}, {"invoice.address", 40, 120, 200, 28, 9, "left"},
+        {"invoice.date", 400, 100, 150, 14, 10, "right"},   {"invoice.number", 400, 120, 150, 14, 10, "right"},
+        {"invoice.total", 450, 0, 120, 20, 12, "right"},    {"line.quantity", 40, 0, 60, 20, 10, "center"},
+        {"line.description", 110, 0, 280, 20, 10, "left"},  {"line.unitPrice", 400, 0, 80, 20, 10, "right"},
         {"line.total", 490, 0, 80, 20, 10, "right"},
     };
     InvoiceItem item;

@@ -39,8 +39,7 @@ TEST(InvoiceText, AppliesTheSharedTextRule) {
 
 TEST(InvoiceText, EscapesAttributeValues) {
     EXPECT_EQ(escapeInvoiceText("label", ""), " label=\"\"");
-    EXPECT_EQ(escapeInvoiceText("label", "A&B <c> \"d\" 'e'"),
-              " label=\"A&amp;B &lt;c&gt; &quot;d&quot; 'e'\"");
+    EXPECT_EQ(escapeInvoiceText("label", "A&B <c> \"d\" 'e'"), " label=\"A&amp;B &lt;c&gt; &quot;d&quot; 'e'\"");
     EXPECT_EQ(escapeInvoiceText("x", "a\tb\nc\rd\r\n"), " x=\"a&#9;b&#10;c&#13;d&#13;&#10;\"");
     EXPECT_EQ(escapeInvoiceText("x", "\xC3\xA9\x7F"), " x=\"\xC3\xA9\x7F\"");
 }
@@ -76,14 +75,14 @@ TEST(InvoiceTemplateNameKey, TrimsAndLowerCases) {
     } cases[] = {
         {"New Invoice", "new invoice"},
         {" \t New INVOICE \r\n", "new invoice"},
-        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},                 // ÉTÉ -> été
-        {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                   // ΣΑ -> σα
-        {"\xD0\x96", "\xD0\xB6"},                                   // Ж -> ж
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                   // Deseret capital, outside the BMP
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // ÉTÉ -> été
+        {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},    // ΣΑ -> σα
+        {"\xD0\x96", "\xD0\xB6"},                    // Ж -> ж
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},    // Deseret capital, outside the BMP
         {"ß", "ß"},
         {std::string(80, 'A'), std::string(80, 'a')},
         {"  " + std::string(80, 'B') + "  ", std::string(80, 'b')},  // 80 bytes after trimming
-        {"a\xC2\xA0", "a\xC2\xA0"},                                 // a no-break space is not trimmed
+        {"a\xC2\xA0", "a\xC2\xA0"},                                  // a no-break space is not trimmed
     };
     for (const auto& c : cases) {
         EXPECT_EQ(invoiceTemplateNameKey(c.label), c.key) << c.label;

@@ -39,9 +39,7 @@ InvoiceItem percentageItem(std::string id, std::string base, std::vector<std::st
     return item;
 }
 
-void useBands(InvoiceDesign& d) {
-    d.layout.mode = "bands";
-}
+void useBands(InvoiceDesign& d) { d.layout.mode = "bands"; }
 
 InvoiceBinding& binding(InvoiceDesign& d, const std::string& key) {
     for (auto& b : d.layout.bindings)
@@ -97,7 +95,11 @@ TEST(InvoiceValidation, IdentityFiltersAndVariables) {
          "Job Number must be up to 16 characters without control characters."},
         {"equal dates", [](auto& d) { d.from = d.to = "2024-02-29"; }, ""},
         {"only to", [](auto& d) { d.to = "2024-03-01"; }, ""},
-        {"reversed", [](auto& d) { d.from = "2024-03-01"; d.to = "2024-02-29"; },
+        {"reversed",
+         [](auto& d) {
+             d.from = "2024-03-01";
+             d.to = "2024-02-29";
+         },
          "Inspection date range is reversed."},
         {"one-digit month", [](auto& d) { d.from = "2024-3-01"; }, "Invalid week ending date."},
         {"no such day", [](auto& d) { d.to = "2023-02-29"; }, "Invalid week ending date."},
@@ -112,31 +114,75 @@ TEST(InvoiceValidation, IdentityFiltersAndVariables) {
              for (int i = 0; i < 33; ++i) d.variables.push_back({"v" + std::to_string(i), "1"});
          },
          "Use at most 32 named variables."},
-        {"variable Sum", [](auto& d) { d.variables = {{"Sum", "1"}}; },
+        {"variable Sum",
+         [](auto& d) {
+             d.variables = {{"Sum", "1"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"variable height", [](auto& d) { d.variables = {{"height", "1"}}; },
+        {"variable height",
+         [](auto& d) {
+             d.variables = {{"height", "1"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"variable a and A", [](auto& d) { d.variables = {{"a", "1"}, {"A", "2"}}; },
+        {"variable a and A",
+         [](auto& d) {
+             d.variables = {{"a", "1"}, {"A", "2"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"variable 1a", [](auto& d) { d.variables = {{"1a", "1"}}; },
+        {"variable 1a",
+         [](auto& d) {
+             d.variables = {{"1a", "1"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"variable with dash", [](auto& d) { d.variables = {{"a-b", "1"}}; },
+        {"variable with dash",
+         [](auto& d) {
+             d.variables = {{"a-b", "1"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"33-byte variable", [](auto& d) { d.variables = {{std::string(33, 'v'), "1"}}; },
+        {"33-byte variable",
+         [](auto& d) {
+             d.variables = {{std::string(33, 'v'), "1"}};
+         },
          "Variable names must be unique identifiers and cannot reuse a field/function name."},
-        {"32-byte variable", [](auto& d) { d.variables = {{"_" + std::string(31, 'v'), "1"}}; }, ""},
-        {"empty expression", [](auto& d) { d.variables = {{"a", ""}}; },
+        {"32-byte variable",
+         [](auto& d) {
+             d.variables = {{"_" + std::string(31, 'v'), "1"}};
+         },
+         ""},
+        {"empty expression",
+         [](auto& d) {
+             d.variables = {{"a", ""}};
+         },
          "Calculation must contain 1-512 characters."},
         {"variables referring forwards",
-         [](auto& d) { d.variables = {{"Total", "Base * 2 + count"}, {"base", "sum(height) + avg(boron_count)"}}; },
+         [](auto& d) {
+             d.variables = {{"Total", "Base * 2 + count"}, {"base", "sum(height) + avg(boron_count)"}};
+         },
          ""},
-        {"aggregate of text", [](auto& d) { d.variables = {{"a", "sum(species)"}}; },
+        {"aggregate of text",
+         [](auto& d) {
+             d.variables = {{"a", "sum(species)"}};
+         },
          "Only numeric fields can be aggregated: species"},
-        {"aggregate of unknown", [](auto& d) { d.variables = {{"a", "max(rods)"}}; }, "Unknown invoice field: rods"},
-        {"direct field in variable", [](auto& d) { d.variables = {{"a", "height * 2"}}; },
+        {"aggregate of unknown",
+         [](auto& d) {
+             d.variables = {{"a", "max(rods)"}};
+         },
+         "Unknown invoice field: rods"},
+        {"direct field in variable",
+         [](auto& d) {
+             d.variables = {{"a", "height * 2"}};
+         },
          "Unknown variable or unsupported direct field: height"},
-        {"self reference", [](auto& d) { d.variables = {{"Rate", "rate + 1"}}; }, "Circular variable reference: rate"},
-        {"two-variable cycle", [](auto& d) { d.variables = {{"b", "a"}, {"a", "b"}}; },
+        {"self reference",
+         [](auto& d) {
+             d.variables = {{"Rate", "rate + 1"}};
+         },
+         "Circular variable reference: rate"},
+        {"two-variable cycle",
+         [](auto& d) {
+             d.variables = {{"b", "a"}, {"a", "b"}};
+         },
          "Circular variable reference: a"},
     });
 }
@@ -153,8 +199,17 @@ TEST(InvoiceValidation, ItemsPricesAndPercentages) {
         {"180-byte description", [](auto& d) { first(d).description = std::string(180, 'd'); }, ""},
         {"unknown kind", [](auto& d) { first(d).kind = "Unit"; },
          "Each item needs a unique ID, description and price from $0 to $1,000,000."},
-        {"fixed at $1,000,000", [](auto& d) { first(d).kind = "fixed"; first(d).cents = 100'000'000; }, ""},
-        {"fixed one cent more", [](auto& d) { first(d).kind = "fixed"; first(d).cents = 100'000'001; },
+        {"fixed at $1,000,000",
+         [](auto& d) {
+             first(d).kind = "fixed";
+             first(d).cents = 100'000'000;
+         },
+         ""},
+        {"fixed one cent more",
+         [](auto& d) {
+             first(d).kind = "fixed";
+             first(d).cents = 100'000'001;
+         },
          "Each item needs a price from $0 to $1,000,000."},
         {"negative price", [](auto& d) { first(d).cents = -1; }, "Each item needs a price from $0 to $1,000,000."},
         {"fixed item keeps untested rules",
@@ -164,22 +219,39 @@ TEST(InvoiceValidation, ItemsPricesAndPercentages) {
              first(d).include = comparison("greater", "species", "x");
          },
          ""},
-        {"rate 1000%", [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {})); d.items[1].rateBps = 100'000; }, ""},
+        {"rate 1000%",
+         [](auto& d) {
+             d.items.push_back(percentageItem("tax", "taxable", {}));
+             d.items[1].rateBps = 100'000;
+         },
+         ""},
         {"rate 1000.01%",
-         [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {})); d.items[1].rateBps = 100'001; },
+         [](auto& d) {
+             d.items.push_back(percentageItem("tax", "taxable", {}));
+             d.items[1].rateBps = 100'001;
+         },
          "Percentage charges must have a rate from 0% to 1000%."},
         {"negative rate",
-         [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {})); d.items[1].rateBps = -1; },
+         [](auto& d) {
+             d.items.push_back(percentageItem("tax", "taxable", {}));
+             d.items[1].rateBps = -1;
+         },
          "Percentage charges must have a rate from 0% to 1000%."},
         {"unknown base", [](auto& d) { d.items.push_back(percentageItem("tax", "all", {})); },
          "Percentage charges must have a rate from 0% to 1000%."},
         {"percentage price untested",
-         [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {})); d.items[1].cents = -5; }, ""},
-        {"taxable base listing items", [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {"inspect"})); },
+         [](auto& d) {
+             d.items.push_back(percentageItem("tax", "taxable", {}));
+             d.items[1].cents = -5;
+         },
+         ""},
+        {"taxable base listing items",
+         [](auto& d) { d.items.push_back(percentageItem("tax", "taxable", {"inspect"})); },
          "Default percentage bases cannot list selected items."},
         {"selected base without items", [](auto& d) { d.items.push_back(percentageItem("tax", "selected", {})); },
          "Select at least one earlier invoice item for the percentage base."},
-        {"selected earlier item", [](auto& d) { d.items.push_back(percentageItem("tax", "selected", {"inspect"})); }, ""},
+        {"selected earlier item", [](auto& d) { d.items.push_back(percentageItem("tax", "selected", {"inspect"})); },
+         ""},
         {"base lists itself", [](auto& d) { d.items.push_back(percentageItem("tax", "selected", {"tax"})); },
          "Percentage bases must refer to distinct earlier invoice items."},
         {"base lists a later item",
@@ -189,7 +261,9 @@ TEST(InvoiceValidation, ItemsPricesAndPercentages) {
          },
          "Percentage bases must refer to distinct earlier invoice items."},
         {"base lists one id twice",
-         [](auto& d) { d.items.push_back(percentageItem("tax", "selected", {"inspect", "inspect"})); },
+         [](auto& d) {
+             d.items.push_back(percentageItem("tax", "selected", {"inspect", "inspect"}));
+         },
          "Percentage bases must refer to distinct earlier invoice items."},
     });
 }
@@ -202,10 +276,9 @@ TEST(InvoiceValidation, UnitItemQuantities) {
         };
     };
     // The catalogue has 14 numeric fields, so 17 names must repeat some: the count is checked first.
-    const std::vector<std::string> numeric = {"boron_count", "superfume_count", "guy_markers", "ground_rods",
-                                              "reading1",    "clearance",       "height",      "original",
-                                              "effective",   "decay_this",      "decay_last",  "section",
-                                              "vintage",     "resistance_any"};
+    const std::vector<std::string> numeric = {
+        "boron_count", "superfume_count", "guy_markers", "ground_rods", "reading1", "clearance", "height",
+        "original",    "effective",       "decay_this",  "decay_last",  "section",  "vintage",   "resistance_any"};
     std::vector<std::string> seventeen = numeric;
     seventeen.insert(seventeen.end(), {"height", "section", "vintage"});
     std::vector<std::string> sixteen(seventeen.begin(), seventeen.end() - 1);
@@ -222,14 +295,28 @@ TEST(InvoiceValidation, UnitItemQuantities) {
         {"sum of one field twice", sumOf({"height", "height"}), "Sum supports distinct numeric fields only."},
         {"sum of unknown field", sumOf({"rods"}), "Unknown invoice field: rods"},
         {"record formula on a field",
-         [](auto& d) { first(d).reducer = "record-formula"; first(d).expression = "height * 2"; }, ""},
-        {"formula on a field", [](auto& d) { first(d).reducer = "formula"; first(d).expression = "height * 2"; },
+         [](auto& d) {
+             first(d).reducer = "record-formula";
+             first(d).expression = "height * 2";
+         },
+         ""},
+        {"formula on a field",
+         [](auto& d) {
+             first(d).reducer = "formula";
+             first(d).expression = "height * 2";
+         },
          "Unknown variable or unsupported direct field: height"},
         {"record formula on an unknown name",
-         [](auto& d) { first(d).reducer = "record-formula"; first(d).expression = "rods"; },
+         [](auto& d) {
+             first(d).reducer = "record-formula";
+             first(d).expression = "rods";
+         },
          "Unknown invoice field: rods"},
         {"record formula on a text field",
-         [](auto& d) { first(d).reducer = "record-formula"; first(d).expression = "species"; },
+         [](auto& d) {
+             first(d).reducer = "record-formula";
+             first(d).expression = "species";
+         },
          "Unknown variable or unsupported direct field: species"},
         {"formula on a variable",
          [](auto& d) {
@@ -241,24 +328,39 @@ TEST(InvoiceValidation, UnitItemQuantities) {
         {"formula without text", [](auto& d) { first(d).reducer = "formula"; },
          "Calculation must contain 1-512 characters."},
         {"32 branches",
-         [](auto& d) { first(d).branches.assign(32, InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "1"}); },
+         [](auto& d) {
+             first(d).branches.assign(32, InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "1"});
+         },
          ""},
         {"33 branches",
-         [](auto& d) { first(d).branches.assign(33, InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "1"}); },
+         [](auto& d) {
+             first(d).branches.assign(33, InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "1"});
+         },
          "Use at most 32 branches per item."},
         {"81-byte branch label",
-         [](auto& d) { first(d).branches = {InvoiceBranch{std::string(81, 'b'), InvoiceCondition{"all", {}, {}, {}}, "1"}}; },
+         [](auto& d) {
+             first(d).branches = {InvoiceBranch{std::string(81, 'b'), InvoiceCondition{"all", {}, {}, {}}, "1"}};
+         },
          "Branch label is too long."},
         {"branch label with line break",
-         [](auto& d) { first(d).branches = {InvoiceBranch{"a\nb", InvoiceCondition{"all", {}, {}, {}}, "1"}}; },
+         [](auto& d) {
+             first(d).branches = {InvoiceBranch{"a\nb", InvoiceCondition{"all", {}, {}, {}}, "1"}};
+         },
          "Branch label is too long."},
         {"branch with bad rule",
-         [](auto& d) { first(d).branches = {InvoiceBranch{"Tall", comparison("equals", "height", "x"), "1"}}; },
+         [](auto& d) {
+             first(d).branches = {InvoiceBranch{"Tall", comparison("equals", "height", "x"), "1"}};
+         },
          "Enter a nonnegative number with at most two decimals."},
-        {"branch on a field", [](auto& d) { first(d).branches = {InvoiceBranch{"Tall", comparison("greater", "height", "50"), "height / 10"}}; },
+        {"branch on a field",
+         [](auto& d) {
+             first(d).branches = {InvoiceBranch{"Tall", comparison("greater", "height", "50"), "height / 10"}};
+         },
          ""},
         {"branch aggregating text",
-         [](auto& d) { first(d).branches = {InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "avg(notes)"}}; },
+         [](auto& d) {
+             first(d).branches = {InvoiceBranch{"", InvoiceCondition{"all", {}, {}, {}}, "avg(notes)"}};
+         },
          "Only numeric fields can be aggregated: notes"},
     });
 }
@@ -273,13 +375,28 @@ TEST(InvoiceValidation, LayoutAndBindings) {
         {"rows above 100", [](auto& d) { d.layout.rowTop = 99; }, "Invoice page and row bands do not fit."},
         {"row of 19", [](auto& d) { d.layout.rowHeight = 19; }, "Invoice page and row bands do not fit."},
         {"row of 101", [](auto& d) { d.layout.rowHeight = 101; }, "Invoice page and row bands do not fit."},
-        {"total inside the rows", [](auto& d) { d.layout.totalTop = 634.99; }, "Invoice page and row bands do not fit."},
+        {"total inside the rows", [](auto& d) { d.layout.totalTop = 634.99; },
+         "Invoice page and row bands do not fit."},
         {"total right below the rows", [](auto& d) { d.layout.totalTop = 635; }, ""},
         {"total too low", [](auto& d) { d.layout.totalTop = 752.01; }, "Invoice page and row bands do not fit."},
         {"total at the limit",
-         [](auto& d) { d.layout.totalTop = 752; binding(d, "invoice.total").h = 40; }, ""},
-        {"capacity 0", [](auto& d) { useBands(d); d.layout.capacity = 0; }, "Invoice page and row bands do not fit."},
-        {"capacity 41", [](auto& d) { useBands(d); d.layout.capacity = 41; }, "Invoice page and row bands do not fit."},
+         [](auto& d) {
+             d.layout.totalTop = 752;
+             binding(d, "invoice.total").h = 40;
+         },
+         ""},
+        {"capacity 0",
+         [](auto& d) {
+             useBands(d);
+             d.layout.capacity = 0;
+         },
+         "Invoice page and row bands do not fit."},
+        {"capacity 41",
+         [](auto& d) {
+             useBands(d);
+             d.layout.capacity = 41;
+         },
+         "Invoice page and row bands do not fit."},
         {"classic capacity 11", [](auto& d) { d.layout.capacity = 11; },
          "The classic form has only twelve slots. Use a repeating layout for additional items."},
         {"13 classic items",
@@ -292,8 +409,14 @@ TEST(InvoiceValidation, LayoutAndBindings) {
              for (int i = 1; i < 12; ++i) d.items.push_back(unitItem("i" + std::to_string(i)));
          },
          ""},
-        {"bands capacity 11", [](auto& d) { useBands(d); d.layout.capacity = 11; }, ""},
-        {"unknown key", [](auto& d) { binding(d, "line.total").key = "line.tax"; }, "Unknown or duplicate layout binding."},
+        {"bands capacity 11",
+         [](auto& d) {
+             useBands(d);
+             d.layout.capacity = 11;
+         },
+         ""},
+        {"unknown key", [](auto& d) { binding(d, "line.total").key = "line.tax"; },
+         "Unknown or duplicate layout binding."},
         {"duplicate key", [](auto& d) { binding(d, "line.total").key = "line.quantity"; },
          "Unknown or duplicate layout binding."},
         {"eight bindings", [](auto& d) { d.layout.bindings.pop_back(); }, "Map all nine invoice output fields."},

@@ -145,7 +145,8 @@ std::vector<InvoiceDesign> corpus() {
     for (int i = 1; i < 100; ++i) {
         InvoiceItem item = many.items.front();
         item.id = "item-" + std::to_string(i);
-        item.include = InvoiceCondition{"all", {}, {}, std::vector<InvoiceCondition>(127, comparison("present", "pole", ""))};
+        item.include =
+            InvoiceCondition{"all", {}, {}, std::vector<InvoiceCondition>(127, comparison("present", "pole", ""))};
         many.items.push_back(item);
     }
     designs.push_back(many);
@@ -252,7 +253,8 @@ TEST(InvoiceXml, HoldsTheElementLimits) {
     const std::string xml = writeInvoiceDesign(validInvoiceDesign());  // 16 elements
     const std::string itemEnd = "</Exclude></Item>";
     // Sum fields of a counted item are kept but not tested, so they fill the count.
-    const std::string atLimit = replaced(xml, itemEnd, "</Exclude>" + repeat("<Sum field=\"x\"/>", 41'943 - 16) + "</Item>");
+    const std::string atLimit =
+        replaced(xml, itemEnd, "</Exclude>" + repeat("<Sum field=\"x\"/>", 41'943 - 16) + "</Item>");
     EXPECT_EQ(readInvoiceDesign(atLimit).items.front().sumFields.size(), 41'943u - 16u);
     EXPECT_EQ(readFault(replaced(atLimit, "<Sum field=\"x\"/>", "<Sum field=\"x\"/><Sum field=\"x\"/>")),
               "Invoice XML is too complex.");
@@ -322,7 +324,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
     const std::vector<ReadCase> cases = {
         // The document
         {"empty", text(""), "Invoice XML is empty or exceeds 2 MB."},
-        {"cut short", [](const std::string& x) { return x.substr(0, x.size() - 3); }, "Cannot read invoice design XML."},
+        {"cut short", [](const std::string& x) { return x.substr(0, x.size() - 3); },
+         "Cannot read invoice design XML."},
         {"end tag mismatch", swap("</Layout>", "</Layou>"), "Cannot read invoice design XML."},
         {"document type", swap("?>", "?><!DOCTYPE VeskInvoice>"), "Cannot read invoice design XML."},
         {"entity", swap("label=\"New Invoice\"", "label=\"&nbsp;\""), "Cannot read invoice design XML."},
@@ -356,7 +359,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
          "Unsupported invoice attribute: alpha"},
         {"other root with unknown attribute",
          [](const std::string& x) {
-             return replaced(replaced(x, "<VeskInvoice format", "<Invoice beta=\"1\" format"), "</VeskInvoice>", "</Invoice>");
+             return replaced(replaced(x, "<VeskInvoice format", "<Invoice beta=\"1\" format"), "</VeskInvoice>",
+                             "</Invoice>");
          },
          "Unsupported invoice attribute: beta"},
         {"other root",
@@ -365,7 +369,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
          },
          "Unsupported .veskinvoice format or field catalog."},
         {"format 03", swap("format=\"3\"", "format=\"03\""), "Unsupported .veskinvoice format or field catalog."},
-        {"format 3 and a blank", swap("format=\"3\"", "format=\"3 \""), "Unsupported .veskinvoice format or field catalog."},
+        {"format 3 and a blank", swap("format=\"3\"", "format=\"3 \""),
+         "Unsupported .veskinvoice format or field catalog."},
         {"format 4", swap("format=\"3\"", "format=\"4\""), "Unsupported .veskinvoice format or field catalog."},
         {"other catalog", swap("inspection-fields-1", "inspection-fields-2"),
          "Unsupported .veskinvoice format or field catalog."},
@@ -379,16 +384,15 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
         {"empty revision", swap("revision=\"0\"", "revision=\"\""), "Invalid invoice integer."},
         {"lone minus", swap("revision=\"0\"", "revision=\"-\""), "Invalid invoice integer."},
         {"decimal revision", swap("revision=\"0\"", "revision=\"1.0\""), "Invalid invoice integer."},
-        {"revision past 64 bits", swap("revision=\"0\"", "revision=\"9223372036854775808\""), "Invalid invoice integer."},
+        {"revision past 64 bits", swap("revision=\"0\"", "revision=\"9223372036854775808\""),
+         "Invalid invoice integer."},
         {"revision -1", swap("revision=\"0\"", "revision=\"-1\""), "Invalid invoice revision."},
         {"revision 1000001", swap("revision=\"0\"", "revision=\"1000001\""), "Invalid invoice revision."},
         {"flag True", swap("published=\"false\"", "published=\"True\""), "Invalid invoice boolean."},
         {"second layout", swap("</Layout>", "</Layout><Layout/>"), "Unknown invoice design element."},
         {"unknown element", swap("</Layout>", "</Layout><Footer/>"), "Unknown invoice design element."},
         {"no layout",
-         [](const std::string& x) {
-             return x.substr(0, x.find("<Layout ")) + x.substr(x.find("</Layout>") + 9);
-         },
+         [](const std::string& x) { return x.substr(0, x.find("<Layout ")) + x.substr(x.find("</Layout>") + 9); },
          "Missing invoice layout."},
         // The layout
         {"unknown layout attribute", swap(" capacity=\"12\"", " capacity=\"12\" dpi=\"72\""),
@@ -396,7 +400,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
         {"no width", swap(" width=\"612.000000\"", ""), "Missing invoice design attribute: width"},
         {"infinite width", swap("width=\"612.000000\"", "width=\"inf\""), "Invalid layout measurement."},
         {"width not a number", swap("width=\"612.000000\"", "width=\"nan\""), "Invalid layout measurement."},
-        {"width too large for a double", swap("width=\"612.000000\"", "width=\"1e999\""), "Invalid layout measurement."},
+        {"width too large for a double", swap("width=\"612.000000\"", "width=\"1e999\""),
+         "Invalid layout measurement."},
         {"width with plus exponent", swap("width=\"612.000000\"", "width=\"1e+3\""), "Invalid layout measurement."},
         {"width with plus", swap("width=\"612.000000\"", "width=\"+612\""), "Invalid layout measurement."},
         {"width with blank", swap("width=\"612.000000\"", "width=\" 612\""), "Invalid layout measurement."},
@@ -431,8 +436,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
         {"item text", swap("<Include>", "x<Include>"), "Unexpected invoice text."},
         {"item without children", swap("expression=\"\">" + kItemRules + "</Item>", "expression=\"\"/>"),
          "Missing include/exclude rule."},
-        {"item without exclude",
-         swap(kItemRules, kInclude + "<Sum field=\"height\"/>"), "Missing include/exclude rule."},
+        {"item without exclude", swap(kItemRules, kInclude + "<Sum field=\"height\"/>"),
+         "Missing include/exclude rule."},
         {"include with attribute", swap("<Include>", "<Include mode=\"x\">"), "Invalid item rule."},
         {"include with two conditions", swap(kIncludeCondition, kIncludeCondition + kIncludeCondition),
          "Invalid item rule."},
@@ -443,7 +448,8 @@ TEST(InvoiceXml, ReaderRefusesEachFaultWithItsSentence) {
         {"branch without condition", swap("</Item>", "<Branch label=\"\" expression=\"1\"/></Item>"),
          "Branch needs one condition group."},
         {"branch with two conditions",
-         swap("</Item>", "<Branch label=\"\" expression=\"1\">" + kIncludeCondition + kIncludeCondition + "</Branch></Item>"),
+         swap("</Item>",
+              "<Branch label=\"\" expression=\"1\">" + kIncludeCondition + kIncludeCondition + "</Branch></Item>"),
          "Branch needs one condition group."},
         {"branch without label", swap("</Item>", "<Branch expression=\"1\">" + kIncludeCondition + "</Branch></Item>"),
          "Missing invoice design attribute: label"},
@@ -483,11 +489,13 @@ TEST(InvoiceXml, ReaderAcceptsEquivalentForms) {
     const InvoiceDesign design = validInvoiceDesign();
     const std::string xml = writeInvoiceDesign(design);
     for (const char* format : {"1", "2"}) {
-        EXPECT_TRUE(readInvoiceDesign(replaced(xml, "format=\"3\"", std::string("format=\"") + format + "\"")) == design);
+        EXPECT_TRUE(readInvoiceDesign(replaced(xml, "format=\"3\"", std::string("format=\"") + format + "\"")) ==
+                    design);
     }
     // Blanks, comments and processing instructions between elements; text in a binding.
     std::string loose = xml;
-    for (const char* tag : {"<Layout ", "<Binding ", "<Item ", "<Include>", "<Exclude>", "</Layout>", "</VeskInvoice>"}) {
+    for (const char* tag :
+         {"<Layout ", "<Binding ", "<Item ", "<Include>", "<Exclude>", "</Layout>", "</VeskInvoice>"}) {
         std::size_t at = 0;
         while ((at = loose.find(tag, at)) != std::string::npos) {
             loose.insert(at, "\r\n\t <!-- note --><?pi x?>");
@@ -502,9 +510,9 @@ TEST(InvoiceXml, ReaderAcceptsEquivalentForms) {
                                           "</VeskInvoice>", "</v:VeskInvoice>");
     EXPECT_TRUE(readInvoiceDesign(prefixed) == design);
     // Optional item attributes keep their defaults; measurements in other forms.
-    const InvoiceDesign sparse = readInvoiceDesign(replaced(
-        replaced(xml, " kind=\"unit\" rateBps=\"0\" taxable=\"false\" percentageBase=\"taxable\"", ""),
-        " expression=\"\"", ""));
+    const InvoiceDesign sparse = readInvoiceDesign(
+        replaced(replaced(xml, " kind=\"unit\" rateBps=\"0\" taxable=\"false\" percentageBase=\"taxable\"", ""),
+                 " expression=\"\"", ""));
     EXPECT_TRUE(sparse == design);
     const InvoiceDesign measured = readInvoiceDesign(replaced(
         replaced(replaced(xml, "width=\"612.000000\"", "width=\"1e3\""), "height=\"792.000000\"", "height=\"792.\""),
@@ -517,7 +525,9 @@ TEST(InvoiceXml, ReaderAcceptsEquivalentForms) {
 
 TEST(InvoiceXml, ConditionsRoundTrip) {
     const InvoiceCondition rule{
-        "all", {}, {},
+        "all",
+        {},
+        {},
         {comparison("equals", "notes", "a&b<c>\"d\"\te\nf\rg"), InvoiceCondition{"none", {}, {}, {chain(3)}}}};
     const std::string written = writeCondition(rule);
     EXPECT_TRUE(written.ends_with("</Condition></Condition>"));

@@ -71,7 +71,7 @@ TEST_F(TimesheetModel, OpensTheWeekThatHoldsToday) {
 }
 
 TEST_F(TimesheetModel, ATodayThatFailsFailsTheScreen) {
-    const auto failing = [] () -> std::int32_t { throw std::runtime_error("Select a supported US time zone."); };
+    const auto failing = []() -> std::int32_t { throw std::runtime_error("Select a supported US time zone."); };
     EXPECT_EQ(messageOf([&] { TimesheetPageModel(db, failing, "Ann Lee", "J", "C"); }),
               "Select a supported US time zone.");
 }
@@ -82,8 +82,8 @@ TEST_F(TimesheetModel, AnyDayWithinFourteenDaysBecomesTheWeekEnding) {
     const struct {
         std::int32_t offset;
         const char* weekEnding;  // none: refused, the week stays
-    } cases[] = {{-15, nullptr}, {-14, "2026-05-27"}, {0, "2026-06-10"}, {14, "2026-06-24"}, {15, nullptr},
-                 {3, "2026-06-13"}};
+    } cases[] = {{-15, nullptr},     {-14, "2026-05-27"}, {0, "2026-06-10"},
+                 {14, "2026-06-24"}, {15, nullptr},       {3, "2026-06-13"}};
     for (const auto& c : cases) {
         const std::string before = model->sheet().weekEnding;
         const std::string message = messageOf([&] { model->chooseWeekEnding(today + c.offset); });
@@ -175,7 +175,7 @@ TEST_F(TimesheetModel, CrewNamesAreOneToTwentySixLettersAndSpacesOnceInAnyCase) 
         const char* refusal;  // none: added
     } cases[] = {
         {"Bo Ray", nullptr},
-        {"  Cy Dunn  ", nullptr},                     // stored without the spaces around it
+        {"  Cy Dunn  ", nullptr},  // stored without the spaces around it
         {std::string(26, 'z'), nullptr},
         {std::string(27, 'z'), "Use 1-26 letters and spaces for the employee name."},
         {"", "Use 1-26 letters and spaces for the employee name."},

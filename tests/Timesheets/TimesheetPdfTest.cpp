@@ -65,9 +65,9 @@ Sheet week(std::size_t rows) {
 }
 
 bool hasColour(const QImage& page, const QRectF& points, const QColor& colour) {
-    const QRect pixels(static_cast<int>(points.left() * kPixelsPerPoint), static_cast<int>(points.top() * kPixelsPerPoint),
-                       static_cast<int>(points.width() * kPixelsPerPoint),
-                       static_cast<int>(points.height() * kPixelsPerPoint));
+    const QRect pixels(
+        static_cast<int>(points.left() * kPixelsPerPoint), static_cast<int>(points.top() * kPixelsPerPoint),
+        static_cast<int>(points.width() * kPixelsPerPoint), static_cast<int>(points.height() * kPixelsPerPoint));
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const QColor c = page.pixelColor(x, y);
@@ -154,8 +154,8 @@ TEST_F(TimesheetPdf, BrandingSwitchedOnCoversTheFormLogoAndReturnAddress) {
     EXPECT_GT(dark(missing, returnAddress), 200);
 
     test::writeLogo(assets_ / "company-logo.png", 240, 120, kCompanyLogoColour);
-    test::writeBranding(assets_.path(), {{"Enabled", "false"}, {"Name", "Haldrin Pole Services"},
-                                         {"Logo", "company-logo.png"}});
+    test::writeBranding(assets_.path(),
+                        {{"Enabled", "false"}, {"Name", "Haldrin Pole Services"}, {"Logo", "company-logo.png"}});
     const QImage off = page(sheet);
     EXPECT_TRUE(hasColour(off, formLogo, kFormLogoColour));
     EXPECT_FALSE(hasColour(off, cover, kCompanyLogoColour));
@@ -175,7 +175,7 @@ TEST_F(TimesheetPdf, BrandingSwitchedOnCoversTheFormLogoAndReturnAddress) {
 
 TEST_F(TimesheetPdf, RowsShowNamesPresentDaysAndTheirTotals) {
     Sheet sheet = week(14);
-    sheet.rows[0].quarters = {};            // nothing entered: name and a total of 0 only
+    sheet.rows[0].quarters = {};                           // nothing entered: name and a total of 0 only
     sheet.rows[1].quarters = {0, {}, {}, {}, {}, {}, {}};  // a day of 0 prints 0
     const QImage first = page(sheet, 0);
     // Inside the grid lines of the cell.
@@ -208,8 +208,10 @@ TEST_F(TimesheetPdf, TheWeekEndingIsPrintedWithEnglishMonthNamesWhateverTheLocal
     const struct {
         const char* day;
         const char* printed;
-    } cases[] = {{"2026-06-06", "June 06, 2026"}, {"2026-01-31", "January 31, 2026"},
-                 {"2025-12-27", "December 27, 2025"}, {"2024-02-29", "February 29, 2024"},
+    } cases[] = {{"2026-06-06", "June 06, 2026"},
+                 {"2026-01-31", "January 31, 2026"},
+                 {"2025-12-27", "December 27, 2025"},
+                 {"2024-02-29", "February 29, 2024"},
                  {"0999-03-01", "March 01, 0999"}};
     for (const auto& c : cases) EXPECT_EQ(printedDate(parseWeekEnding(c.day)), c.printed) << c.day;
     QLocale::setDefault(before);
@@ -268,23 +270,37 @@ TEST_F(TimesheetPdf, FailuresLeaveTheOutputAsItWasAndNoTemporaryFile) {
         std::function<void()> prepare;
         const char* message;
     } cases[] = {
-        {"no inspector", target, sheetWith([](Sheet& s) { s.inspector.clear(); }), {},
+        {"no inspector",
+         target,
+         sheetWith([](Sheet& s) { s.inspector.clear(); }),
+         {},
          "Set an inspector in Settings before generating a timesheet."},
-        {"no rows", target, sheetWith([](Sheet& s) { s.rows.clear(); }), {},
+        {"no rows",
+         target,
+         sheetWith([](Sheet& s) { s.rows.clear(); }),
+         {},
          "Set an inspector in Settings before generating a timesheet."},
-        {"bad week", target, sheetWith([](Sheet& s) { s.weekEnding = "2026-02-30"; }), {},
-         "Invalid week ending date."},
-        {"97 quarters", target, sheetWith([](Sheet& s) { s.rows[2].quarters[6] = 97; }), {},
+        {"bad week", target, sheetWith([](Sheet& s) { s.weekEnding = "2026-02-30"; }), {}, "Invalid week ending date."},
+        {"97 quarters",
+         target,
+         sheetWith([](Sheet& s) { s.rows[2].quarters[6] = 97; }),
+         {},
          "Invalid timesheet hours."},
-        {"negative quarters", target, sheetWith([](Sheet& s) { s.rows[1].quarters[0] = -1; }), {},
+        {"negative quarters",
+         target,
+         sheetWith([](Sheet& s) { s.rows[1].quarters[0] = -1; }),
+         {},
          "Invalid timesheet hours."},
         {"the logo", logo_, week(3), {}, "Choose a different output filename."},
         {"no logo", target, week(3), [&] { fs::rename(logo_, out_ / "moved.png"); },
          "Cannot render the timesheet PDF."},
-        {"not UTF-8", target, sheetWith([](Sheet& s) { s.rows[1].name = "Bad \xFF name"; }), {},
+        {"not UTF-8",
+         target,
+         sheetWith([](Sheet& s) { s.rows[1].name = "Bad \xFF name"; }),
+         {},
          "Invalid timesheet text."},
-        {"invalid branding", target, week(3),
-         [&] { test::writeFile(branding(), "<CompanyBranding version=\"2\"/>"); }, "Unsupported CompanyBranding.xml."},
+        {"invalid branding", target, week(3), [&] { test::writeFile(branding(), "<CompanyBranding version=\"2\"/>"); },
+         "Unsupported CompanyBranding.xml."},
         {"no company logo", target, week(3),
          [&] {
              test::writeBranding(assets_.path(), {{"Enabled", "true"}, {"Name", "A"}, {"Logo", "company-logo.jpg"}});

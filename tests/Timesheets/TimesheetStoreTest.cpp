@@ -55,14 +55,14 @@ TEST_F(TimesheetTables, LoadingCreatesTheWeekAndStampsItWithTheLatestLoad) {
 TEST_F(TimesheetTables, CrewDefaultOverwritesEveryoneAndFillsLaterEmployeesEmptyDays) {
     sheets.addEmployee("Carl");
     sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
-    sheets.setHours(kWeek, 1, 20, 1);                 // Carl's own Monday
-    sheets.setHours(kWeek, 2, 12, 1);                 // Carl's own Tuesday
-    sheets.setHours(kWeek, 1, 32, std::nullopt);      // crew Monday: overwrites Carl's
-    sheets.setHours(kWeek, 2, 40, 0);                 // the inspector's own Tuesday
+    sheets.setHours(kWeek, 1, 20, 1);             // Carl's own Monday
+    sheets.setHours(kWeek, 2, 12, 1);             // Carl's own Tuesday
+    sheets.setHours(kWeek, 1, 32, std::nullopt);  // crew Monday: overwrites Carl's
+    sheets.setHours(kWeek, 2, 40, 0);             // the inspector's own Tuesday
     EXPECT_EQ(query("SELECT day,quarters FROM timesheet_defaults"), "1|32");
 
     sheets.addEmployee("Dee");
-    sheets.setHours(kWeek, 1, 8, std::nullopt);       // Dee has no row yet for any day
+    sheets.setHours(kWeek, 1, 8, std::nullopt);  // Dee has no row yet for any day
     sheets.setHours(kWeek, 3, 16, std::nullopt);
     sheets.addEmployee("Eve");
     sheets.setHours(kWeek, 5, 4, std::nullopt);
@@ -100,8 +100,8 @@ TEST_F(TimesheetTables, EmployeeNames) {
     } cases[] = {
         {"Carl", true},
         {"Mary Ann Smith", true},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},   // 26 letters
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZa", false}, // 27
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},    // 26 letters
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZa", false},  // 27
         {"", false},
         {"   ", false},
         {"Ann\tLee", false},
@@ -114,7 +114,7 @@ TEST_F(TimesheetTables, EmployeeNames) {
         EXPECT_EQ(isValidEmployeeName(c.name), c.valid) << c.name;
         if (!c.valid) {
             EXPECT_THAT([&] { sheets.addEmployee(c.name); }, test::ThrowsWithText<std::invalid_argument>(
-                                                             "Use 1-26 letters and spaces for the employee name."));
+                                                                 "Use 1-26 letters and spaces for the employee name."));
         }
     }
     sheets.addEmployee(" Carl ");
@@ -189,7 +189,7 @@ TEST_F(TimesheetTables, NotesAreCountedInUtf16Units) {
     sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
     std::string notes;
     for (int i = 0; i < 127; ++i) notes += "\xf0\x9f\x8c\xb2";  // a tree: two UTF-16 units
-    sheets.setWeekNotes(kWeek, notes + "x");                           // 255 units
+    sheets.setWeekNotes(kWeek, notes + "x");                    // 255 units
     EXPECT_EQ(sheets.loadWeek(kWeek, "Ann Lee", "J", "C").notes, notes + "x");
     EXPECT_THAT([&] { sheets.setWeekNotes(kWeek, notes + "xy"); },
                 test::ThrowsWithText<std::invalid_argument>("Notes are limited to 255 characters."));
@@ -207,7 +207,8 @@ TEST_F(TimesheetTables, StoredHoursOutOfRangeAreReported) {
     for (const char* values : {"0,7,4", "0,1,97", "0,-1,4", "0,1,'x'", "0,'1x',4"}) {
         test::RawConnection(file).run(std::string("PRAGMA ignore_check_constraints=ON; DELETE FROM timesheet_hours;"
                                                   "INSERT INTO timesheet_hours(ending,employee_id,day,quarters) "
-                                                  "VALUES('2024-06-15',") + values + ");");
+                                                  "VALUES('2024-06-15',") +
+                                      values + ");");
         EXPECT_THAT([&] { sheets.loadWeek(kWeek, "Ann Lee", "J", "C"); },
                     test::ThrowsWithText("Invalid stored timesheet hours."));
     }

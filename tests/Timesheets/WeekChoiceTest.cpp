@@ -20,13 +20,11 @@ TEST(WeekChoice, TheWeekEndsOnTheSaturdayOfTheWeekThatHoldsTheDay) {
         const char* weekEnding;
         std::int32_t weekday;
     } cases[] = {
-        {"2026-06-06", "2026-06-06", 6},  // a Saturday ends its own week
-        {"2026-06-07", "2026-06-13", 0},  // a Sunday begins the next one
-        {"2026-06-10", "2026-06-13", 3},
-        {"1970-01-01", "1970-01-03", 4},  // day 0 was a Thursday
-        {"1969-12-31", "1970-01-03", 3},  // days before 1970 count backwards
-        {"1969-12-27", "1969-12-27", 6},
-        {"2024-12-29", "2025-01-04", 0},  // across the year's end
+        {"2026-06-06", "2026-06-06", 6},                                   // a Saturday ends its own week
+        {"2026-06-07", "2026-06-13", 0},                                   // a Sunday begins the next one
+        {"2026-06-10", "2026-06-13", 3}, {"1970-01-01", "1970-01-03", 4},  // day 0 was a Thursday
+        {"1969-12-31", "1970-01-03", 3},                                   // days before 1970 count backwards
+        {"1969-12-27", "1969-12-27", 6}, {"2024-12-29", "2025-01-04", 0},  // across the year's end
     };
     for (const auto& c : cases) {
         const std::int32_t day = parseWeekEnding(c.day);
@@ -56,9 +54,9 @@ TEST(WeekChoice, TodayIsTheCalendarDayOfTheInspectionTimeZone) {
     const struct {
         const char* zone;
         const char* today;
-    } cases[] = {{"Eastern Standard Time", "2026-06-06"},   // UTC-4 in summer
-                 {"Pacific Standard Time", "2026-06-06"},   // UTC-7
-                 {"Hawaiian Standard Time", "2026-06-06"}}; // UTC-10
+    } cases[] = {{"Eastern Standard Time", "2026-06-06"},    // UTC-4 in summer
+                 {"Pacific Standard Time", "2026-06-06"},    // UTC-7
+                 {"Hawaiian Standard Time", "2026-06-06"}};  // UTC-10
     for (const auto& c : cases) {
         EXPECT_EQ(formatIsoDate(todayInTimeZone(c.zone, lateSaturday)), c.today) << c.zone;
     }

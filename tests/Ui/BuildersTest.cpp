@@ -49,9 +49,7 @@ struct Mark {
     bool bold = false;
 };
 
-Mark markOf(const QLabel* label) {
-    return Mark{label->palette().color(QPalette::WindowText), label->font().bold()};
-}
+Mark markOf(const QLabel* label) { return Mark{label->palette().color(QPalette::WindowText), label->font().bold()}; }
 
 void expectValidMark(const QLabel* label) {
     ASSERT_NE(label, nullptr);
@@ -126,8 +124,8 @@ TEST_F(BuildersTest, ChoiceSelectsTheCurrentValueAndReportsSelections) {
         SCOPED_TRACE(c.name);
         QWidget panel;
         std::vector<std::string> calls;
-        QComboBox* box = choice(&panel, "Species", c.current, c.items,
-                                [&calls](const std::string& v) { calls.push_back(v); }, c.marking);
+        QComboBox* box = choice(
+            &panel, "Species", c.current, c.items, [&calls](const std::string& v) { calls.push_back(v); }, c.marking);
         EXPECT_EQ(box->currentIndex(), c.selected);
         EXPECT_TRUE(calls.empty()) << "no call while building";
         EXPECT_EQ(box->accessibleName(), "Species");
@@ -183,8 +181,8 @@ TEST_F(BuildersTest, TextMarksByTheValidatorAndPassesEveryEdit) {
     auto digitsOnly = [](const std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     };
-    QLineEdit* box = text(&panel, "Pole number", "A1", 10,
-                          [&edits](const std::string& t) { edits.push_back(t); }, true, digitsOnly);
+    QLineEdit* box = text(
+        &panel, "Pole number", "A1", 10, [&edits](const std::string& t) { edits.push_back(t); }, true, digitsOnly);
     panel.show();
     QLabel* label = headerLabel(box);
     expectInvalidMark(label);
@@ -208,8 +206,8 @@ TEST_F(BuildersTest, TextMarksByTheValidatorAndPassesEveryEdit) {
 TEST_F(BuildersTest, TextWithoutValidatorKeepsTheDefaultLabel) {
     QWidget panel;
     std::vector<std::string> edits;
-    QLineEdit* box = text(&panel, "Notes", "", 0,
-                          [&edits](const std::string& t) { edits.push_back(t); }, false, nullptr);
+    QLineEdit* box = text(
+        &panel, "Notes", "", 0, [&edits](const std::string& t) { edits.push_back(t); }, false, nullptr);
     QLabel* label = headerLabel(box);
     const QColor before = label->palette().color(QPalette::WindowText);
     box->setText(QString(300, QLatin1Char('x')));
@@ -225,17 +223,14 @@ struct BrandRun {
     std::vector<std::pair<QString, std::vector<Brand>>> helps;
 };
 
-const std::vector<Brand> kSpecies = {{"SP", "Southern Pine"}, {"DF", "Douglas Fir"},
-                                     {"WC", "Western Red Cedar"}, {"LP", "Lodgepole Pine"}};
+const std::vector<Brand> kSpecies = {
+    {"SP", "Southern Pine"}, {"DF", "Douglas Fir"}, {"WC", "Western Red Cedar"}, {"LP", "Lodgepole Pine"}};
 
-QComboBox* buildBrand(BrandRun& run, const std::string& current,
-                      const std::vector<std::string>& quick) {
+QComboBox* buildBrand(BrandRun& run, const std::string& current, const std::vector<std::string>& quick) {
     brandChoice(
         &run.panel, "Species", current, kSpecies, asset("help-tooltip.svg"),
         [&run](const std::string& code) { run.changes.push_back(code); },
-        [&run](const QString& label, const std::vector<Brand>& brands) {
-            run.helps.emplace_back(label, brands);
-        },
+        [&run](const QString& label, const std::vector<Brand>& brands) { run.helps.emplace_back(label, brands); },
         quick);
     return run.panel.findChild<QComboBox*>();
 }
@@ -371,8 +366,7 @@ TEST_F(BuildersTest, ArrangeColumnsFillsRowsInChildOrder) {
     arrangeColumns(grid.get(), 2);
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
     EXPECT_EQ(grid->rowDefinitionCount(), 3);
-    EXPECT_EQ(cellsOf(grid.get()),
-              (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
+    EXPECT_EQ(cellsOf(grid.get()), (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // The same count again changes nothing, not even a child moved meanwhile.
     grid->place(grid->cells()[4], 2, 1);
     arrangeColumns(grid.get(), 2);
@@ -402,8 +396,7 @@ TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
     EXPECT_EQ(grid->rowDefinitionCount(), 3);
-    EXPECT_EQ(cellsOf(grid.get()),
-              (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
+    EXPECT_EQ(cellsOf(grid.get()), (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // Two columns really stand side by side.
     EXPECT_EQ(grid->cells()[0]->y(), grid->cells()[1]->y());
     EXPECT_LT(grid->cells()[0]->x(), grid->cells()[1]->x());
@@ -437,8 +430,7 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     }
 
     int clicks = 0;
-    std::unique_ptr<GraphicButton> missing(
-        graphicButton(asset("no such picture.png"), "Get GPS", 80));
+    std::unique_ptr<GraphicButton> missing(graphicButton(asset("no such picture.png"), "Get GPS", 80));
     onClick(missing.get(), [&clicks] { ++clicks; });
     missing->resize(100, 80);
     missing->show();
@@ -447,8 +439,8 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     EXPECT_EQ(clicks, 1) << "a button without its picture still works";
     EXPECT_EQ(missing->accessibleName(), "Get GPS");
 
-    std::unique_ptr<GraphicButton> raster(graphicButton(
-        asset("icons/handheld/settingsscreen/optimized/dismiss.png"), "Dismiss", 80));
+    std::unique_ptr<GraphicButton> raster(
+        graphicButton(asset("icons/handheld/settingsscreen/optimized/dismiss.png"), "Dismiss", 80));
     EXPECT_TRUE(raster->hasPicture());
 }
 
@@ -518,8 +510,7 @@ TEST_F(BuildersTest, CompactMenuItemsShrinksEveryButton) {
     auto* first = new QPushButton("FILE", &item);
     auto* second = new QToolButton(&item);
     compactMenuItems(&item);
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(first),
-                                    static_cast<QAbstractButton*>(second)}) {
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(first), static_cast<QAbstractButton*>(second)}) {
         EXPECT_EQ(button->minimumHeight(), 28);
         EXPECT_EQ(button->maximumHeight(), 28);
         EXPECT_EQ(button->font().pixelSize(), 12);

@@ -49,8 +49,8 @@ TEST_F(CommentAbbreviationsTest, TappingCodesAppendsThemAndOnlyDismissCloses) {
             feedback->setText(QString::fromUtf8(e.what()));
         }
     };
-    const InspectionCodeList codes{{"WPH", "Woodpecker holes"}, {"CHK", "Checking, open seasoning checks"},
-                                   {"NOTAG", "Pole tag missing"}};
+    const InspectionCodeList codes{
+        {"WPH", "Woodpecker holes"}, {"CHK", "Checking, open seasoning checks"}, {"NOTAG", "Pole tag missing"}};
     std::unique_ptr<ContentDialog> dialog(makeCommentAbbreviationsDialog(nullptr, codes, 500, choose));
     dialog->resize(360, 480);
     EXPECT_EQ(dialog->title(), "ABREVIATIONS");
@@ -72,8 +72,8 @@ TEST_F(CommentAbbreviationsTest, TappingCodesAppendsThemAndOnlyDismissCloses) {
         ASSERT_NE(wph, nullptr);
         ASSERT_NE(chk, nullptr);
         EXPECT_GE(wph->height(), 44);
-        QTest::mouseClick(wph, Qt::LeftButton);    // 250 + 1 + 3 = 254 units
-        QTest::mouseClick(chk, Qt::LeftButton);    // would be 258: refused
+        QTest::mouseClick(wph, Qt::LeftButton);  // 250 + 1 + 3 = 254 units
+        QTest::mouseClick(chk, Qt::LeftButton);  // would be 258: refused
         feedbackAfterRefusal = feedback->text();
         notes.resize(10);
         QTest::mouseClick(chk, Qt::LeftButton);

@@ -46,11 +46,9 @@ TEST_F(ControlsTest, DialogReportsTheButtonThatClosedIt) {
     const Case cases[] = {
         {"primary", [](ContentDialog& d) { QTest::mouseClick(d.primaryButton(), Qt::LeftButton); },
          DialogResult::Primary},
-        {"secondary",
-         [](ContentDialog& d) { QTest::mouseClick(d.secondaryButton(), Qt::LeftButton); },
+        {"secondary", [](ContentDialog& d) { QTest::mouseClick(d.secondaryButton(), Qt::LeftButton); },
          DialogResult::Secondary},
-        {"close", [](ContentDialog& d) { QTest::mouseClick(d.closeButton(), Qt::LeftButton); },
-         DialogResult::None},
+        {"close", [](ContentDialog& d) { QTest::mouseClick(d.closeButton(), Qt::LeftButton); }, DialogResult::None},
         {"escape", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, DialogResult::None},
         {"return takes the default", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Return); },
          DialogResult::Secondary},
@@ -149,8 +147,8 @@ TEST_F(ControlsTest, TextBlockLimitsItsLinesAndStacksThemAtItsLineHeight) {
         int height;
         bool trimmed;
     };
-    for (const Case& c : {Case{0, lines * 20, false}, Case{1, 20, true}, Case{2, 40, true},
-                          Case{lines, lines * 20, false}}) {
+    for (const Case& c :
+         {Case{0, lines * 20, false}, Case{1, 20, true}, Case{2, 40, true}, Case{lines, lines * 20, false}}) {
         SCOPED_TRACE(c.maxLines);
         block.setMaxLines(c.maxLines);
         EXPECT_EQ(block.heightForWidth(width), c.height);

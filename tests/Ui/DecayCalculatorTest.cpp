@@ -1,8 +1,8 @@
 #include "Ui/DecayCalculator.h"
 
 #include "Screenshots.h"
-#include "UiTestApplication.h"
 #include "Ui/DecayCrossSection.h"
+#include "UiTestApplication.h"
 #include "support/TempDir.h"
 
 #include <QCoroTask>

@@ -92,9 +92,7 @@ TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
 
 TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
     bool showing = false;
-    ShowDialog gate = [&showing](ContentDialog* dialog) {
-        return showDialogGated(dialog, showing, {});
-    };
+    ShowDialog gate = [&showing](ContentDialog* dialog) { return showDialogGated(dialog, showing, {}); };
     ContentDialog open;
     open.setCloseButtonText("Dismiss");
     throughGate(open, showing, {}, [&gate](ContentDialog& d) {
@@ -154,16 +152,13 @@ TEST_F(DialogsTest, MessageDialogUsesAPictureDismissOnlyForAFailedSyncOnAHandhel
         bool picture;
     };
     const Case cases[] = {
-        {"Sync did not finish", true, true},
-        {"Sync did not finish", false, false},
-        {"sync did not finish", true, false},
-        {"Sync Did Not Finish", true, false},
+        {"Sync did not finish", true, true},  {"Sync did not finish", false, false},
+        {"sync did not finish", true, false}, {"Sync Did Not Finish", true, false},
         {"Cannot open record", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.title) + (c.handheld ? " handheld" : " desktop"));
-        std::unique_ptr<ContentDialog> dialog(
-            makeMessageDialog(nullptr, c.title, "Line one\nLine two", c.handheld));
+        std::unique_ptr<ContentDialog> dialog(makeMessageDialog(nullptr, c.title, "Line one\nLine two", c.handheld));
         EXPECT_EQ(dialog->title(), c.title);
         auto* picture = findByAccessibleName<GraphicButton>(dialog.get(), "Dismiss");
         EXPECT_EQ(picture != nullptr, c.picture);
@@ -204,12 +199,12 @@ Confirmation deleteConfirmation(const std::filesystem::path& dismissIcon) {
     c.dialog->setPrimaryButtonText("Delete");
     c.dialog->setCloseButtonText("Cancel");
     c.panel = new QWidget();
-    auto* text = new QLabel("Pole 1234 (inspected 2024-05-02) will be deleted with its photos "
-                            "and drawing. This cannot be undone.");
+    auto* text = new QLabel(
+        "Pole 1234 (inspected 2024-05-02) will be deleted with its photos "
+        "and drawing. This cannot be undone.");
     text->setWordWrap(true);
     appendToPanel(c.panel, text);
-    c.confirmed = graphicalConfirmation(c.dialog.get(), c.panel,
-                                        asset("icons/handheld/optimized/delete record.png"),
+    c.confirmed = graphicalConfirmation(c.dialog.get(), c.panel, asset("icons/handheld/optimized/delete record.png"),
                                         "Confirm delete", dismissIcon);
     return c;
 }
@@ -228,8 +223,7 @@ TEST_F(DialogsTest, ConfirmationFlagIsTrueOnlyAfterContinue) {
          true},
         {"dismiss",
          [](ContentDialog& d) {
-             QTest::mouseClick(findByAccessibleName<GraphicButton>(&d, "Dismiss without continuing"),
-                               Qt::LeftButton);
+             QTest::mouseClick(findByAccessibleName<GraphicButton>(&d, "Dismiss without continuing"), Qt::LeftButton);
          },
          false},
         {"escape", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
@@ -348,8 +342,8 @@ TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {
     for (const Case c : {Case{"keyboard off", false, true}, Case{"no text box", true, false}}) {
         SCOPED_TRACE(c.name);
         ContentDialog dialog;
-        QWidget* content = c.textBox ? static_cast<QWidget*>(new QLineEdit())
-                                     : static_cast<QWidget*>(new QLabel("Saved."));
+        QWidget* content =
+            c.textBox ? static_cast<QWidget*>(new QLineEdit()) : static_cast<QWidget*>(new QLabel("Saved."));
         dialog.setContent(content);
         bool showing = false;
         DialogGateContext context;

@@ -34,10 +34,10 @@ TEST_F(DrawingCanvasTest, MouseStrokesArriveInCanvasUnitsOfTheScaledCanvas) {
 
     QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(128, 128));
     QTest::mouseMove(&canvas, QPoint(128, 53));
-    QTest::mouseMove(&canvas, QPoint(128, 0));    // leaves through (512, 12)
+    QTest::mouseMove(&canvas, QPoint(128, 0));  // leaves through (512, 12)
     QTest::mouseMove(&canvas, QPoint(-4, -4));  // (a null point would mean the centre)
     QTest::mouseMove(&canvas, QPoint(-4, 128));
-    QTest::mouseMove(&canvas, QPoint(78, 128));   // back in through (12, 512)
+    QTest::mouseMove(&canvas, QPoint(78, 128));  // back in through (12, 512)
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(78, 128));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "35|512,512 512,212 512,12 ;35|12,512 312,512 ;");
@@ -55,7 +55,7 @@ TEST_F(DrawingCanvasTest, MouseStrokesArriveInCanvasUnitsOfTheScaledCanvas) {
 
     const QImage shown = canvas.grab().toImage();
     EXPECT_EQ(shown.pixelColor(100, 75), QColor(Qt::black));
-    EXPECT_EQ(shown.pixelColor(100 + 6, 75), QColor(Qt::black));   // 70 units across: about 8 pixels either side
+    EXPECT_EQ(shown.pixelColor(100 + 6, 75), QColor(Qt::black));  // 70 units across: about 8 pixels either side
     EXPECT_EQ(shown.pixelColor(100 + 12, 75), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::white));
 }

@@ -32,9 +32,7 @@ protected:
     void SetUp() override { test::uiApplication(); }
 };
 
-QPushButton* key(QWidget* dialog, const QString& name) {
-    return findByAccessibleName<QPushButton>(dialog, name);
-}
+QPushButton* key(QWidget* dialog, const QString& name) { return findByAccessibleName<QPushButton>(dialog, name); }
 
 QString display(QWidget* dialog) {
     QLabel* value = findByAccessibleName<QLabel>(dialog, "Value");
@@ -94,32 +92,36 @@ TEST_F(KeypadTest, KeySequencesFollowTheFieldRules) {
     const std::vector<Case> cases = {
         {"vintage takes four digits", "vintage", "19", {}, {"8", "5", "7"}, "1985", true, false},
         {"vintage before 1880", "vintage", "18", {}, {"7", "9"}, "1879", false, true},
-        {"vintage next year", "vintage", "", {}, {nextYear.substr(0, 1), nextYear.substr(1, 1),
-                                                   nextYear.substr(2, 1), nextYear.substr(3, 1)},
-         nextYear.c_str(), false, true},
+        {"vintage next year",
+         "vintage",
+         "",
+         {},
+         {nextYear.substr(0, 1), nextYear.substr(1, 1), nextYear.substr(2, 1), nextYear.substr(3, 1)},
+         nextYear.c_str(),
+         false,
+         true},
         {"vintage of three digits", "vintage", "19", {}, {"8"}, "198", false, false},
         {"point on empty clearance", "clearance", "", {}, {"."}, "0.", true, false},
-        {"second point and third decimal ignored", "clearance", "", {}, {".", ".", "5", "0", "1"},
-         "0.50", true, false},
-        {"clearance stops at two decimals", "clearance", "", {}, {"1", "2", ".", "3", "4", "5"},
-         "12.34", true, false},
+        {"second point and third decimal ignored", "clearance", "", {}, {".", ".", "5", "0", "1"}, "0.50", true, false},
+        {"clearance stops at two decimals", "clearance", "", {}, {"1", "2", ".", "3", "4", "5"}, "12.34", true, false},
         {"clearance 99", "clearance", "", {}, {"9", "9"}, "99", true, false},
-        {"clearance 99.5 is out of range", "clearance", "", {}, {"9", "9", ".", "5"}, "99.5",
-         false, true},
+        {"clearance 99.5 is out of range", "clearance", "", {}, {"9", "9", ".", "5"}, "99.5", false, true},
         {"clearance 100 is out of range", "clearance", "", {}, {"1", "0", "0"}, "100", false, true},
-        {"reading takes three digits before the point", "reading1", "", {},
-         {"1", "5", "9", "9"}, "159", true, false},
-        {"price takes seven digits", "invoice_price", "", {},
-         {"1", "0", "0", "0", "0", "0", "0", "0"}, "1000000", true, false},
-        {"price above a million", "invoice_price", "", {}, {"1", "2", "3", "4", "5", "6", "7"},
-         "1234567", false, true},
-        {"price with cents", "invoice_price", "", {}, {"5", ".", "2", "5", "9"}, "5.25", true,
+        {"reading takes three digits before the point", "reading1", "", {}, {"1", "5", "9", "9"}, "159", true, false},
+        {"price takes seven digits",
+         "invoice_price",
+         "",
+         {},
+         {"1", "0", "0", "0", "0", "0", "0", "0"},
+         "1000000",
+         true,
          false},
+        {"price above a million", "invoice_price", "", {}, {"1", "2", "3", "4", "5", "6", "7"}, "1234567", false, true},
+        {"price with cents", "invoice_price", "", {}, {"5", ".", "2", "5", "9"}, "5.25", true, false},
         {"empty price", "invoice_price", "", {}, {}, "", false, false},
         {"quarter hours", "timesheet_hours", "", {}, {"7", ".", "2", "5"}, "7.25", true, false},
         {"hours off the quarter", "timesheet_hours", "", {}, {"7", ".", "3"}, "7.3", false, false},
-        {"hours beyond the day", "timesheet_hours", "", {}, {"2", "4", ".", "5"}, "24.5", false,
-         true},
+        {"hours beyond the day", "timesheet_hours", "", {}, {"2", "4", ".", "5"}, "24.5", false, true},
         {"hours cleared", "timesheet_hours", "8", {}, {"Clear"}, "", false, false},
         {"height takes three digits", "height", "", {}, {"1", "2", "0", "5"}, "120", true, false},
         {"height beyond its limit", "height", "", {}, {"1", "2", "1"}, "121", false, true},
@@ -133,8 +135,7 @@ TEST_F(KeypadTest, KeySequencesFollowTheFieldRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ContentDialog dialog;
-        auto keypad = buildNumericKeypad(&dialog, NumericEntry{c.key, c.initial, c.original},
-                                         c.key, nullptr);
+        auto keypad = buildNumericKeypad(&dialog, NumericEntry{c.key, c.initial, c.original}, c.key, nullptr);
         dialog.show();
         press(&dialog, c.keys);
         EXPECT_EQ(display(&dialog), QString::fromUtf8(c.shown));
@@ -172,10 +173,8 @@ TEST_F(KeypadTest, LayoutDependsOnTheField) {
         std::vector<std::string> grid;
         std::vector<std::string> panel;
     };
-    const std::vector<std::string> withClear = {"7", "8", "9", "4", "5", "6",
-                                                "1", "2", "3", "0", "Clear", "Back"};
-    const std::vector<std::string> withPoint = {"7", "8", "9", "4", "5", "6",
-                                                "1", "2", "3", "0", ".", "Back"};
+    const std::vector<std::string> withClear = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "Clear", "Back"};
+    const std::vector<std::string> withPoint = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", ".", "Back"};
     const char* hint = "0-24 hours; quarter hours: .25, .5, .75";
     const Case cases[] = {
         {"height", false, withClear, {"Value", "<keys>", "Accept"}},
@@ -218,8 +217,8 @@ std::optional<QString> runKeypad(NumericEntry entry, Act act, std::shared_ptr<bo
             reports->push_back(text);
         }
     };
-    return QCoro::waitFor(showNumericDialog(std::move(entry), fieldKey, "Pole height", nullptr, show,
-                                            report, std::move(estimated)));
+    return QCoro::waitFor(
+        showNumericDialog(std::move(entry), fieldKey, "Pole height", nullptr, show, report, std::move(estimated)));
 }
 
 TEST_F(KeypadTest, YieldsTheAcceptedTextOrNothing) {
@@ -230,17 +229,15 @@ TEST_F(KeypadTest, YieldsTheAcceptedTextOrNothing) {
     ASSERT_TRUE(accepted.has_value());
     EXPECT_EQ(*accepted, "45");
 
-    const auto empty = runKeypad(NumericEntry{"height", "", {}},
-                                 [](ContentDialog* d) { press(d, {"Accept"}); });
+    const auto empty = runKeypad(NumericEntry{"height", "", {}}, [](ContentDialog* d) { press(d, {"Accept"}); });
     ASSERT_TRUE(empty.has_value()) << "an empty height is a value";
     EXPECT_EQ(*empty, "");
 
-    const auto back = runKeypad(NumericEntry{"height", "45", {}},
-                                [](ContentDialog* d) { press(d, {"Back"}); });
+    const auto back = runKeypad(NumericEntry{"height", "45", {}}, [](ContentDialog* d) { press(d, {"Back"}); });
     EXPECT_FALSE(back.has_value());
 
-    const auto escape = runKeypad(NumericEntry{"height", "45", {}},
-                                  [](ContentDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    const auto escape =
+        runKeypad(NumericEntry{"height", "45", {}}, [](ContentDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
     EXPECT_FALSE(escape.has_value());
 
     // Accept hidden: clicking where it would be does nothing, Back still closes.
@@ -275,8 +272,8 @@ TEST_F(KeypadTest, RefusedByTheGateYieldsNothingAndShowsNothing) {
     bool shown = false;
     std::vector<QString> reports;
     const auto result = runKeypad(
-        NumericEntry{"height", "45", {}}, [&shown](ContentDialog* d) { shown = d->isVisible(); },
-        nullptr, &showing, &reports);
+        NumericEntry{"height", "45", {}}, [&shown](ContentDialog* d) { shown = d->isVisible(); }, nullptr, &showing,
+        &reports);
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(showing);
     ASSERT_TRUE(test::settle());
@@ -301,8 +298,7 @@ TEST_F(KeypadTest, ReportsAKeypadThatCannotBeShown) {
 TEST_F(KeypadTest, Screenshot) {
     ContentDialog dialog;
     dialog.setTitle("Clearance");
-    auto keypad = buildNumericKeypad(&dialog, NumericEntry{"clearance", "12.5", {}}, "clearance",
-                                     nullptr);
+    auto keypad = buildNumericKeypad(&dialog, NumericEntry{"clearance", "12.5", {}}, "clearance", nullptr);
     dialog.setStyleSheet(applicationStyleSheet());
     dialog.resize(390, 10);
     dialog.show();
@@ -312,8 +308,7 @@ TEST_F(KeypadTest, Screenshot) {
 
     press(&dialog, {"Clear", "1", "0", "0"});
     ASSERT_TRUE(keypad->warning->isOpen());
-    const QImage warning = test::screenshot(*keypad->warning, "numeric-keypad-warning",
-                                            keypad->warning->width());
+    const QImage warning = test::screenshot(*keypad->warning, "numeric-keypad-warning", keypad->warning->width());
     EXPECT_FALSE(warning.isNull());
 }
 

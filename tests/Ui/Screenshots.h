@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLayout>
 #include <QImage>
+#include <QLayout>
 #include <QString>
 #include <QWidget>
 

@@ -28,10 +28,8 @@ TEST(SpliceText, FollowsTheEditingRule) {
         {"backspace at the start", "abc", 0, 0, "", true, 0, "abc", 0},
         {"backspace ignores inserted text", "abc", 3, 0, "Z", true, 0, "ab", 2},
         {"backspace a surrogate pair", "a" + kFace, 3, 0, "", true, 0, "a", 1},
-        {"backspace inside a pair takes one unit", "a" + kFace, 2, 0, "", true, 0,
-         "a" + kFace.mid(1), 1},
-        {"backspace at 1 takes one unit even if low surrogate", kFace.mid(1) + "b", 1, 0, "", true,
-         0, "b", 0},
+        {"backspace inside a pair takes one unit", "a" + kFace, 2, 0, "", true, 0, "a" + kFace.mid(1), 1},
+        {"backspace at 1 takes one unit even if low surrogate", kFace.mid(1) + "b", 1, 0, "", true, 0, "b", 0},
         {"full box without selection", "abcd", 4, 0, "X", false, 4, "abcd", 4},
         {"full box with selection", "abcd", 1, 2, "X", false, 4, "aXd", 2},
         {"insertion cut to the room", "ab", 2, 0, "XYZ", false, 4, "abXY", 4},
@@ -43,8 +41,7 @@ TEST(SpliceText, FollowsTheEditingRule) {
     };
     for (const SpliceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SpliceResult result =
-            spliceText(c.text, c.start, c.length, c.insert, c.backspace, c.maxLength);
+        const SpliceResult result = spliceText(c.text, c.start, c.length, c.insert, c.backspace, c.maxLength);
         EXPECT_EQ(result.text, c.expected);
         EXPECT_EQ(result.caret, c.caret);
     }

@@ -58,9 +58,7 @@ protected:
         window.reset();
     }
 
-    QPushButton* key(const QString& name) const {
-        return findByAccessibleName<QPushButton>(keyboard->root(), name);
-    }
+    QPushButton* key(const QString& name) const { return findByAccessibleName<QPushButton>(keyboard->root(), name); }
 
     void press(const QString& name) {
         QPushButton* button = key(name);
@@ -101,8 +99,7 @@ TEST_F(KeyboardTest, TypesWhatTheKeysSay) {
         {"space", {"A", "SPACE", "B"}, "A B"},
         {"digits", {"123", "1", "0", "ABC", "Z"}, "10Z"},
         {"symbols of row two", {"123", "-", "+", "\"", "'", "?", "/", "@", "#", "%"}, "-+\"'?/@#%"},
-        {"symbols of row three", {"123", "&", kOhm, "(", ")", "<", ">", kOrdinal},
-         "&" + kOhm + "()<>" + kOrdinal},
+        {"symbols of row three", {"123", "&", kOhm, "(", ")", "<", ">", kOrdinal}, "&" + kOhm + "()<>" + kOrdinal},
         {"shift survives the symbols layout", {"Shift", "123", "5", "ABC", "m"}, "5m"},
         {"backspace", {"A", "B", "Backspace", "C"}, "AC"},
     };

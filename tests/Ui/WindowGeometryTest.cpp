@@ -52,8 +52,7 @@ TEST(ConstrainWindowSizing, CapsAtTheWorkAreaAndAtOnePixel) {
     const SizingCase cases[] = {
         // Too tall for the work area: the client height is capped, the width follows.
         {"height cap", {0, 0, 2000, 500}, SizingEdge::Right, kFrame, kWork, {0, 0, 478, 1039}},
-        {"height cap from the bottom edge", {0, 0, 300, 5000}, SizingEdge::Bottom, kFrame, kWork,
-         {0, 0, 478, 1039}},
+        {"height cap from the bottom edge", {0, 0, 300, 5000}, SizingEdge::Bottom, kFrame, kWork, {0, 0, 478, 1039}},
         // A narrow work area caps the width.
         {"width cap", {0, 0, 500, 500}, SizingEdge::Right, kFrame, {0, 0, 300, 2000}, {0, 0, 300, 654}},
         // A zero or negative client becomes 1 wide and nearest(844 / 390) = 2 high.

@@ -2,10 +2,10 @@
 #include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherText.h"
-#include "WeatherTestSupport.h"
 #include "support/HttpsTestServer.h"
 #include "support/Messages.h"
 #include "support/ScopedEnv.h"
+#include "support/WeatherReplies.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -31,9 +31,8 @@ using test::ticksAt;
 
 // One scripted reply of the loopback server.
 QJsonObject reply(int status, const std::string& body, QJsonObject headers = {}) {
-    QJsonObject entry{{"status", status},
-                      {"raw", QString::fromStdString(body)},
-                      {"contentType", "application/geo+json"}};
+    QJsonObject entry{
+        {"status", status}, {"raw", QString::fromStdString(body)}, {"contentType", "application/geo+json"}};
     if (!headers.isEmpty()) entry["headers"] = headers;
     return entry;
 }
@@ -65,8 +64,8 @@ protected:
     ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
     ScopedEnv service{kNwsBaseAddressVariable, base.c_str()};
     // The recorded observations were made at 18:52 to 18:55.
-    const Ticks now = ticksAt(2024, 3, 1, 19);
-    Nws nws{"Orlantic/test (loopback)", std::make_shared<HttpsNwsTransport>(), [this] { return now; }};
+    test::TickClock clock{ticksAt(2024, 3, 1, 19)};
+    Nws nws{"Orlantic/test (loopback)", std::make_shared<HttpsNwsTransport>()};
 };
 
 TEST_F(NwsLoopbackTest, RecordedRepliesGiveTheWeatherText) {
@@ -82,10 +81,10 @@ TEST_F(NwsLoopbackTest, RecordedRepliesGiveTheWeatherText) {
     // The nearest has no wind and the next none at all: the third is complete.
     EXPECT_EQ(observation->stationId, "KFOE");
     EXPECT_EQ(formatObservationText(observation->condition, &*observation), "Light Rain 13mph-NW 41F");
-    EXPECT_EQ(paths(), (std::vector<std::string>{"/points/38.9500,-95.2500", "/gridpoints/TOP/66,46/stations",
-                                                 "/stations/KLWC/observations/latest",
-                                                 "/stations/KTOP/observations/latest",
-                                                 "/stations/KFOE/observations/latest"}));
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"/points/38.9500,-95.2500", "/gridpoints/TOP/66,46/stations",
+                                        "/stations/KLWC/observations/latest", "/stations/KTOP/observations/latest",
+                                        "/stations/KFOE/observations/latest"}));
     for (const auto& request : server.requests()) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.headers.at("accept"), "application/geo+json");

@@ -1,6 +1,6 @@
-#include "support/Messages.h"
 #include "Weather/ObservationReading.h"
-#include "WeatherTestSupport.h"
+#include "support/Messages.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,7 @@ namespace {
 
 using test::ticksAt;
 
-QJsonObject json(const std::string& text) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-}
+QJsonObject json(const std::string& text) { return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(); }
 
 TEST(ObservationReading, UnitConversionTable) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -170,8 +168,9 @@ TEST(ObservationReading, MalformedRepliesFail) {
          "NWS observation has an entry of \"cloudLayers\" that is not an object."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pole::test::messageOf([&] { parseNwsObservation(json(c.reply), test::kHere, test::kHere, "KLWC", now); }),
-                  c.message)
+        EXPECT_EQ(
+            pole::test::messageOf([&] { parseNwsObservation(json(c.reply), test::kHere, test::kHere, "KLWC", now); }),
+            c.message)
             << c.reply;
     }
     // Lists of another type, and a time stamp that is not text, only leave members empty.

@@ -1,5 +1,5 @@
 #include "Weather/RetryAfter.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,7 @@ TEST(RetryAfter, TwoDigitYearsAreTheLatestPastCenturyWhenFarAhead) {
     EXPECT_EQ(parseHttpDate("Sunday, 06-Nov-94 08:49:37 GMT", now), 784111777);
     EXPECT_EQ(parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT", now), 784111777);
     EXPECT_EQ(parseHttpDate("Sun Nov  6 08:49:37 1994", now), 784111777);
-    EXPECT_EQ(parseHttpDate("Wednesday, 01-Mar-73 12:00:00 GMT", now),
-              ticksAt(2073, 3, 1, 12) / kTicksPerSecond);
+    EXPECT_EQ(parseHttpDate("Wednesday, 01-Mar-73 12:00:00 GMT", now), ticksAt(2073, 3, 1, 12) / kTicksPerSecond);
     EXPECT_EQ(parseHttpDate("Thursday, 01-Mar-75 12:00:00 GMT", now), ticksAt(1975, 3, 1, 12) / kTicksPerSecond);
 }
 

@@ -1,9 +1,9 @@
+#include "Weather/WeatherCache.h"
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
-#include "Weather/WeatherCache.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,10 @@ TEST(WeatherCache, TheLineHoldsEveryFieldAndReadsBack) {
     o.observedAt += 4'999'999;  // times are kept in whole seconds
     writeWeatherCache(cache, o);
 
-    EXPECT_EQ(readFile(cache),
-              R"(1 "KLWC" 38.958399999999997 -95.229900000000001 38.950000000000003 -95.25 1709319180 1709319599 1 41 1 )"
-              R"(12.661059413021112 "NW" "Light \"Rain\" \\ Fog/Mist" "Light Rain")");
+    EXPECT_EQ(
+        readFile(cache),
+        R"(1 "KLWC" 38.958399999999997 -95.229900000000001 38.950000000000003 -95.25 1709319180 1709319599 1 41 1 )"
+        R"(12.661059413021112 "NW" "Light \"Rain\" \\ Fog/Mist" "Light Rain")");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{kWeatherCacheFileName});
 
     const auto read = readWeatherCache(cache, kNow);
@@ -91,14 +92,18 @@ TEST(WeatherCache, UnusableLinesAreIgnored) {
     } cases[] = {
         {"version 2", R"(2 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 1 41 1 12.5 "NW" "" "")"},
         {"station latitude 91", R"(1 "KLWC" 91 -95.2299 38.95 -95.25 1709319180 1709319599 1 41 1 12.5 "NW" "" "")"},
-        {"requested longitude 181", R"(1 "KLWC" 38.9584 -95.2299 38.95 181 1709319180 1709319599 1 41 1 12.5 "NW" "" "")"},
+        {"requested longitude 181",
+         R"(1 "KLWC" 38.9584 -95.2299 38.95 181 1709319180 1709319599 1 41 1 12.5 "NW" "" "")"},
         {"temperature 250", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 1 250 1 12.5 "NW" "" "")"},
         {"temperature 250 marked absent",
          R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 0 250 1 12.5 "NW" "" "")"},
         {"wind -1", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 1 41 1 -1 "NW" "" "")"},
-        {"wind 401 marked absent", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 1 41 0 401 "NW" "" "")"},
-        {"observed three hours back", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709308800 1709319599 1 41 1 12.5 "NW" "" "")"},
-        {"observed six minutes ahead", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319960 1709319599 1 41 1 12.5 "NW" "" "")"},
+        {"wind 401 marked absent",
+         R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 1 41 0 401 "NW" "" "")"},
+        {"observed three hours back",
+         R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709308800 1709319599 1 41 1 12.5 "NW" "" "")"},
+        {"observed six minutes ahead",
+         R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319960 1709319599 1 41 1 12.5 "NW" "" "")"},
         {"a time beyond the tick range",
          R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 9223372036854775807 1709319599 1 41 1 12.5 "NW" "" "")"},
         {"nothing observed", R"(1 "KLWC" 38.9584 -95.2299 38.95 -95.25 1709319180 1709319599 0 41 0 12.5 "" "Fog" "")"},

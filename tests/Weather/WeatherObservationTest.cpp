@@ -1,5 +1,5 @@
 #include "Weather/WeatherObservation.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@ using test::kMinute;
 using test::ticksAt;
 
 // The latitude as far north of the position along its meridian as the miles.
-double latitudeMilesNorth(Position from, double miles) { return from.latitude + miles / 3958.76 / 0.017453292519943295; }
+double latitudeMilesNorth(Position from, double miles) {
+    return from.latitude + miles / 3958.76 / 0.017453292519943295;
+}
 
 TEST(WeatherObservation, UsableObservationTable) {
     const Ticks now = ticksAt(2024, 3, 1, 12);

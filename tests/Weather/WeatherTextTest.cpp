@@ -1,5 +1,5 @@
 #include "Weather/WeatherText.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST(WeatherText, WindTextTable) {
         {3.0, 90.0, "KLWC 011853Z VRB03KT 10SM", "VRB"},
         {3.0, std::nullopt, "VRB05G15KT", "VRB"},
         {3.0, std::nullopt, "KLWC VRB02MPS", "VRB"},
-        {3.0, 90.0, "KLWC XVRB03KT", "E"},      // not a word of its own
+        {3.0, 90.0, "KLWC XVRB03KT", "E"},  // not a word of its own
         {3.0, 90.0, "KLWC VRB03KTS", "E"},
         {3.0, 90.0, "KLWC VRBKT", "E"},
         {3.0, 90.0, "KLWC VRB03G", "E"},

@@ -1,11 +1,11 @@
 #include "support/Command.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
-#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
 
 namespace pole::test {
 
@@ -41,8 +41,6 @@ CommandResult runProgram(const std::vector<std::string>& argv) {
     return result;
 }
 
-std::string systemPython() {
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
+std::string systemPython() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 }  // namespace pole::test

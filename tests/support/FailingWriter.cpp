@@ -56,6 +56,22 @@ int FailingWriter::flush(const std::filesystem::path& target, FlushTarget kind, 
     return rc;
 }
 
+void FailingWriter::refuseRemovals(int error) {
+    std::lock_guard lock(mutex_);
+    removalError_ = error;
+}
+
+int FailingWriter::remove(const std::filesystem::path&, CallRef<int()> erase) noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (removalError_ != 0) {
+            errno = removalError_;
+            return -1;
+        }
+    }
+    return erase();
+}
+
 std::size_t FailingWriter::written() const {
     std::lock_guard lock(mutex_);
     return written_;

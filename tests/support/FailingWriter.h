@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -42,6 +42,9 @@ public:
     ssize_t write(const std::filesystem::path& file, std::size_t size,
                   CallRef<ssize_t(std::size_t)> put) noexcept override;
     int flush(const std::filesystem::path& target, FlushTarget kind, CallRef<int()> sync) noexcept override;
+    // Removals fail with the error, leaving everything in place (0: they are done).
+    void refuseRemovals(int error);
+    int remove(const std::filesystem::path& target, CallRef<int()> erase) noexcept override;
 
     // Bytes that reached files, writes refused, and the flushes in order.
     std::size_t written() const;
@@ -56,6 +59,7 @@ private:
     int error_;
     std::size_t written_ = 0;
     std::size_t refused_ = 0;
+    int removalError_ = 0;
     std::vector<Flush> flushes_;
     std::size_t flushesAllowed_ = kUnlimited;
     std::size_t flushesAsked_ = 0;

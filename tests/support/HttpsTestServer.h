@@ -16,13 +16,13 @@ namespace pole::test {
 
 // One request as the test server received it.
 struct ServerRequest {
-    std::string op;                                // the "op" of the query
+    std::string op;  // the "op" of the query
     std::string method;
-    std::string path;                              // path and query as sent
-    std::map<std::string, std::string> headers;    // names in lower case
+    std::string path;                            // path and query as sent
+    std::map<std::string, std::string> headers;  // names in lower case
     std::uint64_t bodyLength = 0;
-    std::string bodySha256;                        // lower-case hex
-    std::string bodyHead;                          // first 16 bytes, lower-case hex
+    std::string bodySha256;                                    // lower-case hex
+    std::string bodyHead;                                      // first 16 bytes, lower-case hex
     std::optional<std::map<std::string, std::string>> fields;  // a sync message body
 };
 

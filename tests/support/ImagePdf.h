@@ -58,7 +58,8 @@ inline void expectImagePagePdf(const std::filesystem::path& pdf, int pages, int 
 
     // Rendered at 12 pixels per inch.
     TempDir rendered;
-    const CommandResult render = runProgram({"pdftoppm", "-r", "12", "-png", pdf.string(), (rendered / "page").string()});
+    const CommandResult render =
+        runProgram({"pdftoppm", "-r", "12", "-png", pdf.string(), (rendered / "page").string()});
     ASSERT_EQ(render.exitCode, 0) << render.output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(rendered.path())) {

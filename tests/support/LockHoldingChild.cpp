@@ -1,10 +1,10 @@
 #include "support/LockHoldingChild.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
 
 namespace pole::test {
 

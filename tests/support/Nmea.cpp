@@ -1,7 +1,7 @@
 #include "support/Nmea.h"
 
-#include <ctime>
 #include <fmt/format.h>
+#include <ctime>
 
 namespace pole::test {
 

@@ -167,7 +167,8 @@ struct PowerLoss::State {
         if (name.ends_with("-journal") || name.ends_with("-wal")) {
             const auto synced = folderSyncedFor.find(target);
             if (synced == folderSyncedFor.end() || synced->second != entry->inode) {
-                if (const auto parent = hold(target.parent_path())) durableFolders[parent->inode] = list(target.parent_path());
+                if (const auto parent = hold(target.parent_path()))
+                    durableFolders[parent->inode] = list(target.parent_path());
                 folderSyncedFor[target] = entry->inode;
             }
         }
@@ -244,7 +245,8 @@ struct PowerLoss::State {
         try {
             // The live folders as the system's cache holds them.
             std::map<Inode, Listing> current;
-            const std::function<void(const fs::path&, const Inode&)> walk = [&](const fs::path& folder, const Inode& inode) {
+            const std::function<void(const fs::path&, const Inode&)> walk = [&](const fs::path& folder,
+                                                                                const Inode& inode) {
                 Listing listing = list(folder);
                 for (const auto& [name, entry] : listing) {
                     if (entry.folder) walk(folder / name, entry.inode);

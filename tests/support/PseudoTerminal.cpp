@@ -4,13 +4,13 @@
 
 // termios2 reads and sets any rate; it cannot share a file with <termios.h>.
 #include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace pole::test {
 
@@ -108,8 +108,7 @@ void FakeGpsReceiver::run() {
 std::string FakeGpsReceiver::fixBurst(std::int64_t unixSeconds) {
     const std::string time = nmeaTimeField(unixSeconds);
     return nmeaSentence("GPGGA," + time + ",4304.386,N,08924.072,W,1,07,1.2,262.0,M,-33.9,M,,") +
-           nmeaSentence("GPRMC," + time + ",A,4304.386,N,08924.072,W,0.5,87.0," + nmeaDateField(unixSeconds) +
-                        ",,,A") +
+           nmeaSentence("GPRMC," + time + ",A,4304.386,N,08924.072,W,0.5,87.0," + nmeaDateField(unixSeconds) + ",,,A") +
            nmeaSentence("GPGSA,A,3,02,05,12,15,18,24,29,,,,,,2.1,1.2,1.7") +
            nmeaSentence("GPGSV,3,1,09,02,45,120,41,05,60,040,44,12,30,300,38,15,12,200,30") +
            nmeaSentence("GPGSV,3,2,09,18,70,010,46,24,25,090,35,29,55,250,43,31,05,330,") +

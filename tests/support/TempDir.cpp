@@ -1,11 +1,11 @@
 #include "support/TempDir.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,8 @@ namespace {
 std::uint32_t field(const std::string& bytes, std::size_t at, int width) {
     if (at + width > bytes.size()) throw std::runtime_error("ZIP field out of range");
     std::uint32_t value = 0;
-    for (int i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return value;
 }
 }  // namespace

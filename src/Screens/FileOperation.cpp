@@ -1,0 +1,107 @@
+#include "Screens/FileOperation.h"
+
+#include "Configuration/ExportDefinitions.h"
+#include "Core/Files.h"
+#include "Records/Database.h"
+#include "Records/Schema.h"
+#include "Reports/AccessExport.h"
+#include "Reports/ExcelWorkbook.h"
+#include "Reports/ExportTable.h"
+#include "Reports/GeoPackageExport.h"
+
+#include <QString>
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace pole::screens {
+namespace {
+
+// In the order of the enumeration.
+const std::array<FileOperationInfo, 5> kOperations{{
+    {true, "Save database backup", "ZUNO VESK backup", "*.veskbackup", "veskbackup", "", 0, "Backup saved",
+     "Saving backup..."},
+    {false, "Select ZUNO VESK backup", "ZUNO VESK backup", "*.veskbackup", "veskbackup", "", 0, "Restore complete",
+     "Restoring backup..."},
+    {true, "Export Excel workbook", "Excel workbook", "*.xlsx", "xlsx", "ExcelExportFields.xml", 0, "Export saved",
+     "Exporting Excel workbook..."},
+    {true, "Export Microsoft Access database", "Microsoft Access database", "*.accdb", "accdb",
+     "AccessExportFields.xml", 1, "Export saved", "Exporting Access database..."},
+    {true, "Export GeoPackage", "GeoPackage", "*.gpkg", "gpkg", "AccessExportFields.xml", 1, "Export saved",
+     "Exporting GeoPackage..."},
+}};
+
+}  // namespace
+
+const FileOperationInfo& fileOperationInfo(FileOperation operation) {
+    const auto index = static_cast<std::size_t>(operation);
+    if (index >= kOperations.size()) throw std::invalid_argument("Unknown file operation.");
+    return kOperations[index];
+}
+
+std::string suggestedTransferFileName(FileOperation operation) {
+    return std::string("ZUNO VESK Records.") + fileOperationInfo(operation).extension;
+}
+
+std::string fileNameExtension(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") return "";
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    return name.substr(dot);
+}
+
+void checkTransferFileExtension(const fs::path& path, FileOperation operation) {
+    const QString wanted = QStringLiteral(".") + QString::fromUtf8(fileOperationInfo(operation).extension);
+    if (QString::fromStdString(fileNameExtension(path)).compare(wanted, Qt::CaseInsensitive) != 0) {
+        throw std::runtime_error("Select a filename with the displayed file extension.");
+    }
+}
+
+bool isProtectedFile(const fs::path& chosen, const fs::path& database, const fs::path& settingsFile) {
+    if (!database.empty()) {
+        // The write-ahead log holds committed records until they reach the
+        // database file: a file moved over it loses them as surely.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (isSameFile(chosen, fs::path(database.string() + suffix))) return true;
+        }
+    }
+    return !settingsFile.empty() && isSameFile(chosen, settingsFile);
+}
+
+void performFileOperation(FileOperationJob job, Database& database, AccessEngine& accessEngine) {
+    switch (job.operation) {
+        case FileOperation::Backup:
+            database.backup(job.target, schema::kCurrentVersion);
+            return;
+        case FileOperation::Restore:
+            database.restore(job.target, job.dataFolder);
+            return;
+        case FileOperation::ExcelExport:
+        case FileOperation::AccessExport:
+        case FileOperation::GeoPackageExport:
+            break;
+    }
+    const FileOperationInfo& info = fileOperationInfo(job.operation);
+    const ExportDefinition definition = loadExportDefinition(job.assets / info.definitionFile, info.definitionMode);
+    const ExportTable table = buildExportTable(std::move(job.records), definition);
+    switch (job.operation) {
+        case FileOperation::ExcelExport:
+            saveExcelExport(job.target, table);
+            break;
+        case FileOperation::AccessExport:
+            exportAccess(job.target, table, database, accessEngine);
+            break;
+        case FileOperation::GeoPackageExport:
+            exportGeoPackage(job.target, table, database);
+            break;
+        case FileOperation::Backup:
+        case FileOperation::Restore:
+            break;
+    }
+}
+
+}  // namespace pole::screens

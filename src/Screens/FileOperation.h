@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Core/Inspection.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pole {
+class AccessEngine;
+class Database;
+}  // namespace pole
+
+namespace pole::screens {
+
+// The file operations of the file screen's tiles.
+enum class FileOperation : std::int32_t {
+    Backup = 0,
+    Restore = 1,
+    ExcelExport = 2,
+    AccessExport = 3,
+    GeoPackageExport = 4
+};
+
+// What one operation asks of its picker and its work, and how it reports.
+struct FileOperationInfo {
+    bool savePicker = true;       // a save picker; false: an open picker of an existing file
+    const char* pickerTitle;      // "Save database backup", ...
+    const char* filterName;       // "ZUNO VESK backup", ...
+    const char* filterPattern;    // "*.veskbackup", ...
+    const char* extension;        // "veskbackup", without the dot
+    const char* definitionFile;   // the export definition in the assets folder; "" for none
+    std::int32_t definitionMode;  // the definition reader's mode: 0 Excel, 1 Access and GeoPackage
+    const char* successTitle;     // "Backup saved", ...
+    const char* progressText;     // what the screen shows while the work runs
+};
+
+const FileOperationInfo& fileOperationInfo(FileOperation operation);
+
+// The name a save picker suggests: "ZUNO VESK Records." and the extension.
+std::string suggestedTransferFileName(FileOperation operation);
+
+// The extension of the path's file name with its dot, or "" for none: from
+// the last dot to the end, where a dot that begins the name does not count,
+// and "." and ".." have none.
+std::string fileNameExtension(const std::filesystem::path& path);
+
+// Throws "Select a filename with the displayed file extension." unless the
+// path's extension is the operation's, in any letter case.
+void checkTransferFileExtension(const std::filesystem::path& path, FileOperation operation);
+
+// The program's own files that no export, backup or report may be written
+// over: the live records database with its write-ahead log and shared-memory
+// files, and settings.xml. True when the chosen path is one of them.
+bool isProtectedFile(const std::filesystem::path& chosen, const std::filesystem::path& database,
+                     const std::filesystem::path& settingsFile);
+
+// The refusal of a protected file.
+inline constexpr const char* kProtectedFileRefusal = "Choose a file other than the live database or settings.xml.";
+
+// One operation's work, done on a pool thread: the operation, the chosen
+// file and, for the exports, the records as they were when the user chose.
+struct FileOperationJob {
+    FileOperation operation = FileOperation::Backup;
+    std::filesystem::path target;
+    std::vector<Inspection> records;
+    std::filesystem::path assets;
+    std::filesystem::path dataFolder;
+};
+
+// The backup, restore or export itself. Throws the sentence for the user; an
+// export or backup that fails leaves the chosen file as it was.
+void performFileOperation(FileOperationJob job, Database& database, AccessEngine& accessEngine);
+
+}  // namespace pole::screens

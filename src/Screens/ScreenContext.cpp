@@ -1,0 +1,158 @@
+#include "Screens/ScreenContext.h"
+
+#include "Diagnostics/DiagnosticLog.h"
+#include "Documentation/DrawingModel.h"
+#include "Inspection/SaveStatus.h"
+#include "Platform/AppFolders.h"
+#include "Ui/MessageDialogs.h"
+#include "Ui/VirtualKeyboard.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pole::screens {
+namespace {
+
+bool isHandheld(const DeviceSettings& settings) { return settings.Mode == "Handheld"; }
+
+// A new window is given at most two thirds of the screen's height, which
+// squeezes the controls of a tall dialog over each other. Once shown, the
+// dialog takes the height its content needs at its width, within the screen.
+void fitToContent(ui::ContentDialog* dialog) {
+    QTimer::singleShot(0, dialog, [dialog] {
+        QLayout* layout = dialog->layout();
+        if (layout == nullptr || !dialog->isVisible()) return;
+        int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
+                                                 : layout->totalSizeHint().height();
+        if (const QScreen* screen = dialog->screen()) {
+            needed = std::min(needed, screen->availableGeometry().height());
+        }
+        if (needed > dialog->height()) {
+            dialog->resize(dialog->width(), needed);
+        }
+    });
+}
+
+}  // namespace
+
+ScreenContext::ScreenContext() = default;
+ScreenContext::~ScreenContext() = default;
+
+QWidget* ScreenContext::window() const { return frame != nullptr ? frame->window.data() : nullptr; }
+
+QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePanel.data() : nullptr; }
+
+void ScreenContext::createFrame(QWidget* owner, std::function<void(std::string)> ribbonCommand) {
+    frame = std::make_unique<ScreenFrame>(owner, screenKey, std::move(ribbonCommand));
+}
+
+void ScreenContext::setScreen(const std::string& key, const std::string& section) {
+    screenKey = key;
+    if (frame != nullptr) frame->setSectionTitle(section);
+}
+
+void ScreenContext::leavePage() {
+    const std::string next = screenKey;
+    for (const auto& listener : pageListeners_) listener(next);
+    if (frame != nullptr) frame->clearPage();
+}
+
+void ScreenContext::onLeavePage(std::function<void(const std::string&)> listener) {
+    pageListeners_.push_back(std::move(listener));
+}
+
+void ScreenContext::setStatus(const std::string& text) {
+    if (frame != nullptr) frame->setStatus(text);
+}
+
+void ScreenContext::showNotAvailable() {
+    setStatus("Not available in this version.");
+    // Home, settings and the other screens without a status line would
+    // otherwise answer the tap with nothing.
+    if (frame != nullptr && frame->statusText != nullptr && frame->statusText->isHidden()) {
+        reportFailure(QStringLiteral("Not available"), QStringLiteral("Not available in this version."));
+    }
+}
+
+bool ScreenContext::saveInspection() {
+    try {
+        if (database == nullptr) throw std::runtime_error("The records database is not open.");
+        database->savePole(inspection);
+        setStatus(saveStatusText(inspection));
+        return true;
+    } catch (const std::exception& failure) {
+        setStatus(std::string("Save failed: ") + failure.what());
+        if (screenKey == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
+        return false;
+    }
+}
+
+QCoro::Task<ui::DialogResult> ScreenContext::showDialog(ui::ContentDialog* dialog) {
+    ui::DialogGateContext gate;
+    if (frame != nullptr) gate.windowKeyboard = frame->keyboard.get();
+    gate.dialogKeyboard = isHandheld(settings) && settings.VirtualKeyboardEnabled;
+    if (frame != nullptr && frame->layoutGrid != nullptr) {
+        gate.windowContentHeight = frame->layoutGrid->height();
+    } else if (window() != nullptr) {
+        gate.windowContentHeight = window()->height();
+    }
+    try {
+        gate.keyboardDismissIcon = assetsDirectory() / "keyboard-dismiss.svg";
+    } catch (const std::exception&) {
+        // The dismiss key then shows its glyph.
+    }
+    gate.showStatus = [status = frame != nullptr ? frame->statusText : QPointer<QLabel>()](const QString& line) {
+        if (status != nullptr) {
+            status->setText(line);
+        }
+    };
+    if (!dialogOpen && dialog != nullptr) {
+        fitToContent(dialog);
+    }
+    return ui::showDialogGated(dialog, dialogOpen, std::move(gate));
+}
+
+ui::ShowDialog ScreenContext::dialogPresenter() {
+    return [this](ui::ContentDialog* dialog) { return showDialog(dialog); };
+}
+
+QCoro::Task<void> ScreenContext::showMessage(QString title, QString message) {
+    return ui::showMessage(window(), std::move(title), std::move(message), isHandheld(settings), dialogPresenter());
+}
+
+void ScreenContext::reportFailure(QString title, QString message) {
+    ui::reportFailure(window(), std::move(title), std::move(message), isHandheld(settings), dialogPresenter());
+}
+
+void ScreenContext::reportEscaped(const QString& title, std::exception_ptr error) {
+    std::string reason = "Unknown failure.";
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const std::exception& failure) {
+        reason = failure.what();
+    } catch (...) {
+    }
+    logDiagnostic(title.toStdString() + " failed: " + reason);
+    try {
+        reportFailure(title, QString::fromStdString(reason));
+    } catch (const std::exception& failure) {
+        // The log line above is what remains of it.
+        logDiagnostic(std::string("Report not shown: ") + failure.what());
+    }
+}
+
+QCoro::Task<void> ScreenContext::watchFlow(QString title, std::function<QCoro::Task<void>()> work) {
+    try {
+        QCoro::Task<void> flow = work();
+        co_await flow;
+    } catch (...) {
+        reportEscaped(title, std::current_exception());
+    }
+}
+
+}  // namespace pole::screens

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Configuration/DeviceSettings.h"
+#include "Core/Inspection.h"
+#include "Records/Database.h"
+#include "Screens/Navigation.h"
+#include "Screens/ScreenFrame.h"
+#include "Ui/DialogGate.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace pole {
+class DrawingModel;
+}
+
+namespace pole::screens {
+
+// What every screen is built on: the records, the current record and the
+// settings, which outlive any one screen; the frame the screens are shown in;
+// the one-at-a-time dialogs and the status line; and the application's entry
+// points. The application owns one; a screen test builds its own around a
+// temporary database. Everything here runs on the UI thread.
+class ScreenContext {
+public:
+    ScreenContext();
+    ~ScreenContext();
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+
+    // The records database; none before the launch opened it, or after it failed.
+    std::unique_ptr<Database> database;
+    // The current record.
+    Inspection inspection;
+    DeviceSettings settings;
+    // A GPS, camera or other long operation runs: commands that would compete wait.
+    bool busy = false;
+    // A dialog is open: a further one is not shown.
+    bool dialogOpen = false;
+    // The documentation screen's drawing, shared with its canvas; none until
+    // that screen is built for the current record.
+    std::shared_ptr<DrawingModel> drawing;
+    bool drawingSaveFailed = false;
+    // The GPS and cadastral warning a user accepted for a record, by record id.
+    std::map<std::int64_t, std::string> acknowledgedWarnings;
+    // Why the brand and circumference references could not be loaded at the launch.
+    std::string brandWarning;
+    std::string circumferenceWarning;
+    // A tool window or dialog of the settings screen still open, and the action
+    // key its owner takes up once it has gone.
+    QPointer<QWidget> openWindow;
+    QPointer<ui::ContentDialog> openDialog;
+    std::string pendingAction;
+    // Where settings.xml is read and written (it follows the active configuration set).
+    std::function<std::filesystem::path()> settingsFile;
+
+    // The key of the screen on the page ("home", "pole", ...).
+    std::string screenKey;
+    // The frame the screens are shown in; none before the window content exists.
+    std::unique_ptr<ScreenFrame> frame;
+    Navigation navigation;
+
+    // The main window, owner of every dialog; null without a frame.
+    QWidget* window() const;
+    // The page panel that screens fill; null without a frame.
+    QWidget* page() const;
+
+    // Builds the frame into the window; ribbon commands go to the callback.
+    void createFrame(QWidget* window, std::function<void(std::string)> ribbonCommand);
+    // Names the screen on the page and its section (the window's title).
+    void setScreen(const std::string& key, const std::string& section);
+    // Empties the page for the next screen (see ScreenFrame::clearPage); every
+    // page listener learns of it first, with the key of the screen to come.
+    void leavePage();
+    // Called on every leavePage; the listener must live as long as the context.
+    void onLeavePage(std::function<void(const std::string& nextKey)> listener);
+
+    // The line under the page.
+    void setStatus(const std::string& text);
+    // "Not available in this version." for a command that arrives with later
+    // work; also as a message where the screen hides its status line.
+    void showNotAvailable();
+    // Stores the current record and says so on the status line; false (and
+    // "Save failed: " with the reason) when it could not be stored.
+    bool saveInspection();
+
+    // Dialogs, one at a time: while one is open (dialogOpen) a further one is not
+    // shown and yields None at once. A dialog holding a text box gets a keyboard
+    // of its own when the on-screen keyboard is on. A dialog that cannot be shown
+    // yields None and leaves "Dialog unavailable: " and the reason in the status
+    // line.
+    QCoro::Task<ui::DialogResult> showDialog(ui::ContentDialog* dialog);
+    // showDialog in the form the dialog builders take.
+    ui::ShowDialog dialogPresenter();
+    // A message closed by "Dismiss"; completes when it has closed.
+    QCoro::Task<void> showMessage(QString title, QString message);
+    // The same without waiting, for catch handlers; lost while another dialog is open.
+    void reportFailure(QString title, QString message);
+
+    // Runs what a handler starts and nobody awaits: a plain call, or a call that
+    // returns the task of a flow which goes on by itself. Whatever escapes it,
+    // now or when the flow resumes, is logged as "<title> failed: <reason>" and
+    // reported under the title; nothing reaches the event loop. The callable is
+    // kept until the flow has ended.
+    template <typename Work>
+    void start(const QString& title, Work work);
+
+private:
+    void reportEscaped(const QString& title, std::exception_ptr error);
+    QCoro::Task<void> watchFlow(QString title, std::function<QCoro::Task<void>()> work);
+
+    std::vector<std::function<void(const std::string&)>> pageListeners_;
+};
+
+template <typename Work>
+void ScreenContext::start(const QString& title, Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_same_v<Result, QCoro::Task<void>>) {
+        watchFlow(title, std::function<QCoro::Task<void>()>(std::move(work)));
+    } else {
+        try {
+            work();
+        } catch (...) {
+            reportEscaped(title, std::current_exception());
+        }
+    }
+}
+
+}  // namespace pole::screens

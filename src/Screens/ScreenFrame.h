@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenuBar;
+class QScrollArea;
+class QWidget;
+
+namespace pole::ui {
+class VirtualKeyboard;
+}
+
+namespace pole::screens {
+
+// The main window's content, in which every screen is shown: the hidden
+// ribbon, the centred content column with the scrolled page (the page panel
+// above the status line) and the window's on-screen keyboard. Screens fill the
+// page panel; the frame empties it between them.
+class ScreenFrame {
+public:
+    // Builds the content into the window (replacing its layout). The frame
+    // follows the key of the screen shown, kept by its owner; ribbon commands go
+    // to the callback.
+    ScreenFrame(QWidget* window, const std::string& screenKey, std::function<void(std::string)> ribbonCommand);
+    // The keyboard goes; the widgets belong to the window.
+    ~ScreenFrame();
+    ScreenFrame(const ScreenFrame&) = delete;
+    ScreenFrame& operator=(const ScreenFrame&) = delete;
+
+    // "Orlantic - " and the section (two sections have shorter names) in the
+    // window's title; the status line is hidden for the sections whose screens
+    // report in their own way.
+    void setSectionTitle(const std::string& section);
+    // The page's colours, spacing and padding for the shown screen.
+    void applyScreenBackground();
+    // Empties the page for the next screen: the keyboard hides, the page's
+    // widgets leave it at once and are deleted from the event loop (a handler
+    // of the page may still be running), and the page scrolls back to its top.
+    // The status line keeps its text.
+    void clearPage();
+    void setStatus(const std::string& text);
+
+    QPointer<QWidget> window;
+    QPointer<QWidget> layoutGrid;
+    QPointer<QWidget> contentColumn;
+    QPointer<QScrollArea> pageScroller;
+    QPointer<QWidget> pageHost;
+    QPointer<QWidget> pagePanel;
+    QPointer<QLabel> statusText;
+    QPointer<QMenuBar> ribbon;
+    std::unique_ptr<ui::VirtualKeyboard> keyboard;
+    // The screen on the page ("home", "settings", ...); its width rule and padding follow it.
+    const std::string& screenKey;
+    // A page element kept at least as tall as the visible page (the home
+    // screen's layout); none after the page is cleared.
+    QPointer<QWidget> fullHeightElement;
+
+private:
+    void onLayoutResized(int width, int height);
+    void onScrollerResized(int width, int height);
+};
+
+}  // namespace pole::screens

@@ -1,0 +1,569 @@
+// The file screen with its tiles, the file operations it runs (pickers
+// played by the test), the report PDF and clearing all records from it.
+#include "Screens/FileScreen.h"
+
+#include "Configuration/ExportDefinitions.h"
+#include "Core/Files.h"
+#include "Platform/AppFolders.h"
+#include "Records/Database.h"
+#include "Reports/AccessEngine.h"
+#include "Reports/FakeAccessEngine.h"
+#include "Ui/GraphicButton.h"
+#include "support/Command.h"
+#include "support/FailingWriter.h"
+#include "support/ImagePdf.h"
+#include "support/ScreenFixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+using screens::FileOperation;
+
+// An Access engine that holds the export's first call until the test lets
+// it go, then answers as this platform's engine does.
+class GateEngine final : public AccessEngine {
+public:
+    std::shared_ptr<AccessObject> create(std::string_view className) override {
+        {
+            std::unique_lock lock(mutex_);
+            entered_ = true;
+            opened_.wait(lock, [this] { return released_; });
+        }
+        return systemAccessEngine().create(className);
+    }
+    bool entered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+// The file screen on a context whose current record is the Draft 12 beside
+// the Completed records 3 and 7. Its pickers answer with what the test put
+// in `picks` (none: the user cancelled) and note what they were asked.
+class FileScreenTest : public ::testing::Test, public test::ScreenFixture {
+protected:
+    FileScreenTest() {
+        seedRecords();
+        files.pickTransferFile = [this](QWidget*, FileOperation operation) -> std::optional<fs::path> {
+            asked.push_back("transfer " + std::to_string(static_cast<int>(operation)));
+            return nextPick();
+        };
+        files.pickPdfFile = [this](QWidget*, const QString& name, const QString& title) -> std::optional<fs::path> {
+            asked.push_back("pdf " + name.toStdString() + " | " + title.toStdString());
+            return nextPick();
+        };
+        context.navigation.files = [this] {
+            visited.emplace_back("files");
+            files.show();
+        };
+        fs::create_directories(out);
+    }
+    void TearDown() override {
+        gate.release();
+        test::waitUntil([this] { return !context.busy; });
+        test::closeDialogs();
+    }
+
+    std::optional<fs::path> nextPick() {
+        if (picks.empty()) return std::nullopt;
+        std::optional<fs::path> pick = picks.front();
+        picks.erase(picks.begin());
+        return pick;
+    }
+
+    long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
+    std::vector<std::string> poleNumbers() const {
+        std::vector<std::string> numbers;
+        for (const Inspection& record : context.database->searchInspections("")) {
+            numbers.push_back(std::to_string(record.id) + ":" + record.poleNumber);
+        }
+        return numbers;
+    }
+
+    // Completed records 101 to 100 + n of job 7, all on one form page.
+    void storeCompleted(int n, const std::string& disposition = "") {
+        for (int id = 101; id <= 100 + n; ++id) {
+            raw().run(fmt::format(
+                "INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number, "
+                "map_number, location, pole_number, side, disposition) VALUES ({0}, "
+                "'{{00000000-0000-0000-0000-{0:012}}}', '2024-05-03 08:{1:02}:00', 'Completed', 'North Ridge Power', "
+                "'Dana Reyes', 'Rain', '7', 'M-14', 'County Rd 9', 'P-{0}', 'A', '{2}')",
+                id, id % 60, disposition));
+        }
+    }
+
+    // The message of that title, dismissed.
+    std::string message(const QString& title) {
+        ui::ContentDialog* dialog = test::waitForDialog(title);
+        if (dialog == nullptr) return "(no message)";
+        const std::string text = test::dialogMessage(dialog);
+        test::answerDialog(title, QStringLiteral("Dismiss"));
+        return text;
+    }
+
+    QAbstractButton* tileButton(const char* tooltip) const { return test::button(page(), QString::fromUtf8(tooltip)); }
+
+    // Every tile of the screen.
+    static constexpr const char* kTiles[] = {
+        "PDF reports", "Export GeoPackage", "Export Excel", "Export Access", "Time Sheet",
+        "Backup",      "Restore",           "Sync data",    "Back to Home",  "Clear all records"};
+
+    screens::FileScreen files{context};
+    std::vector<std::optional<fs::path>> picks;
+    std::vector<std::string> asked;
+    GateEngine gate;
+    fs::path out = data / "out";
+};
+
+TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
+    files.show();
+    EXPECT_EQ(context.screenKey, "file");
+    EXPECT_EQ(window.windowTitle(), "Orlantic - FILE");
+    ASSERT_TRUE(screenshot("file-screen.png"));
+
+    const struct {
+        const char* tooltip;
+        const char* caption;
+        const char* icon;
+        int row;
+        int column;
+    } tiles[] = {
+        {"PDF reports", "EXPORT PDF", "pdf.png", 0, 0},
+        {"Export GeoPackage", "EXPORT GPKG", "geopackage.png", 0, 1},
+        {"Export Excel", "EXPORT EXCEL", "excel.png", 0, 2},
+        {"Export Access", "EXPORT ACCESS", "access.png", 1, 0},
+        {"Time Sheet", "TIME SHEET", "time.png", 1, 1},
+        {"Backup", "BACKUP", "backup.png", 2, 0},
+        {"Restore", "RESTORE", "restore.png", 2, 1},
+        {"Sync data", "SYNC", "sync.png", 2, 2},
+        {"Back to Home", "BACK", "back_001.png", 3, 0},
+        {"Clear all records", "CLEAR ALL", "clear.png", 3, 2},
+    };
+    std::vector<int> columnX(3, -1);
+    std::vector<int> rowY(4, -1);
+    const int width = tileButton("PDF reports")->width();
+    for (const auto& tile : tiles) {
+        SCOPED_TRACE(tile.tooltip);
+        auto* button = qobject_cast<ui::GraphicButton*>(tileButton(tile.tooltip));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), tile.tooltip);
+        EXPECT_EQ(button->iconFile().filename(), tile.icon);
+        EXPECT_TRUE(button->hasPicture());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_NEAR(button->width(), width, 1);
+        // The caption is the label under the picture in the same tile.
+        const auto* caption = ui::findByAccessibleName<QLabel>(button->parentWidget(), tile.caption);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_GT(caption->mapTo(page(), QPoint()).y(), button->mapTo(page(), QPoint()).y());
+        const QPoint at = button->mapTo(page(), QPoint());
+        if (columnX[tile.column] < 0) columnX[tile.column] = at.x();
+        if (rowY[tile.row] < 0) rowY[tile.row] = at.y();
+        EXPECT_NEAR(at.x(), columnX[tile.column], 1);
+        EXPECT_EQ(at.y(), rowY[tile.row]);
+    }
+    EXPECT_LT(columnX[0], columnX[1]);
+    EXPECT_LT(columnX[1], columnX[2]);
+    EXPECT_LT(rowY[0], rowY[1]);
+    EXPECT_LT(rowY[2], rowY[3]);
+    // No progress while nothing runs.
+    EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
+}
+
+TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
+    context.settings.Mode = "Tablet";
+    context.screenKey = "settings";
+    files.show();
+    EXPECT_EQ(lastVisit(), "home");
+    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(tileButton("Backup"), nullptr);
+
+    context.settings.Mode = "Handheld";
+    files.show();
+    for (const char* tile : {"Time Sheet", "Sync data"}) {
+        SCOPED_TRACE(tile);
+        test::click(page(), tile);
+        EXPECT_EQ(message("Not available"), "Not available in this version.");
+    }
+    test::click(page(), "Back to Home");
+    EXPECT_EQ(lastVisit(), "home");
+}
+
+TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
+    test::writeFile(data / "media" / "12" / "drawing-a.bmp", "BM drawing");
+    raw().run("UPDATE inspections SET drawing_path='12/drawing-a.bmp' WHERE id=12");
+    makeCurrent(12);
+    const std::vector<std::string> before = poleNumbers();
+    files.show();
+
+    const fs::path backup = out / "Records.veskbackup";
+    picks = {backup};
+    test::click(page(), "Backup");
+    EXPECT_EQ(message("Backup saved"), backup.string());
+    EXPECT_EQ(asked, std::vector<std::string>{"transfer 0"});
+    const test::CommandResult integrity = test::runProgram({"sqlite3", backup.string(), "PRAGMA integrity_check"});
+    EXPECT_EQ(integrity.output, "ok\n");
+
+    // The records change after the backup.
+    ASSERT_TRUE(context.database->deleteInspection(3, "{00000000-0000-0000-0000-000000000003}"));
+    context.inspection = context.database->createInspection(std::nullopt);
+    ASSERT_NE(poleNumbers(), before);
+    context.acknowledgedWarnings[7] = "accepted";
+
+    // Declining the question leaves everything and asks for no file.
+    test::click(page(), "Restore");
+    EXPECT_NE(test::dialogText("Restore backup?").indexOf("This replaces the entire local database"), -1);
+    test::screenshotOf(test::openDialog("Restore backup?"), "file-restore-question.png");
+    test::answerDialog("Restore backup?", "Cancel");
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(test::settle());
+    EXPECT_EQ(test::openDialog("Restore complete"), nullptr);
+
+    visited.clear();
+    picks = {backup};
+    test::click(page(), "Restore");
+    test::answerDialog("Restore backup?", "Continue");
+    ui::ContentDialog* done = test::waitForDialog("Restore complete");
+    ASSERT_NE(done, nullptr);
+    // The screen was built again before the message came.
+    EXPECT_EQ(visited, std::vector<std::string>{"files"});
+    EXPECT_EQ(test::dialogMessage(done), backup.string());
+    test::answerDialog("Restore complete", "Dismiss");
+    EXPECT_EQ(asked.back(), "transfer 1");
+    EXPECT_EQ(poleNumbers(), before);
+    EXPECT_EQ(context.inspection.id, 12);  // the newest Draft
+    EXPECT_TRUE(context.acknowledgedWarnings.empty());
+    const Inspection restored = context.database->loadInspection(12);
+    EXPECT_EQ(test::readFile(restored.fields.at("drawing_path")), "BM drawing");
+    EXPECT_FALSE(context.busy);
+}
+
+TEST_F(FileScreenTest, ARestoredDatabaseOpensOnItsNewestDraftElseItsNewestRecordElseANewOne) {
+    const fs::path drafts = out / "drafts.veskbackup";
+    const fs::path completed = out / "completed.veskbackup";
+    const fs::path empty = out / "empty.veskbackup";
+    context.database->backup(drafts, 17);
+    raw().run("DELETE FROM inspections WHERE id=12");
+    context.database->backup(completed, 17);
+    raw().run("DELETE FROM inspections");
+    context.database->backup(empty, 17);
+
+    const struct {
+        fs::path backup;
+        std::int64_t current;
+        const char* screen;  // where the restore was started
+        const char* shown;   // what is shown before the message
+    } cases[] = {
+        {completed, 7, "file", "files"},
+        {drafts, 12, "home", "home"},
+        {empty, 0, "file", "files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backup.filename().string());
+        context.screenKey = c.screen;
+        visited.clear();
+        picks = {c.backup};
+        context.start(QStringLiteral("Restore"), [this] { return files.runFileOperation(FileOperation::Restore); });
+        test::answerDialog("Restore backup?", "Continue");
+        EXPECT_EQ(message("Restore complete"), c.backup.string());
+        EXPECT_EQ(context.inspection.id, c.current);
+        EXPECT_EQ(lastVisit(), c.shown);
+    }
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(FileScreenTest, TheProgramsOwnFilesAndOtherTypesAreRefusedBeforeAnythingIsHeld) {
+    files.show();
+    fs::create_symlink(databaseFile(), out / "live.veskbackup");
+    fs::create_hard_link(settingsFile(), out / "settings.xlsx");
+    const std::string settingsBefore = test::readFile(settingsFile());
+    const struct {
+        const char* tile;
+        fs::path chosen;
+        const char* refusal;
+    } cases[] = {
+        {"Backup", out / "live.veskbackup", "Choose a file other than the live database or settings.xml."},
+        {"Restore", out / "live.veskbackup", "Choose a file other than the live database or settings.xml."},
+        {"Export Excel", out / "settings.xlsx", "Choose a file other than the live database or settings.xml."},
+        {"Export GeoPackage", fs::path(databaseFile().string() + "-wal"),
+         "Select a filename with the displayed file extension."},
+        {"Export Excel", out / "records.csv", "Select a filename with the displayed file extension."},
+        {"Export Excel", settingsFile(), "Select a filename with the displayed file extension."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tile) + " " + c.chosen.string());
+        picks = {c.chosen};
+        test::click(page(), c.tile);
+        if (std::string(c.tile) == "Restore") test::answerDialog("Restore backup?", "Continue");
+        EXPECT_EQ(message("Operation failed"), c.refusal);
+        EXPECT_FALSE(context.busy);
+        for (const char* tile : kTiles) EXPECT_TRUE(tileButton(tile)->isEnabled()) << tile;
+    }
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);
+    EXPECT_EQ(test::folderEntries(out), (std::vector<std::string>{"live.veskbackup", "settings.xlsx"}));
+
+    // A cancelled picker is the end of it; a picker that fails is reported.
+    picks = {std::nullopt};
+    test::click(page(), "Export Excel");
+    EXPECT_TRUE(test::settle());
+    EXPECT_FALSE(context.dialogOpen);
+    files.pickTransferFile = [](QWidget*, FileOperation) -> std::optional<fs::path> {
+        throw std::runtime_error("The file dialog is unavailable.");
+    };
+    test::click(page(), "Backup");
+    EXPECT_EQ(message("Operation failed"), "The file dialog is unavailable.");
+}
+
+TEST_F(FileScreenTest, WhileTheWorkRunsTheScreenIsDisabledAndShowsProgressAndAfterwardsItIsAsItWas) {
+    files.accessEngine = &gate;
+    files.show();
+    // A control that was disabled before stays so.
+    tileButton("Sync data")->setEnabled(false);
+    const fs::path target = out / "Records.accdb";
+    picks = {target};
+    test::click(page(), "Export Access");
+    ASSERT_TRUE(test::waitUntil([this] { return gate.entered(); }));
+
+    EXPECT_TRUE(context.busy);
+    for (const char* tile : kTiles) EXPECT_FALSE(tileButton(tile)->isEnabled()) << tile;
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_NE(ui::findByAccessibleName<QLabel>(page(), "Exporting Access database..."), nullptr);
+    ASSERT_TRUE(screenshot("file-screen-working.png"));
+
+    // The window answers meanwhile; what is reached another way waits its turn.
+    context.start(QStringLiteral("Backup"), [this] { return files.runFileOperation(FileOperation::Backup); });
+    EXPECT_EQ(message("Please wait"), "Wait for the current operation to finish.");
+    context.start(QStringLiteral("Export report"), [this] { return files.exportReportPdf(); });
+    EXPECT_EQ(message("Export report"), "Wait for the current operation to finish.");
+
+    gate.release();
+    // Linux has no Access database engine: the user reads the engine's sentence.
+    EXPECT_EQ(message("Operation failed"), "Microsoft Access data components are unavailable.");
+    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(bar->isVisible());
+    for (const char* tile : kTiles) {
+        EXPECT_EQ(tileButton(tile)->isEnabled(), std::string(tile) != "Sync data") << tile;
+    }
+    EXPECT_TRUE(test::folderEntries(out).empty());
+    EXPECT_EQ(asked, std::vector<std::string>{"transfer 3"});
+}
+
+TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOldFile) {
+    files.show();
+    // Excel: the Completed records 3 and 7 under the definition's headings.
+    const fs::path workbook = out / "Records.XLSX";
+    picks = {workbook};
+    test::click(page(), "Export Excel");
+    EXPECT_EQ(message("Export saved"), workbook.string());
+    EXPECT_EQ(test::runProgram({"unzip", "-tq", workbook.string()}).exitCode, 0);
+    const test::CommandResult rows = test::runProgram({test::systemPython(), "-c",
+                                                       "import openpyxl, sys\n"
+                                                       "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                       "print(sheet.max_row, [c.value for c in sheet[1]][0])",
+                                                       workbook.string()});
+    const ExportDefinition excel = loadExportDefinition(assetsDirectory() / "ExcelExportFields.xml", 0);
+    EXPECT_EQ(rows.output, fmt::format("{} {}\n", excel.records == "saved" ? 3 : 4, excel.fields.front().name));
+
+    // GeoPackage: one feature a record, the columns of the Access definition.
+    const fs::path geopackage = out / "Records.gpkg";
+    picks = {geopackage};
+    test::click(page(), "Export GeoPackage");
+    EXPECT_EQ(message("Export saved"), geopackage.string());
+    const test::CommandResult layer = test::runProgram({"ogrinfo", "-ro", "-so", geopackage.string(), "Inspections"});
+    EXPECT_EQ(layer.exitCode, 0) << layer.output;
+    EXPECT_NE(layer.output.find("Geometry: Point"), std::string::npos) << layer.output;
+    const ExportDefinition access = loadExportDefinition(assetsDirectory() / "AccessExportFields.xml", 1);
+    EXPECT_NE(layer.output.find("\nFeature Count: 3\n"), std::string::npos) << layer.output;
+    for (const ExportField& field : access.fields) {
+        const std::string column =
+            field.source == "record_id" ? "FID Column = record_id\n" : "\n" + field.source + ": ";
+        EXPECT_NE(layer.output.find(column), std::string::npos) << column << layer.output;
+    }
+
+    // Access through an engine that plays one.
+    const auto script = std::make_shared<test::FakeAccessScript>();
+    test::FakeAccessEngine engine(script);
+    files.accessEngine = &engine;
+    const fs::path database = out / "Records.accdb";
+    picks = {database};
+    test::click(page(), "Export Access");
+    EXPECT_EQ(message("Export saved"), database.string());
+    EXPECT_TRUE(fs::exists(database));
+    EXPECT_FALSE(script->log.empty());
+
+    // A backup that runs out of disk leaves the file of that name as it was.
+    const fs::path backup = out / "Records.veskbackup";
+    test::writeFile(backup, "an older backup");
+    {
+        test::FailingWriter full(4096);
+        picks = {backup};
+        test::click(page(), "Backup");
+        EXPECT_NE(message("Operation failed"), "");
+    }
+    EXPECT_EQ(test::readFile(backup), "an older backup");
+    EXPECT_EQ(test::folderEntries(out),
+              (std::vector<std::string>{"Records.XLSX", "Records.accdb", "Records.gpkg", "Records.veskbackup"}));
+}
+
+TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
+    // Job 7 fills a page and starts another; records 3 and 7 of job J-1 lie
+    // in two places, a page each. Draft 12 is not reported.
+    storeCompleted(21);
+    context.settings.ReportLayout = "DVEC";
+    const std::string settingsBefore = test::readFile(settingsFile());
+    files.show();
+    const fs::path pdf = out / "Pole inspection report.pdf";
+    picks = {pdf};
+    test::click(page(), "PDF reports");
+    ui::ContentDialog* dialog = test::waitForDialog("Export PDF Records");
+    ASSERT_NE(dialog, nullptr);
+    auto* legacy = ui::findByAccessibleName<QRadioButton>(dialog, "Legacy");
+    auto* partial = ui::findByAccessibleName<QRadioButton>(dialog, "w/ PARTIAL");
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_TRUE(partial->isChecked());
+    EXPECT_FALSE(legacy->isChecked());
+    EXPECT_FALSE(ui::findByAccessibleName<QAbstractButton>(dialog, "Reject")->isChecked());
+    test::screenshotOf(dialog, "file-report-dialog.png");
+    legacy->click();
+    test::answerDialog("Export PDF Records", "Start PDF export");
+
+    ui::ContentDialog* saved = test::waitForDialog("Report saved");
+    ASSERT_NE(saved, nullptr);
+    const std::string summary = "23 records exported to 4 PDF pages. 0 fields truncated to fit.";
+    EXPECT_EQ(test::dialogMessage(saved), summary + "\n" + pdf.string());
+    test::answerDialog("Report saved", "Dismiss");
+    EXPECT_EQ(status(), summary);
+    EXPECT_EQ(asked, std::vector<std::string>{"pdf Pole inspection report.pdf | Save inspection report"});
+    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
+    // This report's choice is not the setting.
+    EXPECT_EQ(context.settings.ReportLayout, "DVEC");
+    EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);
+    test::expectImagePagePdf(pdf, 4, 1008, 612, 4200, 2550);
+    test::keepForViewing(pdf, "file-screen-report.pdf");
+}
+
+TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothingUnderTheName) {
+    files.show();
+    const auto exportReport = [this](bool reject = false) {
+        test::click(page(), "PDF reports");
+        ui::ContentDialog* dialog = test::waitForDialog("Export PDF Records");
+        ASSERT_NE(dialog, nullptr);
+        if (reject) ui::findByAccessibleName<QAbstractButton>(dialog, "Reject")->click();
+        test::answerDialog("Export PDF Records", "Start PDF export");
+    };
+    // Neither 3 nor 7 is a REJECT or DANGER: no picker is shown.
+    exportReport(true);
+    EXPECT_EQ(message("Export report"), "There are no saved REJECT or DANGER records to export.");
+    EXPECT_TRUE(asked.empty());
+
+    const fs::path templates = assetsDirectory() / "reports";
+    const fs::path report = out / "report.pdf";
+    fs::create_directories(report / "in use");  // a folder stands under the name: the move fails
+    const struct {
+        fs::path chosen;
+        const char* title;
+        std::string text;
+    } cases[] = {
+        {templates / "DVEC-Pole-Inspection-Report.pdf", "Export report",
+         "Choose a filename other than the report template."},
+        {templates / ".." / "reports" / "Haldrin-Pole-Inspection-Report.pdf", "Export report",
+         "Choose a filename other than the report template."},
+        {databaseFile(), "Export report", "Choose a file other than the live database or settings.xml."},
+        {settingsFile(), "Export report", "Choose a file other than the live database or settings.xml."},
+        {report, "Report export failed", "Cannot save PDF; check file permissions or close the PDF viewer."},
+        {out / "missing" / "report.pdf", "Report export failed", "Cannot create PDF in the selected folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.string());
+        picks = {c.chosen};
+        exportReport();
+        EXPECT_EQ(message(c.title), c.text);
+        EXPECT_FALSE(context.busy);
+    }
+    EXPECT_EQ(status(), "Report export failed: Cannot create PDF in the selected folder.");
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(fs::is_directory(report / "in use"));
+    EXPECT_EQ(test::folderEntries(out), std::vector<std::string>{"report.pdf"});
+    EXPECT_TRUE(test::folderEntries(report).size() == 1);
+
+    // Cancelling the question or the picker ends it without a word.
+    asked.clear();
+    test::click(page(), "PDF reports");
+    test::answerDialog("Export PDF Records", "Dismiss without continuing");
+    picks = {std::nullopt};
+    exportReport();
+    EXPECT_TRUE(test::settle());
+    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_EQ(asked.size(), 1u);
+
+    // Drafts are never reported.
+    raw().run("UPDATE inspections SET status='Draft'");
+    exportReport();
+    EXPECT_EQ(message("Export report"), "There are no saved inspection records to export.");
+}
+
+TEST_F(FileScreenTest, ClearAllFromTheFileScreenComesBackToItAndTellsOfMediaLeftBehind) {
+    files.show();
+    test::writeFile(data / "media" / "12" / "drawing-a.bmp", "BM");
+    visited.clear();
+    test::click(page(), "Clear all records");
+    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
+    EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
+    EXPECT_EQ(visited, std::vector<std::string>{"files"});
+    EXPECT_EQ(context.screenKey, "file");
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(fs::exists(data / "media"));
+
+    // The records go, the media folder cannot.
+    seedRecords();
+    test::writeFile(data / "media" / "12" / "drawing-a.bmp", "BM");
+    test::FailingWriter disk;
+    disk.refuseRemovals(EBUSY);
+    test::click(page(), "Clear all records");
+    test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
+    const std::string reason = "filesystem error: cannot remove all: Device or resource busy [" +
+                               (fs::weakly_canonical(data.path()) / "media").string() + "]";
+    EXPECT_EQ(message("Media cleanup incomplete"), reason);
+    EXPECT_EQ(status(), "Inspection records cleared. Media cleanup incomplete; retry Clear. " + reason);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(context.inspection.id, 0);
+    EXPECT_EQ(lastVisit(), "files");
+    EXPECT_TRUE(fs::exists(data / "media" / "12" / "drawing-a.bmp"));
+}
+
+}  // namespace
+}  // namespace pole

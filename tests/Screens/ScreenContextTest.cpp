@@ -1,0 +1,191 @@
+#include "support/ScreenFixture.h"
+
+#include "Ui/Accessibility.h"
+#include "Ui/ContentDialog.h"
+#include "Ui/GraphicButton.h"
+#include "Ui/VirtualKeyboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pole {
+namespace {
+
+class ScreenContextTest : public ::testing::Test, public test::ScreenFixture {};
+
+std::vector<ui::ContentDialog*> shownDialogs() {
+    std::vector<ui::ContentDialog*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<ui::ContentDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            shown.push_back(dialog);
+        }
+    }
+    return shown;
+}
+
+TEST_F(ScreenContextTest, OneDialogAtATimeAndReportsWhileOneIsOpenAreLost) {
+    ui::ContentDialog first(&window);
+    first.setTitle("Delete record?");
+    first.setCloseButtonText("Cancel");
+    std::optional<ui::DialogResult> second;
+    QTimer::singleShot(0, &first, [this, &first, &second] {
+        EXPECT_TRUE(context.dialogOpen);
+        ui::ContentDialog other(&window);
+        other.setCloseButtonText("Dismiss");
+        second = QCoro::waitFor(context.showDialog(&other));
+        EXPECT_FALSE(other.isVisible());
+        context.reportFailure("Cannot open record", "The record is gone.");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownDialogs(), std::vector<ui::ContentDialog*>{&first});
+        QTest::mouseClick(first.closeButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(QCoro::waitFor(context.showDialog(&first)), ui::DialogResult::None);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, ui::DialogResult::None);
+    EXPECT_FALSE(context.dialogOpen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownDialogs().empty());
+
+    // A report with no dialog open is shown over the main window.
+    context.reportFailure("Cannot open record", "The record is gone.");
+    ASSERT_TRUE(test::waitUntil([] { return shownDialogs().size() == 1; }));
+    ui::ContentDialog* report = shownDialogs().front();
+    EXPECT_EQ(report->parentWidget(), &window);
+    EXPECT_EQ(report->title(), "Cannot open record");
+    QTest::mouseClick(report->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
+}
+
+TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
+    context.settings.Mode = "Handheld";
+    context.frame->layoutGrid->resize(390, 700);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "keyboard on" : "keyboard off");
+        context.settings.VirtualKeyboardEnabled = on;
+        ui::ContentDialog dialog(&window);
+        dialog.setTitle("Inspector");
+        auto* box = new QLineEdit();
+        dialog.setContent(box);
+        dialog.setPrimaryButtonText("Save");
+        QTimer::singleShot(0, &dialog, [&dialog, box, on, this] {
+            EXPECT_FALSE(context.frame->keyboard->isShown());
+            const bool rebuilt = dialog.content() != box;
+            EXPECT_EQ(rebuilt, on);
+            if (on) {
+                EXPECT_EQ(dialog.content()->height(), 460);
+                EXPECT_NE(ui::findByAccessibleName<QFrame>(dialog.content(), "On-screen keyboard"), nullptr);
+            }
+            QTest::mouseClick(dialog.primaryButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(QCoro::waitFor(context.showDialog(&dialog)), ui::DialogResult::Primary);
+    }
+}
+
+TEST_F(ScreenContextTest, RefusalGoesToTheStatusLineAndFailedSyncGetsAPictureDismiss) {
+    ui::ContentDialog open(&window);
+    QCoro::Task<ui::DialogResult> elsewhere = open.showAsync();
+    EXPECT_EQ(QCoro::waitFor(context.showDialog(&open)), ui::DialogResult::None);
+    EXPECT_EQ(status(), "Dialog unavailable: The dialog is already open.");
+    EXPECT_FALSE(context.dialogOpen);
+    open.hide();
+    QCoro::waitFor(elsewhere);
+
+    context.settings.Mode = "Handheld";
+    context.reportFailure("Sync did not finish", "The server did not answer.");
+    ASSERT_TRUE(test::waitUntil([] { return shownDialogs().size() == 1; }));
+    ui::ContentDialog* message = shownDialogs().front();
+    EXPECT_FALSE(message->closeButton()->isVisible());
+    auto* dismiss = ui::findByAccessibleName<ui::GraphicButton>(message, "Dismiss");
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_TRUE(dismiss->hasPicture());
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen && shownDialogs().empty(); }));
+}
+
+// A flow that asks a question and fails once it is answered.
+QCoro::Task<void> failAfterQuestion(screens::ScreenContext& context, bool* resumed) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+    dialog->setTitle("Go on?");
+    dialog->setCloseButtonText("Dismiss");
+    QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
+    co_await shown;
+    if (dialog != nullptr) dialog->deleteLater();
+    *resumed = true;
+    throw std::runtime_error("The drawing folder is gone.");
+}
+
+TEST_F(ScreenContextTest, WhatEscapesAStartedFlowIsLoggedAndReportedUnderItsTitle) {
+    // At once, from a plain call.
+    context.start("Header information", [] { throw std::runtime_error("Cannot locate application assets."); });
+    EXPECT_EQ(test::dialogMessage(test::waitForDialog("Header information")), "Cannot locate application assets.");
+    test::answerDialog("Header information", "Dismiss");
+
+    // Later, when the flow resumes after its dialog: the handler has long returned.
+    bool resumed = false;
+    context.start("Continue to Notes", [this, &resumed] { return failAfterQuestion(context, &resumed); });
+    EXPECT_FALSE(resumed);
+    test::answerDialog("Go on?", "Dismiss");
+    ASSERT_TRUE(test::waitUntil([&] { return resumed; }));
+    EXPECT_EQ(test::dialogMessage(test::waitForDialog("Continue to Notes")), "The drawing folder is gone.");
+    test::answerDialog("Continue to Notes", "Dismiss");
+
+    // Work that succeeds says nothing.
+    bool ran = false;
+    context.start("Settings", [&ran] { ran = true; });
+    EXPECT_TRUE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(context.dialogOpen);
+
+    const std::vector<std::string> entries = test::logEntries(data.path());
+    EXPECT_EQ(test::countEntries(entries, "Header information failed: Cannot locate application assets."), 1);
+    EXPECT_EQ(test::countEntries(entries, "Continue to Notes failed: The drawing folder is gone."), 1);
+    EXPECT_EQ(test::countEntries(entries, "Settings failed"), 0);
+}
+
+TEST_F(ScreenContextTest, AFailureWhileAnotherDialogIsOpenIsStillLogged) {
+    ui::ContentDialog open(&window);
+    open.setTitle("Busy");
+    QCoro::Task<ui::DialogResult> shown = context.showDialog(&open);
+    ASSERT_TRUE(context.dialogOpen);
+    context.start("Images", [] { throw std::runtime_error("Photo slots locked."); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::openDialog("Images"), nullptr);
+    EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Images failed: Photo slots locked."), 1);
+    open.hide();
+    QCoro::waitFor(shown);
+}
+
+TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {
+    context.inspection = context.database->createInspection(std::nullopt);
+    EXPECT_TRUE(context.saveInspection());
+    EXPECT_EQ(status().rfind("Saved locally.", 0), 0u) << status();
+
+    // A record that is gone: the reason on the status line, and as a message
+    // where the screen hides its status line.
+    ASSERT_TRUE(context.database->deleteInspection(context.inspection.id, context.inspection.uuid));
+    for (const char* screen : {"pole", "home"}) {
+        SCOPED_TRACE(screen);
+        context.screenKey = screen;
+        EXPECT_FALSE(context.saveInspection());
+        EXPECT_EQ(status(), "Save failed: Record no longer exists");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::openDialog("Save failed") != nullptr, std::string(screen) == "home");
+        test::closeDialogs();
+    }
+
+    context.database.reset();
+    EXPECT_FALSE(context.saveInspection());
+    EXPECT_EQ(status(), "Save failed: The records database is not open.");
+}
+
+}  // namespace
+}  // namespace pole
