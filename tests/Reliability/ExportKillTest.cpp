@@ -192,7 +192,7 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
     std::vector<fs::path> leftBehind;
     const auto began = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::steady_clock::now() - began; };
-    while ((elapsed() < std::chrono::seconds(8) || kills < 3) && elapsed() < std::chrono::seconds(25) &&
+    while ((elapsed() < std::chrono::seconds(6) || kills < 6) && elapsed() < std::chrono::seconds(25) &&
            !::testing::Test::HasFailure()) {
         // Killed within one kind of operation, each kind in turn: at a moment
         // within about the time the operation takes here.

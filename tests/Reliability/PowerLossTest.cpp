@@ -104,30 +104,36 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
-    Device device;
     const unsigned seed = static_cast<unsigned>(fromEnvironment("ORLANTIC_POWER_LOSS_SEED", std::random_device{}()));
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    test::Reported reported;
     const std::size_t rounds = fromEnvironment("ORLANTIC_POWER_LOSS_ROUNDS", 6);
-    std::size_t calls = 200;  // a first guess at the writer calls of one round
-    for (std::size_t round = 0; round < rounds && !testing::Test::HasFailure(); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        // A start after the loss: it removes what interrupted work left.
-        removeStaleTemporaryFiles(device.data());
-        const auto loss = random() % 3 == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some;
-        test::PowerLoss power(device.data(), static_cast<unsigned>(random()), loss);
-        // Any call of the writer, or the moment the user is told of a save.
-        if (random() % 3 == 0)
-            power.cutAtMark(1 + random() % 8);
-        else
-            power.cutAtCall(1 + random() % calls);
-        device.work(power, 1000 * static_cast<long>(round + 1), static_cast<unsigned>(random()), 8, reported);
-        calls = std::max<std::size_t>(50, power.calls());
-        const std::vector<std::string> problems = device.problemsAfterRestart(power, reported);
-        EXPECT_TRUE(problems.empty()) << "after " << power.calls() << " writer calls:" << joined(problems);
+    // Ten losses on one device, then a new one: the work stays of a size.
+    constexpr std::size_t kRoundsPerDevice = 10;
+    int operations = 0;
+    for (std::size_t first = 0; first < rounds && !testing::Test::HasFailure(); first += kRoundsPerDevice) {
+        Device device;
+        test::Reported reported;
+        std::size_t calls = 200;  // a first guess at the writer calls of one round
+        for (std::size_t round = first; round < std::min(rounds, first + kRoundsPerDevice) &&
+                                        !testing::Test::HasFailure();
+             ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // A start after the loss: it removes what interrupted work left.
+            removeStaleTemporaryFiles(device.data());
+            const auto loss = random() % 3 == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some;
+            test::PowerLoss power(device.data(), static_cast<unsigned>(random()), loss);
+            // Any call of the writer, or the moment the user is told of a save.
+            if (random() % 3 == 0) power.cutAtMark(1 + random() % 8);
+            else power.cutAtCall(1 + random() % calls);
+            device.work(power, 1000 * static_cast<long>(round + 1), static_cast<unsigned>(random()), 8, reported);
+            calls = std::max<std::size_t>(50, power.calls());
+            const std::vector<std::string> problems = device.problemsAfterRestart(power, reported);
+            EXPECT_TRUE(problems.empty()) << "after " << power.calls() << " writer calls:" << joined(problems);
+        }
+        operations += reported.operations;
     }
-    EXPECT_GT(reported.operations, 0);
+    EXPECT_GT(operations, 0);
 }
 
 // A power loss at each moment the user is told that a save is done, with
