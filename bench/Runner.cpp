@@ -355,7 +355,8 @@ public:
         app_ = std::make_unique<App>();
         app_->onLaunched();
         QCoreApplication::processEvents();
-        if (app_->context.screenKey != "home") throw std::runtime_error("The home screen did not open on " + folder.string());
+        if (app_->context.screenKey != "home")
+            throw std::runtime_error("The home screen did not open on " + folder.string());
     }
 
     App& app() { return *app_; }

@@ -8,12 +8,14 @@
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/FileScreen.h"
+#include "Screens/GpsScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
 #include "Screens/WeatherService.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
@@ -79,7 +81,8 @@ public:
     void leavePage();
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
-    // The window's close rule: refused while a sync runs.
+    // The window's close rule: refused while a sync runs; on the GPS screen the
+    // receiver stops first and the screen closes the window then.
     bool mayClose() const;
 
     // The line under the page, and the dialogs (see screens::ScreenContext).
@@ -156,6 +159,11 @@ public:
     // The construction dialogs of the pole screen (see screens::ConstructionFlow).
     void editConstruction();
 
+    // The GPS screen of the current record (see screens::GpsScreen) and the
+    // window's closing while it is shown: the receiver stops first.
+    void showGpsScreen();
+    QCoro::Task<void> closeAfterGps();
+
     // The observed weather (see screens::WeatherService): the timer's tick,
     // the window's activation and closing, the resets, the refresh and what
     // it writes into the current record and the header screen.
@@ -168,10 +176,14 @@ public:
     void restartWeather();
     void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
 
+    // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
+    // number of hours that belongs to no record.
+    void showTimesheet();
+    QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void showGpsScreen();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -184,9 +196,11 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::GpsScreen> gpsScreen;
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
     std::unique_ptr<screens::WeatherService> weather;
+    std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;

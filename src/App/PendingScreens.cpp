@@ -7,6 +7,4 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::showGpsScreen() { showNotAvailable(); }
-
 }  // namespace pole

@@ -95,7 +95,8 @@ ConnectionGuard createStagedFile(const fs::path& file) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
     const int opened = sqlite3_open_v2(pathToUtf8(file).c_str(), &connection, flags, recordsVfsName());
     try {
-        if (opened != SQLITE_OK) throw std::runtime_error(connection != nullptr ? sqlite3_errmsg(connection) : "Cannot open backup");
+        if (opened != SQLITE_OK)
+            throw std::runtime_error(connection != nullptr ? sqlite3_errmsg(connection) : "Cannot open backup");
         hardenConnection(connection);
         sqlite3_busy_timeout(connection, 5000);
         exec(connection, "PRAGMA journal_mode=OFF");
@@ -118,9 +119,7 @@ struct SourceLayout {
     bool hasSequence = false;
 };
 
-bool isBackupTable(const std::string& name) {
-    return name == "vesk_backup_assets" || name == "vesk_backup_metadata";
-}
+bool isBackupTable(const std::string& name) { return name == "vesk_backup_assets" || name == "vesk_backup_metadata"; }
 
 SourceLayout readLayout(sqlite3* source) {
     SourceLayout layout;
@@ -166,8 +165,9 @@ bool sameBytes(BlobReader& a, BlobReader& b) {
 }
 
 void writeStoredValue(const fs::path& file, BlobReader& value) {
-    writeImageFile(file, value.size(),
-                   [&](std::size_t offset, std::uint8_t* buffer, std::size_t count) { value.read(offset, buffer, count); });
+    writeImageFile(file, value.size(), [&](std::size_t offset, std::uint8_t* buffer, std::size_t count) {
+        value.read(offset, buffer, count);
+    });
 }
 
 // Writes every asset and every stored drawing that no asset replaces into the
@@ -183,9 +183,9 @@ void extractMedia(sqlite3* staged, const fs::path& restored, ProgressSteps& step
     exec(staged, "CREATE TEMP TABLE restore_assets(path TEXT PRIMARY KEY,file TEXT NOT NULL,asset INTEGER NOT NULL)");
     exec(staged, "CREATE TEMP TABLE restore_drawings(id INTEGER PRIMARY KEY,file TEXT NOT NULL,asset INTEGER)");
     // length() reads the size from the row's header, not the bytes.
-    const auto total = static_cast<std::size_t>(
-        queryInt64(staged, "SELECT total(length(data)) FROM src.vesk_backup_assets") +
-        queryInt64(staged, "SELECT total(length(drawing_data)) FROM src.inspections"));
+    const auto total =
+        static_cast<std::size_t>(queryInt64(staged, "SELECT total(length(data)) FROM src.vesk_backup_assets") +
+                                 queryInt64(staged, "SELECT total(length(drawing_data)) FROM src.inspections"));
     std::size_t done = 0;
     {
         Statement assets(staged, "SELECT rowid,path,length(data) FROM src.vesk_backup_assets ORDER BY rowid");
@@ -404,7 +404,8 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         {
             createPrivateFile(migrated.file);
             ConnectionGuard copy = openBackupFile(migrated.file, false);
-            copyDatabase(copy.get(), backup.get(), [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
+            copyDatabase(copy.get(), backup.get(),
+                         [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
         }
         Database opened(migrated.file, inspector_, timeZone_, false, invoiceDesignUpgrade_);
         // Read below through a read-only connection, which needs no log.
@@ -420,8 +421,8 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     try {
         {
             ConnectionGuard staged = createStagedFile(staging.file);
-            buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
-                                restored, steps);
+            buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"), restored,
+                                steps);
         }
         // Opening brings anything the current layout adds and the backup
         // lacked; the file was written compactly, so it needs no VACUUM.

@@ -89,17 +89,17 @@ void FileScreen::show() {
     exports->setContentsMargins(0, 10, 0, 0);
     ui::appendToPanel(page, exports);
 
-    ui::appendToPanel(page, tileRow({
-                                tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                                     [this] {
-                                         context_.start(QStringLiteral("Export Access"), [this] {
-                                             return runFileOperation(FileOperation::AccessExport);
-                                         });
-                                     }),
-                                // The timesheet screen arrives with its own work; it is opened here.
-                                tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                                     [this] { context_.showNotAvailable(); }),
-                            }));
+    ui::appendToPanel(
+        page,
+        tileRow({
+            tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
+                 [this] {
+                     context_.start(QStringLiteral("Export Access"),
+                                    [this] { return runFileOperation(FileOperation::AccessExport); });
+                 }),
+            tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
+                 [this] { context_.start(QStringLiteral("Time Sheet"), [this] { context_.navigation.timesheet(); }); }),
+        }));
 
     QWidget* backup = tile("backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"), [this] {
         context_.start(QStringLiteral("Backup"), [this] { return runFileOperation(FileOperation::Backup); });

@@ -21,6 +21,7 @@ struct Navigation {
     std::function<void()> extensionFields;
     std::function<void()> settings;
     std::function<void()> files;
+    std::function<void()> timesheet;
     std::function<void()> gpsScreen;
     std::function<void()> calculator;
     std::function<void()> construction;

@@ -4,6 +4,7 @@
 #include "Platform/AppFolders.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
+#include "Screens/GpsDiagnostics.h"
 #include "Screens/HandheldSettingEditor.h"
 #include "Screens/ReportLayoutDialog.h"
 #include "Screens/ScreenContext.h"
@@ -80,7 +81,12 @@ void SettingsScreen::settingsAction(const std::string& key) {
             context_.start(QStringLiteral("Report Layout"), [this] { return reportLayoutDialog(context_); });
             break;
         case SettingsAction::GpsTest:
+            context_.start(QStringLiteral("GPS test"), [this] { return showGpsTest(context_); });
+            break;
         case SettingsAction::PortScan:
+            context_.start(QStringLiteral("Port scan"),
+                           [this] { return showGpsScan(context_, portScan, [this] { show(); }); });
+            break;
         case SettingsAction::Authentication:
             context_.showNotAvailable();
             break;

@@ -201,7 +201,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
     EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
 }
 
-TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
+TEST_F(FileScreenTest, TheTabletShowsHomeTimeSheetOpensItsScreenAndSyncSaysSo) {
     context.settings.Mode = "Tablet";
     context.screenKey = "settings";
     files.show();
@@ -211,11 +211,10 @@ TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
 
     context.settings.Mode = "Handheld";
     files.show();
-    for (const char* tile : {"Time Sheet", "Sync data"}) {
-        SCOPED_TRACE(tile);
-        test::click(page(), tile);
-        EXPECT_EQ(message("Not available"), "Not available in this version.");
-    }
+    test::click(page(), "Sync data");
+    EXPECT_EQ(message("Not available"), "Not available in this version.");
+    test::click(page(), "Time Sheet");
+    EXPECT_EQ(lastVisit(), "timesheet");
     test::click(page(), "Back to Home");
     EXPECT_EQ(lastVisit(), "home");
 }
@@ -232,6 +231,11 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     test::click(page(), "Backup");
     EXPECT_EQ(message("Backup saved"), backup.string());
     EXPECT_EQ(asked, std::vector<std::string>{"transfer 0"});
+    // The bar followed the backup to its end.
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     const test::CommandResult integrity = test::runProgram({"sqlite3", backup.string(), "PRAGMA integrity_check"});
     EXPECT_EQ(integrity.output, "ok\n");
 

@@ -61,7 +61,7 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
     EXPECT_TRUE(screenshot("settings.png"));
     EXPECT_EQ(context.screenKey, "settings");
     EXPECT_EQ(window.windowTitle(), "Orlantic - SETTINGS");
-    for (const char* tile : {"Authentication", "GPS diagnostics", "Port scan utility"}) {
+    for (const char* tile : {"Authentication"}) {
         context.setStatus("");
         click(tile);
         EXPECT_EQ(QString::fromStdString(status()), "Not available in this version.") << tile;

@@ -121,6 +121,7 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     go.extensionFields = note("extensionFields");
     go.settings = note("settings");
     go.files = note("files");
+    go.timesheet = note("timesheet");
     go.gpsScreen = note("gpsScreen");
     go.calculator = note("calculator");
     go.construction = note("construction");
