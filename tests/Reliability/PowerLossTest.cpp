@@ -115,17 +115,18 @@ TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
         Device device;
         test::Reported reported;
         std::size_t calls = 200;  // a first guess at the writer calls of one round
-        for (std::size_t round = first; round < std::min(rounds, first + kRoundsPerDevice) &&
-                                        !testing::Test::HasFailure();
-             ++round) {
+        for (std::size_t round = first;
+             round < std::min(rounds, first + kRoundsPerDevice) && !testing::Test::HasFailure(); ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             // A start after the loss: it removes what interrupted work left.
             removeStaleTemporaryFiles(device.data());
             const auto loss = random() % 3 == 0 ? test::PowerLoss::Loss::Everything : test::PowerLoss::Loss::Some;
             test::PowerLoss power(device.data(), static_cast<unsigned>(random()), loss);
             // Any call of the writer, or the moment the user is told of a save.
-            if (random() % 3 == 0) power.cutAtMark(1 + random() % 8);
-            else power.cutAtCall(1 + random() % calls);
+            if (random() % 3 == 0)
+                power.cutAtMark(1 + random() % 8);
+            else
+                power.cutAtCall(1 + random() % calls);
             device.work(power, 1000 * static_cast<long>(round + 1), static_cast<unsigned>(random()), 8, reported);
             calls = std::max<std::size_t>(50, power.calls());
             const std::vector<std::string> problems = device.problemsAfterRestart(power, reported);
