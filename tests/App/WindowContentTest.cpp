@@ -67,11 +67,11 @@ TEST_F(WindowContentTest, ARestoredWindowReturnsTo390By844) {
 }
 
 TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
-    app->syncBusy = true;
+    app->context.syncRunning = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
     app->context.busy = true;  // other long work does not hold the window
-    app->syncBusy = false;
+    app->context.syncRunning = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
 }
