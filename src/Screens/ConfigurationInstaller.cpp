@@ -10,6 +10,8 @@
 #include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/FilePicker.h"
+#include "Ui/TouchButtons.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
@@ -83,14 +85,7 @@ std::optional<fs::path> pickConfigurationPath(QWidget* owner) {
     picker.setFileMode(QFileDialog::ExistingFile);
     picker.setAcceptMode(QFileDialog::AcceptOpen);
     picker.setNameFilter(QStringLiteral("VESK configuration (*.cfg)"));
-    if (picker.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    const QStringList chosen = picker.selectedFiles();
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return fs::path(chosen.front().toStdString());
+    return ui::runFilePicker(picker);
 }
 
 QCoro::Task<void> installConfiguration(ScreenContext& context,
@@ -126,7 +121,7 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         layout->addWidget(wrappingText(QStringLiteral(
             "Replace customer lists, species, treatments, comment abbreviations, weather, document branding and "
             "export definitions. Inspection records will not be changed. A rollback copy is kept.")));
-        QPointer<QCheckBox> apply = new QCheckBox(QStringLiteral("Apply included device settings"));
+        QPointer<QCheckBox> apply = new ui::TouchCheckBox(QStringLiteral("Apply included device settings"));
         apply->setAccessibleName(QStringLiteral("Apply included device settings"));
         apply->setChecked(false);
         layout->addWidget(apply);

@@ -1,10 +1,103 @@
 #include "Ui/Accessibility.h"
 
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QVariant>
+
 namespace pole::ui {
+namespace {
+
+constexpr const char* kRoleProperty = "orlanticAccessibleRole";
+
+// An on/off control (check box, radio button, switch) as a screen reader sees
+// it: its whole area, its state, and the action that flips it as a tap does.
+class ToggleInterface : public QAccessibleWidget {
+public:
+    ToggleInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        if (const auto* box = qobject_cast<const QCheckBox*>(button())) {
+            state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        }
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            // The caption as it reads: "&&" shows as "&", a single "&" not at all.
+            QString shown;
+            const QString caption = button()->text();
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size()) {
+                    break;
+                }
+                shown += caption.at(i);
+            }
+            return shown;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) {
+            names << toggleAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            if (button()->isEnabled()) {
+                button()->click();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A widget given a role of its own is announced with it: an on/off button as
+// above, any other widget with what every widget offers.
+QAccessibleInterface* roleInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    const QVariant value = widget->property(kRoleProperty);
+    if (!value.isValid()) {
+        return nullptr;
+    }
+    const auto role = static_cast<QAccessible::Role>(value.toInt());
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button != nullptr && (role == QAccessible::CheckBox || role == QAccessible::RadioButton)) {
+        return new ToggleInterface(button, role);
+    }
+    return new QAccessibleWidget(widget, role);
+}
+
+}  // namespace
 
 void setAccessibleText(QWidget* widget, const QString& name) {
     widget->setAccessibleName(name);
     widget->setToolTip(name);
+}
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(roleInterface);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(kRoleProperty, static_cast<int>(role));
 }
 
 }  // namespace pole::ui

@@ -21,15 +21,6 @@
 #include <algorithm>
 
 namespace pole::ui {
-namespace {
-
-void fitSquare(QToolButton* button, int side) {
-    button->setFixedSize(side, side);
-    button->setIconSize(QSize(side, side));
-}
-
-}  // namespace
-
 void brandChoice(QWidget* panel, const QString& labelText, const std::string& current, const std::vector<Brand>& brands,
                  const std::filesystem::path& helpIcon, std::function<void(const std::string&)> onChange,
                  std::function<void(const QString& label, const std::vector<Brand>& brands)> onHelp,
@@ -61,10 +52,10 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int side = std::max(1, QFontInfo(label->font()).pixelSize());
     QToolButton* help = infoButton(labelText + QStringLiteral(" additional information"), helpIcon, side);
-    // The help button stays a square as tall as the label's text.
+    // The help icon stays a square as tall as the label's text.
     onSizeChanged(label, [help = QPointer<QToolButton>(help)](QSize size) {
         if (help != nullptr && size.height() > 0) {
-            fitSquare(help, size.height());
+            setInfoIconSide(help, size.height());
         }
     });
     QObject::connect(help, &QToolButton::clicked, help, [labelText, brands, onHelp = std::move(onHelp)] {

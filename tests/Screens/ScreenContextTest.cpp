@@ -81,8 +81,16 @@ TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
             const bool rebuilt = dialog.content() != box;
             EXPECT_EQ(rebuilt, on);
             if (on) {
-                EXPECT_EQ(dialog.content()->height(), 460);
-                EXPECT_NE(ui::findByAccessibleName<QFrame>(dialog.content(), "On-screen keyboard"), nullptr);
+                QWidget* keyboard = dialog.keyboardArea();
+                EXPECT_NE(keyboard, nullptr);
+                if (keyboard == nullptr) keyboard = &dialog;
+                EXPECT_EQ(keyboard->accessibleName(), "On-screen keyboard");
+                EXPECT_EQ(dialog.content()->height() + keyboard->sizeHint().height(), 460);
+                // Across the window at its foot (its frame too), so that the keys are
+                // the window's own size.
+                EXPECT_EQ(dialog.frameGeometry().left(), window.geometry().left());
+                EXPECT_EQ(dialog.frameGeometry().right(), window.geometry().right());
+                EXPECT_EQ(dialog.frameGeometry().bottom(), window.geometry().bottom());
             }
             QTest::mouseClick(dialog.primaryButton(), Qt::LeftButton);
         });
