@@ -37,7 +37,10 @@ QSize TouchStyle::sizeFromContents(ContentsType type, const QStyleOption* option
             if (item != nullptr && item->menuItemType == QStyleOptionMenuItem::Separator) {
                 return base;
             }
-            return atLeastTouchHigh(base);
+            // A taller row draws a wider check column beside its text; the row
+            // grows as much in width, so that the text keeps its room.
+            const QSize high = atLeastTouchHigh(base);
+            return {base.width() + high.height() - base.height(), high.height()};
         }
         case CT_ItemViewItem:
             return atLeastTouchHigh(base);

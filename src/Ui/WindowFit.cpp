@@ -35,8 +35,8 @@ int neededHeight(QWidget* dialog, int width) {
     if (layout == nullptr) {
         return dialog->sizeHint().height();
     }
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                   : layout->totalSizeHint().height();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     return std::max(height, layout->totalMinimumSize().height());
 }
 
@@ -76,8 +76,7 @@ void fitIntoOwningWindow(QWidget* dialog, bool fullWidth, bool atBottom) {
     const QMargins frame = frameMargins(dialog);
     // A dialog that limits itself further keeps its own limits.
     const int widest = std::max(1, std::min(dialog->maximumWidth(), area.width() - frame.left() - frame.right()));
-    const int highest =
-        std::max(1, std::min(dialog->maximumHeight(), area.height() - frame.top() - frame.bottom()));
+    const int highest = std::max(1, std::min(dialog->maximumHeight(), area.height() - frame.top() - frame.bottom()));
     dialog->setMaximumSize(widest, highest);
 
     int width = widest;
@@ -86,15 +85,15 @@ void fitIntoOwningWindow(QWidget* dialog, bool fullWidth, bool atBottom) {
         // or by an earlier fit) keeps its width where the window allows it.
         QLayout* layout = dialog->layout();
         const int wanted = dialog->testAttribute(Qt::WA_Resized) || layout == nullptr ? dialog->width()
-                                                                                     : layout->totalSizeHint().width();
+                                                                                      : layout->totalSizeHint().width();
         width = std::min(widest, std::max(wanted, dialog->minimumSizeHint().width()));
     }
     const int height = std::min(highest, neededHeight(dialog, width));
 
     const QSize outer(width + frame.left() + frame.right(), height + frame.top() + frame.bottom());
-    QPoint corner(area.left() + (area.width() - outer.width()) / 2,
-                  atBottom ? area.top() + area.height() - outer.height()
-                           : area.top() + (area.height() - outer.height()) / 2);
+    QPoint corner(
+        area.left() + (area.width() - outer.width()) / 2,
+        atBottom ? area.top() + area.height() - outer.height() : area.top() + (area.height() - outer.height()) / 2);
     const QRect placed = placeInside(QRect(corner, outer), area);
     const QRect client = placed.marginsRemoved(frame);
     if (client != dialog->geometry()) {
