@@ -315,7 +315,7 @@ QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& cap
 
 QWidget* HomeScreen::homeIntegrityIndicator() {
     auto* button = new QPushButton();
-    button->setMinimumSize(32, 32);
+    button->setMinimumSize(ui::kTouchMinimum, ui::kTouchMinimum);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFlat(true);
     button->setAutoDefault(false);
@@ -388,7 +388,7 @@ QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::
     topLayout->addWidget(map, 1, Qt::AlignVCenter);
     ui::GraphicButton* remove =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
-    remove->setFixedSize(44, 44);
+    remove->setFixedSize(ui::kTouchMinimum, ui::kTouchMinimum);
     const std::int64_t id = record->id;
     const std::string uuid = record->uuid;
     const std::string poleNumber = record->poleNumber;

@@ -10,9 +10,21 @@ namespace {
 
 constexpr const char* kRoleProperty = "orlanticAccessibleRole";
 
+// What every interface made for a given role is, so that one made before the
+// role was given can be told apart and replaced.
+class GivenRole {
+public:
+    virtual ~GivenRole() = default;
+};
+
+class RoleInterface : public QAccessibleWidget, public GivenRole {
+public:
+    RoleInterface(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+};
+
 // An on/off control (check box, radio button, switch) as a screen reader sees
 // it: its whole area, its state, and the action that flips it as a tap does.
-class ToggleInterface : public QAccessibleWidget {
+class ToggleInterface : public QAccessibleWidget, public GivenRole {
 public:
     ToggleInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
 
@@ -67,7 +79,7 @@ private:
 
 // A widget given a role of its own is announced with it: an on/off button as
 // above, any other widget with what every widget offers.
-QAccessibleInterface* roleInterface(const QString&, QObject* object) {
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) {
         return nullptr;
@@ -81,7 +93,7 @@ QAccessibleInterface* roleInterface(const QString&, QObject* object) {
     if (button != nullptr && (role == QAccessible::CheckBox || role == QAccessible::RadioButton)) {
         return new ToggleInterface(button, role);
     }
-    return new QAccessibleWidget(widget, role);
+    return new RoleInterface(widget, role);
 }
 
 }  // namespace
@@ -93,11 +105,17 @@ void setAccessibleText(QWidget* widget, const QString& name) {
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
     static const bool installed = [] {
-        QAccessible::installFactory(roleInterface);
+        QAccessible::installFactory(roleFactory);
         return true;
     }();
     (void)installed;
     widget->setProperty(kRoleProperty, static_cast<int>(role));
+    // An interface made earlier (while the widget was being built) goes; the
+    // next one asked for takes the role.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (face != nullptr && dynamic_cast<GivenRole*>(face) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+    }
 }
 
 }  // namespace pole::ui

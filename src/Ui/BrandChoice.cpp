@@ -7,6 +7,7 @@
 #include "Ui/InfoButton.h"
 #include "Ui/Panel.h"
 #include "Ui/SizeChanged.h"
+#include "Ui/Style.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -127,7 +128,7 @@ QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> 
     // Clicks on the texts reach the button.
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(row);
-    button->setMinimumHeight(std::max(44, layout->sizeHint().height()));
+    button->setMinimumHeight(std::max(kTouchMinimum, layout->sizeHint().height()));
     const QPointer<ContentDialog> weak(dialog);
     onClick(button, [chosen = std::move(chosen), code = brand.code, weak] {
         if (chosen != nullptr) {

@@ -172,6 +172,28 @@ TEST_F(ScreenContextTest, AFailureWhileAnotherDialogIsOpenIsStillLogged) {
     QCoro::waitFor(shown);
 }
 
+TEST_F(ScreenContextTest, AScreenStartsWithTheStatusItIsGivenNotWithWhatAnotherLeft) {
+    const auto showScreen = [this](const char* key, const char* section) {
+        context.setScreen(key, section);
+        context.leavePage();
+    };
+    showScreen("pole", "ENTER POLE RECORD");
+    context.showNotAvailable();
+    EXPECT_EQ(status(), "Not available in this version.");
+    showScreen("pole", "ENTER POLE RECORD");
+    EXPECT_EQ(status(), "Not available in this version.") << "the screen built again keeps what it was told";
+    showScreen("header", "Header Info");
+    EXPECT_EQ(status(), "") << "another screen does not inherit it";
+    context.setStatus("Saved locally.");
+    showScreen("documentation", "NOTES");
+    showScreen("pole", "ENTER POLE RECORD");
+    EXPECT_EQ(status(), "");
+    // A flow that shows a screen and then reports is heard there.
+    showScreen("home", "HOME");
+    context.setStatus("Inspection saved.");
+    EXPECT_EQ(status(), "Inspection saved.");
+}
+
 TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {
     context.inspection = context.database->createInspection(std::nullopt);
     EXPECT_TRUE(context.saveInspection());

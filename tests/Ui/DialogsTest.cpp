@@ -337,6 +337,48 @@ TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
     EXPECT_EQ(qobject_cast<QScrollArea*>(dialog.content())->widget(), content) << "the rebuilt content stays rebuilt";
 }
 
+TEST_F(DialogsTest, ADialogLiesInsideItsWindowWrappingItsText) {
+    QWidget window;
+    window.setGeometry(60, 50, 390, 844);
+    window.show();
+    const QString sentence = QStringLiteral(
+        "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
+        "will be copied. ");
+    struct Case {
+        const char* name;
+        QString title;
+        QString message;
+    };
+    for (const Case& c : {Case{"a question wider than the window", "Overwrite pole identification and characteristics?",
+                               sentence + sentence},
+                          Case{"a short note", "Copy previous", "No previous record exists."},
+                          Case{"a long list", "Required fields and validation", sentence.repeated(8)}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ContentDialog> dialog(makeMessageDialog(&window, c.title, c.message, false));
+        bool showing = false;
+        throughGate(*dialog, showing, {}, [&](ContentDialog& d) {
+            struct Closing {
+                ContentDialog& dialog;
+                ~Closing() { dialog.hide(); }
+            } closing{d};
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.geometry().contains(d.frameGeometry()))
+                << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << d.frameGeometry().width() << "x"
+                << d.frameGeometry().height();
+            for (QLabel* label : d.findChildren<QLabel*>()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "wrapped, not cut";
+            }
+            // Content that grows while shown keeps the dialog inside.
+            QLabel* text = d.findChildren<QLabel*>().back();
+            text->setText(text->text() + text->text());
+            ASSERT_TRUE(test::waitUntil([&] {
+                return window.geometry().contains(d.frameGeometry()) &&
+                       text->height() >= text->heightForWidth(text->width());
+            }));
+        });
+    }
+}
+
 TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {
     struct Case {
         const char* name;
