@@ -65,12 +65,12 @@ protected:
         QCoreApplication::processEvents();
         std::vector<std::string> small;
         const auto note = [&small](const QWidget* control, const QString& what, QSize size) {
-            small.push_back(QStringLiteral("%1 %2 \"%3\" %4x%5")
-                                .arg(QString::fromUtf8(control->metaObject()->className()), what,
-                                     control->accessibleName())
-                                .arg(size.width())
-                                .arg(size.height())
-                                .toStdString());
+            small.push_back(
+                QStringLiteral("%1 %2 \"%3\" %4x%5")
+                    .arg(QString::fromUtf8(control->metaObject()->className()), what, control->accessibleName())
+                    .arg(size.width())
+                    .arg(size.height())
+                    .toStdString());
         };
         for (QWidget* control : window.findChildren<QWidget*>()) {
             if (!control->isVisible() || (control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
@@ -117,8 +117,8 @@ protected:
         QCoreApplication::processEvents();
         const QRect frame = dialog->frameGeometry();
         EXPECT_TRUE(window.geometry().contains(frame))
-            << dialog->windowTitle().toStdString() << " at " << frame.x() << "," << frame.y() << " "
-            << frame.width() << "x" << frame.height();
+            << dialog->windowTitle().toStdString() << " at " << frame.x() << "," << frame.y() << " " << frame.width()
+            << "x" << frame.height();
         if (qobject_cast<ui::ContentDialog*>(dialog) != nullptr) {
             EXPECT_EQ(smallTargets(), std::vector<std::string>{}) << dialog->windowTitle().toStdString();
         }
@@ -242,7 +242,8 @@ TEST_F(FieldUseTest, TheSettingsEditorsKeyboardKeepsTheKeysOfTheWindow) {
     QTest::mouseClick(name, Qt::LeftButton);
     QWidget* keyboard = editor->keyboardArea();
     ASSERT_NE(keyboard, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return keyboard->isVisible() && editor->frameGeometry().bottom() == window.geometry().bottom(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return keyboard->isVisible() && editor->frameGeometry().bottom() == window.geometry().bottom(); }));
     expectInside(editor);
     EXPECT_EQ(editor->frameGeometry().width(), window.width()) << "across the window";
     auto* dialogKey = ui::findByAccessibleName<QPushButton>(keyboard, "Q");
@@ -283,8 +284,7 @@ TEST_F(FieldUseTest, TheHomeFlyoutMessagesAndPickersOpenInsideTheWindow) {
     QCoro::waitFor(told);
 
     // The pickers take the window's width.
-    for (const auto& [title, pick] :
-         std::vector<std::pair<QString, std::function<void()>>>{
+    for (const auto& [title, pick] : std::vector<std::pair<QString, std::function<void()>>>{
              {"Select image", [this] { screens::selectPhoto(&window); }},
              {"Save PDF report", [this] { screens::showPdfSaveDialog(&window, "report.pdf", "Save PDF report"); }}}) {
         SCOPED_TRACE(title.toStdString());
