@@ -15,7 +15,6 @@
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -81,11 +80,8 @@ void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, cons
 }  // namespace
 
 std::optional<fs::path> pickConfigurationPath(QWidget* owner) {
-    QFileDialog picker(owner, QStringLiteral("Install VESK.cfg"));
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setNameFilter(QStringLiteral("VESK configuration (*.cfg)"));
-    return ui::runFilePicker(picker);
+    return ui::pickExistingFile(owner, QStringLiteral("Install VESK.cfg"),
+                                QStringLiteral("VESK configuration (*.cfg)"));
 }
 
 QCoro::Task<void> installConfiguration(ScreenContext& context,

@@ -58,11 +58,8 @@ std::optional<fs::path> showPdfSaveDialog(QWidget* owner, const QString& suggest
 }
 
 std::optional<fs::path> selectPhoto(QWidget* owner) {
-    QFileDialog picker(owner, QStringLiteral("Select image"));
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setNameFilter(QStringLiteral("JPG and PNG images (*.jpg *.jpeg *.png)"));
-    return ui::runFilePicker(picker);
+    return ui::pickExistingFile(owner, QStringLiteral("Select image"),
+                                QStringLiteral("JPG and PNG images (*.jpg *.jpeg *.png)"));
 }
 
 std::optional<fs::path> chooseTransferFile(QWidget* owner, FileOperation operation, const TransferPicker& picker) {

@@ -2,29 +2,11 @@
 
 #include "Ui/WindowFit.h"
 
-#include <QEvent>
 #include <QFileDialog>
 #include <QLayout>
 #include <QStringList>
 
 namespace pole::ui {
-namespace {
-
-// Fits the picker into its owner's window whenever it is shown.
-class PickerFit : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            fitIntoOwningWindow(static_cast<QWidget*>(watched), true, false);
-        }
-        return false;
-    }
-};
-
-}  // namespace
 
 std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker) {
     picker.setOption(QFileDialog::DontUseNativeDialog);
@@ -33,12 +15,8 @@ std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker) {
         layout->setSizeConstraint(QLayout::SetNoConstraint);
     }
     picker.setMinimumSize(0, 0);
-    auto* fit = new PickerFit(&picker);
-    picker.installEventFilter(fit);
-    const int answer = picker.exec();
-    picker.removeEventFilter(fit);
-    delete fit;
-    if (answer != QDialog::Accepted) {
+    fitAcrossOwningWindowWhenShown(&picker);
+    if (picker.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     const QStringList chosen = picker.selectedFiles();
@@ -46,6 +24,14 @@ std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker) {
         return std::nullopt;
     }
     return std::filesystem::path(chosen.front().toStdString());
+}
+
+std::optional<std::filesystem::path> pickExistingFile(QWidget* owner, const QString& title, const QString& filter) {
+    QFileDialog picker(owner, title);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setNameFilter(filter);
+    return runFilePicker(picker);
 }
 
 }  // namespace pole::ui

@@ -9,26 +9,45 @@
 namespace pole::ui {
 namespace {
 
-// Moves a pop-up back inside its owner's window once it has been placed.
-class PopupKeeper : public QObject {
+// Brings a window inside its owner's whenever it is shown: a pop-up stays where
+// it was placed as far as it can, a dialog is fitted across the owner's width.
+class FitWhenShown : public QObject {
 public:
-    using QObject::QObject;
+    explicit FitWhenShown(bool dialogAcross) : dialogAcross_(dialogAcross) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* popup = static_cast<QWidget*>(watched);
-            QWidget* owner = owningWindow(popup);
-            if (owner != nullptr && owner != popup) {
-                const QRect placed = placeInside(popup->geometry(), owner->geometry());
-                if (placed != popup->geometry()) {
-                    popup->setGeometry(placed);
-                }
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* shown = static_cast<QWidget*>(watched);
+        if (dialogAcross_) {
+            fitIntoOwningWindow(shown, true, false);
+            return false;
+        }
+        QWidget* owner = owningWindow(shown);
+        if (owner != nullptr && owner != shown) {
+            const QRect placed = placeInside(shown->geometry(), owner->geometry());
+            if (placed != shown->geometry()) {
+                shown->setGeometry(placed);
             }
         }
         return false;
     }
+
+private:
+    bool dialogAcross_;
 };
+
+void watchShowing(QWidget* window, bool dialogAcross) {
+    static FitWhenShown* const popups = new FitWhenShown(false);
+    static FitWhenShown* const dialogs = new FitWhenShown(true);
+    FitWhenShown* fitter = dialogAcross ? dialogs : popups;
+    if (window != nullptr) {
+        window->removeEventFilter(fitter);
+        window->installEventFilter(fitter);
+    }
+}
 
 int neededHeight(QWidget* dialog, int width) {
     QLayout* layout = dialog->layout();
@@ -101,12 +120,8 @@ void fitIntoOwningWindow(QWidget* dialog, bool fullWidth, bool atBottom) {
     }
 }
 
-void keepInsideOwningWindow(QWidget* popup) {
-    static PopupKeeper* keeper = new PopupKeeper();
-    if (popup != nullptr) {
-        popup->removeEventFilter(keeper);
-        popup->installEventFilter(keeper);
-    }
-}
+void keepInsideOwningWindow(QWidget* popup) { watchShowing(popup, false); }
+
+void fitAcrossOwningWindowWhenShown(QWidget* dialog) { watchShowing(dialog, true); }
 
 }  // namespace pole::ui

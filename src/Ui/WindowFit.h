@@ -31,4 +31,8 @@ void fitIntoOwningWindow(QWidget* dialog, bool fullWidth, bool atBottom);
 // owns it whenever it is shown.
 void keepInsideOwningWindow(QWidget* popup);
 
+// Fits a dialog window that is not a ContentDialog (a file dialog) across the
+// window that owns it whenever it is shown.
+void fitAcrossOwningWindowWhenShown(QWidget* dialog);
+
 }  // namespace pole::ui

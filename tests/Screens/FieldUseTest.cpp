@@ -50,11 +50,7 @@ protected:
             pole.show();
         };
         // The custom fields screen gets every kind of field.
-        const fs::path configuration = data.path() / "configuration";
-        fs::create_directories(configuration / "test-set");
-        test::writeFile(configuration / "active.txt", "test-set\n");
-        fs::copy_file(test::testDataPath("Inspection/fixtures/extension-fields.tsv"),
-                      configuration / "test-set" / "extension-fields.tsv");
+        useCustomFieldLayout(test::readFile(test::testDataPath("Inspection/fixtures/extension-fields.tsv")));
     }
 
     // What a finger taps on the window and is smaller than the touch minimum:

@@ -118,12 +118,7 @@ protected:
         return qobject_cast<ui::Grid*>(rows.back());
     }
 
-    void writeLayout(const std::string& text) {
-        const fs::path configuration = data.path() / "configuration";
-        fs::create_directories(configuration / "test-set");
-        test::writeFile(configuration / "active.txt", "test-set\n");
-        test::writeFile(configuration / "test-set" / "extension-fields.tsv", text);
-    }
+    void writeLayout(const std::string& text) { useCustomFieldLayout(text); }
 
     screens::PoleScreen pole{context};
 };
