@@ -2,6 +2,8 @@
 // several times, interleaved with its peer, and prints one line per measure.
 
 #include "Generator.h"
+#include "PeakMemory.h"
+#include "PlainBackup.h"
 #include "Process.h"
 #include "StartupProbe.h"
 
@@ -65,6 +67,7 @@ struct Line {
     std::optional<double> peer;
     std::string peerName;
     std::optional<double> goal;  // the largest ratio the goal allows
+    bool bytes = false;          // the figures are bytes, not seconds
 };
 
 std::vector<Line> results;
@@ -114,8 +117,8 @@ void measure(const Options& options, const std::string& name, int runs, const st
 
 void printLine(const Line& line) {
     const bool seconds = line.median >= 1.0 || (line.peer && *line.peer >= 1.0);
-    const double scale = seconds ? 1.0 : 1000.0;
-    const char* unit = seconds ? "s" : "ms";
+    const double scale = line.bytes ? 1e-6 : seconds ? 1.0 : 1000.0;
+    const char* unit = line.bytes ? "MB" : seconds ? "s" : "ms";
     std::string text = fmt::format("{:<44} {:>9.3f} {:<2}", line.name, line.median * scale, unit);
     if (line.peer) {
         const double ratio = line.median / *line.peer;
@@ -245,6 +248,40 @@ void measureRecordPaths(const Options& options, const Runs& runs, const Generate
         "sha256sum over the database and media files", [&] { runProgram(sha256sum); }, 1.3);
 }
 
+// The peak memory of one backup and one restore of the large folder against
+// the same at the small one, each in a process of its own: it must not grow
+// with the number of records.
+void measurePeakMemory(const Options& options, const GeneratedFolder& large, const GeneratedFolder& small) {
+    const std::string backupName = fmt::format("backup peak memory, {} records", large.records);
+    const std::string restoreName = fmt::format("restore peak memory, {} records", large.records);
+    if (!options.only.empty() && backupName.find(options.only) == std::string::npos &&
+        restoreName.find(options.only) == std::string::npos) {
+        return;
+    }
+    std::cerr << "measuring peak memory ..." << std::endl;
+    const std::string runner = (executableFolder() / "orlantic_bench").string();
+    const fs::path out = options.work / "memory";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    double backups[2] = {0, 0};
+    double restores[2] = {0, 0};
+    int index = 0;
+    for (const GeneratedFolder* folder : {&large, &small}) {
+        const fs::path file = out / fmt::format("backup-{}.veskbackup", folder->records);
+        backups[index] = peakMemoryOf(runner, "backup", folder->database, file);
+        const fs::path target = out / fmt::format("restore-{}", folder->records);
+        fs::create_directories(target);
+        restores[index] = peakMemoryOf(runner, "restore", target / "inspections.sqlite3", file);
+        fs::remove_all(target);
+        fs::remove(file);
+        ++index;
+    }
+    const std::string peer = fmt::format("the same at {} records", small.records);
+    results.push_back({backupName, backups[0], backups[1], peer, 1.5, true});
+    results.push_back({restoreName, restores[0], restores[1], peer, 1.5, true});
+    fs::remove_all(out);
+}
+
 void measureBackupAndRestore(const Options& options, const Runs& runs, const GeneratedFolder& folder) {
     const fs::path out = options.work / "out";
     fs::remove_all(out);
@@ -252,6 +289,7 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
     const fs::path ours = out / "backup.sqlite3";
     const fs::path theirs = out / "sqlite3-backup.sqlite3";
     const fs::path kept = out / "restore-source.sqlite3";
+    const std::vector<std::string> media = mediaFiles(folder.root);
     {
         Database database(folder.database, "Jordan Ellery", "", false);
         measure(
@@ -264,25 +302,25 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
                     fs::remove(ours);
                 }
             },
-            "sqlite3 DB \".backup OUT\"",
-            [&] {
-                runProgram({"sqlite3", folder.database.string(), ".backup '" + theirs.string() + "'"});
-                fs::remove(theirs);
-            },
-            1.5);
+            "sqlite3 .backup, the media files appended to one file and flushed, PRAGMA integrity_check",
+            [&] { plainBackup(folder.database, media, theirs); }, 1.3);
     }
     if (!options.only.empty() && std::string("restore").find(options.only) == std::string::npos) return;
-    if (!fs::exists(kept)) {
-        Database database(folder.database, "Jordan Ellery", "", false);
-        database.backup(kept, schema::kCurrentVersion);
-    }
+    Database database(folder.database, "Jordan Ellery", "", false);
+    if (!fs::exists(kept)) database.backup(kept, schema::kCurrentVersion);
     const fs::path target = options.work / "restore-target";
     fs::remove_all(target);
     {
         Database live(target / "inspections.sqlite3", "Jordan Ellery", "", false);
         // The first one fills the empty file; the timed ones replace like for like.
         if (runs.restoreWarmUp) live.restore(kept, target);
-        measure(options, "restore", runs.restore, [&] { live.restore(kept, target); });
+        measure(
+            options, "restore", runs.restore, [&] { live.restore(kept, target); }, "the program's own backup",
+            [&] {
+                database.backup(ours, schema::kCurrentVersion);
+                fs::remove(ours);
+            },
+            2.0);
     }
     fs::remove_all(target);
     fs::remove_all(out);
@@ -317,7 +355,8 @@ public:
         app_ = std::make_unique<App>();
         app_->onLaunched();
         QCoreApplication::processEvents();
-        if (app_->screenKey != "home") throw std::runtime_error("The home screen did not open on " + folder.string());
+        if (app_->context.screenKey != "home")
+            throw std::runtime_error("The home screen did not open on " + folder.string());
     }
 
     App& app() { return *app_; }
@@ -412,6 +451,7 @@ int run(int argc, char** argv) {
         measureHome(options, runs, large, small);
         measureRecordPaths(options, runs, large);
         measureBackupAndRestore(options, runs, large);
+        measurePeakMemory(options, large, small);
 
         std::cout << fmt::format(
             "# {} records ({} with three photos and a drawing), data folder {:.0f} MB; "
@@ -433,6 +473,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--startup-probe") return pole::bench::runStartupProbe(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--memory-probe") return pole::bench::runMemoryProbe(argc, argv);
     try {
         return pole::bench::run(argc, argv);
     } catch (const std::exception& failure) {

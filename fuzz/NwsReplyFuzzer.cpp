@@ -3,11 +3,13 @@
 // observation), and is read as a "Retry-After" value. A fetch gives none or
 // an observation usable where it was asked for, or a std::runtime_error with
 // its text; a delay is at least one second.
+#include "Core/Clock.h"
 #include "FuzzSupport.h"
 #include "Weather/Nws.h"
 #include "Weather/ObservationReading.h"
 #include "Weather/RetryAfter.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +21,14 @@ using namespace pole::weather;
 // 2024-03-01T19:00:00Z, the time of the seeds' observations.
 constexpr Ticks kNow = 17'093'196'000'000'000;
 constexpr Position kPlace{38.95, -95.25};
+
+// The program reads the time of the seeds' observations.
+class SeedTime final : public pole::Clock {
+public:
+    std::chrono::system_clock::time_point now() const noexcept override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(kNow / kTicksPerSecond));
+    }
+};
 
 class InputTransport final : public NwsTransport {
 public:
@@ -39,7 +49,9 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = pole::fuzz::inputText(data, size);
 
-    Nws nws("Orlantic/fuzz", std::make_shared<InputTransport>(text), [] { return kNow; });
+    static const SeedTime seedTime;
+    pole::setCurrentClock(&seedTime);
+    Nws nws("Orlantic/fuzz", std::make_shared<InputTransport>(text));
     try {
         const auto observation = nws.fetchLatestObservation(kPlace, nullptr);
         if (observation) {

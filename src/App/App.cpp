@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -51,10 +52,17 @@ App::App() {
     go.extensionFields = [this] { showExtensionFields(); };
     go.settings = [this] { showSettings(false); };
     go.files = [this] { showFiles(); };
+    go.timesheet = [this] { showTimesheet(); };
     go.gpsScreen = [this] { showGpsScreen(); };
     go.calculator = [this] { editCalculator(); };
     go.construction = [this] { editConstruction(); };
     go.restartWeather = [this] { restartWeather(); };
+    go.invalidateWeather = [this] { invalidateWeather(); };
+    go.refreshWeather = [this] { refreshWeather(); };
+    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
+    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
+        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    };
     context.settingsFile = [] { return locateSettingsFile(); };
     home = std::make_unique<screens::HomeScreen>(context);
     settingsScreen = std::make_unique<screens::SettingsScreen>(context);
@@ -65,8 +73,11 @@ App::App() {
     imagesScreen = std::make_unique<screens::ImagesScreen>(context);
     extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
     calculator = std::make_unique<screens::CalculatorFlow>(context);
+    gpsScreen = std::make_unique<screens::GpsScreen>(context);
     construction = std::make_unique<screens::ConstructionFlow>(context);
     fileScreen = std::make_unique<screens::FileScreen>(context);
+    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
+    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
 }
 
 App::~App() {
@@ -80,6 +91,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !syncBusy; }
+bool App::mayClose() const { return !context.syncRunning && gpsScreen->allowWindowClose(); }
 
 }  // namespace pole

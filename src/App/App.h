@@ -8,12 +8,16 @@
 #include "Screens/DocumentationScreen.h"
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/FileScreen.h"
+#include "Screens/GpsScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
 #include "Screens/PoleScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
+#include "Screens/WeatherService.h"
+#include "Sync/SyncCredentials.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -78,7 +82,8 @@ public:
     void leavePage();
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
-    // The window's close rule: refused while a sync runs.
+    // The window's close rule: refused while a sync runs; on the GPS screen the
+    // receiver stops first and the screen closes the window then.
     bool mayClose() const;
 
     // The line under the page, and the dialogs (see screens::ScreenContext).
@@ -155,11 +160,41 @@ public:
     // The construction dialogs of the pole screen (see screens::ConstructionFlow).
     void editConstruction();
 
+    // The GPS screen of the current record (see screens::GpsScreen) and the
+    // window's closing while it is shown: the receiver stops first.
+    void showGpsScreen();
+    QCoro::Task<void> closeAfterGps();
+
+    // The observed weather (see screens::WeatherService): the timer's tick,
+    // the window's activation and closing, the resets, the refresh and what
+    // it writes into the current record and the header screen.
+    void refreshWeather();
+    void applyHandheldWeather();
+    void weatherTick();
+    void weatherActivated(bool active);
+    void weatherClosed();
+    void invalidateWeather();
+    void restartWeather();
+    void rememberWeatherPlace(double latitude, double longitude, std::string jobNumber);
+
+    // The timesheet screen (see screens::TimesheetScreen) and the keypad for a
+    // number of hours that belongs to no record.
+    void showTimesheet();
+    QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
+
+    // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
+    // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
+    QCoro::Task<void> authenticationDialog();
+    void syncData();
+    QCoro::Task<ui::DialogResult> showSyncDialog(ui::ContentDialog* dialog);
+    std::optional<sync::SyncCredentials> readSyncCredentials() const;
+    bool hasSyncCredentials() const;
+    bool isSyncDisabled() const;
+    void signOutSync();
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
-    void showGpsScreen();
-    void restartWeather();
 
     std::unique_ptr<MainWindow> window;
     screens::ScreenContext context;
@@ -172,13 +207,15 @@ public:
     std::unique_ptr<screens::ImagesScreen> imagesScreen;
     std::unique_ptr<screens::ExtensionFieldsScreen> extensionFieldsScreen;
     std::unique_ptr<screens::CalculatorFlow> calculator;
+    std::unique_ptr<screens::GpsScreen> gpsScreen;
     std::unique_ptr<screens::ConstructionFlow> construction;
     std::unique_ptr<screens::FileScreen> fileScreen;
+    std::unique_ptr<screens::WeatherService> weather;
+    std::unique_ptr<screens::TimesheetScreen> timesheetScreen;
 
     // The device mode the window's placement follows.
     std::string appliedMode;
     bool closing = false;
-    bool syncBusy = false;
 
 private:
     void initializeAppData();

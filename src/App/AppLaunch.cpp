@@ -147,8 +147,4 @@ void App::stopIntegrityCheck() {
     runningIntegrityCheck.reset();
 }
 
-void App::startWeather() {
-    // Weather observations start here once the weather service exists.
-}
-
 }  // namespace pole

@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "Screens/NumberPrompt.h"
 #include "Screens/RecordMaintenance.h"
 #include "Screens/ReportLayoutDialog.h"
 #include "Screens/SettingsSave.h"
@@ -97,6 +98,10 @@ bool App::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan)
     return calculator->saveCalculatorResult(recordId, plan);
 }
 
+void App::showGpsScreen() { gpsScreen->show(); }
+
+QCoro::Task<void> App::closeAfterGps() { return gpsScreen->closeAfterGps(); }
+
 void App::editConstruction() {
     context.start(QStringLiteral("Construction"), [this] { return construction->run(); });
 }
@@ -120,6 +125,12 @@ std::vector<Inspection> App::allInspections() const { return fileScreen->allInsp
 
 void App::reportLayoutDialog() {
     context.start(QStringLiteral("Report Layout"), [this] { return screens::reportLayoutDialog(context); });
+}
+
+void App::showTimesheet() { timesheetScreen->show(); }
+
+QCoro::Task<std::optional<QString>> App::promptNumber(std::string value, QString title) {
+    return screens::promptNumber(context, std::move(value), std::move(title));
 }
 
 }  // namespace pole

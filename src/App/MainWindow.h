@@ -19,6 +19,8 @@ public:
 
     // Asked before the window closes; false keeps it open.
     void setCloseRule(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
+    // Called once the window has closed.
+    void setClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
     // Frame size and work area in this window's own (device-independent) pixels.
     ui::FrameSize frameSize() const;
@@ -36,6 +38,7 @@ protected:
 
 private:
     std::function<bool()> mayClose_;
+    std::function<void()> closed_;
     bool applying_ = false;
     bool pending_ = false;
 };

@@ -7,10 +7,4 @@ namespace pole {
 
 void App::showNotAvailable() { context.showNotAvailable(); }
 
-void App::showGpsScreen() { showNotAvailable(); }
-
-void App::restartWeather() {
-    // The weather service has nothing to reset until it exists.
-}
-
 }  // namespace pole

@@ -1,15 +1,22 @@
 #include "Core/Guid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <stdexcept>
 
 namespace pole {
 
 std::string newGuidText() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    // Straight from the kernel: a generator of the crypto library would keep
+    // state in every thread-pool thread that names a temporary file.
+    ssize_t got = -1;
+    do {
+        got = ::getrandom(bytes.data(), bytes.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("Cannot create temporary filename.");
     }
     // Version 4, variant 1 (RFC 4122), as a system GUID generator gives.

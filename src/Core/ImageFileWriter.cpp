@@ -3,18 +3,48 @@
 #include "Core/Files.h"
 
 #include <fcntl.h>
+
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace pole {
 
-void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    constexpr const char* kCannotWrite = "Cannot write restored image/drawing.";
+namespace {
+
+constexpr const char* kCannotWrite = "Cannot write restored image/drawing.";
+constexpr std::size_t kPiece = 1 << 20;
+
+FileDescriptor createImageFile(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid() || !writeAll(fd.get(), path, bytes.data(), bytes.size())) {
-        throw std::runtime_error(kCannotWrite);
-    }
+    if (!fd.valid()) throw std::runtime_error(kCannotWrite);
+    return fd;
+}
+
+void finishImageFile(FileDescriptor& fd, const std::filesystem::path& path) {
     if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
     if (!fd.close()) throw std::runtime_error(kCannotWrite);
+}
+
+}  // namespace
+
+void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    FileDescriptor fd = createImageFile(path);
+    if (!writeAll(fd.get(), path, bytes.data(), bytes.size())) throw std::runtime_error(kCannotWrite);
+    finishImageFile(fd, path);
+}
+
+void writeImageFile(const std::filesystem::path& path, std::size_t size,
+                    CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill) {
+    FileDescriptor fd = createImageFile(path);
+    const auto buffer = std::make_unique<std::uint8_t[]>(std::min(size, kPiece) + 1);
+    for (std::size_t offset = 0; offset < size;) {
+        const std::size_t count = std::min(kPiece, size - offset);
+        fill(offset, buffer.get(), count);
+        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(kCannotWrite);
+        offset += count;
+    }
+    finishImageFile(fd, path);
 }
 
 }  // namespace pole

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Core/FileWriter.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -12,5 +15,11 @@ namespace pole {
 // output file." when it cannot be flushed. A partly written file is left for
 // the caller, who writes into a place of its own and removes it on failure.
 void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The same for a file of `size` bytes handed over in pieces: `fill` puts
+// `count` bytes, those from `offset` on, into the buffer it is given. Only
+// one small buffer is held however large the file.
+void writeImageFile(const std::filesystem::path& path, std::size_t size,
+                    CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill);
 
 }  // namespace pole

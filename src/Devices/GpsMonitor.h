@@ -59,6 +59,8 @@ public:
     // Asks the reader to end and waits until the port is closed.
     void stop();
     GpsMonitorStatus status() const;
+    // The reader thread is active (status().running without the copy).
+    bool readerActive() const { return readerActive_.load(); }
 
 private:
     void monitorThread(std::stop_token stopToken, const std::string& port, unsigned baud, double uereMeters);

@@ -135,9 +135,11 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self)
 }
 
 // Sending and receiving end when nothing has moved for their time limit.
-// Until the connection stands the connect limit governs.
+// Until the connection stands the connect limit governs. The caller's cancel
+// flag ends the transfer at any stage.
 int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(self);
+    if (transfer.request.cancel != nullptr && transfer.request.cancel->load()) return 1;
     if (!transfer.connected) return 0;
     const bool sending = !transfer.headerSeen && transfer.bodyHandedOver < transfer.bodyLength;
     const std::chrono::milliseconds limit(sending ? transfer.request.timeouts.sendMs

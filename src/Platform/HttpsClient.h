@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,9 @@ struct HttpsRequest {
     std::uint64_t bodyFileSize = 0;    // exactly this many of its first bytes
     HttpsTimeouts timeouts;
     std::size_t replyLimit = 0;  // largest reply body accepted, in bytes
+    // When given, setting the flag ends the transfer within about a second,
+    // whatever its stage; the request then fails at the stage it had reached.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpsReply {

@@ -24,9 +24,11 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -65,55 +67,110 @@ std::vector<std::uint8_t> readMediaFile(const fs::path& mediaFolder, const std::
     return readImageFile(*file);
 }
 
-void writeAssets(sqlite3* copy, const fs::path& mediaFolder) {
+std::size_t queryCount(sqlite3* connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    return statement.step() ? static_cast<std::size_t>(statement.columnInt64(0)) : 0;
+}
+
+// One asset row per distinct media path, in the order of the records' media
+// columns; the first row of a path wins. A drawing stored in its record goes
+// from row to row inside SQLite; a file is read, once, only for a path that
+// has no asset yet. Nothing is kept per record, so the work holds the same
+// memory for ten records as for ten thousand.
+void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& steps) {
+    const std::size_t total = queryCount(copy,
+                                         "SELECT (SELECT count(*) FROM inspections WHERE drawing_path<>'')+(SELECT "
+                                         "count(*) FROM inspections WHERE photo1<>'')+(SELECT count(*) FROM "
+                                         "inspections WHERE photo2<>'')+(SELECT count(*) FROM inspections WHERE "
+                                         "photo3<>'')");
+    // typeof() reads the column's type from the row's header, not its bytes.
     Statement rows(copy,
-                   "SELECT drawing_path,drawing_data FROM inspections WHERE drawing_path<>'' "
-                   "UNION ALL SELECT photo1,NULL FROM inspections WHERE photo1<>'' "
-                   "UNION ALL SELECT photo2,NULL FROM inspections WHERE photo2<>'' "
-                   "UNION ALL SELECT photo3,NULL FROM inspections WHERE photo3<>''");
-    Statement insert(copy, "INSERT OR IGNORE INTO vesk_backup_assets(path,data) VALUES(?,?)");
-    std::set<std::string> done;
+                   "SELECT drawing_path,rowid,typeof(drawing_data)<>'null' FROM inspections WHERE drawing_path<>'' "
+                   "UNION ALL SELECT photo1,NULL,0 FROM inspections WHERE photo1<>'' "
+                   "UNION ALL SELECT photo2,NULL,0 FROM inspections WHERE photo2<>'' "
+                   "UNION ALL SELECT photo3,NULL,0 FROM inspections WHERE photo3<>''");
+    Statement stored(copy,
+                     "INSERT OR IGNORE INTO vesk_backup_assets(path,data) SELECT ?1,drawing_data FROM inspections "
+                     "WHERE rowid=?2");
+    Statement present(copy, "SELECT 1 FROM vesk_backup_assets WHERE path=?");
+    Statement insert(copy, "INSERT INTO vesk_backup_assets(path,data) VALUES(?,?)");
     static const unsigned char kEmpty = 0;
-    while (rows.step()) {
+    for (std::size_t done = 1; rows.step(); ++done) {
         const std::string path = rows.columnText(0);
-        // The first row of a path wins; the file is not read a second time.
-        if (!done.insert(path).second) continue;
-        // A drawing stored in the row goes from SQLite's copy of the column
-        // straight into the insert, which copies it into the file: megabytes
-        // per drawing are not copied twice more on the way.
-        std::vector<std::uint8_t> file;
-        const void* data = nullptr;
-        std::size_t size = 0;
-        if (rows.columnIsNull(1)) {
-            file = readMediaFile(mediaFolder, path);
-            data = file.data();
-            size = file.size();
+        if (rows.columnInt64(2) != 0) {
+            sqlite3_reset(stored.handle());
+            stored.bindText(1, path);
+            stored.bindInt64(2, rows.columnInt64(1));
+            stored.stepDone();
         } else {
-            data = sqlite3_column_blob(rows.handle(), 1);
-            size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
+            sqlite3_reset(present.handle());
+            present.bindText(1, path);
+            if (!present.step()) {
+                const std::vector<std::uint8_t> file = readMediaFile(mediaFolder, path);
+                sqlite3_reset(insert.handle());
+                insert.bindText(1, path);
+                // The bytes stay put until the insert has run (SQLITE_STATIC).
+                if (sqlite3_bind_blob64(insert.handle(), 2, file.empty() ? &kEmpty : file.data(), file.size(),
+                                        SQLITE_STATIC) != SQLITE_OK) {
+                    throw std::runtime_error(sqlite3_errmsg(copy));
+                }
+                insert.stepDone();
+                sqlite3_clear_bindings(insert.handle());
+            }
         }
-        sqlite3_reset(insert.handle());
-        insert.bindText(1, path);
-        // The bytes stay put until the insert has run (SQLITE_STATIC).
-        if (sqlite3_bind_blob64(insert.handle(), 2, data != nullptr ? data : &kEmpty, size, SQLITE_STATIC) !=
-            SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(copy));
-        }
-        insert.stepDone();
-        sqlite3_clear_bindings(insert.handle());
+        steps.advance(done, total);
     }
 }
 
-// Asks the system to start writing the file's pages to the disk now, without
-// waiting, so that the disk works while the backup is being filled and
-// validated and the flush before the move finds little left to write. The
-// flush stays what makes the file durable; a failure here changes nothing.
-void startWriteback(const fs::path& file) noexcept {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(descriptor);
-}
+// Has the system write the file's pages to the disk while the backup goes on,
+// on a thread of its own: asking for it can wait until the disk takes the
+// pages, and the backup meanwhile fills and checks the file. The flush before
+// the move stays what makes the file durable; a failure here changes nothing.
+class BackgroundWriteback {
+public:
+    explicit BackgroundWriteback(const fs::path& file)
+        : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), thread_([this] { run(); }) {}
+    ~BackgroundWriteback() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    BackgroundWriteback(const BackgroundWriteback&) = delete;
+    BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
+
+    // Starts writing what has been written so far, unless that is under way.
+    void nudge() noexcept {
+        {
+            const std::lock_guard lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() noexcept {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (stopping_) return;
+            requested_ = false;
+            lock.unlock();
+            if (descriptor_ >= 0) ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    int descriptor_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -311,19 +368,33 @@ void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
     execWithText(connection, "UPDATE vesk_backup_metadata SET schema_version=?", {std::to_string(targetVersion)});
 }
 
-void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
+void Database::backup(const fs::path& target, std::int32_t schemaVersion, const Progress& progress) {
+    // Steps weighted after the time each takes at ten thousand records: the
+    // copy of the records, the media, the validation, the flush.
+    ProgressSteps steps(progress, {40, 30, 25, 5});
+    steps.next();
     if (isSameFile(target, path())) refuse("Choose a backup filename different from the live database.");
     const fs::path temporary = makeTempSibling(target);
     try {
         {
             createPrivateFile(temporary);
             ConnectionGuard copy = openBackupFile(temporary, false);
+            BackgroundWriteback writeback(temporary);
             // The temporary file is flushed once, whole, before it replaces the
             // target; until then a crash leaves only a temporary file behind,
             // so its own commits need not wait for the disk.
             exec(copy.get(), "PRAGMA synchronous=OFF");
-            copyDatabase(copy.get(), connection_);
-            startWriteback(temporary);
+            std::size_t nudged = 0;
+            copyDatabase(copy.get(), connection_, [&](std::size_t done, std::size_t total) {
+                steps.advance(done, total);
+                // Every 64 MiB or so the disk starts on what is written.
+                if (done - nudged >= 16384) {
+                    writeback.nudge();
+                    nudged = done;
+                }
+            });
+            writeback.nudge();
+            steps.next();
             exec(copy.get(), "PRAGMA journal_mode=DELETE");
             exec(copy.get(), "SAVEPOINT pole_transaction");
             Savepoint savepoint(copy.get());
@@ -338,12 +409,14 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
                 metadata.stepDone();
             }
             exec(copy.get(), "CREATE TABLE vesk_backup_assets(path TEXT PRIMARY KEY,data BLOB NOT NULL)");
-            writeAssets(copy.get(), mediaFolder());
+            writeAssets(copy.get(), mediaFolder(), steps);
             if (schemaVersion != schema::kCurrentVersion) migrateArchive(copy.get(), schemaVersion);
             savepoint.commit();
-            startWriteback(temporary);
+            writeback.nudge();
+            steps.next();
             validateBackup(copy.get());
         }
+        steps.next();
         flushFile(temporary);
         replaceFile(temporary, target);
     } catch (...) {
@@ -351,6 +424,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion) {
         throw;
     }
     removeWithSidecars(temporary);
+    steps.finish();
 }
 
 }  // namespace pole

@@ -4,6 +4,7 @@
 #include "Core/CircumferenceReference.h"
 #include "Core/ImageData.h"
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 #include "Core/ReferenceQueries.h"
 
 #include <cstddef>
@@ -146,13 +147,16 @@ public:
     // drawing and photo file the records name (read only from the media
     // folder beside the database), at the schema version given (17, or 14 to
     // 16 for an older reader). The target is replaced only by a complete,
-    // validated file.
-    void backup(const std::filesystem::path& target, std::int32_t schemaVersion);
+    // validated file. Both this and the restore take seconds on thousands of
+    // records: run them off the window's thread, while nothing else uses the
+    // database, and show the progress they report.
+    void backup(const std::filesystem::path& target, std::int32_t schemaVersion, const Progress& progress = {});
     // Replaces the whole database with a backup file. Its media files are
     // written into a new "restored-{GUID}" folder of the data folder's media
     // folder, every record is pointed at them, and the old media go. Nothing
     // changes unless the staged copy migrated and checked sound.
-    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+    void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                 const Progress& progress = {});
 
     // Sync. The staging writes the upload's backup file and returns the
     // digest of exactly the records in it (both taken in one transaction).

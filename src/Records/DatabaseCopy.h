@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Progress.h"
+
 #include <chrono>
 
 struct sqlite3;
@@ -8,6 +10,7 @@ namespace pole {
 
 // copyDatabase with a chosen patience for a busy or locked source, so that
 // the give-up path can be exercised without waiting half a minute.
-void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience);
+void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience,
+                        const Progress& progress = {});
 
 }  // namespace pole

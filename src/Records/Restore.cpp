@@ -1,18 +1,30 @@
 // Restoring a backup file over the live records database.
+//
+// The backup's tables are written once, compactly and with every record
+// already pointing at its restored media file, into a staged database beside
+// the live one; that file is checked and then copied over the live database.
+// The backup file itself is only read: its media are streamed out of it into
+// the restored folder, and its records are read straight from it when it has
+// the current layout (an older backup is first copied and migrated).
 
 #include "Core/Files.h"
 #include "Core/ImageData.h"
 #include "Core/ImageFileWriter.h"
 #include "Records/Backup.h"
 #include "Records/Database.h"
+#include "Records/DatabaseSafety.h"
 #include "Records/PrivateFiles.h"
+#include "Records/Schema.h"
+#include "Records/WriterVfs.h"
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <set>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,85 +35,327 @@ namespace pole {
 namespace {
 
 constexpr std::array<const char*, 3> kPhotoColumns{"photo1", "photo2", "photo3"};
+// Rows of the records table written per statement, so that the copy reports
+// its progress as it goes.
+constexpr std::int64_t kRecordsPerBatch = 256;
 
-std::string queryText(sqlite3* connection, const char* sql) {
+std::string queryText(sqlite3* connection, const std::string& sql) {
     Statement statement(connection, sql);
     return statement.step() ? statement.columnText(0) : std::string();
 }
 
-// Writes every asset and every stored drawing into the restored folder and
-// points the records at the written files. Afterwards no record names a media
-// file outside that folder: a path that no written file replaced would name a
-// file of the old media folder, which the restore removes, or a place outside
-// it, which is never read.
-void extractMedia(sqlite3* staged, const fs::path& restored) {
-    std::set<std::string> written;
+std::int64_t queryInt64(sqlite3* connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    return statement.step() ? statement.columnInt64(0) : 0;
+}
+
+std::string quoted(const std::string& name) {
+    std::string text = "\"";
+    for (const char c : name) {
+        text += c;
+        if (c == '"') text += '"';
+    }
+    return text + "\"";
+}
+
+// A read-only URI of a file for ATTACH: everything but plain characters
+// percent-encoded, so that no character of the path is read as URI syntax.
+std::string readOnlyUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (const unsigned char c : pathToUtf8(file)) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += fmt::format("%{:02X}", c);
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+// A temporary database file beside the live one, deleted with its side files
+// in every outcome.
+struct TemporaryDatabase {
+    fs::path file;
+    explicit TemporaryDatabase(const fs::path& live) : file(makeTempSibling(live)) {}
+    ~TemporaryDatabase() {
+        removeWithSidecars(file);
+        std::error_code ignored;
+        fs::remove(fs::path(file.native() + "-journal"), ignored);
+    }
+    TemporaryDatabase(const TemporaryDatabase&) = delete;
+    TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
+};
+
+// The staged database under construction: thrown away on every road but the
+// copy onto the live file, so it needs no rollback journal and no flushes.
+ConnectionGuard createStagedFile(const fs::path& file) {
+    createPrivateFile(file);
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+    const int opened = sqlite3_open_v2(pathToUtf8(file).c_str(), &connection, flags, recordsVfsName());
+    try {
+        if (opened != SQLITE_OK)
+            throw std::runtime_error(connection != nullptr ? sqlite3_errmsg(connection) : "Cannot open backup");
+        hardenConnection(connection);
+        sqlite3_busy_timeout(connection, 5000);
+        exec(connection, "PRAGMA journal_mode=OFF");
+        exec(connection, "PRAGMA synchronous=OFF");
+    } catch (...) {
+        sqlite3_close(connection);
+        throw;
+    }
+    return ConnectionGuard(connection);
+}
+
+// What of the source's layout the staged database takes over: its tables and
+// indexes (without the backup's own two tables) and its header settings.
+struct SourceLayout {
+    std::vector<std::string> tables;
+    std::vector<std::string> statements;  // CREATE TABLE, then CREATE INDEX
+    std::string userVersion;
+    std::string applicationId;
+    std::string autoVacuum;
+    bool hasSequence = false;
+};
+
+bool isBackupTable(const std::string& name) { return name == "vesk_backup_assets" || name == "vesk_backup_metadata"; }
+
+SourceLayout readLayout(sqlite3* source) {
+    SourceLayout layout;
+    Statement objects(source,
+                      "SELECT type,name,tbl_name,sql FROM sqlite_master WHERE sql IS NOT NULL AND "
+                      "type IN ('table','index') ORDER BY type='index',rowid");
+    while (objects.step()) {
+        const std::string type = objects.columnText(0);
+        const std::string name = objects.columnText(1);
+        const std::string sql = objects.columnText(3);
+        if (isBackupTable(objects.columnText(2))) continue;
+        if (name == "sqlite_sequence") {
+            layout.hasSequence = true;
+            continue;
+        }
+        // Statistics are advisory and rebuilt by ANALYZE; this program never
+        // makes them, and nothing else named sqlite_ may be created.
+        if (name.rfind("sqlite_", 0) == 0) continue;
+        const char* expected = type == "table" ? "CREATE TABLE " : "CREATE ";
+        if (sql.rfind(expected, 0) != 0) throw std::runtime_error("This is not a supported ZUNO VESK backup.");
+        if (type == "table") layout.tables.push_back(name);
+        layout.statements.push_back(sql);
+    }
+    layout.userVersion = queryText(source, "PRAGMA user_version");
+    layout.applicationId = queryText(source, "PRAGMA application_id");
+    layout.autoVacuum = queryText(source, "PRAGMA auto_vacuum");
+    return layout;
+}
+
+// Whether two stored values hold the same bytes, read a piece at a time.
+bool sameBytes(BlobReader& a, BlobReader& b) {
+    if (a.size() != b.size()) return false;
+    constexpr std::size_t kPiece = 1 << 18;
+    const auto left = std::make_unique<std::uint8_t[]>(kPiece);
+    const auto right = std::make_unique<std::uint8_t[]>(kPiece);
+    for (std::size_t offset = 0; offset < a.size(); offset += kPiece) {
+        const std::size_t count = std::min(kPiece, a.size() - offset);
+        a.read(offset, left.get(), count);
+        b.read(offset, right.get(), count);
+        if (!std::equal(left.get(), left.get() + count, right.get())) return false;
+    }
+    return true;
+}
+
+void writeStoredValue(const fs::path& file, BlobReader& value) {
+    writeImageFile(file, value.size(), [&](std::size_t offset, std::uint8_t* buffer, std::size_t count) {
+        value.read(offset, buffer, count);
+    });
+}
+
+// Writes every asset and every stored drawing that no asset replaces into the
+// restored folder, in one pass over each, and notes in two tables of the
+// connection's own what each record's media become:
+//   temp.restore_assets(path, file): the file written for each asset path;
+//   temp.restore_drawings(id, file, asset): the drawing file of each record
+//   that names one, and the asset whose bytes it takes when it stored none.
+// A record whose stored drawing differs from the asset of its path keeps its
+// own bytes and gets a file of its own, as does a stored drawing without an
+// asset.
+void extractMedia(sqlite3* staged, const fs::path& restored, ProgressSteps& steps) {
+    exec(staged, "CREATE TEMP TABLE restore_assets(path TEXT PRIMARY KEY,file TEXT NOT NULL,asset INTEGER NOT NULL)");
+    exec(staged, "CREATE TEMP TABLE restore_drawings(id INTEGER PRIMARY KEY,file TEXT NOT NULL,asset INTEGER)");
+    // length() reads the size from the row's header, not the bytes.
+    const auto total =
+        static_cast<std::size_t>(queryInt64(staged, "SELECT total(length(data)) FROM src.vesk_backup_assets") +
+                                 queryInt64(staged, "SELECT total(length(drawing_data)) FROM src.inspections"));
+    std::size_t done = 0;
     {
-        Statement assets(staged, "SELECT path,data FROM vesk_backup_assets");
-        // A record whose stored drawing differs from the asset of its path
-        // keeps its own bytes; it gets a file of its own below.
-        Statement drawings(staged,
-                           "UPDATE inspections SET drawing_path=?,drawing_data=? WHERE drawing_path=? AND "
-                           "(drawing_data IS NULL OR drawing_data=?2)");
+        Statement assets(staged, "SELECT rowid,path,length(data) FROM src.vesk_backup_assets ORDER BY rowid");
+        Statement note(staged, "INSERT INTO temp.restore_assets(path,file,asset) VALUES(?,?,?)");
         for (int n = 1; assets.step(); ++n) {
-            if (static_cast<std::size_t>(sqlite3_column_bytes(assets.handle(), 1)) > kImageByteLimit) {
+            const std::int64_t row = assets.columnInt64(0);
+            if (static_cast<std::uint64_t>(assets.columnInt64(2)) > kImageByteLimit) {
                 throw std::runtime_error("Backup asset exceeds the supported size.");
             }
-            const std::string storedPath = assets.columnText(0);
-            const std::vector<std::uint8_t> data = assets.columnBytes(1);
+            BlobReader data(staged, "src", "vesk_backup_assets", "data", row);
             const fs::path file = restored / fmt::format("asset-{}.bin", n);
-            writeImageFile(file, data);
-            const std::string newPath = pathToUtf8(file);
-            written.insert(newPath);
-
-            sqlite3_reset(drawings.handle());
-            drawings.bindText(1, newPath);
-            drawings.bindBlob(2, data.data(), data.size());
-            drawings.bindText(3, storedPath);
-            drawings.stepDone();
-            for (const char* column : kPhotoColumns) {
-                execWithText(staged, fmt::format("UPDATE inspections SET {0}=? WHERE {0}=?", column),
-                             {newPath, storedPath});
-            }
+            writeStoredValue(file, data);
+            sqlite3_reset(note.handle());
+            note.bindText(1, assets.columnText(1));
+            note.bindText(2, pathToUtf8(file));
+            note.bindInt64(3, row);
+            note.stepDone();
+            done += data.size();
+            steps.advance(done, total);
         }
     }
+    Statement drawings(staged,
+                       "SELECT i.id,typeof(i.drawing_data),a.file,a.asset FROM src.inspections i LEFT JOIN "
+                       "temp.restore_assets a ON a.path=i.drawing_path WHERE a.path IS NOT NULL OR "
+                       "typeof(i.drawing_data)<>'null' ORDER BY i.id");
+    Statement note(staged, "INSERT INTO temp.restore_drawings(id,file,asset) VALUES(?,?,?)");
+    while (drawings.step()) {
+        const std::int64_t id = drawings.columnInt64(0);
+        const std::string type = drawings.columnText(1);
+        const bool hasAsset = !drawings.columnIsNull(2);
+        std::string file = drawings.columnText(2);
+        bool takesAsset = false;
+        if (type == "null") {
+            takesAsset = true;
+        } else {
+            BlobReader own(staged, "src", "inspections", "drawing_data", id);
+            bool same = false;
+            if (hasAsset && type == "blob") {
+                BlobReader asset(staged, "src", "vesk_backup_assets", "data", drawings.columnInt64(3));
+                same = sameBytes(own, asset);
+            }
+            if (!same) {
+                const fs::path diagram = restored / fmt::format("diagram-{}.bin", id);
+                writeStoredValue(diagram, own);
+                file = pathToUtf8(diagram);
+            }
+            done += own.size();
+            steps.advance(done, total);
+        }
+        sqlite3_reset(note.handle());
+        note.bindInt64(1, id);
+        note.bindText(2, file);
+        if (takesAsset) {
+            note.bindInt64(3, drawings.columnInt64(3));
+        } else {
+            note.bindNull(3);
+        }
+        note.stepDone();
+    }
+}
 
-    struct Drawing {
-        std::int64_t id;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Drawing> drawings;
+// The records table's columns as the copy selects them: every media path
+// becomes the file written for it, and a path that no written file replaces
+// becomes NULL - it would name a file of the old media folder, which the
+// restore removes, or a place outside it, which is never read.
+std::string recordSelection(sqlite3* staged, std::string& columns) {
+    std::string selection;
+    Statement info(staged, "PRAGMA src.table_info(inspections)");
+    while (info.step()) {
+        const std::string name = info.columnText(1);
+        std::string expression;
+        if (name == "drawing_path") {
+            expression =
+                "CASE WHEN d.id IS NOT NULL THEN d.file WHEN i.drawing_path IS NULL OR i.drawing_path='' THEN "
+                "i.drawing_path END";
+        } else if (name == "drawing_data") {
+            expression =
+                "CASE WHEN d.asset IS NOT NULL THEN (SELECT data FROM src.vesk_backup_assets WHERE rowid=d.asset) "
+                "ELSE i.drawing_data END";
+        } else if (std::find(kPhotoColumns.begin(), kPhotoColumns.end(), name) != kPhotoColumns.end()) {
+            expression = fmt::format(
+                "CASE WHEN i.{0} IS NULL OR i.{0}='' THEN i.{0} ELSE (SELECT file FROM temp.restore_assets WHERE "
+                "path=i.{0}) END",
+                name);
+        } else {
+            expression = "i." + quoted(name);
+        }
+        if (!selection.empty()) {
+            selection += ',';
+            columns += ',';
+        }
+        selection += expression;
+        columns += quoted(name);
+    }
+    return selection;
+}
+
+// Copies every table of the source but the backup's own into the staged
+// database, the records with their new media paths, a batch at a time.
+void copyTables(sqlite3* staged, const SourceLayout& layout, ProgressSteps& steps) {
+    const auto records = static_cast<std::size_t>(queryInt64(staged, "SELECT count(*) FROM src.inspections"));
+    for (const std::string& table : layout.tables) {
+        if (table != "inspections") {
+            // Same table, same indexes, no foreign-key checks: SQLite moves
+            // the stored rows over as they are.
+            exec(staged, fmt::format("INSERT INTO main.{0} SELECT * FROM src.{0}", quoted(table)));
+            continue;
+        }
+        std::string columns;
+        const std::string selection = recordSelection(staged, columns);
+        Statement last(staged,
+                       "SELECT max(rowid) FROM (SELECT rowid FROM src.inspections WHERE rowid>? ORDER BY rowid "
+                       "LIMIT ?)");
+        Statement insert(staged, fmt::format("INSERT INTO main.inspections({}) SELECT {} FROM src.inspections i "
+                                             "LEFT JOIN temp.restore_drawings d ON d.id=i.id WHERE i.rowid>? AND "
+                                             "i.rowid<=? ORDER BY i.rowid",
+                                             columns, selection));
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        std::size_t done = 0;
+        for (;;) {
+            sqlite3_reset(last.handle());
+            last.bindInt64(1, after);
+            last.bindInt64(2, kRecordsPerBatch);
+            if (!last.step() || last.columnIsNull(0)) break;
+            const std::int64_t upTo = last.columnInt64(0);
+            sqlite3_reset(last.handle());
+            sqlite3_reset(insert.handle());
+            insert.bindInt64(1, after);
+            insert.bindInt64(2, upTo);
+            insert.stepDone();
+            done += static_cast<std::size_t>(sqlite3_changes(staged));
+            steps.advance(done, records);
+            after = upTo;
+        }
+    }
+    if (layout.hasSequence) {
+        exec(staged, "DELETE FROM main.sqlite_sequence");
+        exec(staged, "INSERT INTO main.sqlite_sequence SELECT * FROM src.sqlite_sequence");
+    }
+}
+
+// Writes the staged database: the source's layout at the live page size,
+// then its rows with the media pointed at the restored files.
+void buildStagedDatabase(sqlite3* staged, sqlite3* source, const fs::path& sourceFile, const std::string& pageSize,
+                         const fs::path& restored, ProgressSteps& steps) {
+    const SourceLayout layout = readLayout(source);
+    // The copy over the live file needs the live page size while the live
+    // file is in write-ahead-log mode.
+    exec(staged, "PRAGMA page_size=" + pageSize);
+    exec(staged, "PRAGMA auto_vacuum=" + layout.autoVacuum);
+    // The layout is made before the source is attached, so that its
+    // statements can only ever create objects in the staged file.
+    exec(staged, "SAVEPOINT pole_transaction");
+    Savepoint savepoint(staged);
+    for (const std::string& statement : layout.statements) exec(staged, statement);
+    exec(staged, "PRAGMA user_version=" + layout.userVersion);
+    exec(staged, "PRAGMA application_id=" + layout.applicationId);
+    savepoint.commit();
+
+    execWithText(staged, "ATTACH ? AS src", {readOnlyUri(sourceFile)});
     {
-        Statement rows(staged, "SELECT id,drawing_path,drawing_data FROM inspections WHERE drawing_data IS NOT NULL");
-        while (rows.step()) {
-            if (written.count(rows.columnText(1)) == 0) drawings.push_back({rows.columnInt64(0), rows.columnBytes(2)});
-        }
+        exec(staged, "SAVEPOINT pole_transaction");
+        Savepoint filling(staged);
+        steps.next();
+        extractMedia(staged, restored, steps);
+        steps.next();
+        copyTables(staged, layout, steps);
+        filling.commit();
     }
-    for (const Drawing& drawing : drawings) {
-        const fs::path file = restored / fmt::format("diagram-{}.bin", drawing.id);
-        writeImageFile(file, drawing.bytes);
-        const std::string newPath = pathToUtf8(file);
-        written.insert(newPath);
-        Statement update(staged, "UPDATE inspections SET drawing_path=? WHERE id=?");
-        update.bindText(1, newPath);
-        update.bindInt64(2, drawing.id);
-        update.stepDone();
-    }
-
-    for (const char* column : {"drawing_path", "photo1", "photo2", "photo3"}) {
-        std::vector<std::int64_t> stale;
-        {
-            Statement rows(staged, fmt::format("SELECT id,{0} FROM inspections WHERE {0}<>''", column));
-            while (rows.step()) {
-                if (written.count(rows.columnText(1)) == 0) stale.push_back(rows.columnInt64(0));
-            }
-        }
-        for (const std::int64_t id : stale) {
-            Statement update(staged, fmt::format("UPDATE inspections SET {}=NULL WHERE id=?", column));
-            update.bindInt64(1, id);
-            update.stepDone();
-        }
-    }
+    exec(staged, "DETACH src");
 }
 
 // Whether an entry of the media folder must stay when the old media go.
@@ -125,53 +379,57 @@ void removeFolderQuietly(const fs::path& folder) noexcept {
 
 }  // namespace
 
-void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
+void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, const Progress& progress) {
     if (isSameFile(backupFile, path())) {
         throw std::runtime_error("Select an application backup, not the live database.");
     }
     ConnectionGuard backup = openBackupFile(backupFile, true);
+    // The header's version only chooses how the progress is divided; the
+    // validation comes first in everything else.
+    const bool older = queryInt64(backup.get(), "PRAGMA user_version") < schema::kCurrentVersion;
+    // Steps weighted after the time each takes at ten thousand records:
+    // validation, migration of an older backup, media, records, check, copy.
+    ProgressSteps steps(progress, {10, older ? std::size_t{25} : 0, 25, 20, 5, 15});
+    steps.next();
     validateBackup(backup.get());
-
-    const fs::path staging = makeTempSibling(path());
-    struct StagingRemover {
-        fs::path file;
-        ~StagingRemover() { removeWithSidecars(file); }
-    } stagingRemover{staging};
-    {
-        createPrivateFile(staging);
-        ConnectionGuard copy = openBackupFile(staging, false);
-        copyDatabase(copy.get(), backup.get());
-    }
 
     const fs::path media = fs::weakly_canonical(dataFolder) / "media";
     if (fs::weakly_canonical(media) != media) throw std::runtime_error("Restore refused: media folder is redirected.");
+
+    // A backup of an older layout is copied and migrated first; one of the
+    // current layout is read as it is.
+    steps.next();
+    TemporaryDatabase migrated(path());
+    if (older) {
+        {
+            createPrivateFile(migrated.file);
+            ConnectionGuard copy = openBackupFile(migrated.file, false);
+            copyDatabase(copy.get(), backup.get(),
+                         [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
+        }
+        Database opened(migrated.file, inspector_, timeZone_, false, invoiceDesignUpgrade_);
+        // Read below through a read-only connection, which needs no log.
+        exec(opened.connection_, "PRAGMA journal_mode=DELETE");
+    }
+    const fs::path sourceFile = older ? migrated.file : backupFile;
+    ConnectionGuard olderSource = older ? openBackupFile(migrated.file, true) : ConnectionGuard(nullptr);
+    sqlite3* source = older ? olderSource.get() : backup.get();
+
     const fs::path restored = makeTempSibling(media / "restored");
     createPrivateFolders(restored);
-
+    TemporaryDatabase staging(path());
     try {
-        Database staged(staging, inspector_, timeZone_, false, invoiceDesignUpgrade_);
-        sqlite3* db = staged.connection_;
-        // The staged copy is thrown away on every road but the last copy onto
-        // the live file: it needs neither a write-ahead log (which would write
-        // every change twice) nor flushes. Rollback-journal mode is also what
-        // the page size change below needs.
-        exec(db, "PRAGMA journal_mode=DELETE");
-        exec(db, "PRAGMA synchronous=OFF");
         {
-            exec(db, "SAVEPOINT pole_transaction");
-            Savepoint savepoint(db);
-            extractMedia(db, restored);
-            exec(db, "DROP TABLE vesk_backup_assets");
-            exec(db, "DROP TABLE vesk_backup_metadata");
-            savepoint.commit();
+            ConnectionGuard staged = createStagedFile(staging.file);
+            buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"), restored,
+                                steps);
         }
-        // The copy over the live file needs the live page size while the live
-        // file is in write-ahead-log mode; a backup written with another page
-        // size is rebuilt at the live one (in rollback-journal mode, set above).
-        exec(db, "PRAGMA page_size=" + queryText(connection_, "PRAGMA page_size"));
-        exec(db, "VACUUM");
+        // Opening brings anything the current layout adds and the backup
+        // lacked; the file was written compactly, so it needs no VACUUM.
+        Database staged(staging.file, inspector_, timeZone_, false, invoiceDesignUpgrade_);
+        steps.next();
         {
-            Statement integrity(db, "PRAGMA integrity_check");
+            Statement integrity(staged.connection_, "PRAGMA integrity_check");
             if (!integrity.step()) throw std::runtime_error("Integrity check returned no result");
             if (integrity.columnText(0) != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         }
@@ -180,7 +438,12 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
         // records name them, or a power loss leaves records without media.
         flushFolder(restored);
         flushFolder(media);
-        copyDatabase(connection_, db);
+        steps.next();
+        // The staged file goes once the restore ends; closing it must write
+        // nothing more, least of all after the live file holds the copy.
+        sqlite3_db_config(staged.connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        copyDatabase(connection_, staged.connection_,
+                     [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
     } catch (...) {
         removeFolderQuietly(restored);
         throw;
@@ -192,6 +455,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder) {
         if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
     }
     for (const fs::path& entry : old) removeFolderQuietly(entry);
+    steps.finish();
 }
 
 }  // namespace pole

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -223,11 +224,31 @@ ConnectionGuard::~ConnectionGuard() {
     if (connection_ != nullptr) sqlite3_close(connection_);
 }
 
-void copyDatabase(sqlite3* destination, sqlite3* source) {
-    copyDatabaseWithin(destination, source, std::chrono::milliseconds(29'999));
+BlobReader::BlobReader(sqlite3* connection, const char* database, const char* table, const char* column,
+                       std::int64_t row)
+    : connection_(connection) {
+    if (sqlite3_blob_open(connection, database, table, column, row, 0, &blob_) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(connection);
+        sqlite3_blob_close(blob_);
+        throw std::runtime_error(message);
+    }
+    size_ = static_cast<std::size_t>(sqlite3_blob_bytes(blob_));
 }
 
-void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience) {
+BlobReader::~BlobReader() { sqlite3_blob_close(blob_); }
+
+void BlobReader::read(std::size_t offset, void* buffer, std::size_t count) {
+    if (sqlite3_blob_read(blob_, buffer, static_cast<int>(count), static_cast<int>(offset)) != SQLITE_OK) {
+        throwConnectionError(connection_);
+    }
+}
+
+void copyDatabase(sqlite3* destination, sqlite3* source, const Progress& progress) {
+    copyDatabaseWithin(destination, source, std::chrono::milliseconds(29'999), progress);
+}
+
+void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::milliseconds patience,
+                        const Progress& progress) {
     sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
     if (backup == nullptr) throwConnectionError(destination);
 
@@ -236,6 +257,20 @@ void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::mill
     bool completed = false;
     for (;;) {
         const int rc = sqlite3_backup_step(backup, 256);
+        // Only a copy still under way reports: once a step answers DONE the
+        // destination holds the copy, and nothing may fail it any more.
+        if (rc == SQLITE_OK) {
+            if (progress) {
+                const auto total = static_cast<std::size_t>(sqlite3_backup_pagecount(backup));
+                const auto left = static_cast<std::size_t>(sqlite3_backup_remaining(backup));
+                try {
+                    progress(total - std::min(left, total), total);
+                } catch (...) {
+                    sqlite3_backup_finish(backup);
+                    throw;
+                }
+            }
+        }
         if (rc == SQLITE_OK) {
             lastProgress = Clock::now();
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Progress.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace pole {
@@ -153,10 +156,31 @@ private:
     sqlite3* connection_;
 };
 
+// Reads one stored value of one row piece by piece (SQLite's incremental
+// blob reading), so that a value of any size passes through a small buffer.
+// The row must not change while the reader is open.
+class BlobReader {
+public:
+    BlobReader(sqlite3* connection, const char* database, const char* table, const char* column, std::int64_t row);
+    ~BlobReader();
+    BlobReader(const BlobReader&) = delete;
+    BlobReader& operator=(const BlobReader&) = delete;
+
+    std::size_t size() const noexcept { return size_; }
+    // Reads count bytes from offset; offset + count must not pass size().
+    void read(std::size_t offset, void* buffer, std::size_t count);
+
+private:
+    sqlite3* connection_;
+    sqlite3_blob* blob_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Copies the whole "main" database of the source over the destination's
 // "main" database through the online backup interface. A source kept busy or
 // locked for more than 29,999 ms without progress ends the copy with
-// "Database copy could not finish; existing records were retained.".
-void copyDatabase(sqlite3* destination, sqlite3* source);
+// "Database copy could not finish; existing records were retained.". The
+// progress counts pages.
+void copyDatabase(sqlite3* destination, sqlite3* source, const Progress& progress = {});
 
 }  // namespace pole

@@ -40,7 +40,7 @@ QCoro::Task<void> DocumentationScreen::completeInspection() {
         if (inspection.id != id) co_return;
     }
 
-    // The weather refresh joins this flow with the weather service.
+    context.navigation.applyHandheldWeather();
 
     // The bitmap is written once more from the drawing as it stands; without
     // one (the documentation screen was not built for this record) from the

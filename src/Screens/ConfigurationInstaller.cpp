@@ -8,14 +8,15 @@
 #include "Core/Files.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
+#include "Screens/WhileBusy.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/FilePicker.h"
+#include "Ui/PlainLabel.h"
 #include "Ui/TouchButtons.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,38 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QLabel* wrappingText(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
-
-// Runs a long step on the thread pool while the application counts as busy;
-// the flag is down again before anything else is shown, whatever the step did.
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work work) {
-    context.busy = true;
-    struct Lower {
-        ScreenContext& context;
-        ~Lower() { context.busy = false; }
-    } lower{context};
-    using Result = std::invoke_result_t<Work>;
-    QCoro::Task<Result> step = ui::runInBackground(std::move(work));
-    if constexpr (std::is_void_v<Result>) {
-        co_await step;
-    } else {
-        Result result = co_await step;
-        co_return result;
-    }
-}
-
 // The running application takes up the installed set: fresh weather, the new
 // settings, the keyboard, the database's inspector, time zone and GPS switch,
 // the catalogues, and cadastral warnings shown again.
 void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, const std::string& previousMode) {
-    context.navigation.restartWeather();
+    context.navigation.invalidateWeather();
     context.settings =
         settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied, previousMode);
     if (context.frame != nullptr && context.frame->keyboard != nullptr) {
@@ -114,18 +88,18 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        layout->addWidget(wrappingText(QStringLiteral(
+        layout->addWidget(ui::plainLabel(QStringLiteral(
             "Replace customer lists, species, treatments, comment abbreviations, weather, document branding and "
             "export definitions. Inspection records will not be changed. A rollback copy is kept.")));
         QPointer<QCheckBox> apply = new ui::TouchCheckBox(QStringLiteral("Apply included device settings"));
         apply->setAccessibleName(QStringLiteral("Apply included device settings"));
         apply->setChecked(false);
         layout->addWidget(apply);
-        layout->addWidget(wrappingText(QString::fromUtf8(
+        layout->addWidget(ui::plainLabel(QString::fromUtf8(
             "Leave unchecked to keep this device\u2019s inspector, GPS, keyboard and other settings.")));
         if (archive.includesSync) {
             layout->addWidget(
-                wrappingText(QStringLiteral("This configuration also replaces the sync server and API key.")));
+                ui::plainLabel(QStringLiteral("This configuration also replaces the sync server and API key.")));
         }
         dialog->setContent(panel);
 

@@ -75,10 +75,10 @@ bool isProtectedFile(const fs::path& chosen, const fs::path& database, const fs:
 void performFileOperation(FileOperationJob job, Database& database, AccessEngine& accessEngine) {
     switch (job.operation) {
         case FileOperation::Backup:
-            database.backup(job.target, schema::kCurrentVersion);
+            database.backup(job.target, schema::kCurrentVersion, job.progress);
             return;
         case FileOperation::Restore:
-            database.restore(job.target, job.dataFolder);
+            database.restore(job.target, job.dataFolder, job.progress);
             return;
         case FileOperation::ExcelExport:
         case FileOperation::AccessExport:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Core/Progress.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +69,8 @@ struct FileOperationJob {
     std::vector<Inspection> records;
     std::filesystem::path assets;
     std::filesystem::path dataFolder;
+    // How far a backup or restore has come, called on the thread that runs it.
+    Progress progress;
 };
 
 // The backup, restore or export itself. Throws the sentence for the user; an

@@ -121,6 +121,7 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
         job.assets = assetsDirectory();
         job.dataFolder = dataDirectory();
         if (info.definitionFile[0] != '\0') job.records = allInspections();
+        job.progress = progressFromPool();
         hold.emplace(context);
         showProgress(QString::fromUtf8(info.progressText));
     } catch (...) {

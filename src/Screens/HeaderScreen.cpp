@@ -11,7 +11,9 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Weather/WeatherState.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -79,15 +81,23 @@ void HeaderScreen::show() {
         });
     });
 
-    // The weather line of advanced weather arrives with the weather service;
-    // until then the form offers the Weather choice.
+    weatherLine = nullptr;
+    if (weather::weatherEnabled(settings)) {
+        auto* line = new QLabel(context.page());
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setAccessibleName(QStringLiteral("Weather"));
+        weatherLine = line;
+        context.navigation.applyHandheldWeather();
+    }
     headerForm(
         context.page(), inspection,
         [this] {
             context_.saveInspection();
             notifyHeaderState();
         },
-        [this](const std::string& text) { context_.setStatus(text); }, customers, nullptr);
+        [this](const std::string& text) { context_.setStatus(text); }, customers, weatherLine);
+    if (weatherLine != nullptr) context.navigation.refreshWeather();
 
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
     ui::onClick(back, [this] {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+class QLabel;
 class QWidget;
 
 namespace pole::screens {
@@ -9,7 +10,9 @@ namespace pole::screens {
 class ScreenContext;
 
 // The header screen of the current record (a new Draft when there is none):
-// the header form, BACK, and CONTINUE while the header is complete.
+// the header form, BACK, and CONTINUE while the header is complete. With
+// advanced weather the form shows the observed weather line instead of the
+// Weather choice.
 class HeaderScreen {
 public:
     explicit HeaderScreen(ScreenContext& context);
@@ -23,6 +26,10 @@ public:
 
     // CONTINUE with its caption; none off the screen.
     QPointer<QWidget> headerStatus;
+    // The observed weather in place of the Weather choice, while both the GPS
+    // and the advanced weather switches are on; none otherwise, and none
+    // once the screen has gone.
+    QPointer<QLabel> weatherLine;
 
 private:
     ScreenContext& context_;

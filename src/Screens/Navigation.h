@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace pole::screens {
 
@@ -20,11 +21,21 @@ struct Navigation {
     std::function<void()> extensionFields;
     std::function<void()> settings;
     std::function<void()> files;
+    std::function<void()> timesheet;
     std::function<void()> gpsScreen;
     std::function<void()> calculator;
     std::function<void()> construction;
     // The weather service starts again after a change of its settings.
     std::function<void()> restartWeather;
+    // The weather state is reset (a configuration was installed).
+    std::function<void()> invalidateWeather;
+    // A weather refresh, started and not awaited.
+    std::function<void()> refreshWeather;
+    // The observed weather into the current record and the header's weather line.
+    std::function<void()> applyHandheldWeather;
+    // A fix was stored on the current record of that job: weather is asked
+    // there for the job's records for the next 2 hours.
+    std::function<void(double latitude, double longitude, std::string jobNumber)> rememberWeatherPlace;
 };
 
 }  // namespace pole::screens

@@ -1,9 +1,8 @@
 #include "Screens/PoleScreen.h"
 
-#include "Core/NumericKeys.h"
+#include "Screens/NumberPrompt.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/GraphicButton.h"
-#include "Ui/NumericKeypad.h"
 #include "Ui/Validity.h"
 
 #include <QAbstractButton>
@@ -14,11 +13,7 @@ namespace pole::screens {
 
 QCoro::Task<std::optional<QString>> PoleScreen::numericDialog(const Inspection& record, std::string key, QString title,
                                                               std::shared_ptr<bool> estimated) {
-    NumericEntry entry = makeNumericEntry(record, key);
-    QCoro::Task<std::optional<QString>> shown = ui::showNumericDialog(
-        std::move(entry), key, std::move(title), context_.window(), context_.dialogPresenter(),
-        [this](const QString& text) { context_.setStatus(text.toStdString()); }, std::move(estimated));
-    co_return co_await shown;
+    return screens::numericDialog(context_, record, std::move(key), std::move(title), std::move(estimated));
 }
 
 QCoro::Task<void> PoleScreen::editNumericField(std::string key, QString title, QAbstractButton* valueControl,

@@ -4,6 +4,7 @@
 #include "Documentation/DrawingModel.h"
 #include "Inspection/SaveStatus.h"
 #include "Platform/AppFolders.h"
+#include "Screens/SyncState.h"
 #include "Ui/MessageDialogs.h"
 #include "Ui/VirtualKeyboard.h"
 
@@ -27,6 +28,7 @@ QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePane
 
 void ScreenContext::createFrame(QWidget* owner, std::function<void(std::string)> ribbonCommand) {
     frame = std::make_unique<ScreenFrame>(owner, screenKey, std::move(ribbonCommand));
+    frame->syncState = [this] { return std::pair{hasSyncCredentials(*this), isSyncDisabled(*this)}; };
 }
 
 void ScreenContext::setScreen(const std::string& key, const std::string& section) {

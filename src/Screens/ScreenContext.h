@@ -51,6 +51,11 @@ public:
     bool busy = false;
     // A dialog is open: a further one is not shown.
     bool dialogOpen = false;
+    // A sync run is in progress: the window refuses to close meanwhile.
+    bool syncRunning = false;
+    // The user signed out of sync (or the server refused the stored sign-in)
+    // in this process: the stored sign-in is ignored until the next one.
+    bool signedOut = false;
     // The documentation screen's drawing, shared with its canvas; none until
     // that screen is built for the current record.
     std::shared_ptr<DrawingModel> drawing;

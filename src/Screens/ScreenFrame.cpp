@@ -187,8 +187,7 @@ void ScreenFrame::setSectionTitle(const std::string& section) {
     if (window != nullptr) {
         window->setWindowTitle(QString::fromStdString("Orlantic - " + shown));
     }
-    // Stored sign-in and the sync switch arrive with the sync service.
-    ui::updateRibbonItems(ribbon, screenKey, false, false);
+    refreshRibbon();
     if (statusText != nullptr) {
         const bool hidden = std::find(kSectionsWithoutStatus.begin(), kSectionsWithoutStatus.end(), section) !=
                             kSectionsWithoutStatus.end();
@@ -222,6 +221,11 @@ void ScreenFrame::clearPage() {
     if (pageScroller != nullptr) {
         pageScroller->verticalScrollBar()->setValue(0);
     }
+}
+
+void ScreenFrame::refreshRibbon() {
+    const auto [signedIn, syncDisabled] = syncState ? syncState() : std::pair{false, false};
+    ui::updateRibbonItems(ribbon, screenKey, signedIn, syncDisabled);
 }
 
 void ScreenFrame::setStatus(const std::string& text) {

@@ -2,8 +2,10 @@
 
 #include "Configuration/SettingsRules.h"
 #include "Platform/AppFolders.h"
+#include "Screens/AuthenticationDialog.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
+#include "Screens/GpsDiagnostics.h"
 #include "Screens/HandheldSettingEditor.h"
 #include "Screens/ReportLayoutDialog.h"
 #include "Screens/ScreenContext.h"
@@ -57,6 +59,9 @@ void SettingsScreen::settingsAction(const std::string& key) {
         return;
     }
     switch (settingsActionFor(key)) {
+        case SettingsAction::Authentication:
+            context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_); });
+            break;
         case SettingsAction::Refresh:
             // Rebuilt once the event that asked for it has been handled, so that a
             // page is never torn down inside one of its own handlers.
@@ -80,9 +85,11 @@ void SettingsScreen::settingsAction(const std::string& key) {
             context_.start(QStringLiteral("Report Layout"), [this] { return reportLayoutDialog(context_); });
             break;
         case SettingsAction::GpsTest:
+            context_.start(QStringLiteral("GPS test"), [this] { return showGpsTest(context_); });
+            break;
         case SettingsAction::PortScan:
-        case SettingsAction::Authentication:
-            context_.showNotAvailable();
+            context_.start(QStringLiteral("Port scan"),
+                           [this] { return showGpsScan(context_, portScan, [this] { show(); }); });
             break;
         case SettingsAction::Ignored:
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Devices/PortScan.h"
+
 #include <QCoroTask>
 
 #include <filesystem>
@@ -20,7 +22,8 @@ class SettingsPage;
 
 // The settings screen: the page of picture tiles, and what their action keys
 // ask for (an editor of one setting, the data controls, the configuration
-// installer, or the screens that arrive with later work).
+// installer, the GPS test and port scan, or the screens that arrive with later
+// work).
 class SettingsScreen {
 public:
     explicit SettingsScreen(ScreenContext& context);
@@ -41,6 +44,9 @@ public:
     // editor its ports (the system's, unless a test puts its own in).
     std::function<std::optional<std::filesystem::path>(QWidget* owner)> pickConfiguration;
     std::function<std::vector<std::string>()> comPortNames;
+    // Which program the port scan runs to probe each port (this program itself
+    // unless a test puts a stand-in there).
+    PortScanOptions portScan;
 
 private:
     ScreenContext& context_;

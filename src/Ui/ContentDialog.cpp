@@ -232,6 +232,19 @@ void ContentDialog::hide() {
 }
 
 void ContentDialog::done(int result) {
+    if (open_ && closingHandler_ && !closingReleased_) {
+        if (closingHeld_) return;
+        closingHeld_ = true;
+        const QPointer<ContentDialog> self(this);
+        closingHandler_([self, result] {
+            if (self == nullptr || !self->closingHeld_) return;
+            self->closingHeld_ = false;
+            self->closingReleased_ = true;
+            self->done(result);
+            self->closingReleased_ = false;
+        });
+        return;
+    }
     const bool wasOpen = open_;
     open_ = false;
     dialogResult_ = result == static_cast<int>(DialogResult::Primary)     ? DialogResult::Primary

@@ -71,6 +71,14 @@ public:
     void onSecondaryClick(ClickHandler handler) { secondaryHandler_ = std::move(handler); }
     void onCloseClick(ClickHandler handler) { closeHandler_ = std::move(handler); }
 
+    // Runs when the dialog is about to close, whichever way (a button, Escape,
+    // the window's close, hide()): the dialog stays on screen until the handler
+    // calls the completion it is given, and then closes with the result it was
+    // closing with. Attempts to close it meanwhile are ignored.
+    using ClosingHandler = std::function<void(std::function<void()> complete)>;
+    void onClosing(ClosingHandler handler) { closingHandler_ = std::move(handler); }
+    bool isClosingHeld() const { return closingHeld_; }
+
     // Shows the dialog (modal to its window) and completes when it closes.
     // Resumes on the UI thread; the dialog must stay alive until then.
     QCoro::Task<DialogResult> showAsync();
@@ -112,6 +120,9 @@ private:
     ClickHandler primaryHandler_;
     ClickHandler secondaryHandler_;
     ClickHandler closeHandler_;
+    ClosingHandler closingHandler_;
+    bool closingHeld_ = false;
+    bool closingReleased_ = false;
     DialogResult dialogResult_ = DialogResult::None;
     bool open_ = false;
     // The notice the caller of showAsync awaits.

@@ -47,16 +47,26 @@ GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QStrin
     setStyleSheet(transparentButtonSheet());
     setCursor(Qt::PointingHandCursor);
     setAccessibleText(this, caption);
-
-    if (!iconFile.empty()) {
-        if (auto pixmap = loadIconPixmap(iconFile, QSize(size_, size_), kPictureScale)) {
-            const QSizeF shown = pixmap->deviceIndependentSize();
-            aspect_ = shown.height() > 0 ? shown.width() / shown.height() : 1.0;
-            setIcon(QIcon(*pixmap));
-            hasPicture_ = true;
-        }
-    }
+    loadPicture();
     fitPicture(size_);
+}
+
+void GraphicButton::setIconFile(const std::filesystem::path& iconFile) {
+    iconFile_ = iconFile;
+    loadPicture();
+    fitPicture(width() > 0 ? width() : size_);
+}
+
+void GraphicButton::loadPicture() {
+    hasPicture_ = false;
+    setIcon(QIcon());
+    if (iconFile_.empty()) return;
+    if (auto pixmap = loadIconPixmap(iconFile_, QSize(size_, size_), kPictureScale)) {
+        const QSizeF shown = pixmap->deviceIndependentSize();
+        aspect_ = shown.height() > 0 ? shown.width() / shown.height() : 1.0;
+        setIcon(QIcon(*pixmap));
+        hasPicture_ = true;
+    }
 }
 
 QSize GraphicButton::sizeHint() const {

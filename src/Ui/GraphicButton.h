@@ -24,6 +24,8 @@ public:
                   QWidget* parent = nullptr);
 
     const std::filesystem::path& iconFile() const { return iconFile_; }
+    // Shows another picture at the same size.
+    void setIconFile(const std::filesystem::path& iconFile);
     bool hasPicture() const { return hasPicture_; }
     int pictureHeight() const { return iconSize().height(); }
 
@@ -34,6 +36,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void loadPicture();
     void fitPicture(int width);
 
     std::filesystem::path iconFile_;

@@ -47,6 +47,7 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
     https.timeouts.sendMs = static_cast<int>(request.sendTimeout.count());
     https.timeouts.receiveMs = static_cast<int>(request.receiveTimeout.count());
     https.replyLimit = request.replyLimit;
+    https.cancel = request.cancel;
 
     try {
         pole::HttpsReply reply = pole::httpsRequest(https);

@@ -1,5 +1,6 @@
 #include "Weather/Nws.h"
 
+#include "Core/Clock.h"
 #include "Weather/ObservationReading.h"
 #include "Weather/RetryAfter.h"
 
@@ -94,6 +95,14 @@ QJsonObject parseReply(const std::string& body) {
 
 }  // namespace
 
+std::string nwsUserAgent() {
+    // The service asks every program to name a contact. These reserved names
+    // stand until the maker's own web and mail addresses are given.
+    constexpr const char* kContactAddress = "https://orlantic.invalid";
+    constexpr const char* kContactMail = "weather@orlantic.invalid";
+    return fmt::format("Orlantic/1.0.0.14 ({}; {})", kContactAddress, kContactMail);
+}
+
 std::string nwsBaseAddress() {
     const char* value = std::getenv(kNwsBaseAddressVariable);
     if (value == nullptr || *value == '\0') return kNwsBaseAddress;
@@ -104,8 +113,8 @@ std::string nwsBaseAddress() {
     return value;
 }
 
-Nws::Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport, std::function<Ticks()> clock)
-    : userAgent_(std::move(userAgent)), transport_(std::move(transport)), clock_(std::move(clock)) {
+Nws::Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport)
+    : userAgent_(std::move(userAgent)), transport_(std::move(transport)) {
     try {
         baseAddress_ = nwsBaseAddress();
     } catch (const std::runtime_error& e) {
@@ -113,7 +122,7 @@ Nws::Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport, std::fu
     }
 }
 
-QJsonObject Nws::httpsGet(const std::string& url) {
+QJsonObject Nws::httpsGet(const std::string& url, const std::atomic<bool>* cancel) {
     if (!baseAddressError_.empty()) throw std::runtime_error(baseAddressError_);
     const std::string prefix = baseAddress_ + "/";
     if (url.compare(0, prefix.size(), prefix) != 0 || hasUnsafeCharacter(url)) {
@@ -129,6 +138,7 @@ QJsonObject Nws::httpsGet(const std::string& url) {
     request.sendTimeout = 6000ms;
     request.receiveTimeout = 6000ms;
     request.replyLimit = kReplyLimit;
+    request.cancel = cancel;
 
     NwsReply reply;
     try {
@@ -154,21 +164,21 @@ QJsonObject Nws::httpsGet(const std::string& url) {
     }
     if (reply.status == 429 || reply.status == 503) {
         const std::optional<std::string> retryAfter = reply.header("Retry-After");
-        throw RateLimited(
-            retryAfterSeconds(retryAfter ? std::optional<std::string_view>(*retryAfter) : std::nullopt, clock_()));
+        throw RateLimited(retryAfterSeconds(retryAfter ? std::optional<std::string_view>(*retryAfter) : std::nullopt,
+                                            ticksOf(currentTime())));
     }
     throw std::runtime_error("NWS observation unavailable");
 }
 
 void Nws::refreshStations(Position position, Ticks now, const std::atomic<bool>* cancel, bool& cancelled) {
     const QJsonObject point =
-        httpsGet(fmt::format("{}/points/{:.4f},{:.4f}", baseAddress_, position.latitude, position.longitude));
+        httpsGet(fmt::format("{}/points/{:.4f},{:.4f}", baseAddress_, position.latitude, position.longitude), cancel);
     const QJsonObject pointProperties = requireObject(point, "properties");
     if (isCancelled(cancel)) {
         cancelled = true;
         return;
     }
-    const QJsonObject list = httpsGet(jsonString(pointProperties, "observationStations"));
+    const QJsonObject list = httpsGet(jsonString(pointProperties, "observationStations"), cancel);
     const QJsonValue features = list.value(QStringLiteral("features"));
     if (!features.isArray()) throw std::runtime_error("NWS reply has no \"features\" array.");
 
@@ -183,13 +193,19 @@ void Nws::refreshStations(Position position, Ticks now, const std::atomic<bool>*
 
 std::optional<WeatherObservation> Nws::fetchLatestObservation(Position position, const std::atomic<bool>* cancel) {
     if (isCancelled(cancel)) return std::nullopt;
-    const Ticks now = clock_();
+    const Ticks now = ticksOf(currentTime());
     // A list time ahead of now counts as fresh.
     const bool reuse = anchor_ && greatCircleDistance(*anchor_, position) < kReuseMiles &&
                        (now <= stationsTime_ || now - stationsTime_ <= kStationListLifetime);
     if (!reuse) {
         bool cancelled = false;
-        refreshStations(position, now, cancel, cancelled);
+        try {
+            refreshStations(position, now, cancel, cancelled);
+        } catch (...) {
+            // A request ended by the cancel flag is no failure of the service.
+            if (isCancelled(cancel)) return std::nullopt;
+            throw;
+        }
         if (cancelled) return std::nullopt;
     }
 
@@ -199,8 +215,8 @@ std::optional<WeatherObservation> Nws::fetchLatestObservation(Position position,
         const Station station = stations_[index];
         try {
             const QJsonObject reply =
-                httpsGet(fmt::format("{}/stations/{}/observations/latest", baseAddress_, station.id));
-            const Ticks readAt = clock_();
+                httpsGet(fmt::format("{}/stations/{}/observations/latest", baseAddress_, station.id), cancel);
+            const Ticks readAt = ticksOf(currentTime());
             WeatherObservation observation =
                 parseNwsObservation(reply, position, {station.latitude, station.longitude}, station.id, readAt);
             if (!isUsableCachedObservation(observation, position, readAt)) continue;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +26,10 @@ inline constexpr const char* kNwsBaseAddressVariable = "ORLANTIC_NWS_BASE_URL";
 // service. Throws std::runtime_error when the variable is set to anything but
 // an https:// address of a host.
 std::string nwsBaseAddress();
+
+// The user agent of every request to the service: the program and whom to
+// contact about its requests.
+std::string nwsUserAgent();
 
 // The service asks to be left alone for a while (HTTP 429 or 503).
 class RateLimited : public std::runtime_error {
@@ -54,17 +57,19 @@ public:
 
     // The base address is read here (nwsBaseAddress); when the variable holds
     // no usable address, every request fails with that error.
-    Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport, std::function<Ticks()> clock = currentTicks);
+    Nws(std::string userAgent, std::shared_ptr<NwsTransport> transport);
 
     // One GET of an address under the base address, parsed as a JSON object.
-    // Throws RateLimited on 429 and 503 and std::runtime_error otherwise.
-    QJsonObject httpsGet(const std::string& url);
+    // Throws RateLimited on 429 and 503 and std::runtime_error otherwise. A
+    // set cancel flag ends the request under way (it then fails).
+    QJsonObject httpsGet(const std::string& url, const std::atomic<bool>* cancel = nullptr);
 
     // The complete observation (temperature and wind) of the nearest of at
     // most three stations within 60 miles, else the first usable partial one,
     // else none; none at once when the cancel flag is set. Rate limits and
     // failures of the point and station-list requests propagate; a failure of
-    // one station's observation moves on to the next station.
+    // one station's observation moves on to the next station. The flag is
+    // read before each request and ends a request under way.
     std::optional<WeatherObservation> fetchLatestObservation(Position position, const std::atomic<bool>* cancel);
 
     // Indices into the station list of at most three plausible stations within
@@ -81,7 +86,6 @@ private:
     Ticks stationsTime_ = 0;
     std::string userAgent_;
     std::shared_ptr<NwsTransport> transport_;
-    std::function<Ticks()> clock_;
     std::string baseAddress_;
     std::string baseAddressError_;
 };

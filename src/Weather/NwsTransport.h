@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -21,6 +22,8 @@ struct NwsRequest {
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
     std::size_t replyLimit = 0;  // body bytes; a longer body is not read on
+    // When set, the request ends as soon as the flag is (a failed exchange).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // What came back: the status (0 when none could be read), the header fields

@@ -1,7 +1,5 @@
 #include "Weather/WeatherObservation.h"
 
-#include "Core/Clock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,9 +24,9 @@ std::optional<Ticks> difference(Ticks a, Ticks b) noexcept {
 
 }  // namespace
 
-Ticks currentTicks() noexcept {
+Ticks ticksOf(std::chrono::system_clock::time_point time) noexcept {
     using namespace std::chrono;
-    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(currentTime().time_since_epoch()).count();
+    return duration_cast<duration<Ticks, std::ratio<1, kTicksPerSecond>>>(time.time_since_epoch()).count();
 }
 
 Ticks addSecondsSaturated(Ticks now, std::uint64_t seconds) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +11,9 @@ namespace pole::weather {
 using Ticks = std::int64_t;
 inline constexpr Ticks kTicksPerSecond = 10'000'000;
 
-// The current time in ticks, from the system clock.
-Ticks currentTicks() noexcept;
+// A time in ticks; the weather code reads the time as ticksOf(currentTime()),
+// so that a test's clock (Core/Clock.h) governs it.
+Ticks ticksOf(std::chrono::system_clock::time_point time) noexcept;
 
 // now + seconds in ticks, held at the largest time instead of overflowing.
 Ticks addSecondsSaturated(Ticks now, std::uint64_t seconds) noexcept;

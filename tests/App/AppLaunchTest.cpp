@@ -108,6 +108,16 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
+TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
+    App& started = launch();
+    ASSERT_TRUE(started.weather->started());
+    EXPECT_TRUE(started.weather->timerActive());
+    EXPECT_TRUE(static_cast<bool>(started.context.database->weatherText)) << "new records ask it for their weather";
+    EXPECT_TRUE(started.window->close());
+    EXPECT_FALSE(started.weather->timerActive());
+    EXPECT_FALSE(started.weather->windowActive());
+}
+
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     test::writeFile(settingsFile(), "<Settings><Mode>Bogus</Mode></Settings>");
     App& started = launch();
@@ -118,6 +128,7 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.context.database, nullptr);
+    EXPECT_FALSE(started.weather->started()) << "no weather without the records";
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
     EXPECT_GT(positionOf(entries, "Window activated"), positionOf(entries, "Local records initialization failed"));

@@ -3,8 +3,10 @@
 #include "App/MainWindow.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Flyout.h"
+#include "Ui/GpsCaptureView.h"
 #include "Ui/TabletRibbon.h"
 #include "Ui/VirtualKeyboard.h"
+#include "support/PseudoTerminal.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace pole {
 namespace {
@@ -71,24 +75,46 @@ TEST_F(WindowContentTest, ScreenReadersMeetTheMainWindowAsAWindowWithItsTitle) {
 }
 
 TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
-    app->syncBusy = true;
+    app->context.syncRunning = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
     app->context.busy = true;  // other long work does not hold the window
-    app->syncBusy = false;
+    app->context.syncRunning = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
 }
 
-TEST_F(WindowContentTest, ScreensAndToolsOfLaterWorkSaySo) {
-    const std::pair<const char*, void (App::*)()> entries[] = {{"GPS", &App::showGpsScreen}};
-    app->setSectionTitle("ENTER POLE RECORD");  // a screen that shows its status line
-    for (const auto& [name, entry] : entries) {
-        app->setStatus("");
-        (app.get()->*entry)();
-        EXPECT_EQ(app->context.frame->statusText->text(), "Not available in this version.") << name;
-        EXPECT_FALSE(app->context.dialogOpen) << name;
-    }
+TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped) {
+    test::SerialDeviceFolder devices;
+    test::PseudoTerminal receiver;                // on, and silent
+    devices.link("ttyS4", receiver.slavePath());  // COM5
+    app->context.inspection.id = 7;               // a stored record
+    app->showGpsScreen();
+    ASSERT_EQ(app->context.screenKey, "gps");
+    const std::shared_ptr<ui::GpsCaptureView> view = app->gpsScreen->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->monitor().readerActive());
+
+    // Whether the receiver was still read when the window went.
+    struct HideWatch : QObject {
+        std::shared_ptr<ui::GpsCaptureView> view;
+        std::optional<bool> readerActive;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide && !readerActive) readerActive = view->monitor().readerActive();
+            return false;
+        }
+    } watch;
+    watch.view = view;
+    app->window->installEventFilter(&watch);
+
+    EXPECT_FALSE(app->window->close());
+    EXPECT_TRUE(app->window->isVisible());
+    ASSERT_TRUE(test::waitUntil([this] { return !app->window->isVisible(); }));
+    app->window->removeEventFilter(&watch);
+    EXPECT_EQ(watch.readerActive, false);
+    EXPECT_EQ(app->context.screenKey, "gps-exit");
+    EXPECT_FALSE(app->context.busy);
+    EXPECT_EQ(app->gpsScreen->view(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Devices/GpsTestStatus.h"
 
+#include "support/GpsSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,32 +14,7 @@ namespace {
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::int64_t kNow = 1000 * kSecond;
 
-// A monitor that has a 3D fix south of the equator from fresh data.
-GpsMonitorStatus withFix() {
-    GpsMonitorStatus status;
-    status.running = true;
-    status.baud = 4800;
-    status.bytesReceived = 1234;
-    status.statusText = "Receiving NMEA on COM5 at 4800 baud";
-    GpsReading fix;
-    fix.latitude = -33.5;
-    fix.longitude = 151.25;
-    fix.utcTime = "2024-05-01T12:00:00Z";
-    fix.satellitesUsed = 7;
-    status.fix = fix;
-    status.fixText = "3D";
-    status.satellites.resize(9);
-    status.speedKmh = 0.0;
-    status.courseDegrees = 87.0;
-    status.altitudeMeters = 262.0;
-    status.hdop = 1.2;
-    status.pdop = 2.1;
-    status.vdop = 1.7;
-    status.validSentences = 42;
-    status.invalidSentences = 3;
-    status.lastDataTime = kNow - kSecond;
-    return status;
-}
+GpsMonitorStatus withFix() { return test::monitorWithFix(kNow); }
 
 TEST(GpsTestStatus, TenLinesBeforeAnyData) {
     GpsMonitorStatus status;

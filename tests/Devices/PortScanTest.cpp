@@ -1,6 +1,7 @@
 #include "Devices/PortScan.h"
 
 #include "support/ChildProcesses.h"
+#include "support/GpsProbeProgram.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScopedEnv.h"
@@ -34,16 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 using Found = std::vector<DetectedGpsPort>;
 
-// The stand-in probe (FakeGpsProbe.cpp), built beside the test in the build's
-// one output folder.
-std::filesystem::path fakeProbeProgram() {
-    const char* bin = std::getenv("ORLANTIC_BIN_DIR");
-    if (bin == nullptr) throw std::runtime_error("ORLANTIC_BIN_DIR is not set");
-    return std::filesystem::path(bin) / "fake_gps_probe";
-}
-
 // The stand-in probe under a time limit of the test's choosing.
-PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {fakeProbeProgram(), limit}; }
+PortScanOptions fakeProbe(std::chrono::milliseconds limit) { return {test::fakeGpsProbeProgram(), limit}; }
 
 const auto never = [] { return false; };
 
@@ -89,21 +82,10 @@ std::vector<std::string> scanningLines(const std::vector<std::string>& ports) {
 }
 
 TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
-    test::SerialDeviceFolder devices;
-    test::FakeGpsReceiver medium(9600, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver fast(115200, test::FakeGpsReceiver::fixBurst);
-    test::FakeGpsReceiver atRequestedRate(4800, test::FakeGpsReceiver::fixBurst);
-    test::PseudoTerminal stuck;
-    test::PseudoTerminal silent;
-    // The first four probes take long enough that a fifth one at a time
-    // would find them all running.
-    devices.link("ttyUSB0", medium.terminal().slavePath());           // COM33, third rate tried
-    devices.link("ttyUSB1", stuck.slavePath());                       // COM34
-    devices.link("ttyUSB2", fast.terminal().slavePath());             // COM35, fourth rate tried
-    devices.link("ttyUSB3", silent.slavePath());                      // COM36
-    devices.link("ttyACM0", atRequestedRate.terminal().slavePath());  // COM65, first rate tried
-    // The probe of COM34 hangs as one stuck in its driver would.
-    const test::ScopedEnv script("ORLANTIC_FAKE_PROBE", "COM34=hang");
+    // The first four probes take long enough that a fifth one at a time would
+    // find them all running: COM33 is found at the third rate tried, COM35 at
+    // the fourth, COM65 at the first.
+    const test::ScanBench ports;
     const test::TempDir dir;
     const test::ScopedEnv log("ORLANTIC_FAKE_PROBE_LOG", (dir / "probes.log").c_str());
 
@@ -228,7 +210,8 @@ TEST(PortScan, ProbesDieWithTheProcessThatStartedThem) {
     const bool started = test::waitUntil([&] {
         for (const pid_t child : test::childProcessesOf(scanner)) {
             std::error_code error;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == fakeProbeProgram()) {
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error) ==
+                test::fakeGpsProbeProgram()) {
                 probe = child;
                 return true;
             }

@@ -5,11 +5,15 @@
 #include "support/HttpsTestServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -190,6 +194,28 @@ TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
     const HttpsFailure failure = failureOf(r);
     EXPECT_EQ(failure.stage(), HttpsStage::Response);
     EXPECT_EQ(failure.code(), 28);
+}
+
+TEST_F(HttpsClientTest, TheCancelFlagEndsTheRequestAtAnyStage) {
+    server.setScript(R"({"replies": {"slow": [{"stall": 60, "raw": "late"}]}})");
+    std::atomic<bool> cancel{true};
+    HttpsRequest r = request("slow");
+    r.cancel = &cancel;
+    const HttpsFailure before = failureOf(r);
+    EXPECT_EQ(before.stage(), HttpsStage::Send);
+    EXPECT_EQ(before.code(), 42);
+    EXPECT_TRUE(server.requests().empty());
+
+    // Set while the server keeps its answer for a minute, within every time limit.
+    cancel = false;
+    std::future<HttpsFailure> waiting = std::async(std::launch::async, [&] { return failureOf(r); });
+    ASSERT_TRUE(test::waitUntil([&] { return !server.requests().empty(); }));
+    cancel = true;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const HttpsFailure under = waiting.get();
+    EXPECT_EQ(under.stage(), HttpsStage::Response);
+    EXPECT_EQ(under.code(), 42);
 }
 
 TEST_F(HttpsClientTest, AConnectionClosedWithoutAReplyFailsAsTheResponse) {

@@ -3,6 +3,8 @@
 #include "Core/Hash.h"
 #include "Core/Text.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -59,6 +61,16 @@ void addSampleRecords(const DataFolder& folder) {
         "INSERT INTO timesheet_hours VALUES('2024-06-15',1,2,32);"
         "INSERT INTO invoice_designs VALUES('d1','rate sheet','Rate Sheet',1,'<VeskInvoice/>','h1');"
         "INSERT INTO invoice_design_assets VALUES('h1',X'89504e47');");
+}
+
+void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast) {
+    ASSERT_GE(reports.size(), atLeast);
+    EXPECT_EQ(reports.front().first, 0u);
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, reports.front().second);
+        EXPECT_GT(reports[i].first, reports[i - 1].first) << i;
+    }
 }
 
 std::string dumpWithoutMediaPaths(const fs::path& database, const std::map<int, std::string>& drawingData) {

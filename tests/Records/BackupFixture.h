@@ -5,10 +5,14 @@
 #include "SqliteTestSupport.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pole::test {
 
@@ -40,6 +44,19 @@ void addSampleRecords(const DataFolder& folder);
 // and the stored drawing bytes of record 3.
 const std::map<std::string, std::string>& sampleMedia();
 inline constexpr const char* kRecord3Drawing = "BM-three";
+
+// The sentences a backup or a restore gives when the disk fills up or fails:
+// the copy's own, SQLite's, or the media writer's.
+inline auto DiskFullSentence() {
+    return ::testing::AnyOf("Database copy could not finish; existing records were retained.",
+                            "database or disk is full", "disk I/O error", "Cannot write restored image/drawing.");
+}
+
+// The figures a backup or restore reported, in order.
+using ProgressReports = std::vector<std::pair<std::size_t, std::size_t>>;
+// They start at 0, rise with every report to the total, which never changes,
+// and there are at least `atLeast` of them.
+void expectWholeProgress(const ProgressReports& reports, std::size_t atLeast);
 
 // SQL literal X'..' of bytes.
 std::string blobLiteral(const std::string& bytes);

@@ -42,13 +42,14 @@ protected:
 
     // The message of a backup that must fail, after checking that the old
     // target and the folder are as they were.
-    void expectBackupFails(const fs::path& to, const std::string& message, std::int32_t version = 17) {
+    void expectBackupFails(const fs::path& to, const std::string& message, std::int32_t version = 17,
+                           const Progress& progress = {}) {
         const bool existed = fs::exists(to);
         const std::string old = existed ? test::readFile(to) : "";
         const bool folder = fs::is_directory(to.parent_path());
         const auto entries = folder ? test::folderEntries(to.parent_path()) : std::vector<std::string>{};
         const std::string liveBefore = live.query(kAllRecords);
-        EXPECT_THAT([&] { live.db->backup(to, version); }, test::ThrowsWithText<std::exception>(message))
+        EXPECT_THAT([&] { live.db->backup(to, version, progress); }, test::ThrowsWithText<std::exception>(message))
             << "backup succeeded; expected: " << message;
         if (folder) {
             EXPECT_EQ(test::folderEntries(to.parent_path()), entries) << message;
@@ -340,7 +341,7 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
             SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THROW(live.db->backup(target, 17), std::runtime_error);
+                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence()));
                 EXPECT_GE(disk.refused(), 1u);
             }
             EXPECT_EQ(test::readFile(target), "an older backup");
@@ -351,6 +352,22 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
     // With room again the backup is written.
     live.db->backup(target, 17);
     EXPECT_EQ(test::sqliteShell(target, "PRAGMA integrity_check"), "ok\n");
+}
+
+TEST_F(BackupFile, ReportsItsProgressAndAnAbandonedBackupLeavesTheOldOne) {
+    test::addSampleRecords(live);
+    test::ProgressReports reports;
+    live.db->backup(target, 17, [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    test::expectWholeProgress(reports, 4);
+    if (HasFatalFailure()) return;
+
+    test::writeFile(target, "an older backup");
+    for (const std::size_t stopAt : {reports[1].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        expectBackupFails(target, "Stopped by the user.", 17, [&](std::size_t done, std::size_t) {
+            if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+        });
+    }
 }
 
 TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {

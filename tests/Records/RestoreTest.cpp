@@ -179,7 +179,8 @@ TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
             const State before = state(backup);
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THROW(other.db->restore(backup, other.root), std::runtime_error);
+                EXPECT_THAT([&] { other.db->restore(backup, other.root); },
+                            test::ThrowsWithText(test::DiskFullSentence()));
                 EXPECT_GE(disk.refused(), 1u);
             }
             expectUnchanged(before, backup);
@@ -229,6 +230,16 @@ TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouc
     EXPECT_EQ(test::folderEntries(outside), (std::vector<std::string>{"secret.bmp", "secret.jpg"}));
 }
 
+TEST_F(Restore, ABackupNamedWithUriCharactersIsReadFromThatFile) {
+    // A decoy where the name would lead if "%41", "?" or "#" were read as URI syntax.
+    fs::copy_file(backup, dir / "A");
+    RawConnection(dir / "A").run("DELETE FROM inspections WHERE id>1");
+    const fs::path named = dir / "%41?mode=rw#x \xc3\xa9.veskbackup";
+    fs::copy_file(backup, named);
+    other.db->restore(named, other.root);
+    EXPECT_EQ(other.query("SELECT count(*) FROM inspections"), "4");
+}
+
 TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     RawConnection(backup).run("PRAGMA page_size=8192; VACUUM;");
     ASSERT_EQ(RawConnection(backup).query("PRAGMA page_size"), "8192");
@@ -237,6 +248,34 @@ TEST_F(Restore, BackupWithAnotherPageSizeIsRebuiltAtTheLivePageSize) {
     EXPECT_EQ(other.query("PRAGMA page_size"), "4096");
     EXPECT_EQ(other.query("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+}
+
+TEST_F(Restore, ReportsItsProgressAndAnAbandonedRestoreChangesNothing) {
+    test::ProgressReports reports;
+    {
+        DataFolder third{dir / "third"};
+        third.db->restore(backup, third.root,
+                          [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    }
+    test::expectWholeProgress(reports, 5);
+    if (HasFatalFailure()) return;
+
+    // A caller that stops the restore half-way (its callback throws), while
+    // the media are written, the records copied or the live file replaced,
+    // gets the failure and the data folder as it was.
+    for (const std::size_t stopAt :
+         {reports[reports.size() / 4].first, reports[reports.size() / 2].first, reports[reports.size() - 2].first}) {
+        SCOPED_TRACE(stopAt);
+        const State before = state(backup);
+        EXPECT_THAT(
+            [&] {
+                other.db->restore(backup, other.root, [&](std::size_t done, std::size_t) {
+                    if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
+                });
+            },
+            test::ThrowsWithText("Stopped by the user."));
+        expectUnchanged(before, backup);
+    }
 }
 
 TEST_F(Restore, RefusalsAndFailuresChangeNothing) {

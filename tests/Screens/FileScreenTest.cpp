@@ -167,7 +167,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
         {"Time Sheet", "TIME SHEET", "time.png", 1, 1},
         {"Backup", "BACKUP", "backup.png", 2, 0},
         {"Restore", "RESTORE", "restore.png", 2, 1},
-        {"Sync data", "SYNC", "sync.png", 2, 2},
+        {"Sync data", "SYNC", "sync inactive.png", 2, 2},  // no stored sign-in
         {"Back to Home", "BACK", "back_001.png", 3, 0},
         {"Clear all records", "CLEAR ALL", "clear.png", 3, 2},
     };
@@ -181,7 +181,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
         EXPECT_EQ(button->toolTip(), tile.tooltip);
         EXPECT_EQ(button->iconFile().filename(), tile.icon);
         EXPECT_TRUE(button->hasPicture());
-        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->isEnabled(), std::string(tile.tooltip) != "Sync data");
         EXPECT_NEAR(button->width(), width, 1);
         // The caption is the label under the picture in the same tile.
         const auto* caption = ui::findByAccessibleName<QLabel>(button->parentWidget(), tile.caption);
@@ -201,7 +201,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
     EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
 }
 
-TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
+TEST_F(FileScreenTest, TheTabletShowsHomeAndTimeSheetOpensItsScreen) {
     context.settings.Mode = "Tablet";
     context.screenKey = "settings";
     files.show();
@@ -211,11 +211,8 @@ TEST_F(FileScreenTest, TheTabletShowsHomeAndTheTilesOfLaterWorkSaySo) {
 
     context.settings.Mode = "Handheld";
     files.show();
-    for (const char* tile : {"Time Sheet", "Sync data"}) {
-        SCOPED_TRACE(tile);
-        test::click(page(), tile);
-        EXPECT_EQ(message("Not available"), "Not available in this version.");
-    }
+    test::click(page(), "Time Sheet");
+    EXPECT_EQ(lastVisit(), "timesheet");
     test::click(page(), "Back to Home");
     EXPECT_EQ(lastVisit(), "home");
 }
@@ -232,6 +229,11 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     test::click(page(), "Backup");
     EXPECT_EQ(message("Backup saved"), backup.string());
     EXPECT_EQ(asked, std::vector<std::string>{"transfer 0"});
+    // The bar followed the backup to its end.
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     const test::CommandResult integrity = test::runProgram({"sqlite3", backup.string(), "PRAGMA integrity_check"});
     EXPECT_EQ(integrity.output, "ok\n");
 
@@ -328,7 +330,9 @@ TEST_F(FileScreenTest, TheProgramsOwnFilesAndOtherTypesAreRefusedBeforeAnythingI
         if (std::string(c.tile) == "Restore") test::answerDialog("Restore backup?", "Continue");
         EXPECT_EQ(message("Operation failed"), c.refusal);
         EXPECT_FALSE(context.busy);
-        for (const char* tile : kTiles) EXPECT_TRUE(tileButton(tile)->isEnabled()) << tile;
+        // Without a stored sign-in the sync tile is disabled from the start.
+        for (const char* tile : kTiles)
+            EXPECT_EQ(tileButton(tile)->isEnabled(), std::string(tile) != "Sync data") << tile;
     }
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);

@@ -2,10 +2,10 @@
 #include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherText.h"
-#include "WeatherTestSupport.h"
 #include "support/HttpsTestServer.h"
 #include "support/Messages.h"
 #include "support/ScopedEnv.h"
+#include "support/WeatherReplies.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -64,8 +64,8 @@ protected:
     ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
     ScopedEnv service{kNwsBaseAddressVariable, base.c_str()};
     // The recorded observations were made at 18:52 to 18:55.
-    const Ticks now = ticksAt(2024, 3, 1, 19);
-    Nws nws{"Orlantic/test (loopback)", std::make_shared<HttpsNwsTransport>(), [this] { return now; }};
+    test::TickClock clock{ticksAt(2024, 3, 1, 19)};
+    Nws nws{"Orlantic/test (loopback)", std::make_shared<HttpsNwsTransport>()};
 };
 
 TEST_F(NwsLoopbackTest, RecordedRepliesGiveTheWeatherText) {

@@ -1,8 +1,8 @@
 #include "Weather/Nws.h"
 #include "Weather/WeatherText.h"
-#include "WeatherTestSupport.h"
 #include "support/Messages.h"
 #include "support/ScopedEnv.h"
+#include "support/WeatherReplies.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -47,10 +47,10 @@ std::string pointsTo(const std::string& stationsUrl) {
 class NwsTest : public ::testing::Test {
 protected:
     // The recorded observations were made at 18:52 to 18:55.
-    Ticks now = ticksAt(2024, 3, 1, 19);
+    test::TickClock clock{ticksAt(2024, 3, 1, 19)};
     pole::test::ScopedEnv publicService{kNwsBaseAddressVariable, nullptr};
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    Nws nws{"Orlantic/test (weather tests)", transport, [this] { return now; }};
+    Nws nws{"Orlantic/test (weather tests)", transport};
 
     std::optional<WeatherObservation> fetch(Position at = kHere, const std::atomic<bool>* cancel = nullptr) {
         return nws.fetchLatestObservation(at, cancel);
@@ -168,7 +168,7 @@ TEST_F(NwsTest, PartialAndFailingStationsTable) {
                     break;
             }
         }
-        Nws client("Orlantic/test", fresh, [this] { return now; });
+        Nws client("Orlantic/test", fresh);
         const auto observation = client.fetchLatestObservation(kHere, nullptr);
         EXPECT_EQ(observation ? observation->stationId : "", c.station);
         EXPECT_EQ(fresh->requests.size(), 2 + c.requests);
@@ -197,7 +197,7 @@ TEST_F(NwsTest, RateLimitsEndTheCallWithTheirDelay) {
         if (c.retryAfter) headers.emplace_back("retry-after", *c.retryAfter);
         fresh->serve(observationUrl("KTOP"), statusReply(c.status, headers));
         fresh->serveRecorded(observationUrl("KFOE"), "observation-complete.json");
-        Nws client("Orlantic/test", fresh, [this] { return now; });
+        Nws client("Orlantic/test", fresh);
         try {
             client.fetchLatestObservation(kHere, nullptr);
             ADD_FAILURE() << "no rate limit";
@@ -261,7 +261,7 @@ TEST_F(NwsTest, StationAddressesOutsideTheServiceAreRefusedUnasked) {
     for (const char* address : addresses) {
         auto fresh = std::make_shared<FakeTransport>();
         fresh->serve(kPointsUrl, okReply(pointsTo(address)));
-        Nws client("Orlantic/test", fresh, [this] { return now; });
+        Nws client("Orlantic/test", fresh);
         EXPECT_EQ(messageOf([&] { client.fetchLatestObservation(kHere, nullptr); }), "Invalid NWS URL") << address;
         EXPECT_EQ(fresh->urls(), std::vector<std::string>{kPointsUrl}) << address;
     }
@@ -354,25 +354,25 @@ TEST_F(NwsTest, TheStationListIsReusedWithin10MilesAnd24Hours) {
         for (const std::string& url : transport->urls()) count += url.find("/points/") != std::string::npos;
         return count;
     };
-    const Ticks listed = now;
+    const Ticks listed = clock.now();
     fetch(kEquator);
     ASSERT_EQ(pointRequests(), 1u);
 
     fetch(justUnder);
     EXPECT_EQ(pointRequests(), 1u) << "just under 10 miles";
-    now = listed + 24 * kHour;
+    clock.set(listed + 24 * kHour);
     fetch(kEquator);
     EXPECT_EQ(pointRequests(), 1u) << "exactly 24 hours";
-    now = listed - kHour;
+    clock.set(listed - kHour);
     fetch(kEquator);
     EXPECT_EQ(pointRequests(), 1u) << "a list time in the future";
 
-    now = listed;
+    clock.set(listed);
     fetch(tenMiles);
     EXPECT_EQ(pointRequests(), 2u) << "10 miles";
 
     // The new anchor is 10 miles north; a day and a tick later the list is old.
-    now = listed + 24 * kHour + 1;
+    clock.set(listed + 24 * kHour + 1);
     fetch(tenMiles);
     EXPECT_EQ(pointRequests(), 3u) << "24 hours and a tick";
 }
@@ -392,7 +392,8 @@ TEST(NwsAddress, OneVariableReplacesTheService) {
     const std::string stations = "https://127.0.0.1:8443/gridpoints/TOP/66,46/stations";
     transport->serve("https://127.0.0.1:8443/points/38.9500,-95.2500", okReply(pointsTo(stations)));
     transport->serve(stations, okReply(R"({"features": []})"));
-    Nws nws("Orlantic/test", transport, [] { return ticksAt(2024, 3, 1, 19); });
+    test::TickClock clock{ticksAt(2024, 3, 1, 19)};
+    Nws nws("Orlantic/test", transport);
     EXPECT_EQ(nws.fetchLatestObservation(kHere, nullptr), std::nullopt);
     EXPECT_EQ(transport->urls().size(), 2u);
     EXPECT_EQ(messageOf([&] { nws.httpsGet(kPointsUrl); }), "Invalid NWS URL");

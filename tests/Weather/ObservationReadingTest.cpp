@@ -1,6 +1,6 @@
 #include "Weather/ObservationReading.h"
-#include "WeatherTestSupport.h"
 #include "support/Messages.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 

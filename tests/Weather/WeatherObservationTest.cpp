@@ -1,5 +1,5 @@
 #include "Weather/WeatherObservation.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 

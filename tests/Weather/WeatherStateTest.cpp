@@ -1,9 +1,9 @@
 #include "Diagnostics/DiagnosticLog.h"
 #include "Weather/WeatherCache.h"
 #include "Weather/WeatherState.h"
-#include "WeatherTestSupport.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
     pole::test::ScopedEnv publicService{kNwsBaseAddressVariable, nullptr};
     Ticks now = ticksAt(2024, 3, 1, 12);
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    std::shared_ptr<Nws> client = std::make_shared<Nws>("Orlantic/test", transport, [this] { return now; });
+    std::shared_ptr<Nws> client = std::make_shared<Nws>("Orlantic/test", transport);
     WeatherState state{client, data / kWeatherCacheFileName};
     DeviceSettings settings;
     Inspection record;
@@ -365,7 +365,7 @@ TEST_F(WeatherStateTest, ATakenOverObservationIsCached) {
 }
 
 TEST_F(WeatherStateTest, TheWorkerTurnsRateLimitsIntoDelaysAndLogsOtherFailures) {
-    now = ticksAt(2024, 3, 1, 19);  // when the recorded observations were made
+    test::TickClock clock{ticksAt(2024, 3, 1, 19)};  // when the recorded observations were made
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
     const FetchTicket ticket{0, kHere, client, std::make_shared<std::atomic<bool>>(false)};
@@ -381,7 +381,7 @@ TEST_F(WeatherStateTest, TheWorkerTurnsRateLimitsIntoDelaysAndLogsOtherFailures)
     EXPECT_EQ(limited.retrySeconds, 900u);
     EXPECT_EQ(logText(), "") << "a rate limit is not logged";
 
-    now += 25 * kHour;  // the station list is asked for again, and fails
+    clock.set(ticksAt(2024, 3, 2, 20));  // the station list is asked for again, and fails
     transport->serve(test::kPointsUrl, statusReply(500));
     const FetchResult failed = runFetch(ticket);
     EXPECT_FALSE(failed.observation);

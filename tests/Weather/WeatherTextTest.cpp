@@ -1,5 +1,5 @@
 #include "Weather/WeatherText.h"
-#include "WeatherTestSupport.h"
+#include "support/WeatherReplies.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 
 #include "support/Nmea.h"
 
+#include <fmt/format.h>
+
 // termios2 reads and sets any rate; it cannot share a file with <termios.h>.
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -115,10 +117,44 @@ std::string FakeGpsReceiver::fixBurst(std::int64_t unixSeconds) {
            nmeaSentence("GPGSV,3,3,09,33,40,180,");
 }
 
+void ReceiverScript::send(bool on) {
+    const std::lock_guard lock(state_->mutex);
+    state_->on = on;
+}
+
+void ReceiverScript::setErrorEstimate(double latitudeSigma, double longitudeSigma) {
+    const std::lock_guard lock(state_->mutex);
+    state_->sigma = std::pair{latitudeSigma, longitudeSigma};
+}
+
+FakeGpsReceiver::Burst ReceiverScript::burst() const {
+    return [state = state_](std::int64_t unixSeconds) {
+        const std::lock_guard lock(state->mutex);
+        if (!state->on) return std::string();
+        std::string burst;
+        if (state->sigma) {
+            // Ahead of the fix of the same second. Fields: time, RMS, ellipse
+            // major, minor and orientation, then the latitude, longitude and
+            // altitude deviations.
+            burst += nmeaSentence(fmt::format("GPGST,{},1.5,2.0,1.0,0.0,{:.2f},{:.2f},3.0", nmeaTimeField(unixSeconds),
+                                              state->sigma->first, state->sigma->second));
+        }
+        return burst + FakeGpsReceiver::fixBurst(unixSeconds);
+    };
+}
+
 SerialDeviceFolder::SerialDeviceFolder() : env_("ORLANTIC_SERIAL_DEVICE_DIR", dir_.path().c_str()) {}
 
 void SerialDeviceFolder::link(const std::string& name, const std::filesystem::path& target) const {
     std::filesystem::create_symlink(target, dir_.path() / name);
+}
+
+ScanBench::ScanBench() {
+    devices_.link("ttyUSB0", medium_.terminal().slavePath());  // COM33
+    devices_.link("ttyUSB1", stuck_.slavePath());              // COM34
+    devices_.link("ttyUSB2", fast_.terminal().slavePath());    // COM35
+    devices_.link("ttyUSB3", silent_.slavePath());             // COM36
+    devices_.link("ttyACM0", slow_.terminal().slavePath());    // COM65
 }
 
 }  // namespace pole::test

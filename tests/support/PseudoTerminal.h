@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace pole::test {
 
@@ -73,6 +76,25 @@ private:
     std::thread thread_;
 };
 
+// What a FakeGpsReceiver sends, changed by the test while the receiver runs:
+// nothing at first (a receiver that is on but silent), then fix bursts, each
+// with a GST error estimate of the given latitude and longitude deviations
+// (metres) once one is set.
+class ReceiverScript {
+public:
+    void send(bool on);
+    void setErrorEstimate(double latitudeSigma, double longitudeSigma);
+    FakeGpsReceiver::Burst burst() const;
+
+private:
+    struct State {
+        std::mutex mutex;
+        bool on = false;
+        std::optional<std::pair<double, double>> sigma;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // A private folder that the serial code takes for its device folder while
 // this lives; link() puts a device into it under a device name such as
 // "ttyS4" (COM5).
@@ -85,6 +107,24 @@ public:
 private:
     TempDir dir_;
     ScopedEnv env_;
+};
+
+// The ports of a port scan that finds three receivers: at 9600 (COM33),
+// 115200 (COM35) and 4800 (COM65), a port whose probe hangs as one stuck in
+// its driver would (COM34; the stand-in probe is told so through
+// ORLANTIC_FAKE_PROBE) and a port without a receiver (COM36).
+class ScanBench {
+public:
+    ScanBench();
+
+private:
+    SerialDeviceFolder devices_;
+    FakeGpsReceiver medium_{9600, FakeGpsReceiver::fixBurst};
+    FakeGpsReceiver fast_{115200, FakeGpsReceiver::fixBurst};
+    FakeGpsReceiver slow_{4800, FakeGpsReceiver::fixBurst};
+    PseudoTerminal stuck_;
+    PseudoTerminal silent_;
+    ScopedEnv hang_{"ORLANTIC_FAKE_PROBE", "COM34=hang"};
 };
 
 }  // namespace pole::test

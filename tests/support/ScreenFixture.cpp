@@ -121,10 +121,16 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     go.extensionFields = note("extensionFields");
     go.settings = note("settings");
     go.files = note("files");
+    go.timesheet = note("timesheet");
     go.gpsScreen = note("gpsScreen");
     go.calculator = note("calculator");
     go.construction = note("construction");
     go.restartWeather = note("restartWeather");
+    // The weather goes nowhere: a test that wants it builds the weather service.
+    go.invalidateWeather = [] {};
+    go.refreshWeather = [] {};
+    go.applyHandheldWeather = [] {};
+    go.rememberWeatherPlace = [](double, double, const std::string&) {};
 }
 
 ScreenFixture::~ScreenFixture() {

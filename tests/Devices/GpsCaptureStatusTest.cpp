@@ -1,0 +1,168 @@
+#include "Devices/GpsCaptureStatus.h"
+
+#include "support/GpsSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace pole {
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kSteadyNow = 1000 * kSecond;
+// 2024-05-01T12:00:00Z in milliseconds.
+constexpr std::int64_t kNowMs = 1'714'564'800'000;
+const GpsAccuracyLimits kLimits{3.0, 10.0};
+
+constexpr GpsColour kBlack{0, 0, 0};
+constexpr GpsColour kSlate{72, 80, 90};
+constexpr GpsColour kRed{165, 26, 31};
+constexpr GpsColour kAmber{153, 67, 0};
+constexpr GpsColour kGreen{15, 105, 51};
+
+// A running monitor with a fix south of the equator from a receiver's own
+// error estimate, its data a second old, and four raw lines.
+GpsMonitorStatus withFix() {
+    GpsMonitorStatus status = test::monitorWithFix(kSteadyNow);
+    status.fix->horizontalAccuracy = 2.5;
+    status.fix->accuracyMethod = 2;
+    status.lines = {"$GPGGA,1", "$GPGST,2", "$GPRMC,3", "$GPGSA,4"};
+    return status;
+}
+
+GpsCaptureRefresh refresh(const GpsMonitorStatus& status, const std::string& message = "") {
+    return refreshGpsCapture(status, "COM5", kLimits, message, kNowMs, kSteadyNow);
+}
+
+TEST(GpsCaptureStatus, ThirteenLinesBeforeAnyData) {
+    GpsMonitorStatus status;
+    status.running = true;
+    status.statusText = "Listening on COM5 at 4800 baud";
+    const GpsCaptureRefresh shown = refresh(status);
+    EXPECT_EQ(shown.detailText,
+              "COM5 | Baud: Detecting\n"
+              "Listening on COM5 at 4800 baud\n"
+              "UTC: --\n"
+              "LAT: --\n"
+              "LONG: --\n"
+              "Fix: Unavailable\n"
+              "Satellites used: -- | In view: 0\n"
+              "HDOP: -- | PDOP: --\n"
+              "VDOP: --\n"
+              "Speed: -- km/h\n"
+              "Heading: -- deg\n"
+              "Altitude: -- m\n"
+              "Valid NMEA: 0 | Bad checksum: 0");
+    EXPECT_EQ(shown.badge, (GpsAccuracyBadge{kBlack, "No valid fix"}));
+    EXPECT_EQ(shown.logText, "Waiting for NMEA data...");
+    EXPECT_FALSE(shown.currentReading);
+    EXPECT_EQ(shown.dataTime, 0);
+}
+
+TEST(GpsCaptureStatus, ThirteenLinesWithAFixAndTheLastThreeRawLines) {
+    const GpsCaptureRefresh shown = refresh(withFix());
+    EXPECT_EQ(shown.detailText,
+              "COM5 | Baud: 4800\n"
+              "Receiving NMEA on COM5 at 4800 baud\n"
+              "UTC: 2024-05-01T12:00:00Z\n"
+              "LAT: -33.5000000\n"
+              "LONG: 151.2500000\n"
+              "Fix: 3D\n"
+              "Satellites used: 7 | In view: 9\n"
+              "HDOP: 1.20 | PDOP: 2.10\n"
+              "VDOP: 1.70\n"
+              "Speed: 0.00 km/h\n"
+              "Heading: 87.00 deg\n"
+              "Altitude: 262.00 m\n"
+              "Valid NMEA: 42 | Bad checksum: 3");
+    EXPECT_EQ(shown.logText, "$GPGST,2\n$GPRMC,3\n$GPGSA,4");
+    ASSERT_TRUE(shown.currentReading);
+    EXPECT_EQ(shown.currentReading->latitude, -33.5);
+    EXPECT_EQ(shown.dataTime, kSteadyNow - kSecond);
+
+    // A failure of the screen's own takes the place of the monitor's line.
+    const std::string text = refresh(withFix(), "No recent valid fix. Previous coordinates retained.").detailText;
+    EXPECT_EQ(text.substr(text.find('\n') + 1, text.find("\nUTC") - text.find('\n') - 1),
+              "No recent valid fix. Previous coordinates retained.");
+}
+
+TEST(GpsCaptureStatus, TheBadgeFollowsTheAccuracy) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::optional<double> accuracy;
+        std::optional<std::int32_t> method;
+        GpsAccuracyBadge badge;
+    };
+    const Case cases[] = {
+        {2.999, 2, {kGreen, "3.00 m estimated"}},
+        {0.0, 1, {kGreen, "0.00 m estimated"}},
+        {3.0, 2, {kAmber, "3.00 m estimated"}},
+        {9.99, 2, {kAmber, "9.99 m estimated"}},
+        {10.0, 2, {kRed, "10.00 m estimated"}},
+        {4.5, 3, {kAmber, "~4.50 m estimated"}},
+        {4.5, std::nullopt, {kAmber, "4.50 m estimated"}},
+        {std::nullopt, 2, {kSlate, "Accuracy unknown"}},
+        {-0.5, 2, {kSlate, "Accuracy unknown"}},
+        {nan, 2, {kSlate, "Accuracy unknown"}},
+        {infinity, 3, {kSlate, "Accuracy unknown"}},
+    };
+    for (const Case& c : cases) {
+        GpsMonitorStatus status = withFix();
+        status.fix->horizontalAccuracy = c.accuracy;
+        status.fix->accuracyMethod = c.method;
+        EXPECT_EQ(refresh(status).badge, c.badge) << c.accuracy.value_or(-1);
+    }
+}
+
+TEST(GpsCaptureStatus, OnlyARecentFixOfARunningReaderIsCurrent) {
+    struct Case {
+        const char* what;
+        bool running;
+        std::int64_t dataAge;
+        const char* utcTime;
+        bool current;
+    };
+    const Case cases[] = {
+        {"fresh", true, kSecond, "2024-05-01T12:00:00Z", true},
+        {"data just under 5 s old", true, 5 * kSecond - 1, "2024-05-01T12:00:00Z", true},
+        {"data exactly 5 s old", true, 5 * kSecond, "2024-05-01T12:00:00Z", false},
+        {"reader ended", false, kSecond, "2024-05-01T12:00:00Z", false},
+        {"fix 11 s behind the clock", true, kSecond, "2024-05-01T11:59:49Z", false},
+        {"fix 3 s ahead of the clock", true, kSecond, "2024-05-01T12:00:03Z", false},
+    };
+    for (const Case& c : cases) {
+        GpsMonitorStatus status = withFix();
+        status.running = c.running;
+        status.lastDataTime = kSteadyNow - c.dataAge;
+        status.fix->utcTime = c.utcTime;
+        const GpsCaptureRefresh shown = refresh(status);
+        EXPECT_EQ(shown.currentReading.has_value(), c.current) << c.what;
+        EXPECT_EQ(shown.dataTime, c.current ? status.lastDataTime : 0) << c.what;
+        if (!c.current) {
+            EXPECT_EQ(shown.badge, (GpsAccuracyBadge{kBlack, "No valid fix"})) << c.what;
+            // The text still shows the fix the snapshot carries.
+            EXPECT_NE(shown.detailText.find(std::string("UTC: ") + c.utcTime + "\nLAT: -33.5000000\n"),
+                      std::string::npos)
+                << c.what;
+        }
+    }
+}
+
+TEST(GpsCaptureStatus, AFixIsTakenOnlyWhileItsDataAreRecent) {
+    const std::optional<GpsReading> fix = withFix().fix;
+    EXPECT_TRUE(isTakeableFix(fix, kSteadyNow - kSecond, kNowMs, kSteadyNow));
+    EXPECT_FALSE(isTakeableFix(fix, kSteadyNow - 5 * kSecond, kNowMs, kSteadyNow));
+    EXPECT_FALSE(isTakeableFix(std::nullopt, kSteadyNow, kNowMs, kSteadyNow));
+    GpsReading offTheMap = *fix;
+    offTheMap.latitude = 90.5;
+    EXPECT_FALSE(isTakeableFix(offTheMap, kSteadyNow, kNowMs, kSteadyNow));
+}
+
+}  // namespace
+}  // namespace pole

@@ -1,0 +1,83 @@
+#include "Ui/ProgressNotice.h"
+
+#include "Screenshots.h"
+#include "Ui/Background.h"
+#include "UiTestApplication.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace pole::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgressNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::uiApplication(); }
+
+    // Shows dialogs as the application's gate does: one at a time.
+    ShowDialog gate() {
+        return [this](ContentDialog* dialog) { return showDialogGated(dialog, showing, {}); };
+    }
+    static ContentDialog* notice() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<ContentDialog*>(widget);
+            if (dialog != nullptr && dialog->isOpen() && dialog->title() == "Saving timesheet") return dialog;
+        }
+        return nullptr;
+    }
+
+    // Runs work on the thread pool under a notice with that delay, as a flow does.
+    QCoro::Task<int> underNotice(std::chrono::milliseconds delay, std::atomic<bool>& release) {
+        ProgressNotice shown(nullptr, gate(), "Saving timesheet", "/home/dana/Timesheet.pdf", delay);
+        QCoro::Task<int> work = runInBackground([&release] {
+            while (!release) std::this_thread::yield();
+            return 3;
+        });
+        const int pages = co_await work;
+        appeared = shown.appeared();
+        QCoro::Task<void> closing = shown.close();
+        co_await closing;
+        co_return pages;
+    }
+
+    bool showing = false;
+    bool appeared = false;
+};
+
+TEST_F(ProgressNoticeTest, LongWorkShowsTheNoticeUntilItEnds) {
+    std::atomic<bool> release = false;
+    QCoro::Task<int> flow = underNotice(0ms, release);
+    ASSERT_TRUE(test::waitUntil([] { return notice() != nullptr; }));
+    ContentDialog* open = notice();
+    auto* bar = open->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->accessibleName(), "Saving timesheet");
+    EXPECT_EQ(open->primaryButton()->isVisible() || open->closeButton()->isVisible(), false) << "no buttons";
+    test::screenshot(*open, "progress-notice", 320);
+    EXPECT_TRUE(showing) << "the notice counts as the open dialog";
+
+    release = true;
+    EXPECT_EQ(QCoro::waitFor(flow), 3);
+    EXPECT_TRUE(appeared);
+    EXPECT_EQ(notice(), nullptr);
+    EXPECT_FALSE(showing) << "the next dialog may follow at once";
+}
+
+TEST_F(ProgressNoticeTest, QuickWorkShowsNothing) {
+    std::atomic<bool> release = true;
+    EXPECT_EQ(QCoro::waitFor(underNotice(1h, release)), 3);
+    EXPECT_FALSE(appeared);
+    EXPECT_FALSE(showing);
+}
+
+}  // namespace
+}  // namespace pole::ui
