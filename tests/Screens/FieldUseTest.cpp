@@ -2,11 +2,13 @@
 #include "Screens/ExtensionFieldsScreen.h"
 #include "Screens/FilePickers.h"
 #include "Screens/FileScreen.h"
+#include "Screens/GpsScreen.h"
 #include "Screens/HeaderScreen.h"
 #include "Screens/HomeScreen.h"
 #include "Screens/ImagesScreen.h"
 #include "Screens/PoleScreen.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/TimesheetScreen.h"
 
 #include "Ui/Flyout.h"
 #include "Ui/Style.h"
@@ -14,6 +16,7 @@
 #include "support/ScreenFixture.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +73,8 @@ protected:
         };
         for (QWidget* control : window.findChildren<QWidget*>()) {
             if (!control->isVisible() || (control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+            // The text line inside a spin box or date box is part of that control.
+            if (qobject_cast<QAbstractSpinBox*>(control->parentWidget()) != nullptr) continue;
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
             const QSize area = face != nullptr ? face->rect().size() : control->size();
             if (area.width() < ui::kTouchMinimum || area.height() < ui::kTouchMinimum) note(control, "", area);
@@ -143,6 +148,8 @@ protected:
     screens::ExtensionFieldsScreen extensions{context};
     screens::SettingsScreen settings{context};
     screens::FileScreen files{context};
+    screens::TimesheetScreen timesheet{context};
+    screens::GpsScreen gps{context};
 };
 
 TEST_F(FieldUseTest, NothingAFingerTapsOnAnyScreenIsSmallerThanTheTouchMinimum) {
@@ -160,6 +167,8 @@ TEST_F(FieldUseTest, NothingAFingerTapsOnAnyScreenIsSmallerThanTheTouchMinimum) 
         {"extensions", [this] { extensions.show(); }},
         {"settings", [this] { settings.show(); }},
         {"file", [this] { files.show(); }},
+        {"timesheet", [this] { timesheet.show(); }},
+        {"gps", [this] { gps.show(); }},
     };
     for (const auto& [name, show] : screens) {
         SCOPED_TRACE(name);
