@@ -32,8 +32,8 @@ struct DialogGateContext {
     std::function<void(const QString&)> showStatus;
 };
 
-// Height of a dialog's content while it carries a keyboard: the window's content
-// height less 240, within 240 to 540.
+// Height of a dialog's content and its keyboard together while it carries one:
+// the window's content height less 240, within 240 to 540.
 double dialogKeyboardHeight(double windowContentHeight);
 
 // Shows one dialog at a time. While `showing` is set, a further dialog is not
