@@ -86,6 +86,8 @@ public:
 
     // Checks of a record against reference data; missing data gives status 0.
     ReferenceCheck circumferenceReference(const Inspection& record) const;
+    // Whether a circumference reference table is installed: its newest set has rows.
+    bool hasCircumferenceReference() const;
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
 

@@ -429,7 +429,7 @@ QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& cap
 
 QWidget* HomeScreen::homeIntegrityIndicator() {
     auto* button = new QPushButton();
-    button->setMinimumSize(32, 32);
+    button->setMinimumSize(ui::kTouchMinimum, ui::kTouchMinimum);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFlat(true);
     button->setAutoDefault(false);
@@ -506,7 +506,7 @@ QWidget* HomeScreen::recordSummary(bool withRecord) {
     topLayout->addWidget(map, 1, Qt::AlignVCenter);
     ui::GraphicButton* remove =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
-    remove->setFixedSize(44, 44);
+    remove->setFixedSize(ui::kTouchMinimum, ui::kTouchMinimum);
     ui::onClick(remove, [this] {
         if (!shown_.id) return;
         context_.start(QStringLiteral("Delete record"), [this, shown = shown_] {

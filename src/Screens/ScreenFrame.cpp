@@ -4,6 +4,7 @@
 #include "Ui/SizeChanged.h"
 #include "Ui/Style.h"
 #include "Ui/TabletRibbon.h"
+#include "Ui/TouchStyle.h"
 #include "Ui/VirtualKeyboard.h"
 #include "Ui/WindowGeometry.h"
 
@@ -56,6 +57,7 @@ constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{"HOME",  "FILE"
 
 ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::function<void(std::string)> ribbonCommand)
     : window(owner), screenKey(shownKey) {
+    ui::useTouchStyle();
     qApp->setStyleSheet(ui::applicationStyleSheet());
 
     auto* newPageHost = new QWidget();

@@ -8,6 +8,7 @@
 #include "Ui/VirtualKeyboard.h"
 #include "support/PseudoTerminal.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,13 @@ TEST_F(WindowContentTest, ARestoredWindowReturnsTo390By844) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->window->size(), maximised);
+}
+
+TEST_F(WindowContentTest, ScreenReadersMeetTheMainWindowAsAWindowWithItsTitle) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(app->window.get());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Window);
+    EXPECT_EQ(face->text(QAccessible::Name), "Orlantic - HOME");
 }
 
 TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {

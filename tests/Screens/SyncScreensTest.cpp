@@ -309,8 +309,7 @@ TEST_F(SyncScreensTest, WhileAStepRunsTheWindowAnswersAndNothingElseStarts) {
     ASSERT_NE(busy, nullptr);
     test::screenshotOf(busy, "sync-busy.png");
     EXPECT_EQ(test::dialogMessage(busy), "Please wait. Keep the application open.");
-    EXPECT_EQ(busy->findChildren<QPushButton*>().size(), 3);  // all three hidden
-    for (QPushButton* button : busy->findChildren<QPushButton*>()) EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(busy->findChildren<QPushButton*>().isEmpty()) << "no button to press, not even a hidden one";
     EXPECT_TRUE(context.busy && context.syncRunning);
 
     // The UI thread runs meanwhile; Escape and closing leave the busy dialog up.
