@@ -278,7 +278,8 @@ Inspection sampleRecord(std::size_t index, std::size_t count, const fs::path& me
     return record;
 }
 
-GeneratedFolder generateDataFolder(const fs::path& root, std::size_t records, const fs::path& settingsSeed) {
+GeneratedFolder generateDataFolder(const fs::path& root, std::size_t records, const fs::path& settingsSeed,
+                                   bool withMedia) {
     if (fs::exists(root)) throw std::runtime_error("Folder exists already: " + root.string());
     GeneratedFolder folder;
     folder.root = root;
@@ -301,8 +302,12 @@ GeneratedFolder generateDataFolder(const fs::path& root, std::size_t records, co
         exec(connection, "BEGIN");
         Statement insert(connection, insertStatement());
         for (std::size_t index = 0; index < records; ++index) {
-            const Inspection record = sampleRecord(index, records, media);
-            if (!carriesMedia(index)) {
+            Inspection record = sampleRecord(index, records, media);
+            if (!withMedia) {
+                record.fields.erase("drawing_path");
+                record.fields.erase("drawing_strokes");
+            }
+            if (!withMedia || !carriesMedia(index)) {
                 insertRecord(connection, insert, record, nullptr);
                 continue;
             }

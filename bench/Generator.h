@@ -35,9 +35,11 @@ Inspection sampleRecord(std::size_t index, std::size_t count, const std::filesys
 // transaction. The rows are written with the values and bindings that
 // Database::savePole, Database::setPhoto and Database::completeInspection
 // use, so they are stored exactly as the program stores them;
-// checkStoredForm proves it on every run.
+// checkStoredForm proves it on every run. Without media, the same records are
+// written without their photographs and drawings (no bytes in the rows, no
+// drawing files, no drawing named): a folder of megabytes instead of gigabytes.
 GeneratedFolder generateDataFolder(const std::filesystem::path& root, std::size_t records,
-                                   const std::filesystem::path& settingsSeed);
+                                   const std::filesystem::path& settingsSeed, bool withMedia = true);
 
 // Stores a record with media through the Database API in one scratch folder
 // and through the generator in another, and throws when any column differs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Timing.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -51,12 +53,6 @@ bool selected(const Options& options, const std::string& name);
 
 // The load average over the last minute, or 0 where it cannot be read.
 double loadAverage();
-
-double median(std::vector<double> values);
-double secondsOf(const std::function<void()>& action);
-
-// The folder of the runner's executable, where the program's assets lie.
-std::filesystem::path executableFolder();
 
 // Runs the measure and its peer alternately, so that a change in the load of
 // the machine falls on both alike, and adds the medians to the results. With

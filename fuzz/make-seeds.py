@@ -321,3 +321,50 @@ for arguments in [["orlantic", "--data-dir", "/tmp/data"], ["orlantic", "--data-
                   ["orlantic", "--gps-scan-probe", "COM5", "4800"], ["orlantic", "--gps-scan-probe", "COM5", "4294967296"],
                   ["orlantic", "--gps-scan-probe", "/dev/ttyUSB0", "+9600"], ["orlantic"]]:
     seed("command_line", "\0".join(arguments))
+
+# Records as the report and export targets read them (fuzz/FuzzRecords.h):
+# "key=value" lines, "--" between records, "\n" and "\\" escaped in values.
+def records(*items):
+    def escape(value):
+        return value.replace("\\", "\\\\").replace("\n", "\\n")
+    # Characters stand for the bytes of the same value (invalid UTF-8 included).
+    return "\n--\n".join("\n".join(k + "=" + escape(v) for k, v in item) for item in items).encode("latin-1")
+full = [("id", "12"), ("uuid", "{0A000000-0000-4000-8000-000000000012}"), ("created", "2024-05-14T09:30:00.000"),
+        ("status", "1"), ("customer", "Delvaro Valley Electric Cooperative"), ("inspector", "Dana Reyes"),
+        ("weather", "Clear, 72 F"), ("map", "M-17"), ("location", "Route 9"), ("job", "J-2024-7"), ("side", "A"),
+        ("township", "12"), ("tdir", "N"), ("range", "3"), ("rdir", "W"), ("section", "5"), ("pole", "P-100"),
+        ("notes", "Woodpecker holes\nnear top"), ("method", "Visual"), ("method", "Sound & Bore"),
+        ("method", "Partial Excavate"), ("code", "A1"), ("lat", "38.95"), ("lon", "-95.25"),
+        ("utc", "2024-05-14T14:30:00Z"), ("hacc", "2.5"), ("hdop", "0.9"), ("fixq", "1"), ("sats", "9"),
+        ("source", "1"), ("amethod", "1"), ("vintage", "1975"), ("estimated", "1"), ("species", "SP"),
+        ("preservative", "CCA"), ("class", "2"), ("height", "40"), ("original", "38.5"), ("effective", "36"),
+        ("decay_this", "2"), ("decay_last", "0"), ("previous_treatment", "1990"), ("disposition", "Good"),
+        ("internal_treat", "1"), ("boron_count", "3"), ("superfume_count", "2"), ("transformers", "1"),
+        ("EDM", "12.75"), ("reading1", "45"), ("int1", "7"), ("float2", "0.1"), ("text3", "crew"), ("bool4", "1")]
+second = [("id", "13"), ("created", "2024-05-14T10:00:00.000"), ("status", "Completed"), ("job", "J-2024-7"),
+          ("map", "M-17"), ("pole", "P-101"), ("disposition", "REJECT"), ("notes", ""), ("method", "Full Excavate"),
+          ("effective", "0"), ("lat", "38.951"), ("lon", "-95.249"), ("EDM", " -3x"),
+          ("tablet_method_marks", "010011:\"Full Excavate\"\"\"\"0\"\"\"\"\""), ("effective_basis", "disposition-assigned")]
+draft = [("id", "14"), ("status", "0"), ("pole", "P-102"), ("lat", "91"), ("lon", "nan")]
+odd = [("id", "15"), ("status", "1"), ("created", "2024-05-15T08:00:00.000"), ("job", "J-9"),
+       ("notes", "\xff\xfe invalid"), ("pole", "P\x01"), ("lat", "-89.9"), ("lon", "179.99"), ("EDM", "abc"),
+       ("float1", "inf"), ("float3", "-nan"), ("weather", "Rain / Fog"), ("township", "999"), ("section", "x")]
+across = [("id", "16"), ("status", "1"), ("created", "2024-05-15T08:01:00.000"), ("job", "J-9"),
+          ("lat", "-89.9"), ("lon", "-179.99"), ("superfume_count", "2147483647"), ("boron_count", "99999999999"),
+          ("pole", "W" * 300), ("location", "long " * 40), ("EDM", "2147483648")]
+for target in ["report_rows", "export_table"]:
+    seed(target, records(full, second, draft))
+    seed(target, records(odd, across, full))
+    seed(target, records(*[[("status", "1"), ("job", "J"), ("created", "2024-05-14T09:%02d:00.000" % n),
+                            ("pole", "P%d" % n), ("lat", str(38 + n / 100)), ("lon", str(-95 - n / 100))]
+                           for n in range(25)]))
+seed("export_table", records(full + [("photo1", "P1.jpg"), ("photo2", "../outside.jpg"), ("drawing_path", "/etc/passwd")]))
+seed("report_page", records(full, second))
+seed("report_page", records(odd, across))
+seed("report_page", records(full + [("drawing_path", png(2, 2).decode("latin-1"))]))
+seed("report_page", records(second + [("drawing_path", "BM not a bitmap")]))
+
+# NMEA captures of real receivers (tests/Devices/fixtures/nmea, with their
+# COPYING): their satellites and sentence counts decode whatever their date.
+for capture in sorted((root / "tests" / "Devices" / "fixtures" / "nmea").glob("*.log")):
+    seed("nmea", b"\x20" + capture.read_bytes()[:4096])

@@ -38,6 +38,7 @@ dictionary() {
     export_definition) echo export ;;
     sync_ini) echo sync_ini ;;
     configuration_archive) echo configuration_archive ;;
+    report_rows | report_page | export_table) echo records ;;
   esac
 }
 
@@ -57,7 +58,8 @@ run_one() {
   dict="$(dictionary "$name")"
   [ -n "$dict" ] && args+=(-dict="$root/fuzz/dict/$dict.dict")
   mkdir -p "$work/$name"
-  if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  # The report's fonts come through fontconfig, whose caches live as long as the process.
+  if ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
       "$build/fuzzers/fuzz_$name" "${args[@]}" "$work/$name" "$root/fuzz/corpus/$name" \
       >"$build/logs/$name.log" 2>&1; then
     echo "fuzz_$name: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$') runs, no fault"

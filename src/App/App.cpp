@@ -91,6 +91,6 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !syncBusy && gpsScreen->allowWindowClose(); }
+bool App::mayClose() const { return !context.syncRunning && gpsScreen->allowWindowClose(); }
 
 }  // namespace pole

@@ -17,6 +17,7 @@
 #include "Screens/SettingsScreen.h"
 #include "Screens/TimesheetScreen.h"
 #include "Screens/WeatherService.h"
+#include "Sync/SyncCredentials.h"
 #include "Ui/DialogGate.h"
 #include "Ui/WindowGeometry.h"
 
@@ -181,6 +182,16 @@ public:
     void showTimesheet();
     QCoro::Task<std::optional<QString>> promptNumber(std::string value, QString title);
 
+    // Sync: the settings screen's sign-in, the FILE screen's SYNC tile (a run
+    // nobody awaits) and the stored sign-in they rest on (see screens::SyncFlow).
+    QCoro::Task<void> authenticationDialog();
+    void syncData();
+    QCoro::Task<ui::DialogResult> showSyncDialog(ui::ContentDialog* dialog);
+    std::optional<sync::SyncCredentials> readSyncCredentials() const;
+    bool hasSyncCredentials() const;
+    bool isSyncDisabled() const;
+    void signOutSync();
+
     // Screens, tools and services that arrive with later work say so on the
     // status line.
     void showNotAvailable();
@@ -205,7 +216,6 @@ public:
     // The device mode the window's placement follows.
     std::string appliedMode;
     bool closing = false;
-    bool syncBusy = false;
 
 private:
     void initializeAppData();

@@ -1,5 +1,7 @@
 #include "App/MainWindow.h"
 
+#include "Ui/Accessibility.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -8,7 +10,11 @@
 
 namespace pole {
 
-MainWindow::MainWindow() { setAttribute(Qt::WA_DeleteOnClose, false); }
+MainWindow::MainWindow() {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Announced as a window with its title, as screen readers expect of one.
+    ui::setAccessibleRole(this, QAccessible::Window);
+}
 
 ui::FrameSize MainWindow::frameSize() const {
     const QRect outer = frameGeometry();

@@ -10,6 +10,7 @@
 #include "Core/Files.h"
 #include "Core/Guid.h"
 
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,6 +27,28 @@ bool existsOrThrow(const fs::path& path, const char* step) {
     const fs::file_status status = fs::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error(step, path, ec);
     return fs::exists(status);
+}
+
+// Removes the named sets (empty names skipped) unless active.txt or
+// previous.txt names them; a pointer that cannot be read keeps them all, as
+// it may name one.
+void removeUnnamedSets(const fs::path& configuration, std::initializer_list<std::string> names) noexcept {
+    std::string active;
+    std::string previous;
+    try {
+        if (existsOrThrow(configuration / "active.txt", "exists"))
+            active = readFileBounded(configuration / "active.txt");
+        if (existsOrThrow(configuration / "previous.txt", "exists")) {
+            previous = readFileBounded(configuration / "previous.txt");
+        }
+    } catch (...) {
+        return;
+    }
+    for (const std::string& name : names) {
+        if (name.empty() || name == active || name == previous) continue;
+        std::error_code ignored;
+        fs::remove_all(configuration / name, ignored);
+    }
 }
 
 }  // namespace
@@ -102,6 +125,7 @@ void commitConfigurationSet(const ConfigurationPaths& paths, FileMap files, bool
 
     const fs::path active = configuration / "active.txt";
     std::string previousPointer;
+    std::string snapshotName;
     if (existsOrThrow(active, "exists")) {
         previousPointer = readFileBounded(active);
     } else {
@@ -110,19 +134,35 @@ void commitConfigurationSet(const ConfigurationPaths& paths, FileMap files, bool
         const FileMap snapshot = snapshotConfigurationFiles(paths);
         const fs::path snapshotFolder = configuration / ("config-" + newTransactionName());
         createPrivateFolder(snapshotFolder);
-        writeStagedFiles(snapshotFolder, snapshot);
-        previousPointer = snapshotFolder.filename().string();
+        snapshotName = snapshotFolder.filename().string();
+        try {
+            writeStagedFiles(snapshotFolder, snapshot);
+        } catch (...) {
+            removeUnnamedSets(configuration, {snapshotName});
+            throw;
+        }
+        previousPointer = snapshotName;
     }
 
     const std::string name = "config-" + newTransactionName();
     std::error_code ec;
     fs::rename(staging, configuration / name, ec);
-    if (ec) throw fs::filesystem_error("rename", staging, configuration / name, ec);
-    flushFolder(configuration);
-
-    writeFileAtomically(configuration / "previous.txt", previousPointer);
-    // The one replacing move that makes the new set active.
-    writeFileAtomically(configuration / "active.txt", name);
+    if (ec) {
+        removeUnnamedSets(configuration, {snapshotName});
+        throw fs::filesystem_error("rename", staging, configuration / name, ec);
+    }
+    try {
+        // Replacing previous.txt flushes the folder, and with it the new set's
+        // name, before active.txt may name the set.
+        writeFileAtomically(configuration / "previous.txt", previousPointer);
+        // The one replacing move that makes the new set active.
+        writeFileAtomically(configuration / "active.txt", name);
+    } catch (...) {
+        // A full or failing disk: the sets made here that no pointer names
+        // would stay for good.
+        removeUnnamedSets(configuration, {snapshotName, name});
+        throw;
+    }
 }
 
 }  // namespace pole

@@ -117,6 +117,7 @@ void createPrivateDirectories(const fs::path& folder) {
         }
         if (p == p.parent_path()) break;
     }
+    std::vector<fs::path> made;
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0) {
             const int error = errno;
@@ -124,7 +125,11 @@ void createPrivateDirectories(const fs::path& folder) {
             if (error == EEXIST && fs::is_directory(*it, ignored)) continue;  // made meanwhile by another
             throw fs::filesystem_error("create_directories", *it, std::error_code(error, std::generic_category()));
         }
+        made.push_back(*it);
     }
+    // A new folder's name lives in its parent: without this flush a power
+    // loss could take the folder, and all that was flushed inside it, away.
+    for (const fs::path& folder : made) flushFolder(folder.parent_path());
 }
 
 void writeConfigurationFile(const fs::path& path, std::string_view bytes) {

@@ -32,8 +32,10 @@ void flushFile(const std::filesystem::path& path);
 void flushFolder(const std::filesystem::path& folder);
 
 // Creates the folder and its missing ancestors, each new one readable by its
-// user only (0700); folders that exist already are left as they are. Throws
-// std::filesystem::filesystem_error ("create_directories").
+// user only (0700) and its name flushed to disk in its parent; folders that
+// exist already are left as they are. Throws
+// std::filesystem::filesystem_error ("create_directories"), or "Cannot flush
+// output file.".
 void createPrivateDirectories(const std::filesystem::path& folder);
 
 // Creates or truncates the file, writes exactly the bytes and flushes them.

@@ -8,11 +8,8 @@ class QWidget;
 
 namespace pole {
 
-// Asks the user for a photograph file; nothing when the user cancels.
+// Asks the user for a photograph file; nothing when the user cancels. The
+// screens' own picker is screens::selectPhoto.
 using PhotoPicker = std::function<std::optional<std::filesystem::path>(QWidget* owner)>;
-
-// The file open dialog "Select image", modal to the owner, offering "JPG and
-// PNG images" (*.jpg, *.jpeg, *.png) and only existing files.
-std::optional<std::filesystem::path> selectPhoto(QWidget* owner);
 
 }  // namespace pole

@@ -2,6 +2,7 @@
 
 #include "Configuration/TimeZones.h"
 #include "Core/Files.h"
+#include "Records/CompletedCount.h"
 #include "Records/DatabaseSafety.h"
 #include "Records/Migrations.h"
 #include "Records/PrivateFiles.h"
@@ -131,6 +132,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
             savepoint.commit();
         });
         statements_ = std::make_unique<StatementCache>(connection_);
+        completed_ = std::make_unique<CompletedCount>(connection_, *statements_);
     } catch (...) {
         // A refused file keeps its write-ahead log as it is: closing would
         // otherwise copy the log into the file.
@@ -142,6 +144,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 }
 
 Database::~Database() {
+    completed_.reset();
     statements_.reset();
     if (connection_ != nullptr) sqlite3_close(connection_);
 }

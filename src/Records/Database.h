@@ -20,6 +20,7 @@ struct sqlite3;
 
 namespace pole {
 
+class CompletedCount;
 class StatementCache;
 
 // The one migration step whose code lives above the records code: a file at
@@ -31,7 +32,10 @@ using InvoiceDesignUpgrade = void (*)(sqlite3* connection);
 
 // The home screen's place among the records (see Database::recordPlace).
 struct RecordPlace {
-    std::optional<Inspection> record;        // the record shown; none without records
+    // The record shown, as its card needs it: without EDM and the custom slots,
+    // which lie behind its photographs and drawing in the row (loadInspection
+    // reads it whole); none without records.
+    std::optional<Inspection> record;
     std::optional<std::int64_t> previousId;  // the record before it, by id
     std::optional<std::int64_t> nextId;      // the record after it, by id
     std::size_t completed = 0;               // Completed records; Drafts do not count
@@ -82,6 +86,8 @@ public:
 
     // Checks of a record against reference data; missing data gives status 0.
     ReferenceCheck circumferenceReference(const Inspection& record) const;
+    // Whether a circumference reference table is installed: its newest set has rows.
+    bool hasCircumferenceReference() const;
     std::vector<CadastralFeature> cadastralFeatures() const override;
     ReferenceCheck groundlineDimensionCheck(const Inspection& record) const override;
 
@@ -117,7 +123,8 @@ public:
     // The record with the wanted id, or the oldest one when none has it, the
     // ids of the records just before and after it, and the number of Completed
     // records: what the home screen shows of the records. One record is read,
-    // and the others' photographs and drawings are never touched.
+    // up to its photographs and drawing; the count is kept by the record
+    // writes and taken from the table only after changes they did not make.
     RecordPlace recordPlace(std::int64_t wantedId) const;
     // Stores a fix on the record at once.
     void setLocation(std::int64_t id, const GpsReading& fix);
@@ -185,6 +192,8 @@ private:
     sqlite3* connection_ = nullptr;
     // The record paths' statements, prepared once; finalized before the connection closes.
     std::unique_ptr<StatementCache> statements_;
+    // The number of Completed records, kept up to date by the record writes.
+    std::unique_ptr<CompletedCount> completed_;
     std::string inspector_;                      // inspector of new records
     std::string timeZone_;                       // Windows zone id in which new records are dated
     InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup

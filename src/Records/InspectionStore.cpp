@@ -12,6 +12,7 @@
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
 #include "Core/WeatherCondition.h"
+#include "Records/CompletedCount.h"
 #include "Records/DatabaseSafety.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
@@ -87,6 +88,21 @@ GpsReading readGpsColumns(const Statement& statement, int first) {
     fix.positionSource = static_cast<std::int32_t>(statement.columnInt64(first + 7));
     fix.accuracyMethod = columnOptionalInt(statement, first + 8);
     return fix;
+}
+
+// recordQuery for the home screen's card: NULL in place of the columns that
+// lie behind the photographs and drawing in the row (EDM and the custom
+// slots), which the card does not show. Reading them would read through the
+// megabytes of a record with media to reach them.
+std::string recordSummaryQuery(std::string_view rest) {
+    std::string columns = schema::identityColumnList();
+    for (const char* key : kInspectionFieldNames) {
+        columns += std::string_view(key) == "EDM" ? ",NULL" : fmt::format(",{}", key);
+    }
+    columns += ",construction_codes,inspection_methods";
+    for (const char* column : schema::kGpsColumns) columns += fmt::format(",{}", column);
+    for (std::size_t slot = 0; slot < customColumns().size(); ++slot) columns += ",NULL";
+    return "SELECT " + columns + " FROM inspections " + std::string(rest);
 }
 
 // The first record a recordQuery answers with, if any.
@@ -166,6 +182,11 @@ std::optional<std::int64_t> queryId(StatementCache& statements, const std::strin
     if (parameter) statement->bindInt64(1, *parameter);
     if (!statement->step()) return std::nullopt;
     return statement->columnInt64(0);
+}
+
+// Whether the stored record is Completed; false for a missing one.
+bool storedAsCompleted(StatementCache& statements, std::int64_t id) {
+    return queryId(statements, "SELECT status='Completed' FROM inspections WHERE id=?", id).value_or(0) != 0;
 }
 
 // The current time in the zone, from the UTC reading plus the zone's whole
@@ -326,6 +347,7 @@ Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
 
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     {
         auto insert = statements_->lease("INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)");
         insert->bindText(1, record.uuid);
@@ -336,6 +358,7 @@ Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
     record.id = sqlite3_last_insert_rowid(connection_);
     saveHeader(record);
     savepoint.commit();
+    counted.commit(0);  // a Draft
     return record;
 }
 
@@ -347,6 +370,7 @@ Inspection Database::loadInspection(std::int64_t id) const {
 }
 
 void Database::saveHeader(const Inspection& record) {
+    CompletedCount::Write counted(*completed_);
     auto statement = statements_->lease(
         "UPDATE inspections SET customer=?, inspector=?, weather=?, map_number=?, location=?, "
         "township=?, township_direction=?, range_number=?, range_direction=?, section=?, side=?, "
@@ -355,13 +379,17 @@ void Database::saveHeader(const Inspection& record) {
     statement->bindInt64(13, record.id);
     statement->stepDone();
     if (sqlite3_changes(connection_) != 1) throw std::runtime_error("Record no longer exists");
+    counted.commit(0);
 }
 
 void Database::savePole(const Inspection& record) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     const bool failed = !validateHeader(record, true).empty() || !validateInspection(record).empty();
     const bool draft = record.status == kStatusDraft || failed;
+    // A stored Completed record that fails its checks goes back to Draft.
+    const bool uncompletes = failed && storedAsCompleted(*statements_, record.id);
     // A row with photographs and a drawing is megabytes long, and every
     // UPDATE of it reads and rewrites the whole row: one UPDATE writes it all.
     const auto drawing = drawingToStore(*statements_, record, mediaFolder());
@@ -394,6 +422,7 @@ void Database::savePole(const Inspection& record) {
     statement->stepDone();
     if (sqlite3_changes(connection_) != 1) throw std::runtime_error("Record no longer exists");
     savepoint.commit();
+    counted.commit(uncompletes ? -1 : 0);
 }
 
 void Database::completeInspection(const Inspection& record) {
@@ -403,7 +432,9 @@ void Database::completeInspection(const Inspection& record) {
 
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     savePole(record);
+    const bool completes = !storedAsCompleted(*statements_, record.id);
     {
         auto complete = statements_->lease(
             "UPDATE inspections SET status='Completed',header_township=NULL,header_range=NULL,header_section=NULL "
@@ -412,16 +443,20 @@ void Database::completeInspection(const Inspection& record) {
         complete->stepDone();
     }
     savepoint.commit();
+    counted.commit(completes ? 1 : 0);
 }
 
 bool Database::deleteInspection(std::int64_t id, const std::string& uuid) {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
+    bool wasCompleted = false;
     {
-        auto match = statements_->lease("SELECT 1 FROM inspections WHERE id=? AND uuid=?");
+        auto match = statements_->lease("SELECT status='Completed' FROM inspections WHERE id=? AND uuid=?");
         match->bindInt64(1, id);
         match->bindText(2, uuid);
         if (!match->step()) return false;
+        wasCompleted = match->columnInt64(0) != 0;
     }
     {
         auto remove = statements_->lease("DELETE FROM inspections WHERE id=?");
@@ -429,6 +464,7 @@ bool Database::deleteInspection(std::int64_t id, const std::string& uuid) {
         remove->stepDone();
     }
     savepoint.commit();
+    counted.commit(wasCompleted ? -1 : 0);
     return true;
 }
 
@@ -464,8 +500,8 @@ std::optional<Inspection> Database::startupRecord() const {
 }
 
 RecordPlace Database::recordPlace(std::int64_t wantedId) const {
-    static const std::string wanted = recordQuery("WHERE id=?");
-    static const std::string oldest = recordQuery("ORDER BY id LIMIT 1");
+    static const std::string wanted = recordSummaryQuery("WHERE id=?");
+    static const std::string oldest = recordSummaryQuery("ORDER BY id LIMIT 1");
     RecordPlace place;
     // One read transaction, so that the four answers describe one state of the table.
     exec(connection_, "SAVEPOINT pole_transaction");
@@ -478,8 +514,7 @@ RecordPlace Database::recordPlace(std::int64_t wantedId) const {
         place.nextId =
             queryId(*statements_, "SELECT id FROM inspections WHERE id>? ORDER BY id LIMIT 1", place.record->id);
     }
-    place.completed = static_cast<std::size_t>(
-        queryId(*statements_, "SELECT count(*) FROM inspections WHERE status='Completed'").value_or(0));
+    place.completed = completed_->value();
     savepoint.commit();
     return place;
 }
@@ -492,6 +527,7 @@ void Database::setLocation(std::int64_t id, const GpsReading& fix) {
     }
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     if (!queryId(*statements_, "SELECT 1 FROM inspections WHERE id=?", id)) {
         throw std::runtime_error("Record no longer exists.");
     }
@@ -504,6 +540,7 @@ void Database::setLocation(std::int64_t id, const GpsReading& fix) {
         statement->stepDone();
     }
     savepoint.commit();
+    counted.commit(0);
 }
 
 void Database::setInspector(std::string inspector, std::string timeZone) {

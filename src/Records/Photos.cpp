@@ -2,6 +2,7 @@
 
 #include "Records/Database.h"
 
+#include "Records/CompletedCount.h"
 #include "Records/PhotoColumns.h"
 #include "Records/Sql.h"
 
@@ -40,9 +41,11 @@ void Database::setPhoto(const Inspection& record, unsigned slot, const ImageData
     }
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     savePole(record);
     writeImageColumns(connection_, record.id, slot, image);
     savepoint.commit();
+    counted.commit(0);  // beyond what savePole changed
 }
 
 std::optional<ImageData> Database::photo(std::int64_t id, std::int32_t slot) const {
@@ -66,6 +69,7 @@ Inspection Database::updatePhotos(const Inspection& record, std::optional<std::i
     if (dropSlot && !isPhotoSlot(*dropSlot)) throw std::runtime_error("Invalid photo slot.");
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
 
     Inspection result = record;
     for (int slot = 1; slot <= 3; ++slot) result.fields.erase(photoField(slot));
@@ -94,6 +98,7 @@ Inspection Database::updatePhotos(const Inspection& record, std::optional<std::i
     paths.bindInt64(4, record.id);
     paths.stepDone();
     savepoint.commit();
+    counted.commit(0);
     return result;
 }
 

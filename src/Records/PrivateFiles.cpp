@@ -22,7 +22,12 @@ void createPrivateFolders(const fs::path& folder) {
     for (const fs::path& part : folder) {
         current /= part;
         if (part.empty()) continue;
-        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            // Its name, in its parent, must survive a power loss with what is put inside.
+            flushFolder(current.parent_path());
+        } else if (errno != EEXIST) {
+            fail(errno);
+        }
     }
     if (!fs::is_directory(folder, ignored)) fail(ENOTDIR);
 }

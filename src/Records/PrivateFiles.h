@@ -5,8 +5,9 @@
 namespace pole {
 
 // Creates the folder and any missing ancestors, each readable by its user
-// only (0700). Existing folders are left as they are. Failures throw
-// std::filesystem::filesystem_error naming "create_directories".
+// only (0700) and its name flushed to disk in its parent. Existing folders are
+// left as they are. Failures throw std::filesystem::filesystem_error naming
+// "create_directories", or "Cannot flush output file.".
 void createPrivateFolders(const std::filesystem::path& folder);
 
 // Creates an empty file readable by its user only (0600) when nothing stands

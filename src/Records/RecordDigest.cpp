@@ -8,6 +8,7 @@
 #include "Core/Hash.h"
 #include "Core/MediaFiles.h"
 #include "Core/Text.h"
+#include "Records/CompletedCount.h"
 #include "Records/Database.h"
 #include "Records/RecordRows.h"
 #include "Records/Schema.h"
@@ -157,6 +158,7 @@ void Database::clearSynced(const std::string& stagedDigest) {
     {
         exec(connection_, "SAVEPOINT pole_transaction");
         Savepoint savepoint(connection_);
+        CompletedCount::Write counted(*completed_);
         if (databaseDigest(*this) != stagedDigest) {
             throw std::runtime_error("Records changed during sync. Nothing on the device was cleared; upload again.");
         }
@@ -170,6 +172,7 @@ void Database::clearSynced(const std::string& stagedDigest) {
         }
         clearAll();
         savepoint.commit();
+        counted.commit(0);  // beyond clearAll's emptying
     }
 
     // From here the records are gone; a failure to delete one file is ignored.
@@ -206,11 +209,13 @@ void Database::clearSynced(const std::string& stagedDigest) {
 void Database::clearAll() {
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
+    CompletedCount::Write counted(*completed_);
     exec(connection_, "DELETE FROM inspections");
     if (!queryTextRows(connection_, "SELECT 1 FROM sqlite_master WHERE name='sync_receipts'", {}, 1).empty()) {
         exec(connection_, "DELETE FROM sync_receipts");
     }
     savepoint.commit();
+    counted.commitEmptied();
 }
 
 }  // namespace pole

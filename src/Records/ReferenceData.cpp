@@ -178,6 +178,13 @@ ReferenceCheck Database::circumferenceReference(const Inspection& record) const 
     return circumferenceUnavailable(species, poleClass, height);
 }
 
+bool Database::hasCircumferenceReference() const {
+    Statement query(connection_,
+                    "SELECT EXISTS(SELECT 1 FROM circumference_references WHERE set_id=(SELECT MAX(id) FROM "
+                    "reference_sets WHERE category='circumference_advisory'))");
+    return query.step() && query.columnInt64(0) != 0;
+}
+
 ReferenceCheck Database::groundlineDimensionCheck(const Inspection& record) const {
     Statement query(connection_,
                     "SELECT d.min_circumference_hundredths,r.provenance,r.version FROM pole_dimensions d "

@@ -4,6 +4,7 @@
 #include "Core/Files.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
+#include "Records/WriterVfs.h"
 #include "Reports/EdmInteger.h"
 #include "Reports/ExportOutput.h"
 #include "Reports/GeoPackageStyle.h"
@@ -427,8 +428,10 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
     const TemporaryOutputFile temporary(makeTempSibling(target));
     {
         GeoPackageConnection connection;
+        // Through the program's file layer, as every file it writes: a full
+        // or failing disk reaches the export as SQLite's error.
         if (sqlite3_open_v2(temporary.path().c_str(), connection.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
+                            recordsVfsName()) != SQLITE_OK) {
             fail("Cannot create GeoPackage temporary file.");
         }
         for (const char* pragma :

@@ -1,6 +1,7 @@
 #include "Reports/ReportExport.h"
 
 #include "Configuration/CompanyBranding.h"
+#include "Core/FileOutputStream.h"
 #include "Core/Files.h"
 #include "Core/Guid.h"
 #include "Reports/CompanyHeader.h"
@@ -17,7 +18,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -141,8 +141,8 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
 
     TemporaryFile temporary(temporaryPath(output));
     {
-        std::ofstream stream(temporary.path(), std::ios::binary | std::ios::trunc);
-        if (!stream) throw std::runtime_error("Cannot create PDF in the selected folder.");
+        FileOutputStream stream(temporary.path());
+        if (!stream.is_open()) throw std::runtime_error("Cannot create PDF in the selected folder.");
         PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
                          kPageHeightPixels);
         for (const Page& page : pages) {
@@ -152,8 +152,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
             if (progress) progress(static_cast<std::uint64_t>(&page - pages.data()) + 1, pages.size());
         }
         writer.finish();
-        stream.close();
-        if (!stream) throw std::runtime_error("PDF write failed.");
+        if (!stream.close()) throw std::runtime_error("PDF write failed.");
     }
     flushToDisk(temporary.path());
     if (::rename(temporary.path().c_str(), output.c_str()) != 0) {

@@ -1,9 +1,11 @@
 #include "Reports/StoredZip.h"
 
 #include "Configuration/ConfigurationArchive.h"
+#include "Core/Files.h"
+
+#include <fcntl.h>
 
 #include <cstdint>
-#include <fstream>
 #include <stdexcept>
 
 namespace pole {
@@ -65,12 +67,17 @@ void putCommonFields(std::string& out, const ZipEntry& entry, std::uint32_t crc)
     put16(out, 0);  // extra field length
 }
 
+[[noreturn]] void cannotWrite() { throw std::runtime_error("Cannot write Excel file."); }
+
 }  // namespace
 
 void writeStoredZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
     const Layout layout = planArchive(entries);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write Excel file.");
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.valid()) cannotWrite();
+    const auto write = [&](std::string_view bytes) {
+        if (!writeAll(file.get(), path, bytes.data(), bytes.size())) cannotWrite();
+    };
 
     std::vector<std::uint32_t> crcs;
     for (const ZipEntry& entry : entries) {
@@ -80,8 +87,8 @@ void writeStoredZip(const std::filesystem::path& path, const std::vector<ZipEntr
         put32(header, 0x04034B50);
         putCommonFields(header, entry, crc);
         header += entry.name;
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(entry.content.data(), static_cast<std::streamsize>(entry.content.size()));
+        write(header);
+        write(entry.content);
     }
 
     std::string directory;
@@ -104,11 +111,8 @@ void writeStoredZip(const std::filesystem::path& path, const std::vector<ZipEntr
     put32(directory, layout.directorySize);
     put32(directory, layout.directoryOffset);
     put16(directory, 0);  // comment length
-    out.write(directory.data(), static_cast<std::streamsize>(directory.size()));
-
-    out.flush();
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write Excel file.");
+    write(directory);
+    if (!file.close()) cannotWrite();
 }
 
 }  // namespace pole

@@ -4,6 +4,7 @@
 #include "Screens/ScreenContext.h"
 #include "Ui/BrandChoice.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/Style.h"
 
 #include <QLayout>
 #include <QPointer>
@@ -69,7 +70,7 @@ QCoro::Task<void> PoleScreen::showBrandHelp(QString title, std::vector<Brand> br
                 continue;
             }
             auto* button = new RowButton(row);
-            button->setMinimumHeight(44);
+            button->setMinimumHeight(ui::kTouchMinimum);
             button->setAccessibleName(code + QLatin1Char(' ') + name);
             QObject::connect(button, &QPushButton::clicked, button, [chosen, code = brand.code, dialog] {
                 *chosen = code;

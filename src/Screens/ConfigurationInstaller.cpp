@@ -11,11 +11,12 @@
 #include "Screens/WhileBusy.h"
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/FilePicker.h"
 #include "Ui/PlainLabel.h"
+#include "Ui/TouchButtons.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -53,18 +54,8 @@ void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, cons
 }  // namespace
 
 std::optional<fs::path> pickConfigurationPath(QWidget* owner) {
-    QFileDialog picker(owner, QStringLiteral("Install VESK.cfg"));
-    picker.setFileMode(QFileDialog::ExistingFile);
-    picker.setAcceptMode(QFileDialog::AcceptOpen);
-    picker.setNameFilter(QStringLiteral("VESK configuration (*.cfg)"));
-    if (picker.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    const QStringList chosen = picker.selectedFiles();
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return fs::path(chosen.front().toStdString());
+    return ui::pickExistingFile(owner, QStringLiteral("Install VESK.cfg"),
+                                QStringLiteral("VESK configuration (*.cfg)"));
 }
 
 QCoro::Task<void> installConfiguration(ScreenContext& context,
@@ -100,7 +91,7 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         layout->addWidget(ui::plainLabel(QStringLiteral(
             "Replace customer lists, species, treatments, comment abbreviations, weather, document branding and "
             "export definitions. Inspection records will not be changed. A rollback copy is kept.")));
-        QPointer<QCheckBox> apply = new QCheckBox(QStringLiteral("Apply included device settings"));
+        QPointer<QCheckBox> apply = new ui::TouchCheckBox(QStringLiteral("Apply included device settings"));
         apply->setAccessibleName(QStringLiteral("Apply included device settings"));
         apply->setChecked(false);
         layout->addWidget(apply);

@@ -16,6 +16,7 @@
 #include "Ui/Panel.h"
 #include "Ui/SizeChanged.h"
 #include "Ui/ToggleSwitch.h"
+#include "Ui/TouchButtons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -155,13 +156,15 @@ void DocumentationScreen::show() {
     ui::appendToPanel(pagePanel, row({diagram, tools}, {2, 1}, 8));
 
     // The comments are stored under the notes rule; the box keeps them as typed.
+    // Comments the rule refuses are not stored, and the refusal shows under the
+    // box (this screen has no status line to speak of), where it can be put right.
     ui::MultiLineBox* notes = ui::multiLineText(
         pagePanel, QStringLiteral("COMMENTS"), inspection.notes, 255, 100, [this](const std::string& typed) {
             try {
                 context_.inspection.notes = toUtf8(normalizeNotes(toUtf16(typed)));
             } catch (const std::exception& failure) {
                 context_.setStatus(failure.what());
-                return;
+                throw;
             }
             context_.saveInspection();
         });
@@ -188,7 +191,7 @@ void DocumentationScreen::show() {
                                       ui::iconCaptionPanel(images, QStringLiteral("IMAGES"), false)},
                                      {1, 1, 1}, 8));
 
-    auto* transformers = new QCheckBox(QStringLiteral("Transformer(s)"));
+    auto* transformers = new ui::TouchCheckBox(QStringLiteral("Transformer(s)"));
     transformers->setAccessibleName(QStringLiteral("Transformer(s)"));
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldValue(inspection, "transformers") == "1");

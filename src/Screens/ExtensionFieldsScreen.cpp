@@ -5,11 +5,13 @@
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/Columns.h"
 #include "Ui/FormFields.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/TouchButtons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -81,7 +83,7 @@ std::function<std::string()> addCustomControl(QBoxLayout* cell, const CustomFiel
             group->setObjectName(QString::fromStdString(fmt::format("extension-{}", definition.number)));
             std::vector<std::pair<QPointer<QRadioButton>, std::string>> radios;
             for (const std::string& option : definition.options) {
-                auto* radio = new QRadioButton(QString::fromStdString(option));
+                auto* radio = new ui::TouchRadioButton(ui::captionText(QString::fromStdString(option)));
                 ui::setAccessibleText(radio, name + QLatin1Char(' ') + QString::fromStdString(option));
                 radio->setMinimumHeight(kTouchHeight);
                 group->addButton(radio);
@@ -129,7 +131,7 @@ std::function<std::string()> addCustomControl(QBoxLayout* cell, const CustomFiel
             };
         }
         case 5: {
-            auto* box = new QCheckBox();
+            auto* box = new ui::TouchCheckBox();
             ui::setAccessibleText(box, name);
             box->setMinimumHeight(kTouchHeight);
             box->setTristate(true);

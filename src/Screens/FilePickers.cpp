@@ -1,5 +1,7 @@
 #include "Screens/FilePickers.h"
 
+#include "Ui/FilePicker.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -16,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace pole::screens {
 namespace {
-
-std::optional<fs::path> runPicker(QFileDialog& picker) {
-    if (picker.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = picker.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    return fs::path(chosen.front().toStdString());
-}
 
 bool isControl(const QWidget* widget) {
     return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
@@ -49,7 +44,7 @@ std::optional<fs::path> showTransferDialog(QWidget* owner, FileOperation operati
         picker.setAcceptMode(QFileDialog::AcceptOpen);
         picker.setFileMode(QFileDialog::ExistingFile);
     }
-    return runPicker(picker);
+    return ui::runFilePicker(picker);
 }
 
 std::optional<fs::path> showPdfSaveDialog(QWidget* owner, const QString& suggestedName, const QString& title) {
@@ -59,7 +54,12 @@ std::optional<fs::path> showPdfSaveDialog(QWidget* owner, const QString& suggest
     picker.setAcceptMode(QFileDialog::AcceptSave);
     picker.setFileMode(QFileDialog::AnyFile);
     picker.selectFile(suggestedName);
-    return runPicker(picker);
+    return ui::runFilePicker(picker);
+}
+
+std::optional<fs::path> selectPhoto(QWidget* owner) {
+    return ui::pickExistingFile(owner, QStringLiteral("Select image"),
+                                QStringLiteral("JPG and PNG images (*.jpg *.jpeg *.png)"));
 }
 
 std::optional<fs::path> chooseTransferFile(QWidget* owner, FileOperation operation, const TransferPicker& picker) {

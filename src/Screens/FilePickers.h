@@ -30,6 +30,10 @@ std::optional<std::filesystem::path> showTransferDialog(QWidget* owner, FileOper
 std::optional<std::filesystem::path> showPdfSaveDialog(QWidget* owner, const QString& suggestedName,
                                                        const QString& title);
 
+// The photo picker: the file open dialog "Select image", offering "JPG and PNG
+// images" (*.jpg, *.jpeg, *.png) and only existing files.
+std::optional<std::filesystem::path> selectPhoto(QWidget* owner);
+
 // The file for an operation, from the picker: none when the user cancelled.
 // Throws "Select a filename with the displayed file extension." for a file of
 // another type.

@@ -7,6 +7,7 @@
 #include "Ui/Background.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/MessageDialogs.h"
+#include "Ui/TouchButtons.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QButtonGroup>
@@ -52,9 +53,9 @@ QCoro::Task<std::optional<ReportChoice>> askReportChoice(ScreenContext& context)
     auto* group = new QButtonGroup(panel);
     group->setObjectName(QStringLiteral("ExportReportLayout"));
     const bool customer = context.settings.ReportLayout == "DVEC";
-    QPointer<QRadioButton> legacy = new QRadioButton(QStringLiteral("Legacy"));
-    QPointer<QRadioButton> partial = new QRadioButton(QStringLiteral("w/ PARTIAL"));
-    QPointer<QCheckBox> reject = new QCheckBox(QStringLiteral("Reject"));
+    QPointer<QRadioButton> legacy = new ui::TouchRadioButton(QStringLiteral("Legacy"));
+    QPointer<QRadioButton> partial = new ui::TouchRadioButton(QStringLiteral("w/ PARTIAL"));
+    QPointer<QCheckBox> reject = new ui::TouchCheckBox(QStringLiteral("Reject"));
     for (QAbstractButton* button : {static_cast<QAbstractButton*>(legacy), static_cast<QAbstractButton*>(partial),
                                     static_cast<QAbstractButton*>(reject)}) {
         button->setAccessibleName(button->text());

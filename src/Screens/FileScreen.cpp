@@ -5,6 +5,8 @@
 #include "Reports/AccessEngine.h"
 #include "Screens/RecordMaintenance.h"
 #include "Screens/ScreenContext.h"
+#include "Screens/SyncFlow.h"
+#include "Screens/SyncState.h"
 #include "Ui/Columns.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
@@ -152,13 +154,15 @@ QWidget* FileScreen::tile(const char* icon, const QString& tooltip, const QStrin
 }
 
 // The sync tile stands while the active configuration does not switch sync
-// off; its picture and enabled state follow the stored sign-in. The sync run,
-// the sign-in and the configuration's switch come with the sync service, which
-// wires them here; until then the tile says it is not available.
+// off; its picture and enabled state follow the stored sign-in at the time the
+// screen is built.
 QWidget* FileScreen::syncTile() {
-    ui::GraphicButton* button =
-        ui::graphicButton(tileIconFolder() / "sync.png", QStringLiteral("Sync data"), kTileSize);
-    ui::onClick(button, [this] { context_.showNotAvailable(); });
+    if (isSyncDisabled(context_)) return nullptr;
+    const bool signedIn = hasSyncCredentials(context_);
+    ui::GraphicButton* button = ui::graphicButton(tileIconFolder() / (signedIn ? "sync.png" : "sync inactive.png"),
+                                                  QStringLiteral("Sync data"), kTileSize);
+    button->setEnabled(signedIn);
+    ui::onClick(button, [this] { context_.start(QStringLiteral("Sync data"), [this] { return syncData(context_); }); });
     return ui::iconCaptionPanel(button, QStringLiteral("SYNC"), false);
 }
 

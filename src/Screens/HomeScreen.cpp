@@ -14,7 +14,7 @@
 #include "Ui/Flyout.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
-#include "Ui/Icons.h"
+#include "Ui/IconCache.h"
 #include "Ui/Panel.h"
 #include "Ui/ScaleToFit.h"
 #include "Ui/SizeChanged.h"
@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -49,7 +50,7 @@ const QColor kFaultRed{200, 30, 30};
 // picture follows the tile's width (see homeTilePictureHeight).
 class HomeTileButton : public QPushButton {
 public:
-    HomeTileButton(const fs::path& icon, bool prominent) : prominent_(prominent) {
+    HomeTileButton(const std::string& icon, bool prominent) : prominent_(prominent) {
         setMinimumSize(0, 0);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFlat(true);
@@ -58,13 +59,22 @@ public:
         setStyleSheet(
             QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:disabled"
                            " { background-color: transparent; border: none; padding: 0px; margin: 0px; }"));
-        const int largest = prominent ? 96 : 88;
-        if (auto picture = ui::loadIconPixmap(icon, QSize(largest, largest), 3.0)) {
-            setIcon(QIcon(*picture));
-        }
+        setPicture(icon);
         const int height = prominent ? 84 : 80;
         setIconSize(QSize(height, height));
         setFixedHeight(height);
+    }
+
+    // The picture of that file in the home icons folder, decoded once for all
+    // the tiles that show it; none when the file cannot be loaded.
+    void setPicture(const std::string& icon) {
+        const QString name = QString::fromStdString(icon);
+        if (property("iconFile").toString() == name) return;
+        const int largest = prominent_ ? 96 : 88;
+        const std::optional<QPixmap> picture = ui::cachedIconPixmap(
+            assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized" / icon, QSize(largest, largest), 3.0);
+        setIcon(picture ? QIcon(*picture) : QIcon());
+        setProperty("iconFile", name);
     }
 
 protected:
@@ -81,14 +91,27 @@ private:
     bool prominent_;
 };
 
+void setBlackText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
 QLabel* blackText(const QString& text, bool wrap) {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel();
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setStyleSheet(QStringLiteral("color: black;"));
-    label->setAccessibleName(text);
+    setBlackText(label, text);
     return label;
 }
+
+// A tile's picture and whether it can be used.
+void setTile(QAbstractButton* button, const std::string& icon, bool enabled) {
+    static_cast<HomeTileButton*>(button)->setPicture(icon);
+    button->setEnabled(enabled);
+}
+
+QAbstractButton* tileButton(QWidget* tile) { return tile->findChild<HomeTileButton*>(); }
 
 // Three tiles in equal columns, 8 apart.
 QWidget* tileRow(std::initializer_list<QWidget*> tiles) {
@@ -99,6 +122,14 @@ QWidget* tileRow(std::initializer_list<QWidget*> tiles) {
     ui::Grid* grid = ui::stack(row, {1, 1, 1}, 8);
     delete row;
     return grid;
+}
+
+// The detail block of the card shows as many lines as the pole line and the
+// methods take at its width (see summaryLineLimit).
+void fitSummaryLines(ui::TextBlock* detail, ui::TextBlock* measure, int width) {
+    if (width <= 0) return;
+    measure->setFont(detail->font());
+    detail->setMaxLines(summaryLineLimit(measure->heightForWidth(width)));
 }
 
 struct Branding {
@@ -139,6 +170,16 @@ void HomeScreen::pageLeft() {
     }
     integrityTimer = nullptr;
     integrityFlyout = nullptr;
+    // The page's widgets go later; from now on nothing is shown in them.
+    parts_ = Parts{};
+    shown_ = ShownRecord{};
+}
+
+RecordCursor HomeScreen::recordCursor(std::int64_t wantedId) const {
+    // Without an open database (the frame alone) there are no records. The
+    // cursor holds the shown record and the ids beside it, never every record
+    // with its photographs.
+    return context_.database != nullptr ? RecordCursor(context_.database->recordPlace(wantedId)) : RecordCursor({}, 0);
 }
 
 void HomeScreen::show(std::optional<std::int64_t> recordId) {
@@ -204,57 +245,58 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     subtitleLayout->addWidget(subtitleBox, 1000);
     subtitleLayout->addStretch(1);
 
-    // Without an open database (the frame alone) there are no records. The
-    // cursor holds the shown record and the ids beside it, never every record
-    // with its photographs.
-    const Inspection& current = context_.inspection;
-    const RecordCursor cursor = context_.database != nullptr
-                                    ? RecordCursor(context_.database->recordPlace(recordId.value_or(current.id)))
-                                    : RecordCursor({}, 0);
-    const HomeScreenModel model = homeScreenModel(current, cursor, settings);
-
+    // The controls that follow the records are built with their pictures;
+    // present() below fills in the rest, as it does for every PREV and NEXT.
+    parts_ = Parts{};
+    const RecordCursor cursor = recordCursor(recordId.value_or(context_.inspection.id));
+    const HomeScreenModel model = homeScreenModel(context_.inspection, cursor, settings);
     QWidget* inspectionTile = homeGraphic(
         "new.png", model.inspectionCaption, [this] { openInspection(); }, "", true, true);
-    inspectionTile->setVisible(model.inspectionShown);
+    parts_.inspectionTile = inspectionTile;
+    parts_.inspection = tileButton(inspectionTile);
 
-    auto* count = blackText(QString::fromStdString(model.countText), false);
+    auto* count = blackText(QString(), false);
     count->setObjectName(QStringLiteral("recordCount"));
+    parts_.count = count;
 
-    QWidget* card = recordSummary(cursor.current(), model.neighbour);
     auto* cardSpace = new QWidget();  // the card keeps 16 above it
     auto* cardLayout = new QVBoxLayout(cardSpace);
     cardLayout->setContentsMargins(0, 16, 0, 0);
-    cardLayout->addWidget(card);
+    cardLayout->addWidget(recordSummary(cursor.current() != nullptr));
+    parts_.cardSpace = cardSpace;
 
-    const std::optional<std::int64_t> previousId = cursor.previous();
-    const std::optional<std::int64_t> nextId = cursor.next();
-    const std::optional<std::int64_t> shownId =
-        cursor.current() != nullptr ? std::optional<std::int64_t>(cursor.current()->id) : std::nullopt;
     QWidget* previous = homeGraphic(
         model.previousIcon, "Previous record",
-        [this, previousId] {
-            if (previousId) context_.navigation.home(previousId);
+        [this] {
+            if (shown_.previous) showRecord(*shown_.previous);
         },
         "PREV", model.previousEnabled, false);
     QWidget* edit = homeGraphic(
-        model.editIcon, "Edit record", [this, shownId] { editRecord(shownId); }, "EDIT", model.editEnabled, false);
-    edit->setVisible(model.editEnabled);
+        model.editIcon, "Edit record", [this] { editRecord(shown_.id); }, "EDIT", model.editEnabled, false);
     QWidget* next = homeGraphic(
         model.nextIcon, "Next record",
-        [this, nextId] {
-            if (nextId) context_.navigation.home(nextId);
+        [this] {
+            if (shown_.next) showRecord(*shown_.next);
         },
         "NEXT", model.nextEnabled, false);
+    parts_.previous = tileButton(previous);
+    parts_.editTile = edit;
+    parts_.edit = tileButton(edit);
+    parts_.next = tileButton(next);
     QWidget* navigation = tileRow({previous, edit, next});
     navigation->setObjectName(QStringLiteral("recordNavigation"));
 
+    QWidget* headerTile = homeGraphic(
+        model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false);
+    QWidget* settingsTile = homeGraphic(
+        model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false);
+    parts_.header = tileButton(headerTile);
+    parts_.settings = tileButton(settingsTile);
     QWidget* screens = tileRow({
-        homeGraphic(
-            model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false),
+        headerTile,
         homeGraphic(
             "file.png", "File", [this] { context_.navigation.files(); }, "FILE", true, false),
-        homeGraphic(
-            model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false),
+        settingsTile,
     });
 
     QWidget* exit = homeGraphic(
@@ -283,10 +325,84 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     auto* homeGrid = new QGridLayout(layout);
     homeGrid->setContentsMargins(0, 0, 0, 0);
     homeGrid->addWidget(column, 0, 0);
+    parts_.layout = layout;
+    present(cursor);
+
     const int visible = frame.pageScroller != nullptr ? frame.pageScroller->viewport()->height() : 0;
     layout->setMinimumHeight(std::max(visible, 0));
     frame.fullHeightElement = layout;
     ui::appendToPanel(frame.pagePanel, layout);
+}
+
+void HomeScreen::showRecord(std::int64_t recordId) {
+    if (parts_.layout == nullptr) {
+        context_.navigation.home(recordId);
+        return;
+    }
+    present(recordCursor(recordId));
+    // The card's height follows its text, and each layout on the way up would
+    // hear of it in an event of its own, one trip through the event loop
+    // after the other. Laid out now, bottom up, the next frame already shows
+    // the page as a build would.
+    for (QWidget* widget = parts_.card; widget != nullptr; widget = widget->parentWidget()) {
+        if (QLayout* layout = widget->layout()) layout->activate();
+    }
+}
+
+void HomeScreen::present(const RecordCursor& cursor) {
+    const HomeScreenModel model = homeScreenModel(context_.inspection, cursor, context_.settings);
+    const Inspection* record = cursor.current();
+    shown_ = ShownRecord{};
+    if (record != nullptr) {
+        shown_.id = record->id;
+        shown_.uuid = record->uuid;
+        shown_.poleNumber = record->poleNumber;
+    }
+    shown_.neighbour = model.neighbour;
+    shown_.previous = cursor.previous();
+    shown_.next = cursor.next();
+
+    ui::setAccessibleText(parts_.inspection, QString::fromStdString(model.inspectionCaption));
+    parts_.inspectionTile->setVisible(model.inspectionShown);
+    setBlackText(parts_.count, QString::fromStdString(model.countText));
+    presentRecord(record);
+    setTile(parts_.previous, model.previousIcon, model.previousEnabled);
+    setTile(parts_.edit, model.editIcon, model.editEnabled);
+    parts_.editTile->setVisible(model.editEnabled);
+    setTile(parts_.next, model.nextIcon, model.nextEnabled);
+    setTile(parts_.header, model.headerIcon, true);
+    setTile(parts_.settings, model.settingsIcon, true);
+}
+
+void HomeScreen::presentRecord(const Inspection* record) {
+    // The card of a record and the card without one are built apart; the
+    // records can come or go between two steps.
+    if ((record != nullptr) != (parts_.detail != nullptr)) {
+        QWidget* old = parts_.card;
+        QWidget* card = recordSummary(record != nullptr);
+        delete parts_.cardSpace->layout()->replaceWidget(old, card);  // the old card's layout item
+        card->show();                                                 // now, not from the event loop
+        old->hide();
+        old->deleteLater();
+    }
+    if (record == nullptr) return;
+    const RecordDescription description = recordDescription(*record);
+    setBlackText(parts_.map, QString::fromStdString(description.mapLine));
+    setBlackText(parts_.locationText, QString::fromStdString(description.locationLine));
+
+    const QColor black(0, 0, 0);
+    std::vector<ui::TextRun> runs{
+        {QString::fromStdString(description.poleLine + "| "), black},
+        {QString::fromStdString(description.methodsLine), description.alert ? ui::colour::errorRed : black}};
+    if (!description.notesLine.empty()) {
+        runs.push_back({QString::fromStdString(" " + description.notesLine), black});
+    }
+    parts_.measure->setRuns({runs[0], runs[1]});
+    parts_.detail->setRuns(std::move(runs));
+    // The width stays when only the text changes: no resize brings the line
+    // limit up to the new text. A card not yet on screen is fitted when it
+    // is laid out.
+    if (parts_.detail->isVisible()) fitSummaryLines(parts_.detail, parts_.measure, parts_.detail->width());
 }
 
 QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& caption, std::function<void()> action,
@@ -295,14 +411,12 @@ QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& cap
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* button =
-        new HomeTileButton(assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized" / icon, prominent);
-    button->setProperty("iconFile", QString::fromStdString(icon));
+    auto* button = new HomeTileButton(icon, prominent);
     button->setEnabled(enabled);
-    const QString title = QString::fromStdString(caption);
-    ui::setAccessibleText(button, title);
-    QObject::connect(button, &QPushButton::clicked, button, [this, title, action = std::move(action)] {
-        if (action) context_.start(title, action);
+    ui::setAccessibleText(button, QString::fromStdString(caption));
+    // The caption as the tile shows it when clicked: the inspection tile's follows the current record.
+    QObject::connect(button, &QPushButton::clicked, button, [this, button, action = std::move(action)] {
+        if (action) context_.start(button->accessibleName(), action);
     });
     layout->addWidget(button);
     if (!label.empty()) {
@@ -315,7 +429,7 @@ QWidget* HomeScreen::homeGraphic(const std::string& icon, const std::string& cap
 
 QWidget* HomeScreen::homeIntegrityIndicator() {
     auto* button = new QPushButton();
-    button->setMinimumSize(32, 32);
+    button->setMinimumSize(ui::kTouchMinimum, ui::kTouchMinimum);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFlat(true);
     button->setAutoDefault(false);
@@ -366,7 +480,7 @@ void HomeScreen::showIntegrityText() {
     integrityMessage_->setText(text);
 }
 
-QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::int64_t> neighbour) {
+QWidget* HomeScreen::recordSummary(bool withRecord) {
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("recordSummary"));
     card->setAccessibleName(QStringLiteral("Record summary"));
@@ -374,68 +488,62 @@ QWidget* HomeScreen::recordSummary(const Inspection* record, std::optional<std::
     auto* outer = new QVBoxLayout(card);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(6);
+    parts_.card = card;
+    parts_.map = nullptr;
+    parts_.locationText = nullptr;
+    parts_.detail = nullptr;
+    parts_.measure = nullptr;
 
-    if (record == nullptr) {
+    if (!withRecord) {
         outer->addWidget(blackText(QStringLiteral("No inspection records."), true));
         return card;
     }
-    const RecordDescription description = recordDescription(*record);
 
     auto* top = new QWidget();
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* map = blackText(QString::fromStdString(description.mapLine), true);
+    QLabel* map = blackText(QString(), true);
     topLayout->addWidget(map, 1, Qt::AlignVCenter);
     ui::GraphicButton* remove =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
-    remove->setFixedSize(44, 44);
-    const std::int64_t id = record->id;
-    const std::string uuid = record->uuid;
-    const std::string poleNumber = record->poleNumber;
-    ui::onClick(remove, [this, id, uuid, poleNumber, neighbour] {
-        context_.start(QStringLiteral("Delete record"), [this, id, uuid, poleNumber, neighbour] {
-            return deleteRecord(context_, id, uuid, poleNumber, neighbour);
+    remove->setFixedSize(ui::kTouchMinimum, ui::kTouchMinimum);
+    ui::onClick(remove, [this] {
+        if (!shown_.id) return;
+        context_.start(QStringLiteral("Delete record"), [this, shown = shown_] {
+            return deleteRecord(context_, *shown.id, shown.uuid, shown.poleNumber, shown.neighbour);
         });
     });
     topLayout->addWidget(remove, 0);
     outer->addWidget(top);
+    parts_.map = map;
 
     auto* location = new QFrame();
     location->setObjectName(QStringLiteral("recordLocation"));
     location->setStyleSheet(QStringLiteral("#recordLocation { border: none; border-top: 1px solid black; }"));
     auto* locationLayout = new QVBoxLayout(location);
     locationLayout->setContentsMargins(0, 6, 0, 0);
-    locationLayout->addWidget(blackText(QString::fromStdString(description.locationLine), true));
+    QLabel* locationText = blackText(QString(), true);
+    locationLayout->addWidget(locationText);
     outer->addWidget(location);
+    parts_.locationText = locationText;
 
-    const QColor black(0, 0, 0);
-    std::vector<ui::TextRun> runs{
-        {QString::fromStdString(description.poleLine + "| "), black},
-        {QString::fromStdString(description.methodsLine), description.alert ? ui::colour::errorRed : black}};
-    if (!description.notesLine.empty()) {
-        runs.push_back({QString::fromStdString(" " + description.notesLine), black});
-    }
     auto* detail = new ui::TextBlock();
     detail->setObjectName(QStringLiteral("recordDetail"));
-    detail->setColour(black);
+    detail->setColour(QColor(0, 0, 0));
     detail->setWrapping(true);
     detail->setLineHeight(kSummaryLineHeight);
     detail->setEllipsis(true);
     detail->setMaxLines(1);
-    detail->setRuns(runs);
     outer->addWidget(detail);
+    parts_.detail = detail;
 
     // Never shown: measures how many lines the pole line and the methods need.
     auto* measure = new ui::TextBlock(card);
     measure->hide();
     measure->setWrapping(true);
     measure->setLineHeight(kSummaryLineHeight);
-    measure->setRuns({runs[0], runs[1]});
-    ui::onSizeChanged(detail, [detail, measure](QSize size) {
-        if (size.width() <= 0) return;
-        measure->setFont(detail->font());
-        detail->setMaxLines(summaryLineLimit(measure->heightForWidth(size.width())));
-    });
+    parts_.measure = measure;
+    ui::onSizeChanged(detail, [detail, measure](QSize size) { fitSummaryLines(detail, measure, size.width()); });
     return card;
 }
 

@@ -4,6 +4,7 @@
 #include "Documentation/PhotoImport.h"
 #include "Documentation/QtCameraSource.h"
 #include "Platform/AppFolders.h"
+#include "Screens/FilePickers.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
 #include "Ui/Columns.h"

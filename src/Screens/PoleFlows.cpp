@@ -1,6 +1,7 @@
 #include "Screens/PoleScreen.h"
 
 #include "Configuration/CustomFieldLayout.h"
+#include "Diagnostics/DiagnosticLog.h"
 #include "Inspection/ContinueChecks.h"
 #include "Inspection/RecordMaintenance.h"
 #include "Screens/ScreenContext.h"
@@ -87,13 +88,29 @@ QCoro::Task<void> PoleScreen::continueToNotes() {
         inspection.fields[kWarningAcknowledgementField] = signature;
     }
 
+    bool tableInstalled = true;
     try {
         screening = context.database->circumferenceReference(inspection);
+        if (screening.status == 0) tableInstalled = context.database->hasCircumferenceReference();
     } catch (const std::exception& failure) {
         context.setStatus(failure.what());
         co_return;
     }
-    if (const auto dialog = screeningDialog(screening, context.circumferenceWarning)) {
+    auto dialog = screeningDialog(screening, context.circumferenceWarning);
+    // Without the table no record can be screened: that is said once per start
+    // (and logged), not at every record. With it, every record gets its answer.
+    if (dialog && !tableInstalled) {
+        if (context.circumferenceTableMissingTold) {
+            dialog.reset();
+        } else {
+            context.circumferenceTableMissingTold = true;
+            logDiagnostic(
+                "Circumference check unavailable on this device: no circumference reference table is "
+                "installed. " +
+                dialog->second);
+        }
+    }
+    if (dialog) {
         QCoro::Task<void> told =
             context.showMessage(QString::fromStdString(dialog->first), QString::fromStdString(dialog->second));
         co_await told;

@@ -8,6 +8,7 @@
 #include "Ui/Columns.h"
 #include "Ui/FormFields.h"
 #include "Ui/Grid.h"
+#include "Ui/InfoButton.h"
 #include "Ui/Panel.h"
 #include "Ui/Style.h"
 #include "Ui/Validity.h"
@@ -201,7 +202,8 @@ void materialRow(QWidget* panel, Inspection& record, Database& database, const s
     delete row;
 }
 
-// Keeps the calculator button a square as tall as the label beside it.
+// Keeps the calculator button's icon a square as tall as the label beside it
+// (the button around it stays a touch target).
 class SquareToLabel : public QObject {
 public:
     SquareToLabel(QLabel* label, QToolButton* button) : QObject(button), button_(button) {
@@ -212,10 +214,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize && button_ != nullptr) {
             const int height = static_cast<QResizeEvent*>(event)->size().height();
-            if (height > 0) {
-                button_->setFixedSize(height, height);
-                button_->setIconSize(QSize(height, height));
-            }
+            if (height > 0) ui::setInfoIconSide(button_, height);
         }
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Screens/PoleForm.h"
 
 #include "Inspection/PoleFormRules.h"
+#include "Ui/Caption.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 #include "Ui/Style.h"
@@ -88,7 +89,7 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
     auto* menu = new QMenu(summary);
     for (const char* name : kInspectionMethods) {
         const std::string method = name;
-        QAction* item = menu->addAction(QString::fromStdString(method));
+        QAction* item = menu->addAction(ui::captionText(QString::fromStdString(method)));
         if (multipleMethods) {
             item->setCheckable(true);
             item->setChecked(record.inspectionMethods.contains(method));

@@ -11,6 +11,7 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/Style.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -83,7 +84,7 @@ void PoleScreen::show() {
         if (customFieldsButtonShown(settings, [] { return loadCustomFieldLayout(); })) {
             auto* custom = new QPushButton(QStringLiteral("CUSTOM FIELDS"));
             custom->setAccessibleName(QStringLiteral("CUSTOM FIELDS"));
-            custom->setMinimumHeight(44);
+            custom->setMinimumHeight(ui::kTouchMinimum);
             ui::onClick(custom, [this] {
                 context_.start(QStringLiteral("Custom fields"), [this] { context_.navigation.extensionFields(); });
             });

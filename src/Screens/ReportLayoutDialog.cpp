@@ -4,6 +4,7 @@
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsSave.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/TouchButtons.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -46,7 +47,7 @@ QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
         failure->hide();
 
         for (const LayoutChoice& choice : kChoices) {
-            auto* button = new QRadioButton(QString::fromUtf8(choice.label));
+            auto* button = new ui::TouchRadioButton(QString::fromUtf8(choice.label));
             button->setAccessibleName(button->text());
             group->addButton(button);
             // Selected before the handler is attached: building the dialog stores nothing.

@@ -4,39 +4,18 @@
 #include "Documentation/DrawingModel.h"
 #include "Inspection/SaveStatus.h"
 #include "Platform/AppFolders.h"
+#include "Screens/SyncState.h"
 #include "Ui/MessageDialogs.h"
 #include "Ui/VirtualKeyboard.h"
 
 #include <QLabel>
-#include <QLayout>
-#include <QScreen>
-#include <QTimer>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace pole::screens {
 namespace {
 
 bool isHandheld(const DeviceSettings& settings) { return settings.Mode == "Handheld"; }
-
-// A new window is given at most two thirds of the screen's height, which
-// squeezes the controls of a tall dialog over each other. Once shown, the
-// dialog takes the height its content needs at its width, within the screen.
-void fitToContent(ui::ContentDialog* dialog) {
-    QTimer::singleShot(0, dialog, [dialog] {
-        QLayout* layout = dialog->layout();
-        if (layout == nullptr || !dialog->isVisible()) return;
-        int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
-                                                 : layout->totalSizeHint().height();
-        if (const QScreen* screen = dialog->screen()) {
-            needed = std::min(needed, screen->availableGeometry().height());
-        }
-        if (needed > dialog->height()) {
-            dialog->resize(dialog->width(), needed);
-        }
-    });
-}
 
 }  // namespace
 
@@ -49,6 +28,7 @@ QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePane
 
 void ScreenContext::createFrame(QWidget* owner, std::function<void(std::string)> ribbonCommand) {
     frame = std::make_unique<ScreenFrame>(owner, screenKey, std::move(ribbonCommand));
+    frame->syncState = [this] { return std::pair{hasSyncCredentials(*this), isSyncDisabled(*this)}; };
 }
 
 void ScreenContext::setScreen(const std::string& key, const std::string& section) {
@@ -59,6 +39,10 @@ void ScreenContext::setScreen(const std::string& key, const std::string& section
 void ScreenContext::leavePage() {
     const std::string next = screenKey;
     for (const auto& listener : pageListeners_) listener(next);
+    if (statusScreen_ != next) {
+        statusScreen_ = next;
+        if (frame != nullptr) frame->setStatus({});
+    }
     if (frame != nullptr) frame->clearPage();
 }
 
@@ -67,6 +51,7 @@ void ScreenContext::onLeavePage(std::function<void(const std::string&)> listener
 }
 
 void ScreenContext::setStatus(const std::string& text) {
+    statusScreen_ = screenKey;
     if (frame != nullptr) frame->setStatus(text);
 }
 
@@ -106,14 +91,7 @@ QCoro::Task<ui::DialogResult> ScreenContext::showDialog(ui::ContentDialog* dialo
     } catch (const std::exception&) {
         // The dismiss key then shows its glyph.
     }
-    gate.showStatus = [status = frame != nullptr ? frame->statusText : QPointer<QLabel>()](const QString& line) {
-        if (status != nullptr) {
-            status->setText(line);
-        }
-    };
-    if (!dialogOpen && dialog != nullptr) {
-        fitToContent(dialog);
-    }
+    gate.showStatus = [this](const QString& line) { setStatus(line.toStdString()); };
     return ui::showDialogGated(dialog, dialogOpen, std::move(gate));
 }
 

@@ -51,6 +51,11 @@ public:
     bool busy = false;
     // A dialog is open: a further one is not shown.
     bool dialogOpen = false;
+    // A sync run is in progress: the window refuses to close meanwhile.
+    bool syncRunning = false;
+    // The user signed out of sync (or the server refused the stored sign-in)
+    // in this process: the stored sign-in is ignored until the next one.
+    bool signedOut = false;
     // The documentation screen's drawing, shared with its canvas; none until
     // that screen is built for the current record.
     std::shared_ptr<DrawingModel> drawing;
@@ -60,6 +65,9 @@ public:
     // Why the brand and circumference references could not be loaded at the launch.
     std::string brandWarning;
     std::string circumferenceWarning;
+    // The inspector has been told, since the launch, that this device has no
+    // circumference reference table: a fact of the device, said once.
+    bool circumferenceTableMissingTold = false;
     // A tool window or dialog of the settings screen still open, and the action
     // key its owner takes up once it has gone.
     QPointer<QWidget> openWindow;
@@ -84,12 +92,15 @@ public:
     // Names the screen on the page and its section (the window's title).
     void setScreen(const std::string& key, const std::string& section);
     // Empties the page for the next screen (see ScreenFrame::clearPage); every
-    // page listener learns of it first, with the key of the screen to come.
+    // page listener learns of it first, with the key of the screen to come. A
+    // screen starts with the status it is given: the line keeps a text written
+    // for the screen being built again, and is emptied of what another screen
+    // left on it.
     void leavePage();
     // Called on every leavePage; the listener must live as long as the context.
     void onLeavePage(std::function<void(const std::string& nextKey)> listener);
 
-    // The line under the page.
+    // The line under the page; the text belongs to the screen it is written on.
     void setStatus(const std::string& text);
     // "Not available in this version." for a command that arrives with later
     // work; also as a message where the screen hides its status line.
@@ -124,6 +135,8 @@ private:
     QCoro::Task<void> watchFlow(QString title, std::function<QCoro::Task<void>()> work);
 
     std::vector<std::function<void(const std::string&)>> pageListeners_;
+    // The screen whose status the line shows.
+    std::string statusScreen_;
 };
 
 template <typename Work>

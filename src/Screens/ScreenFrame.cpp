@@ -4,6 +4,7 @@
 #include "Ui/SizeChanged.h"
 #include "Ui/Style.h"
 #include "Ui/TabletRibbon.h"
+#include "Ui/TouchStyle.h"
 #include "Ui/VirtualKeyboard.h"
 #include "Ui/WindowGeometry.h"
 
@@ -56,6 +57,7 @@ constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{"HOME",  "FILE"
 
 ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::function<void(std::string)> ribbonCommand)
     : window(owner), screenKey(shownKey) {
+    ui::useTouchStyle();
     qApp->setStyleSheet(ui::applicationStyleSheet());
 
     auto* newPageHost = new QWidget();
@@ -185,8 +187,7 @@ void ScreenFrame::setSectionTitle(const std::string& section) {
     if (window != nullptr) {
         window->setWindowTitle(QString::fromStdString("Orlantic - " + shown));
     }
-    // Stored sign-in and the sync switch arrive with the sync service.
-    ui::updateRibbonItems(ribbon, screenKey, false, false);
+    refreshRibbon();
     if (statusText != nullptr) {
         const bool hidden = std::find(kSectionsWithoutStatus.begin(), kSectionsWithoutStatus.end(), section) !=
                             kSectionsWithoutStatus.end();
@@ -220,6 +221,11 @@ void ScreenFrame::clearPage() {
     if (pageScroller != nullptr) {
         pageScroller->verticalScrollBar()->setValue(0);
     }
+}
+
+void ScreenFrame::refreshRibbon() {
+    const auto [signedIn, syncDisabled] = syncState ? syncState() : std::pair{false, false};
+    ui::updateRibbonItems(ribbon, screenKey, signedIn, syncDisabled);
 }
 
 void ScreenFrame::setStatus(const std::string& text) {

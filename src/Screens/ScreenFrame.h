@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QLabel;
 class QMenuBar;
@@ -44,6 +45,8 @@ public:
     // The status line keeps its text.
     void clearPage();
     void setStatus(const std::string& text);
+    // The ribbon's items for the screen shown and the sync state of the moment.
+    void refreshRibbon();
 
     QPointer<QWidget> window;
     QPointer<QWidget> layoutGrid;
@@ -59,6 +62,9 @@ public:
     // A page element kept at least as tall as the visible page (the home
     // screen's layout); none after the page is cleared.
     QPointer<QWidget> fullHeightElement;
+    // Whether sync is signed in, and whether it is switched off, for the
+    // ribbon's sync item; without it the item is off.
+    std::function<std::pair<bool, bool>()> syncState;
 
 private:
     void onLayoutResized(int width, int height);

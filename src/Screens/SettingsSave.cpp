@@ -2,9 +2,7 @@
 
 #include "Configuration/SettingsRules.h"
 #include "Screens/ScreenContext.h"
-#include "Ui/TabletRibbon.h"
 
-#include <QMenuBar>
 #include "Ui/VirtualKeyboard.h"
 
 #include <exception>
@@ -25,7 +23,7 @@ void saveSettings(ScreenContext& context, DeviceSettings saved) {
             context.navigation.restartWeather();
         }
         if (context.frame != nullptr) {
-            ui::updateRibbonItems(context.frame->ribbon, context.screenKey, false, false);
+            context.frame->refreshRibbon();
         }
         if (context.database != nullptr) {
             context.database->gpsEnabled = context.settings.GpsEnabled;

@@ -2,6 +2,7 @@
 
 #include "Configuration/SettingsRules.h"
 #include "Platform/AppFolders.h"
+#include "Screens/AuthenticationDialog.h"
 #include "Screens/ConfigurationInstaller.h"
 #include "Screens/DataControlsDialog.h"
 #include "Screens/GpsDiagnostics.h"
@@ -58,6 +59,9 @@ void SettingsScreen::settingsAction(const std::string& key) {
         return;
     }
     switch (settingsActionFor(key)) {
+        case SettingsAction::Authentication:
+            context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_); });
+            break;
         case SettingsAction::Refresh:
             // Rebuilt once the event that asked for it has been handled, so that a
             // page is never torn down inside one of its own handlers.
@@ -86,9 +90,6 @@ void SettingsScreen::settingsAction(const std::string& key) {
         case SettingsAction::PortScan:
             context_.start(QStringLiteral("Port scan"),
                            [this] { return showGpsScan(context_, portScan, [this] { show(); }); });
-            break;
-        case SettingsAction::Authentication:
-            context_.showNotAvailable();
             break;
         case SettingsAction::Ignored:
             break;

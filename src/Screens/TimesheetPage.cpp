@@ -200,7 +200,7 @@ QPushButton* TimesheetPage::action(const QString& label, std::function<void()> c
 
 QPushButton* TimesheetPage::iconButton(const QString& name, std::function<void()> click) {
     ui::GraphicButton* button = ui::graphicButton(iconPath_, name, 22);
-    button->setFixedSize(28, 28);
+    button->setFixedSize(ui::kTouchMinimum, ui::kTouchMinimum);
     ui::onClick(button, std::move(click));
     return button;
 }
@@ -245,7 +245,8 @@ QWidget* TimesheetPage::weekPicker() {
 void TimesheetPage::days(QWidget* panel, const timesheet::WeekQuarters& values, std::optional<std::int64_t> employeeId,
                          const QString& whose) {
     auto* grid = new ui::Grid();
-    grid->setSpacing(0, 4);
+    // Seven days side by side, each a touch target, in the handheld's width.
+    grid->setSpacing(0, 1);
     grid->defineColumns(std::vector<double>(7, 1.0));
     grid->setAccessibleName(QStringLiteral("Days of ") + whose);
     for (int day = 0; day < 7; ++day) {
@@ -257,6 +258,7 @@ void TimesheetPage::days(QWidget* panel, const timesheet::WeekQuarters& values, 
             },
             Color::Standard);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 0px; }"));
+        button->setMinimumWidth(ui::kTouchMinimum);
         button->setAccessibleName(QString::fromLatin1(kDayNames[day]) + QStringLiteral(" hours"));
         ui::appendToPanel(column, button);
         const std::optional<std::int32_t>& value = values.at(static_cast<std::size_t>(day));

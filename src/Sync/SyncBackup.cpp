@@ -63,11 +63,17 @@ StagedSyncBackup prepareSyncBackup(Database& database, const fs::path& dataFolde
 
     const fs::path staged = makeTempSibling(stagingFolder / ("SYNC" + std::string(kExtension)));
     StagedSyncBackup result;
-    result.databaseDigest = database.stageSyncBackup(staged);
-    result.path = backupFolder / syncBackupFileName(localToday());
-
-    flushFile(staged);
-    replaceFile(staged, result.path);
+    try {
+        result.databaseDigest = database.stageSyncBackup(staged);
+        result.path = backupFolder / syncBackupFileName(localToday());
+        flushFile(staged);
+        replaceFile(staged, result.path);
+    } catch (...) {
+        // A backup that did not reach its name is no safety copy: it would
+        // only fill the disk that may have made it fail.
+        removeWithSidecars(staged);
+        throw;
+    }
     removeOlderBackups(backupFolder, result.path);
 
     result.uploadDigest = sha256FileHex(result.path);

@@ -24,7 +24,8 @@ std::string syncBackupFileName(const CivilDate& date);
 
 // Writes a backup of all records into "sync-staging", moves it to today's
 // name in "sync-backup" and only then deletes the older ".veskbackup" files
-// there, so that a failed move never leaves the folder without a backup.
+// there, so that a failed move never leaves the folder without a backup. A
+// staged file that did not reach its name is deleted.
 // Throws "Sync directory is redirected." (before writing anything) when
 // either folder resolves elsewhere, "Unsafe sync backup entry." for an older
 // entry that is a link or no regular file, "Cannot save output. Close any

@@ -2,6 +2,7 @@
 
 #include "Configuration/CompanyBranding.h"
 #include "Core/CivilDate.h"
+#include "Core/FileOutputStream.h"
 #include "Core/Files.h"
 #include "Reports/CompanyHeader.h"
 #include "Reports/PdfWriter.h"
@@ -19,7 +20,6 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -214,8 +214,8 @@ std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, 
     const std::size_t pageCount = timesheetPageCount(sheet.rows.size());
     const TemporaryOutputFile temporary(makeTempSibling(output));
     {
-        std::ofstream stream(temporary.path(), std::ios::binary | std::ios::trunc);
-        if (!stream) throw std::runtime_error("Cannot create the timesheet PDF.");
+        FileOutputStream stream(temporary.path());
+        if (!stream.is_open()) throw std::runtime_error("Cannot create the timesheet PDF.");
         reports::PdfWriter writer(stream, pageCount, kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
                                   kPageHeightPixels);
         const std::span<const EmployeeHours> rows(sheet.rows);
@@ -230,8 +230,7 @@ std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, 
         } catch (const std::runtime_error&) {
             throw std::runtime_error("Timesheet PDF write failed.");
         }
-        stream.close();
-        if (!stream) throw std::runtime_error("Timesheet PDF write failed.");
+        if (!stream.close()) throw std::runtime_error("Timesheet PDF write failed.");
     }
     flushFile(temporary.path());
     replaceFile(temporary.path(), output);

@@ -1,10 +1,121 @@
 #include "Ui/Accessibility.h"
 
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QVariant>
+
 namespace pole::ui {
+namespace {
+
+constexpr const char* kRoleProperty = "orlanticAccessibleRole";
+
+// What every interface made for a given role is, so that one made before the
+// role was given can be told apart and replaced.
+class GivenRole {
+public:
+    virtual ~GivenRole() = default;
+};
+
+class RoleInterface : public QAccessibleWidget, public GivenRole {
+public:
+    RoleInterface(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+};
+
+// An on/off control (check box, radio button, switch) as a screen reader sees
+// it: its whole area, its state, and the action that flips it as a tap does.
+class ToggleInterface : public QAccessibleWidget, public GivenRole {
+public:
+    ToggleInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        if (const auto* box = qobject_cast<const QCheckBox*>(button())) {
+            state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        }
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            // The caption as it reads: "&&" shows as "&", a single "&" not at all.
+            QString shown;
+            const QString caption = button()->text();
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size()) {
+                    break;
+                }
+                shown += caption.at(i);
+            }
+            return shown;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) {
+            names << toggleAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == toggleAction() || action == pressAction()) {
+            if (button()->isEnabled()) {
+                button()->click();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// A widget given a role of its own is announced with it: an on/off button as
+// above, any other widget with what every widget offers.
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    const QVariant value = widget->property(kRoleProperty);
+    if (!value.isValid()) {
+        return nullptr;
+    }
+    const auto role = static_cast<QAccessible::Role>(value.toInt());
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button != nullptr && (role == QAccessible::CheckBox || role == QAccessible::RadioButton)) {
+        return new ToggleInterface(button, role);
+    }
+    return new RoleInterface(widget, role);
+}
+
+}  // namespace
 
 void setAccessibleText(QWidget* widget, const QString& name) {
     widget->setAccessibleName(name);
     widget->setToolTip(name);
+}
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(roleFactory);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(kRoleProperty, static_cast<int>(role));
+    // An interface made earlier (while the widget was being built) goes; the
+    // next one asked for takes the role.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    if (face != nullptr && dynamic_cast<GivenRole*>(face) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+    }
 }
 
 }  // namespace pole::ui

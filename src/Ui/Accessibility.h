@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,12 @@ namespace pole::ui {
 // Gives a control its accessible name and the same text as its tooltip, so that
 // people and tests find it by that name.
 void setAccessibleText(QWidget* widget, const QString& name);
+
+// Gives a widget the role screen readers announce for it: the main window is a
+// frame, the drawing a canvas. A button given the check box or radio button
+// role is an on/off control to them, whole, with the action that flips it as a
+// tap does. Set it before the widget is shown.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 // The first widget of type T below root (or root itself) whose accessible name is
 // name, or null.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/CryptoThread.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +25,10 @@ QCoro::Task<std::invoke_result_t<Work>> runInBackground(Work work) {
     };
     auto outcome = std::make_shared<Outcome>();
     auto job = [work = std::move(work), outcome]() mutable {
+        // The pool thread keeps nothing of the crypto library past the work.
+        struct Release {
+            ~Release() { releaseCryptoThreadState(); }
+        } release;
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();

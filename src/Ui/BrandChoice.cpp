@@ -7,6 +7,7 @@
 #include "Ui/InfoButton.h"
 #include "Ui/Panel.h"
 #include "Ui/SizeChanged.h"
+#include "Ui/Style.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -21,15 +22,6 @@
 #include <algorithm>
 
 namespace pole::ui {
-namespace {
-
-void fitSquare(QToolButton* button, int side) {
-    button->setFixedSize(side, side);
-    button->setIconSize(QSize(side, side));
-}
-
-}  // namespace
-
 void brandChoice(QWidget* panel, const QString& labelText, const std::string& current, const std::vector<Brand>& brands,
                  const std::filesystem::path& helpIcon, std::function<void(const std::string&)> onChange,
                  std::function<void(const QString& label, const std::vector<Brand>& brands)> onHelp,
@@ -61,10 +53,10 @@ void brandChoice(QWidget* panel, const QString& labelText, const std::string& cu
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const int side = std::max(1, QFontInfo(label->font()).pixelSize());
     QToolButton* help = infoButton(labelText + QStringLiteral(" additional information"), helpIcon, side);
-    // The help button stays a square as tall as the label's text.
+    // The help icon stays a square as tall as the label's text.
     onSizeChanged(label, [help = QPointer<QToolButton>(help)](QSize size) {
         if (help != nullptr && size.height() > 0) {
-            fitSquare(help, size.height());
+            setInfoIconSide(help, size.height());
         }
     });
     QObject::connect(help, &QToolButton::clicked, help, [labelText, brands, onHelp = std::move(onHelp)] {
@@ -136,7 +128,7 @@ QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> 
     // Clicks on the texts reach the button.
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(row);
-    button->setMinimumHeight(std::max(44, layout->sizeHint().height()));
+    button->setMinimumHeight(std::max(kTouchMinimum, layout->sizeHint().height()));
     const QPointer<ContentDialog> weak(dialog);
     onClick(button, [chosen = std::move(chosen), code = brand.code, weak] {
         if (chosen != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/Style.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -26,12 +27,12 @@ public:
     QSize minimumSizeHint() const override { return layoutSize(layout()->minimumSize()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        return std::max(
-            44, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->sizeHint().height());
+        return std::max(kTouchMinimum, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                                     : layout()->sizeHint().height());
     }
 
 private:
-    static QSize layoutSize(QSize size) { return {size.width(), std::max(44, size.height())}; }
+    static QSize layoutSize(QSize size) { return {size.width(), std::max(kTouchMinimum, size.height())}; }
 };
 
 QLabel* faceLabel(const QString& text, bool wrap) {
@@ -47,7 +48,7 @@ QPushButton* codeButton(const std::string& code, const std::string& definition) 
     const QString codeText = QString::fromStdString(code);
     const QString definitionText = QString::fromStdString(definition);
     setAccessibleText(button, codeText + QLatin1Char(' ') + definitionText);
-    button->setMinimumSize(0, 44);
+    button->setMinimumSize(0, kTouchMinimum);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     button->setSizePolicy(policy);

@@ -1,5 +1,6 @@
 #include "Ui/ConstructionWorkflow.h"
 
+#include "Ui/Caption.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Grid.h"
 #include "Ui/InfoButton.h"
@@ -149,11 +150,11 @@ ContentDialog* ConstructionWorkflow::dialog(const QString& title) const {
 }
 
 QPushButton* ConstructionWorkflow::action(const QString& text, int kind) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(captionText(text));
     button->setAccessibleName(text);
     button->setAutoDefault(false);
     button->setMinimumWidth(0);
-    button->setMinimumHeight(48);
+    button->setMinimumHeight(kTouchMinimum);
     // Rows share their width equally, whatever the captions.
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const KindColours colours = coloursOf(kind);

@@ -1,13 +1,17 @@
 #include "Ui/ContentDialog.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/Style.h"
+#include "Ui/WindowFit.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -29,19 +33,13 @@ signals:
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setMinimumHeight(48);
+// Made without a parent: the dialog takes it in once it has a text.
+QPushButton* makeButton() {
+    auto* button = new QPushButton();
+    button->setMinimumHeight(kTouchMinimum);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAutoDefault(false);
-    button->setVisible(false);
     return button;
-}
-
-void setButtonText(QPushButton* button, const QString& text) {
-    button->setText(text);
-    setAccessibleText(button, text);
-    button->setVisible(!text.isEmpty());
 }
 
 }  // namespace
@@ -49,30 +47,31 @@ void setButtonText(QPushButton* button, const QString& text) {
 ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
     setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    body_ = new QVBoxLayout();
+    body_->setContentsMargins(24, 24, 24, 24);
+    body_->setSpacing(16);
+    outer->addLayout(body_, 1);
 
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     title_->setVisible(false);
-    layout->addWidget(title_);
+    body_->addWidget(title_);
 
     contentHost_ = new QVBoxLayout();
     contentHost_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentHost_, 1);
+    body_->addLayout(contentHost_, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    primary_ = makeButton(this);
-    secondary_ = makeButton(this);
-    close_ = makeButton(this);
-    buttons->addWidget(primary_);
-    buttons->addWidget(secondary_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    buttonRow_ = new QHBoxLayout();
+    buttonRow_->setSpacing(8);
+    primary_ = makeButton();
+    secondary_ = makeButton();
+    close_ = makeButton();
+    body_->addLayout(buttonRow_);
 
     connect(primary_, &QPushButton::clicked, this, [this] { press(DialogButton::Primary); });
     connect(secondary_, &QPushButton::clicked, this, [this] { press(DialogButton::Secondary); });
@@ -84,6 +83,11 @@ ContentDialog::~ContentDialog() {
     if (open_) {
         open_ = false;
         finish(DialogResult::None);
+    }
+    for (QPushButton* button : {primary_, secondary_, close_}) {
+        if (button->parent() == nullptr) {
+            delete button;
+        }
     }
 }
 
@@ -101,7 +105,7 @@ void ContentDialog::setTitleArea(QWidget* area) {
     titleArea_ = area;
     title_->setVisible(area == nullptr && !title_->text().isEmpty());
     if (area != nullptr) {
-        static_cast<QVBoxLayout*>(layout())->insertWidget(0, area);
+        body_->insertWidget(0, area);
     }
 }
 
@@ -115,6 +119,17 @@ void ContentDialog::setContent(QWidget* content) {
     }
 }
 
+void ContentDialog::setKeyboardArea(QWidget* keyboard) {
+    if (keyboardArea_ != nullptr && keyboardArea_ != keyboard) {
+        delete keyboardArea_.data();
+    }
+    keyboardArea_ = keyboard;
+    if (keyboard != nullptr) {
+        static_cast<QVBoxLayout*>(layout())->addWidget(keyboard);
+    }
+    refit();
+}
+
 QWidget* ContentDialog::takeContent() {
     QWidget* content = content_;
     if (content != nullptr) {
@@ -123,6 +138,32 @@ QWidget* ContentDialog::takeContent() {
     }
     content_ = nullptr;
     return content;
+}
+
+void ContentDialog::setButtonText(QPushButton* button, const QString& text) {
+    button->setText(captionText(text));
+    setAccessibleText(button, text);
+    if (text.isEmpty()) {
+        if (button->parent() != nullptr) {
+            buttonRow_->removeWidget(button);
+            button->setParent(nullptr);
+        }
+        return;
+    }
+    if (button->parent() == nullptr) {
+        // In the row's order: primary, secondary, close.
+        int index = 0;
+        for (QPushButton* before : {primary_, secondary_, close_}) {
+            if (before == button) {
+                break;
+            }
+            if (before->parent() != nullptr) {
+                ++index;
+            }
+        }
+        buttonRow_->insertWidget(index, button);
+        button->show();
+    }
 }
 
 void ContentDialog::setPrimaryButtonText(const QString& text) { setButtonText(primary_, text); }
@@ -223,6 +264,37 @@ void ContentDialog::finish(DialogResult result) {
     closing->result = result;
     // The awaiting caller goes on from the event loop, after the dialog has closed.
     emit closing->closed();
+}
+
+bool ContentDialog::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Content that grows or shrinks while shown keeps the dialog inside its window.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        refit();
+    }
+    return handled;
+}
+
+void ContentDialog::showEvent(QShowEvent* event) {
+    const bool full = keyboardArea_ != nullptr;
+    fitIntoOwningWindow(this, full, full);
+    QDialog::showEvent(event);
+    // Once laid out and framed, once more.
+    refit();
+}
+
+void ContentDialog::refit() {
+    if (refitPending_) {
+        return;
+    }
+    refitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refitPending_ = false;
+        if (isVisible()) {
+            const bool full = keyboardArea_ != nullptr;
+            fitIntoOwningWindow(this, full, full);
+        }
+    });
 }
 
 QCoro::Task<DialogResult> ContentDialog::showAsync() {

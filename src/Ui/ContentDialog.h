@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 
+class QEvent;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QVBoxLayout;
 
 namespace pole::ui {
@@ -20,9 +23,12 @@ enum class DialogResult { None = 0, Primary = 1, Secondary = 2 };
 enum class DialogButton { None, Primary, Secondary, Close };
 
 // A modal dialog with a title, one content widget and up to three buttons
-// (primary, secondary, close; a button without text is not shown). Awaiting
-// showAsync gives the button that closed it: Primary, Secondary, or None for the
-// close button, Escape, closing the window or hide() from a handler of its own.
+// (primary, secondary, close; a button without text is not part of the dialog
+// at all). Awaiting showAsync gives the button that closed it: Primary,
+// Secondary, or None for the close button, Escape, closing the window or hide()
+// from a handler of its own. Shown, it lies inside the window that owns it: at
+// most that window's width, as high as its wrapped content needs, centred; with
+// a keyboard area, as wide as that window and at its bottom.
 class ContentDialog : public QDialog {
     Q_OBJECT
 
@@ -38,6 +44,11 @@ public:
 
     // The dialog takes ownership; an earlier content is deleted.
     void setContent(QWidget* content);
+    // Shows the widget (an on-screen keyboard) under everything else, edge to
+    // edge; the dialog then takes its window's whole width, so that the keys are
+    // as large as under the window itself. The dialog takes ownership.
+    void setKeyboardArea(QWidget* keyboard);
+    QWidget* keyboardArea() const { return keyboardArea_; }
     QWidget* content() const { return content_; }
     // Hands the content back to the caller (no parent) and leaves the dialog empty.
     QWidget* takeContent();
@@ -80,15 +91,28 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void press(DialogButton button);
+    void setButtonText(QPushButton* button, const QString& text);
     void updateButtons();
     void finish(DialogResult result);
+    // Fits the dialog into its window again, from the event loop.
+    void refit();
 
+    QVBoxLayout* body_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
     QLabel* title_ = nullptr;
     QPointer<QWidget> titleArea_;
     QVBoxLayout* contentHost_ = nullptr;
     QPointer<QWidget> content_;
+    QPointer<QWidget> keyboardArea_;
+    bool refitPending_ = false;
+    // A button without text has no parent: it is neither drawn nor offered to
+    // screen readers or the focus chain.
     QPushButton* primary_ = nullptr;
     QPushButton* secondary_ = nullptr;
     QPushButton* close_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Ui/DecayCalculator.h"
 
+#include "Ui/Caption.h"
 #include "Ui/Grid.h"
 #include "Ui/OpenDocument.h"
 #include "Ui/Style.h"
@@ -128,11 +129,11 @@ ContentDialog* DecayCalculator::dialog() {
 }
 
 QPushButton* DecayCalculator::button(const QString& text, std::function<void()> action, Color color, bool enabled) {
-    auto* control = new QPushButton(text);
+    auto* control = new QPushButton(captionText(text));
     control->setAccessibleName(text);
     control->setAutoDefault(false);
     control->setMinimumWidth(0);
-    control->setMinimumHeight(44);
+    control->setMinimumHeight(kTouchMinimum);
     // Rows share their width equally, whatever the captions.
     control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     control->setStyleSheet(buttonStyle(color));

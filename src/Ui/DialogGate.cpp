@@ -4,7 +4,6 @@
 #include "Ui/VisualTree.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -16,30 +15,27 @@
 namespace pole::ui {
 namespace {
 
-// Moves the dialog's content into a scroller above a keyboard of the dialog's
-// own, which types into the content's text boxes.
+// Moves the dialog's content into a scroller and gives the dialog a keyboard of
+// its own below everything, edge to edge, which types into the content's text
+// boxes. The scroller and the keyboard together take the height the window
+// allows a dialog's content; the keys keep the size they have in the window.
 std::unique_ptr<VirtualKeyboard> addDialogKeyboard(ContentDialog& dialog, const DialogGateContext& context) {
     QWidget* former = dialog.takeContent();
-    auto* host = new QWidget();
-    host->setObjectName(QStringLiteral("dialogKeyboardHost"));
-    host->setFixedHeight(static_cast<int>(std::lround(dialogKeyboardHeight(context.windowContentHeight))));
-    auto* layout = new QGridLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setRowStretch(0, 1);
-    layout->setRowStretch(1, 0);
+    auto keyboard = std::make_unique<VirtualKeyboard>(context.keyboardDismissIcon);
+    const int keys = keyboard->root()->sizeHint().height();
 
     auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("dialogKeyboardHost"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const double height = dialogKeyboardHeight(context.windowContentHeight);
+    scroller->setFixedHeight(std::max(0, static_cast<int>(std::lround(height)) - keys));
     scroller->setWidget(former);
-    layout->addWidget(scroller, 0, 0);
 
-    auto keyboard = std::make_unique<VirtualKeyboard>(context.keyboardDismissIcon);
-    layout->addWidget(keyboard->root(), 1, 0);
     keyboard->watch(scroller);
-    dialog.setContent(host);
+    dialog.setContent(scroller);
+    dialog.setKeyboardArea(keyboard->root());
     return keyboard;
 }
 

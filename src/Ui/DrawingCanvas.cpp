@@ -1,6 +1,7 @@
 #include "Ui/DrawingCanvas.h"
 
 #include "Documentation/DrawingPainter.h"
+#include "Ui/Accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +29,7 @@ Drawing::Drawing(std::shared_ptr<DrawingModel> model, QWidget* parent) : QWidget
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(QStringLiteral("Decay diagram"));
+    setAccessibleRole(this, QAccessible::Canvas);
     model_->redraw = [this] { update(); };
 }
 

@@ -1,6 +1,7 @@
 #include "Ui/DropDownButton.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 
 #include <QAction>
 #include <QMenu>
@@ -8,7 +9,7 @@
 namespace pole::ui {
 
 DropDownButton::DropDownButton(const QString& text, QWidget* parent) : QToolButton(parent) {
-    setText(text);
+    setText(captionText(text));
     setAccessibleText(this, text);
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -19,7 +20,7 @@ DropDownButton::DropDownButton(const QString& text, QWidget* parent) : QToolButt
 }
 
 QAction* DropDownButton::addToggleItem(const QString& text, bool checked, std::function<void(bool)> onToggled) {
-    QAction* item = menu_->addAction(text);
+    QAction* item = menu_->addAction(captionText(text));
     item->setCheckable(true);
     item->setChecked(checked);
     item->setToolTip(text);

@@ -1,8 +1,11 @@
 #include "Ui/FormFields.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
+#include "Ui/Style.h"
+#include "Ui/TouchButtons.h"
 #include "Ui/Validity.h"
 
 #include <QCheckBox>
@@ -11,11 +14,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QVariant>
+
+#include <exception>
 
 namespace pole::ui {
 namespace {
 
-constexpr int kTouchHeight = 48;
+constexpr int kTouchHeight = kTouchMinimum;
+constexpr const char* kRefusalProperty = "orlanticRefusalLine";
 
 QLabel* makeLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -24,15 +31,48 @@ QLabel* makeLabel(const QString& text) {
     return label;
 }
 
-// A label above its control, appended to the panel as one field.
-void appendField(QWidget* panel, QLabel* label, QWidget* control) {
+// A label above its control, appended to the panel as one field; a text
+// field's refusal line goes under the control.
+void appendField(QWidget* panel, QLabel* label, QWidget* control, QLabel* refusal = nullptr) {
     auto* field = new QWidget();
     auto* layout = new QVBoxLayout(field);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(label);
     layout->addWidget(control);
+    if (refusal != nullptr) {
+        layout->addWidget(refusal);
+    }
     appendToPanel(panel, field);
+}
+
+// Hidden until a refusal has something to say, in the colour of a field in error.
+QLabel* makeRefusalLine(QWidget* control) {
+    QLabel* line = makeLabel(QString());
+    line->setObjectName(QStringLiteral("refusalLine"));
+    setLabelEmphasis(line, true);
+    line->setVisible(false);
+    control->setProperty(kRefusalProperty, QVariant::fromValue(static_cast<QObject*>(line)));
+    return line;
+}
+
+// Hands an edit to the field's handler; what the handler refuses is said under
+// the field, and an edit it takes clears that.
+void deliver(const std::function<void(const std::string&)>& onChange, const std::string& text,
+             const QPointer<QLabel>& line) {
+    QString refusal;
+    try {
+        if (onChange) {
+            onChange(text);
+        }
+    } catch (const std::exception& error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    if (line != nullptr) {
+        line->setText(refusal);
+        line->setAccessibleName(refusal);
+        line->setVisible(!refusal.isEmpty());
+    }
 }
 
 }  // namespace
@@ -83,7 +123,7 @@ QComboBox* choice(QWidget* panel, const QString& label, const std::string& curre
 }
 
 QCheckBox* check(QWidget* panel, const QString& label, bool value, std::function<void(bool)> onChange) {
-    auto* box = new QCheckBox(label);
+    auto* box = new TouchCheckBox(captionText(label));
     setAccessibleText(box, label);
     box->setMinimumHeight(kTouchHeight);
     box->setTristate(false);
@@ -115,18 +155,17 @@ QLineEdit* text(QWidget* panel, const QString& labelText, const std::string& val
     if (numeric) {
         box->setInputMethodHints(Qt::ImhPreferNumbers);
     }
+    QLabel* refusal = makeRefusalLine(box);
     QObject::connect(box, &QLineEdit::textChanged, box,
-                     [label = QPointer<QLabel>(label), onChange = std::move(onChange),
+                     [label = QPointer<QLabel>(label), line = QPointer<QLabel>(refusal), onChange = std::move(onChange),
                       validator = std::move(validator)](const QString& changed) {
                          const std::string current = changed.toStdString();
                          if (validator) {
                              markValidity(label, validator(current));
                          }
-                         if (onChange) {
-                             onChange(current);
-                         }
+                         deliver(onChange, current, line);
                      });
-    appendField(panel, label, box);
+    appendField(panel, label, box, refusal);
     return box;
 }
 
@@ -140,13 +179,20 @@ MultiLineBox* multiLineText(QWidget* panel, const QString& labelText, const std:
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setMaxLength(maxLength);
     box->setText(QString::fromStdString(value));
-    QObject::connect(box, &MultiLineBox::textAccepted, box, [onChange = std::move(onChange)](const QString& changed) {
-        if (onChange) {
-            onChange(changed.toStdString());
-        }
-    });
-    appendField(panel, label, box);
+    QLabel* refusal = makeRefusalLine(box);
+    QObject::connect(box, &MultiLineBox::textAccepted, box,
+                     [line = QPointer<QLabel>(refusal), onChange = std::move(onChange)](const QString& changed) {
+                         deliver(onChange, changed.toStdString(), line);
+                     });
+    appendField(panel, label, box, refusal);
     return box;
+}
+
+QLabel* refusalLine(const QWidget* control) {
+    if (control == nullptr) {
+        return nullptr;
+    }
+    return qobject_cast<QLabel*>(control->property(kRefusalProperty).value<QObject*>());
 }
 
 }  // namespace pole::ui

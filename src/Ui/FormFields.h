@@ -31,16 +31,23 @@ QCheckBox* check(QWidget* panel, const QString& label, bool value, std::function
 // A labelled text box appended to the panel. Every edit reaches onChange, valid
 // or not; with a validator the label is marked by its verdict, at once and after
 // every edit. A maximum length of 0 sets none; numeric asks touch keyboards for
-// digits.
+// digits. When onChange refuses an edit by throwing, the box keeps what was
+// typed and the refusal's sentence shows in a line under it (refusalLine) until
+// an edit is taken.
 QLineEdit* text(QWidget* panel, const QString& label, const std::string& value, int maxLength,
                 std::function<void(const std::string&)> onChange, bool numeric,
                 std::function<bool(const std::string&)> validator);
 
 // A labelled box for several lines appended to the panel: Return starts a new
 // line and long lines wrap. The maximum length counts UTF-16 code units (0 sets
-// none). Every accepted edit reaches onChange.
+// none). Every accepted edit reaches onChange; a refusal by onChange shows under
+// the box as for text.
 MultiLineBox* multiLineText(QWidget* panel, const QString& label, const std::string& value, int maxLength,
                             int minimumHeight, std::function<void(const std::string&)> onChange);
+
+// The line under a text field that shows why its last edit was refused (hidden
+// while nothing was), or null for a control that is not such a field.
+QLabel* refusalLine(const QWidget* control);
 
 namespace detail {
 

@@ -2,9 +2,11 @@
 
 #include "Devices/GpsMonitor.h"
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/Columns.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "Ui/Style.h"
 
 #include <QCoroTimer>
 #include <QFont>
@@ -48,10 +50,10 @@ QLabel* gpsText(const QString& text, int pixelSize, bool wrap) {
 }
 
 QPushButton* gpsTextButton(const QString& text) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(captionText(text));
     setAccessibleText(button, text);
     button->setAutoDefault(false);
-    button->setMinimumHeight(44);
+    button->setMinimumHeight(kTouchMinimum);
     button->setMinimumWidth(0);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;

@@ -2,7 +2,9 @@
 
 #include "Ui/Accessibility.h"
 #include "Ui/Background.h"
+#include "Ui/Caption.h"
 #include "Ui/Icons.h"
+#include "Ui/Style.h"
 #include "Ui/Validity.h"
 
 #include <QAbstractButton>
@@ -21,7 +23,6 @@
 namespace pole::ui {
 namespace {
 
-constexpr int kMinimumHeight = 44;
 constexpr int kSmallestPicture = 24;
 // Pictures are drawn this much larger than asked, so that they stay sharp on
 // scaled displays.
@@ -39,7 +40,7 @@ GraphicButton::GraphicButton(const std::filesystem::path& iconFile, const QStrin
                              QWidget* parent)
     : QPushButton(parent), iconFile_(iconFile), size_(std::max(1, static_cast<int>(std::lround(size)))) {
     // No explicit minimum height: it would let layouts squeeze the button below
-    // its picture. The size hints keep it at least 44 high.
+    // its picture. The size hints keep it a touch target, however small its picture.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFlat(true);
     setAutoDefault(false);
@@ -69,10 +70,11 @@ void GraphicButton::loadPicture() {
 }
 
 QSize GraphicButton::sizeHint() const {
-    return QSize(static_cast<int>(std::lround(size_ * aspect_)), std::max(size_, kMinimumHeight));
+    return QSize(std::max(kTouchMinimum, static_cast<int>(std::lround(size_ * aspect_))),
+                 std::max(size_, kTouchMinimum));
 }
 
-QSize GraphicButton::minimumSizeHint() const { return QSize(0, kMinimumHeight); }
+QSize GraphicButton::minimumSizeHint() const { return QSize(kTouchMinimum, kTouchMinimum); }
 
 void GraphicButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
@@ -109,9 +111,7 @@ QWidget* iconCaptionPanel(QWidget* icon, const QString& caption, bool emphasis) 
 }
 
 void setAutomationName(QAbstractButton* button, const QString& text) {
-    QString shown = text;
-    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // not a mnemonic marker
-    button->setText(shown);
+    button->setText(captionText(text));
     button->setAccessibleName(text);
 }
 

@@ -14,8 +14,8 @@ namespace pole::ui {
 // A picture button: the picture alone, with no plate, border or hover or pressed
 // effect. Its caption is not drawn; it is the accessible name and the tooltip.
 // The picture is as tall as the requested size, or as the button is wide when
-// that is less, but never under 24. A picture that cannot be read leaves the
-// button working without it.
+// that is less, but never under 24; the button is at least kTouchMinimum square. A picture that cannot be read leaves
+// the button working without it.
 class GraphicButton : public QPushButton {
     Q_OBJECT
 

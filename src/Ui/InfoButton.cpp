@@ -1,6 +1,7 @@
 #include "Ui/InfoButton.h"
 
 #include "Ui/Icons.h"
+#include "Ui/Style.h"
 
 #include <QIcon>
 
@@ -21,10 +22,15 @@ QToolButton* infoButton(const QString& accessibleName, const std::filesystem::pa
     if (auto pixmap = loadIconPixmap(std::filesystem::absolute(icon), QSize(64, 64), 2.0)) {
         button->setIcon(QIcon(*pixmap));
     }
-    side = std::max(1, side);
-    button->setFixedSize(side, side);
-    button->setIconSize(QSize(side, side));
+    setInfoIconSide(button, side);
     return button;
+}
+
+void setInfoIconSide(QToolButton* button, int side) {
+    side = std::max(1, side);
+    const int target = std::max(side, kTouchMinimum);
+    button->setFixedSize(target, target);
+    button->setIconSize(QSize(side, side));
 }
 
 }  // namespace pole::ui

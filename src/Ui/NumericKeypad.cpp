@@ -3,6 +3,7 @@
 #include "Core/FieldRules.h"
 #include "Core/NumericKeys.h"
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/Flyout.h"
 #include "Ui/FormFields.h"
 #include "Ui/Style.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -20,6 +22,8 @@ namespace {
 
 constexpr int kKeyHeight = 48;
 constexpr int kKeyWidth = 64;
+// Room beside a key's caption: the buttons' padding and border.
+constexpr int kCaptionRoom = 32;
 constexpr int kDisplayFontPixels = 28;
 // Large enough to read at arm's length outdoors; "." especially.
 constexpr int kKeyFontPixels = 22;
@@ -27,7 +31,7 @@ constexpr int kKeyFontPixels = 22;
 const std::array<const char*, 12> kKeys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "Clear", "Back"};
 
 QPushButton* keypadButton(const QString& caption) {
-    auto* button = new QPushButton(caption);
+    auto* button = new QPushButton(captionText(caption));
     setAccessibleText(button, caption);
     button->setMinimumHeight(kKeyHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -35,6 +39,8 @@ QPushButton* keypadButton(const QString& caption) {
     font.setPixelSize(kKeyFontPixels);
     font.setBold(caption == QStringLiteral("."));
     button->setFont(font);
+    // The whole caption stays readable, "Clear" too.
+    button->setMinimumWidth(std::max(kKeyWidth, QFontMetrics(font).horizontalAdvance(caption) + kCaptionRoom));
     // Return must not press whichever key last had the focus.
     button->setAutoDefault(false);
     return button;
@@ -71,6 +77,7 @@ void pressKey(NumericKeypad& keypad, const std::string& key) {
 
 Flyout* outOfRangeWarning(ContentDialog* dialog, const std::shared_ptr<NumericKeypad>& keypad) {
     auto* warning = new Flyout(dialog);
+    warning->setAccessibleName(QStringLiteral("Value out of range"));
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +151,6 @@ std::shared_ptr<NumericKeypad> buildNumericKeypad(ContentDialog* dialog, Numeric
     for (int i = 0; i < static_cast<int>(kKeys.size()); ++i) {
         const std::string key = (i == 10 && hours) ? std::string(".") : std::string(kKeys[i]);
         QPushButton* button = keypadButton(QString::fromStdString(key));
-        button->setMinimumWidth(kKeyWidth);
         QObject::connect(button, &QPushButton::clicked, button, [weak, key] {
             if (auto state = weak.lock()) {
                 pressKey(*state, key);

@@ -19,6 +19,10 @@ inline const QColor keyFace{255, 255, 255};
 inline const QColor keyText{15, 20, 25};
 }  // namespace colour
 
+// The smallest side of anything a finger taps: check boxes, drop-downs and their
+// rows, menu rows, switches, picture and help buttons.
+inline constexpr int kTouchMinimum = 48;
+
 // "rgb(r, g, b)" (or "rgba(...)" when not opaque) for style sheets.
 QString cssColour(const QColor& colour);
 

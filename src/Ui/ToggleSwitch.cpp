@@ -9,14 +9,14 @@
 namespace pole::ui {
 namespace {
 
-constexpr int kTrackWidth = 44;
-constexpr int kTrackHeight = 24;
+constexpr int kTrackWidth = 52;
+constexpr int kTrackHeight = 28;
 constexpr int kGap = 12;
-constexpr int kMinimumHeight = 44;
 
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    setAccessibleRole(this, QAccessible::CheckBox);
     setCheckable(true);
     setText(label);
     setAccessibleText(this, label);
@@ -26,7 +26,7 @@ ToggleSwitch::ToggleSwitch(const QString& label, QWidget* parent) : QAbstractBut
 
 QSize ToggleSwitch::sizeHint() const {
     const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + kGap;
-    return {textWidth + kTrackWidth, std::max(kMinimumHeight, fontMetrics().height())};
+    return {std::max(kTouchMinimum, textWidth + kTrackWidth), std::max(kTouchMinimum, fontMetrics().height())};
 }
 
 QSize ToggleSwitch::minimumSizeHint() const { return sizeHint(); }

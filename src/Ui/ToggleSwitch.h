@@ -5,7 +5,8 @@
 namespace pole::ui {
 
 // An on/off switch with its label on the left; checked means on. Tapping anywhere
-// on it flips it and emits toggled.
+// on it flips it and emits toggled. It is at least kTouchMinimum high; screen
+// readers see a check box with the action that flips it, as a tap does.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "Ui/VirtualKeyboard.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/Caption.h"
 #include "Ui/Icons.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Style.h"
@@ -49,13 +50,6 @@ const QString kRowThreeSymbols = QString::fromUtf16(u"&\u2126()<>\u00BA");
 const QString kShiftCaption = QString::fromUtf16(u"\u2191");
 const QString kBackspaceCaption = QString::fromUtf16(u"\u2190");
 const QString kDismissGlyph = QString::fromUtf16(u"\u2297");
-
-// A button shows "&" as a mnemonic marker unless it is doubled.
-QString buttonText(const QString& caption) {
-    QString text = caption;
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return text;
-}
 
 QString keyStyle(int fontSize) {
     return fixedButtonStyleSheet(
@@ -209,7 +203,7 @@ void VirtualKeyboard::refreshKeys() {
 
     auto caption = [this](int index, const QString& text) {
         keys_[index]->setProperty("caption", text);
-        keys_[index]->setText(buttonText(text));
+        keys_[index]->setText(captionText(text));
         setAccessibleText(keys_[index], text);
     };
     for (int i = 0; i < 10; ++i) {

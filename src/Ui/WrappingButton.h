@@ -12,7 +12,9 @@ namespace pole::ui {
 
 // A push button whose content is a plate holding a wrapping, centred caption,
 // so that a long caption takes more lines instead of being cut. The button is as
-// tall as the wrapped caption needs at its width.
+// tall as the wrapped caption needs at its width. To screen readers the caption
+// is the button's own value and text (not a label inside it); a button with a
+// menu is a drop-down.
 class WrappingButton : public QPushButton {
     Q_OBJECT
 

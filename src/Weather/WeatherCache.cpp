@@ -2,8 +2,9 @@
 
 #include "Core/Files.h"
 
+#include <fcntl.h>
+
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -85,10 +86,11 @@ void writeWeatherCache(const std::filesystem::path& path, const WeatherObservati
     const std::filesystem::path temp = makeTempSibling(path);
     try {
         {
-            std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-            file << cacheLine(observation);
-            file.close();
-            if (!file) throw std::runtime_error("Could not cache NWS observation");
+            const std::string line = cacheLine(observation);
+            FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            if (!file.valid() || !writeAll(file.get(), temp, line.data(), line.size()) || !file.close()) {
+                throw std::runtime_error("Could not cache NWS observation");
+            }
         }
         flushFile(temp);
         replaceFile(temp, path);

@@ -8,6 +8,7 @@
 #include "Ui/Accessibility.h"
 #include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
+#include "support/VeskTestServer.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -302,6 +303,41 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     test::expectImagePagePdf(report, 1, 1008, 612, 4200, 2550);
     click("Back to Home");
     EXPECT_EQ(started.context.screenKey, "home");
+}
+
+TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromTheFileScreen) {
+    const test::VeskTestServer vesk;
+    vesk.writeSyncIniIn(data.path());
+    App& started = launchWithInspector("Someone Else");
+    click("Header information");  // a new Draft
+    ASSERT_GT(started.context.inspection.id, 0);
+    EXPECT_FALSE(started.hasSyncCredentials());
+
+    started.showSettings(false);
+    click("Authentication");
+    ui::ContentDialog* signIn = test::waitForDialog("AUTHENTICATION");
+    ASSERT_NE(signIn, nullptr);
+    test::type(signIn, "USERNAME", "DANA");
+    test::type(signIn, "PIN", "4321");
+    test::answerDialog("AUTHENTICATION", "Accept authentication");
+    ASSERT_TRUE(test::waitUntil([&] { return started.hasSyncCredentials() && !started.context.busy; }));
+    EXPECT_EQ(started.context.settings.Inspector, "Dana Reyes");
+    EXPECT_EQ(started.context.screenKey, "settings");
+
+    started.showFiles();
+    click("Sync data");
+    ASSERT_NE(test::waitForDialog("Sync complete"), nullptr);
+    // The run holds the window until its last dialog is gone.
+    EXPECT_FALSE(started.window->close());
+    test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(test::waitUntil([&] { return !started.context.syncRunning; }));
+    EXPECT_TRUE(started.mayClose());
+    EXPECT_EQ(vesk.operations(),
+              (std::vector<std::string>{"authenticate", "authenticate", "prepare", "commit", "receipt"}));
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
+    EXPECT_EQ(started.context.inspection.id, 0);
+    EXPECT_EQ(started.context.screenKey, "file");
+    EXPECT_TRUE(started.hasSyncCredentials());
 }
 
 }  // namespace

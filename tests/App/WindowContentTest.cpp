@@ -8,6 +8,7 @@
 #include "Ui/VirtualKeyboard.h"
 #include "support/PseudoTerminal.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,12 +67,19 @@ TEST_F(WindowContentTest, ARestoredWindowReturnsTo390By844) {
     EXPECT_EQ(app->window->size(), maximised);
 }
 
+TEST_F(WindowContentTest, ScreenReadersMeetTheMainWindowAsAWindowWithItsTitle) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(app->window.get());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Window);
+    EXPECT_EQ(face->text(QAccessible::Name), "Orlantic - HOME");
+}
+
 TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
-    app->syncBusy = true;
+    app->context.syncRunning = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
     app->context.busy = true;  // other long work does not hold the window
-    app->syncBusy = false;
+    app->context.syncRunning = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
 }

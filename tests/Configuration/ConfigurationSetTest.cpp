@@ -2,6 +2,7 @@
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationLock.h"
 #include "Configuration/ConfigurationSet.h"
+#include "Configuration/ConfigurationValidation.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/SyncIni.h"
 #include "Platform/AppFolders.h"
@@ -244,21 +245,21 @@ TEST_F(ConfigurationSets, EveryFileIsOnDiskBeforeItsNameAndEveryNameBeforeThePoi
         return flush.kind == kind && flush.target.parent_path() == configuration &&
                flush.target.filename().string().rfind(prefix, 0) == 0;
     };
-    // The staged files, then their folder; the set's new name; then each
-    // pointer file by way of a flushed sibling and the folder.
-    ASSERT_GE(flushes.size(), 7u);
+    // The staged files, then their folder; then each pointer file by way of
+    // a flushed sibling and the folder, the first of which also holds the
+    // set's new name before the second may point at it.
+    ASSERT_GE(flushes.size(), 6u);
     const std::size_t n = flushes.size();
-    const fs::path staging = flushes[n - 6].target;
-    EXPECT_EQ(flushes[n - 6].kind, FlushTarget::Folder);
+    const fs::path staging = flushes[n - 5].target;
+    EXPECT_EQ(flushes[n - 5].kind, FlushTarget::Folder);
     EXPECT_EQ(staging.parent_path(), configuration);
     EXPECT_EQ(staging.filename().string().rfind("stage-", 0), 0u) << staging;
-    EXPECT_EQ(flushes[n - 5], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     EXPECT_TRUE(inConfiguration(flushes[n - 4], FlushTarget::File, "previous-")) << flushes[n - 4].target;
     EXPECT_EQ(flushes[n - 3], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     EXPECT_TRUE(inConfiguration(flushes[n - 2], FlushTarget::File, "active-")) << flushes[n - 2].target;
     EXPECT_EQ(flushes[n - 1], (test::FailingWriter::Flush{FlushTarget::Folder, configuration}));
     std::set<std::string> staged;
-    for (std::size_t i = 0; i + 6 < n; ++i) {
+    for (std::size_t i = 0; i + 5 < n; ++i) {
         if (flushes[i].kind == FlushTarget::File && flushes[i].target.parent_path() == staging) {
             staged.insert(flushes[i].target.filename().string());
         }
@@ -299,6 +300,66 @@ TEST_F(ConfigurationSets, AFailedCommitChangesNothing) {
     for (const auto& c : cases) {
         EXPECT_EQ(messageOf([&] { commitConfigurationSet(paths, c.files, true); }), c.expected) << c.label;
         EXPECT_EQ(tree(configuration), before) << c.label;
+    }
+}
+
+// A disk that fills up or fails while a set is committed: the set in use
+// stays active and whole, no staging folder, temporary pointer or set that
+// no pointer names stays behind; only a failed flush of the folder after the
+// last move leaves the new set active (and whole).
+TEST_F(ConfigurationSets, AFullOrFailingDiskKeepsTheActiveSetAndLeavesNothingBehind) {
+    commitConfigurationSet(paths, validMap(), false);
+    commitConfigurationSet(paths, validMap(), false);
+    const test::WriteCount count = test::countWrites([&] { commitConfigurationSet(paths, validMap(), false); });
+    for (const test::DiskFailure& failure : test::diskFailures(count)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        const std::string active = activeName();
+        const std::vector<std::string> sets = setFolders(configuration);
+        {
+            const auto disk = failure.writer();
+            EXPECT_THAT([&] { commitConfigurationSet(paths, validMap(), false); },
+                        test::ThrowsWithText(::testing::AnyOf(
+                            "Cannot write configuration.", "Cannot flush output file.", "Cannot write settings.xml.")));
+        }
+        EXPECT_NO_THROW(validateConfigurationDirectory(activeSet()));
+        std::vector<std::string> after = setFolders(configuration);
+        if (failure.lastFlush) {
+            EXPECT_NE(activeName(), active);
+            std::erase(after, activeName());
+        } else {
+            EXPECT_EQ(activeName(), active);
+        }
+        EXPECT_EQ(after, sets);
+        EXPECT_TRUE(fs::is_directory(configuration / test::readFile(configuration / "previous.txt")));
+        for (const std::string& name : test::folderEntries(configuration)) {
+            EXPECT_TRUE(name == "active.txt" || name == "previous.txt" || isSetName(name)) << name;
+        }
+    }
+
+    // The first installation also keeps the documents in use as a set.
+    fs::remove_all(configuration);
+    const test::WriteCount first = test::countWrites([&] { commitConfigurationSet(paths, validMap(), false); });
+    for (const test::DiskFailure& failure : test::diskFailures(first)) {
+        SCOPED_TRACE(testing::PrintToString(failure) + ", first installation");
+        fs::remove_all(configuration);
+        {
+            const auto disk = failure.writer();
+            EXPECT_ANY_THROW(commitConfigurationSet(paths, validMap(), false));
+        }
+        if (failure.lastFlush) {
+            EXPECT_NO_THROW(validateConfigurationDirectory(activeSet()));
+            EXPECT_EQ(setFolders(configuration).size(), 2u);
+        } else {
+            EXPECT_FALSE(fs::exists(configuration / "active.txt"));
+            // Nothing but, once it was written whole, the pointer to the
+            // documents that were in use and their set.
+            const fs::path pointer = configuration / "previous.txt";
+            const std::string kept = fs::exists(pointer) ? test::readFile(pointer) : "";
+            if (!kept.empty()) EXPECT_NO_THROW(validateConfigurationDirectory(configuration / kept));
+            for (const std::string& name : test::folderEntries(configuration)) {
+                EXPECT_TRUE(name == "previous.txt" || name == kept) << name;
+            }
+        }
     }
 }
 

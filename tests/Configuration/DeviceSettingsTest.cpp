@@ -536,6 +536,30 @@ TEST_F(DeviceSettingsFile, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoTemp
     }
 }
 
+TEST_F(DeviceSettingsFile, AFailedFlushIsReportedAndLeavesNoTemporaryFile) {
+    const fs::path path = dir / "settings.xml";
+    DeviceSettings changed;
+    changed.Inspector = "Dana Reyes";
+    // The new document's flush: it never takes the name. The folder's, after
+    // the move: the new document holds the name, but may not survive a power loss.
+    const struct {
+        std::size_t flush;
+        const char* message;
+        bool replaced;
+    } cases[] = {{0, "Cannot write settings.xml.", false}, {1, "Cannot save settings.xml.", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flush);
+        test::writeFile(path, kDefaultDocument);
+        {
+            test::FailingWriter disk;
+            disk.failFlushesAfter(c.flush);
+            EXPECT_THAT([&] { saveSettings(changed, path); }, test::ThrowsWithText(c.message));
+        }
+        EXPECT_EQ(test::readFile(path) == kDefaultDocument, !c.replaced);
+        EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"settings.xml"});
+    }
+}
+
 TEST(EscapeSettingsText, EscapesMarkupAndLineBreaksAndRefusesOtherControlCharacters) {
     EXPECT_EQ(escapeSettingsText("a&b<c>d\"e'f\xC3\xA9\x7F"), "a&amp;b&lt;c&gt;d\"e'f\xC3\xA9\x7F");
     EXPECT_EQ(escapeSettingsText(""), "");

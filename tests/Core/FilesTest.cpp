@@ -190,6 +190,34 @@ TEST(WriteFileAtomically, AFullOrFailingDiskKeepsTheOldFileWholeAndLeavesNoSibli
     }
 }
 
+TEST(WriteFileAtomically, AFailedFlushIsReportedAndLeavesNoSibling) {
+    // The sibling's flush: it never takes the name. The folder's, after the
+    // move: the new file holds the name.
+    for (const std::size_t flush : {0u, 1u}) {
+        SCOPED_TRACE(flush);
+        test::TempDir dir;
+        const fs::path target = dir / "active.txt";
+        test::writeFile(target, "old");
+        {
+            test::FailingWriter disk;
+            disk.failFlushesAfter(flush);
+            EXPECT_THAT([&] { writeFileAtomically(target, "new"); }, test::ThrowsWithText("Cannot flush output file."));
+        }
+        EXPECT_EQ(test::readFile(target), flush == 0 ? "old" : "new");
+        EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"active.txt"});
+    }
+}
+
+TEST(CreatePrivateDirectories, FlushesTheNameOfEveryFolderItMakes) {
+    test::TempDir dir;
+    fs::create_directories(dir / "a");
+    test::FailingWriter disk;
+    createPrivateDirectories(dir / "a" / "b" / "c");
+    EXPECT_EQ(disk.flushed(FlushTarget::Folder), (std::vector<fs::path>{dir / "a", dir / "a" / "b"}));
+    createPrivateDirectories(dir / "a" / "b" / "c");
+    EXPECT_EQ(disk.flushes().size(), 2u) << "folders that stand already are left as they are";
+}
+
 TEST(WriteImageFile, IsFlushedWhole) {
     test::TempDir dir;
     test::FailingWriter disk;

@@ -4,6 +4,7 @@
 #include "Documentation/DrawingModel.h"
 #include "Records/RecordsFixture.h"
 #include "support/FailingWriter.h"
+#include "support/RawConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,30 @@ TEST_F(DrawingSave, AFullOrFailingDiskKeepsThePreviousDrawingWholeAndLeavesNoTem
             }
         }
     }
+    // A flush that fails: the bitmap's, its folder's, or the record's.
+    std::size_t flushes = 0;
+    {
+        test::TempDir elsewhere;
+        Database twin(elsewhere / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+        Inspection other = twin.createInspection(std::nullopt);
+        ASSERT_TRUE(saveDrawingFiles(other, twin, firstStrokes, {}).saved);
+        flushes = test::countWrites([&] { ASSERT_TRUE(saveDrawingFiles(other, twin, nextStrokes, {}).saved); }).flushes;
+    }
+    ASSERT_GE(flushes, 3u);
+    for (std::size_t k = 0; k < flushes; ++k) {
+        SCOPED_TRACE(testing::Message() << "flush " << k + 1 << " of " << flushes << " fails");
+        DrawingSaveOutcome outcome;
+        {
+            test::FailingWriter disk;
+            disk.failFlushesAfter(k);
+            outcome = saveDrawingFiles(record, *db, nextStrokes, {});
+        }
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.status.rfind("Drawing save failed: ", 0), 0u) << outcome.status;
+        EXPECT_EQ(inspectionFieldValue(record, "drawing_path"), firstPath);
+        EXPECT_TRUE(test::readFile(first) == firstBitmap) << "the previous drawing is whole";
+        EXPECT_EQ(test::RawConnection(db->path()).query("PRAGMA integrity_check"), "ok");
+    }
     // With room again the next save goes through.
     EXPECT_TRUE(saveDrawingFiles(record, *db, nextStrokes, {}).saved);
     EXPECT_EQ(storedPath(), pathToUtf8(recordFolder() / "drawing-b.bmp"));
@@ -168,13 +193,16 @@ TEST_F(DrawingSave, TheBitmapIsFlushedBeforeItsNameAndTheFolderBeforeTheRecord) 
     test::FailingWriter disk;
     ASSERT_TRUE(saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {}).saved);
     const auto flushes = disk.flushes();
-    ASSERT_GE(flushes.size(), 3u);
-    EXPECT_EQ(flushes[0].kind, FlushTarget::File);
-    EXPECT_EQ(flushes[0].target.parent_path(), recordFolder());
-    EXPECT_NE(flushes[0].target.filename(), "drawing-a.bmp") << "flushed before it took the name";
-    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, recordFolder()}));
+    ASSERT_GE(flushes.size(), 5u);
+    // The new media folder and record folder by name, each in its parent.
+    EXPECT_EQ(flushes[0], (test::FailingWriter::Flush{FlushTarget::Folder, dataFolder.path()}));
+    EXPECT_EQ(flushes[1], (test::FailingWriter::Flush{FlushTarget::Folder, media()}));
+    EXPECT_EQ(flushes[2].kind, FlushTarget::File);
+    EXPECT_EQ(flushes[2].target.parent_path(), recordFolder());
+    EXPECT_NE(flushes[2].target.filename(), "drawing-a.bmp") << "flushed before it took the name";
+    EXPECT_EQ(flushes[3], (test::FailingWriter::Flush{FlushTarget::Folder, recordFolder()}));
     // Only then does the record name the new file (the database's own flushes).
-    for (std::size_t i = 2; i < flushes.size(); ++i) {
+    for (std::size_t i = 4; i < flushes.size(); ++i) {
         EXPECT_EQ(flushes[i].target.parent_path(), dataFolder.path()) << flushes[i].target;
     }
 }

@@ -1,6 +1,9 @@
 #include "Inspection/HomeScreenModel.h"
 #include "Inspection/RecordCursor.h"
 #include "Inspection/RecordDescription.h"
+#include "Records/Database.h"
+#include "support/PassingRecord.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,46 @@ TEST(RecordCursor, CountsOnlyCompleted) {
     records.push_back(record(21));
     EXPECT_EQ(countCompletedInspections(records), 2u);
     EXPECT_EQ(countCompletedInspections({}), 0u);
+}
+
+TEST(RecordCursor, TheDatabasesPlaceHoldsAllTheCardShows) {
+    test::TempDir folder;
+    Database db(folder.path() / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+    Inspection stored = test::passingRecord(db.createInspection(std::nullopt));
+    stored.header.location = "Creek Rd";
+    stored.header.township = 14;
+    stored.header.rangeNumber = 35;
+    stored.header.section = 7;
+    stored.header.side = "A";
+    stored.fields["disposition"] = "DANGER";
+    stored.constructionCodes = {"A1", "C2"};
+    stored.fields["construction_order"] = "A1,C2";
+    stored.inspectionMethods = {"Sound", "Bore"};
+    stored.notes = "Shell rot\tat groundline";
+    stored.fields["EDM"] = "1234";
+    stored.extInt[0] = 7;
+    stored.extText[2] = "crew B";
+    db.setPhoto(stored, 1, ImageData{"image/jpeg", {0xFF, 0xD8, 0xFF, 0x00}});
+
+    const RecordCursor cursor(db.recordPlace(stored.id));
+    ASSERT_NE(cursor.current(), nullptr);
+    const Inspection whole = db.loadInspection(stored.id);
+    const RecordDescription shown = recordDescription(*cursor.current());
+    const RecordDescription loaded = recordDescription(whole);
+    EXPECT_EQ(shown.mapLine, loaded.mapLine);
+    EXPECT_EQ(shown.locationLine, loaded.locationLine);
+    EXPECT_EQ(shown.poleLine, loaded.poleLine);
+    EXPECT_EQ(shown.methodsLine, loaded.methodsLine);
+    EXPECT_EQ(shown.notesLine, loaded.notesLine);
+    EXPECT_TRUE(shown.alert);
+    EXPECT_EQ(cursor.current()->uuid, whole.uuid);
+
+    // Only what lies behind the photographs and drawing in the row stays out.
+    std::map<std::string, std::string> fields = whole.fields;
+    EXPECT_EQ(fields.erase("EDM"), 1u);
+    EXPECT_EQ(cursor.current()->fields, fields);
+    EXPECT_FALSE(cursor.current()->extInt[0]);
+    EXPECT_FALSE(cursor.current()->extText[2]);
 }
 
 TEST(RecordDescription, FullRecord) {

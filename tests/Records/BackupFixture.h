@@ -6,6 +6,8 @@
 #include "support/ProgressReports.h"
 #include "support/TempDir.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,6 +45,13 @@ void addSampleRecords(const DataFolder& folder);
 // and the stored drawing bytes of record 3.
 const std::map<std::string, std::string>& sampleMedia();
 inline constexpr const char* kRecord3Drawing = "BM-three";
+
+// The sentences a backup or a restore gives when the disk fills up or fails:
+// the copy's own, SQLite's, or the media writer's.
+inline auto DiskFullSentence() {
+    return ::testing::AnyOf("Database copy could not finish; existing records were retained.",
+                            "database or disk is full", "disk I/O error", "Cannot write restored image/drawing.");
+}
 
 // SQL literal X'..' of bytes.
 std::string blobLiteral(const std::string& bytes);

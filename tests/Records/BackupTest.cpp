@@ -341,7 +341,7 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
             SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THROW(live.db->backup(target, 17), std::runtime_error);
+                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence()));
                 EXPECT_GE(disk.refused(), 1u);
             }
             EXPECT_EQ(test::readFile(target), "an older backup");

@@ -179,7 +179,8 @@ TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
             const State before = state(backup);
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THROW(other.db->restore(backup, other.root), std::runtime_error);
+                EXPECT_THAT([&] { other.db->restore(backup, other.root); },
+                            test::ThrowsWithText(test::DiskFullSentence()));
                 EXPECT_GE(disk.refused(), 1u);
             }
             expectUnchanged(before, backup);

@@ -2,6 +2,7 @@
 #include "Screens/PoleScreen.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/FormFields.h"
 #include "support/ScreenFixture.h"
 
 #include "Core/Files.h"
@@ -13,8 +14,10 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +106,27 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
         {"\t", "Notes cannot contain control characters or backticks"},
         {"`", "Notes cannot contain control characters or backticks"},
     };
+    // What the notes refuse is said under the box, where the inspector looks (the
+    // screen shows no status line); the box keeps it to be put right, and
+    // nothing is stored until it is.
+    QLabel* refusal = ui::refusalLine(box);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_FALSE(refusal->isVisible());
+    const auto storedNotes = [this] { return context.database->loadInspection(context.inspection.id).notes; };
     for (const auto& c : refused) {
         box->setText(QStringLiteral("ok"));
         EXPECT_EQ(context.inspection.notes, "ok");
+        box->moveCursor(QTextCursor::End);
         box->insertPlainText(QString::fromUtf8(c.typed));
         EXPECT_EQ(status(), c.message) << c.typed;
+        EXPECT_TRUE(refusal->isVisible()) << c.typed;
+        EXPECT_EQ(refusal->text().toStdString(), c.message);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("ok") + QString::fromUtf8(c.typed)) << "kept to be put right";
         EXPECT_EQ(context.inspection.notes, "ok") << c.typed;
+        EXPECT_EQ(storedNotes(), "ok") << c.typed;
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_FALSE(refusal->isVisible()) << "put right";
+        EXPECT_EQ(storedNotes(), "ok");
     }
     // Typing and pasting stop at 255; a longer text by other means is refused.
     box->setText(QString());
@@ -117,7 +135,12 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     EXPECT_EQ(context.inspection.notes, std::string(255, 'x'));
     box->setText(QString(256, 'y'));
     EXPECT_EQ(status(), "Notes cannot exceed 255 characters");
+    EXPECT_EQ(refusal->text(), "Notes cannot exceed 255 characters");
+    EXPECT_TRUE(refusal->isVisible());
+    EXPECT_EQ(box->toPlainText(), QString(256, 'y'));
     EXPECT_EQ(context.inspection.notes, std::string(255, 'x'));
+    EXPECT_EQ(storedNotes(), std::string(255, 'x'));
+    screenshot("notes-refused.png");
 
     // Codes from the dialog land in the box and from there in the record.
     box->setText(QStringLiteral("Guy 5'6\""));

@@ -42,11 +42,7 @@ protected:
             visited.push_back("extensionFields");
             extensions.show();
         };
-        const fs::path configuration = data.path() / "configuration";
-        fs::create_directories(configuration / "test-set");
-        test::writeFile(configuration / "active.txt", "test-set\n");
-        fs::copy_file(test::testDataPath("Inspection/fixtures/extension-fields.tsv"),
-                      configuration / "test-set" / "extension-fields.tsv");
+        useCustomFieldLayout(test::readFile(test::testDataPath("Inspection/fixtures/extension-fields.tsv")));
         context.inspection = context.database->createInspection(std::nullopt);
     }
 

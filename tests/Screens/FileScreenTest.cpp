@@ -167,7 +167,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
         {"Time Sheet", "TIME SHEET", "time.png", 1, 1},
         {"Backup", "BACKUP", "backup.png", 2, 0},
         {"Restore", "RESTORE", "restore.png", 2, 1},
-        {"Sync data", "SYNC", "sync.png", 2, 2},
+        {"Sync data", "SYNC", "sync inactive.png", 2, 2},  // no stored sign-in
         {"Back to Home", "BACK", "back_001.png", 3, 0},
         {"Clear all records", "CLEAR ALL", "clear.png", 3, 2},
     };
@@ -181,7 +181,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
         EXPECT_EQ(button->toolTip(), tile.tooltip);
         EXPECT_EQ(button->iconFile().filename(), tile.icon);
         EXPECT_TRUE(button->hasPicture());
-        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->isEnabled(), std::string(tile.tooltip) != "Sync data");
         EXPECT_NEAR(button->width(), width, 1);
         // The caption is the label under the picture in the same tile.
         const auto* caption = ui::findByAccessibleName<QLabel>(button->parentWidget(), tile.caption);
@@ -201,7 +201,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
     EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
 }
 
-TEST_F(FileScreenTest, TheTabletShowsHomeTimeSheetOpensItsScreenAndSyncSaysSo) {
+TEST_F(FileScreenTest, TheTabletShowsHomeAndTimeSheetOpensItsScreen) {
     context.settings.Mode = "Tablet";
     context.screenKey = "settings";
     files.show();
@@ -211,8 +211,6 @@ TEST_F(FileScreenTest, TheTabletShowsHomeTimeSheetOpensItsScreenAndSyncSaysSo) {
 
     context.settings.Mode = "Handheld";
     files.show();
-    test::click(page(), "Sync data");
-    EXPECT_EQ(message("Not available"), "Not available in this version.");
     test::click(page(), "Time Sheet");
     EXPECT_EQ(lastVisit(), "timesheet");
     test::click(page(), "Back to Home");
@@ -332,7 +330,9 @@ TEST_F(FileScreenTest, TheProgramsOwnFilesAndOtherTypesAreRefusedBeforeAnythingI
         if (std::string(c.tile) == "Restore") test::answerDialog("Restore backup?", "Continue");
         EXPECT_EQ(message("Operation failed"), c.refusal);
         EXPECT_FALSE(context.busy);
-        for (const char* tile : kTiles) EXPECT_TRUE(tileButton(tile)->isEnabled()) << tile;
+        // Without a stored sign-in the sync tile is disabled from the start.
+        for (const char* tile : kTiles)
+            EXPECT_EQ(tileButton(tile)->isEnabled(), std::string(tile) != "Sync data") << tile;
     }
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);

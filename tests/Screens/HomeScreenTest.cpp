@@ -8,10 +8,15 @@
 #include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace pole {
 namespace {
@@ -27,8 +32,9 @@ protected:
 
     // Records 3, 7 and 12: the first two Completed, the last a rejected Draft
     // and the current record.
-    void seed() {
-        raw().run(R"(
+    void seed() { seedInto(*this); }
+    static void seedInto(test::ScreenFixture& fixture) {
+        fixture.raw().run(R"(
             INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
                                     map_number, pole_number, vintage, species, preservative, class, height,
                                     original, effective, disposition, inspection_methods, notes)
@@ -40,7 +46,7 @@ protected:
             (12, '{00000000-0000-0000-0000-000000000012}', '2024-05-02 08:30:00', 'Draft', 'North Ridge Power',
              'Dana Reyes', 'Rain', 'J-1', 'M-12', 'P-12', '1965', 'SP', 'CCA', '5', '35', '33', '18', 'REJECT',
              'Bore,Sound', 'Heart rot at' || char(10) || 'groundline' || char(9) || 'shell thin'))");
-        makeCurrent(12);
+        fixture.makeCurrent(12);
     }
 
     QString countText() const {
@@ -66,6 +72,125 @@ protected:
 
     screens::HomeScreen home{context};
 };
+
+// What the page shows, widget by widget: each visible control's kind, name,
+// texts, picture, state and place in the window, sorted (in-place updates
+// create widgets in another order than a build).
+std::vector<std::string> pageContents(QWidget* window) {
+    std::vector<std::string> lines;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window)) continue;
+        const QRect place(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        std::string line = std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() +
+                           " [" + widget->accessibleName().toStdString() + "] tip [" + widget->toolTip().toStdString() +
+                           "] " + (widget->isEnabled() ? "enabled" : "disabled") + " at " + std::to_string(place.x()) +
+                           "," + std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+                           std::to_string(place.height());
+        if (auto* label = qobject_cast<QLabel*>(widget)) line += " text [" + label->text().toStdString() + "]";
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            line += " icon [" + button->property("iconFile").toString().toStdString() + "]";
+        }
+        if (auto* block = qobject_cast<ui::TextBlock*>(widget)) {
+            line += " lines " + std::to_string(block->maxLines());
+            for (const ui::TextRun& run : block->runs()) {
+                line += " [" + run.text.toStdString() + "] " + run.colour.name().toStdString();
+            }
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Records whose cards take one, two and three lines, one in danger with the
+// longest texts, one without notes, beside those of seed().
+constexpr const char* kVariedRecords = R"(
+    INSERT INTO inspections(id, uuid, created_local, status, customer, inspector, weather, job_number,
+                            map_number, location, township, township_direction, range_number, range_direction,
+                            section, side, pole_number, vintage, species, preservative, class, height, original,
+                            effective, disposition, construction_codes, inspection_methods, notes)
+    VALUES
+    (15, '{00000000-0000-0000-0000-000000000015}', '2024-05-02 09:00:00', 'Completed', 'North Ridge Power',
+     'Dana Reyes', 'Rain', 'J-1', 'M-15 north of the river crossing at the old county line', 'Quarry Lane feeder 3',
+     14, 'N', 35, 'E', 7, 'A', 'P-15', '1958', 'WC', 'PENTA', 'H1', '65', '52', '31', 'DANGER', 'A1,B4,C2',
+     'Bore,Excavate,Sound,Visual', 'Shell rot at groundline on the road side. Woodpecker holes above the arm.'),
+    (20, '{00000000-0000-0000-0000-000000000020}', '2024-05-02 09:30:00', 'Completed', 'North Ridge Power',
+     'Dana Reyes', 'Rain', 'J-1', 'M-20', '', NULL, 'N', NULL, 'W', NULL, '', 'P-20', '1990', 'DF', 'P', '2',
+     '50', '44', '44', '', '', 'Visual', ''),
+    (21, '{00000000-0000-0000-0000-000000000021}', '2024-05-02 10:00:00', 'Draft', 'North Ridge Power',
+     'Dana Reyes', 'Rain', 'J-1', 'M-21', 'Ridge Top substation tap behind the water tower on Canal Street', 5,
+     'S', 2, 'W', 36, 'NE', 'P-21', '1971', 'SP', 'CCA', '4', '40', '38', '36', 'REJECT', 'A1',
+     'Bore,Sound', 'Pole leaning about five degrees.'))";
+
+TEST_F(HomeScreenTest, PrevAndNextShowExactlyWhatABuildShows) {
+    // This screen steps in place; a second one, on a copy of the same records
+    // in a window of its own, is built afresh for every step.
+    test::ScreenFixture built;
+    screens::HomeScreen builtHome{built.context};
+    for (test::ScreenFixture* fixture : {static_cast<test::ScreenFixture*>(this), &built}) {
+        seedInto(*fixture);
+        fixture->raw().run(kVariedRecords);
+    }
+    const auto change = [&](const std::string& sql) {
+        raw().run(sql);
+        built.raw().run(sql);
+    };
+    const auto compare = [&](const std::string& step, std::int64_t asked) {
+        SCOPED_TRACE(step);
+        builtHome.show(asked);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pageContents(&window), pageContents(&built.window));
+        EXPECT_TRUE(window.grab().toImage() == built.window.grab().toImage());
+    };
+
+    home.show(3);
+    // 3 -> 21 with NEXT and back with PREV, in place all the way.
+    const std::vector<std::int64_t> ids{3, 7, 12, 15, 20, 21};
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        click("Next record");
+        compare("NEXT to " + std::to_string(ids[i]), ids[i]);
+    }
+    EXPECT_TRUE(screenshot("home-stepped-to-21.png"));
+    for (std::size_t i = ids.size() - 1; i-- > 0;) {
+        click("Previous record");
+        compare("PREV to " + std::to_string(ids[i]), ids[i]);
+    }
+    // The records change under the screen between two taps.
+    change("UPDATE inspections SET status='Completed' WHERE id=12");
+    click("Next record");
+    compare("NEXT after record 12 was completed elsewhere", 7);
+    change("DELETE FROM inspections WHERE id=12");
+    click("Next record");
+    compare("NEXT to a record deleted elsewhere: the oldest", 12);
+    change("DELETE FROM inspections");
+    click("Next record");
+    compare("NEXT once every record is gone", 7);
+    change(R"(INSERT INTO inspections(id, uuid, created_local, status, customer, pole_number, notes)
+              VALUES (30, '{00000000-0000-0000-0000-000000000030}', '2024-05-03 08:00:00', 'Completed', 'C',
+                      'P-30', 'back'))");
+    home.showRecord(30);
+    compare("a record again", 30);
+}
+
+TEST_F(HomeScreenTest, TheCardActsOnTheRecordItShowsAfterSteps) {
+    seed();
+    home.show(std::nullopt);  // record 12
+    click("Previous record");
+    EXPECT_EQ(countText(), "Records:  2");
+    test::click(page(), "Delete record");
+    EXPECT_NE(test::dialogText("Delete record?").indexOf("remove P-7 from"), -1);
+    test::answerDialog("Delete record?", "Confirm delete");
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    EXPECT_EQ(raw().number("SELECT count(*) FROM inspections WHERE id=7"), 0);
+    EXPECT_EQ(lastVisit(), "home");  // to the neighbour, the record after 7
+    EXPECT_TRUE(detail()->text().startsWith("P-12 ")) << detail()->text().toStdString();
+    EXPECT_EQ(countText(), "Records:  1");
+
+    click("Previous record");
+    click("Edit record");
+    EXPECT_EQ(context.inspection.id, 3);
+    EXPECT_EQ(lastVisit(), "pole");
+}
 
 TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
     seed();

@@ -61,10 +61,15 @@ protected:
         QCoro::waitFor(edit);
     }
 
-    // The screening dialog continuing asks for with the record as it stands.
+    // The screening dialog continuing asks for with the record as it stands
+    // (a missing table is told once).
     std::optional<std::pair<std::string, std::string>> expectedScreening() const {
-        return screeningDialog(context.database->circumferenceReference(context.inspection),
-                               context.circumferenceWarning);
+        const ReferenceCheck screening = context.database->circumferenceReference(context.inspection);
+        if (screening.status == 0 && !context.database->hasCircumferenceReference() &&
+            context.circumferenceTableMissingTold) {
+            return std::nullopt;
+        }
+        return screeningDialog(screening, context.circumferenceWarning);
     }
 
     screens::PoleScreen pole{context};
@@ -139,8 +144,8 @@ TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
 TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     makePassingCurrentRecord();
     context.inspection.fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
-    const auto screening = expectedScreening();
     const auto run = [&](bool warned) {
+        const auto screening = expectedScreening();
         QCoro::Task<void> flow = pole.continueToNotes();
         if (warned) {
             dismiss(kWarningTitle,
@@ -158,6 +163,35 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     run(true);
     run(false);
     EXPECT_EQ(context.database->loadInspection(context.inspection.id).fields.at("effective"), "31");
+}
+
+TEST_F(InspectionFlowTest, AMissingCircumferenceTableIsToldOncePerStartAndARecordWithoutARowEveryTime) {
+    context.circumferenceWarning = "Cannot open circumference reference CSV.";
+    const std::string unavailable =
+        "Circumference check unavailable for species SP, class 3, height 40 ft. No matching published reference is "
+        "installed; no range was inferred. You may continue. Reference loading: Cannot open circumference "
+        "reference CSV.";
+    const auto continueWith = [&](bool told) {
+        QCoro::Task<void> flow = pole.continueToNotes();
+        if (told) dismiss(QStringLiteral("Circumference check unavailable"), unavailable);
+        ASSERT_TRUE(test::waitUntil([&flow] { return flow.isReady(); })) << "no dialog stays open";
+        EXPECT_EQ(lastVisit(), "documentation");
+        visited.clear();
+    };
+
+    // No table on the device: the first record to continue says so, no later one.
+    makePassingCurrentRecord();
+    continueWith(true);
+    continueWith(false);
+    makePassingCurrentRecord();
+    continueWith(false);
+    EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Circumference check unavailable on this device"), 1);
+
+    // With a table, a record that has no row in it gets its answer at every continue.
+    context.database->importCircumferenceReferences(
+        {"usda-local-v1-1", kCircumferenceProvenance, {{"DF", "2", "bulletin.pdf", 40, 3000, 2400, 600, 3, 10}}});
+    for (int round = 0; round < 2; ++round) continueWith(true);
+    EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Circumference check unavailable on this device"), 1);
 }
 
 TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {

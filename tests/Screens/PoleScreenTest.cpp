@@ -87,10 +87,12 @@ protected:
         ASSERT_EQ(box->currentIndex(), index);
     }
 
+    // The menu row that reads as the method (Qt shows a caption without its
+    // shortcut markers, as iconText gives it).
     QAction* menuItem(const QString& method) {
         auto* summary = find<QPushButton>(QStringLiteral("Inspection method"));
         for (QAction* action : summary->menu()->actions()) {
-            if (action->text() == method) return action;
+            if (action->iconText() == method) return action;
         }
         ADD_FAILURE() << method.toStdString();
         return nullptr;
@@ -116,12 +118,7 @@ protected:
         return qobject_cast<ui::Grid*>(rows.back());
     }
 
-    void writeLayout(const std::string& text) {
-        const fs::path configuration = data.path() / "configuration";
-        fs::create_directories(configuration / "test-set");
-        test::writeFile(configuration / "active.txt", "test-set\n");
-        test::writeFile(configuration / "test-set" / "extension-fields.tsv", text);
-    }
+    void writeLayout(const std::string& text) { useCustomFieldLayout(text); }
 
     screens::PoleScreen pole{context};
 };
@@ -327,6 +324,10 @@ TEST_F(PoleScreenTest, MethodsOneAtATime) {
     menuItem(QStringLiteral("Excavate"))->trigger();
     EXPECT_EQ(summary->caption(), QStringLiteral("Excavate"));
     EXPECT_EQ(stored().inspectionMethods, std::set<std::string>{"Excavate"});
+    // "&" is part of a method's name, shown and stored as it is.
+    menuItem(QStringLiteral("Sound & Bore"))->trigger();
+    EXPECT_EQ(summary->caption(), QStringLiteral("Sound & Bore"));
+    EXPECT_EQ(stored().inspectionMethods, std::set<std::string>{"Sound & Bore"});
 }
 
 TEST_F(PoleScreenTest, RejectAndDangerAreOneChoiceInTheirColours) {

@@ -81,8 +81,16 @@ TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
             const bool rebuilt = dialog.content() != box;
             EXPECT_EQ(rebuilt, on);
             if (on) {
-                EXPECT_EQ(dialog.content()->height(), 460);
-                EXPECT_NE(ui::findByAccessibleName<QFrame>(dialog.content(), "On-screen keyboard"), nullptr);
+                QWidget* keyboard = dialog.keyboardArea();
+                EXPECT_NE(keyboard, nullptr);
+                if (keyboard == nullptr) keyboard = &dialog;
+                EXPECT_EQ(keyboard->accessibleName(), "On-screen keyboard");
+                EXPECT_EQ(dialog.content()->height() + keyboard->sizeHint().height(), 460);
+                // Across the window at its foot (its frame too), so that the keys are
+                // the window's own size.
+                EXPECT_EQ(dialog.frameGeometry().left(), window.geometry().left());
+                EXPECT_EQ(dialog.frameGeometry().right(), window.geometry().right());
+                EXPECT_EQ(dialog.frameGeometry().bottom(), window.geometry().bottom());
             }
             QTest::mouseClick(dialog.primaryButton(), Qt::LeftButton);
         });
@@ -162,6 +170,28 @@ TEST_F(ScreenContextTest, AFailureWhileAnotherDialogIsOpenIsStillLogged) {
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Images failed: Photo slots locked."), 1);
     open.hide();
     QCoro::waitFor(shown);
+}
+
+TEST_F(ScreenContextTest, AScreenStartsWithTheStatusItIsGivenNotWithWhatAnotherLeft) {
+    const auto showScreen = [this](const char* key, const char* section) {
+        context.setScreen(key, section);
+        context.leavePage();
+    };
+    showScreen("pole", "ENTER POLE RECORD");
+    context.showNotAvailable();
+    EXPECT_EQ(status(), "Not available in this version.");
+    showScreen("pole", "ENTER POLE RECORD");
+    EXPECT_EQ(status(), "Not available in this version.") << "the screen built again keeps what it was told";
+    showScreen("header", "Header Info");
+    EXPECT_EQ(status(), "") << "another screen does not inherit it";
+    context.setStatus("Saved locally.");
+    showScreen("documentation", "NOTES");
+    showScreen("pole", "ENTER POLE RECORD");
+    EXPECT_EQ(status(), "");
+    // A flow that shows a screen and then reports is heard there.
+    showScreen("home", "HOME");
+    context.setStatus("Inspection saved.");
+    EXPECT_EQ(status(), "Inspection saved.");
 }
 
 TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {

@@ -61,16 +61,10 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
     EXPECT_TRUE(screenshot("settings.png"));
     EXPECT_EQ(context.screenKey, "settings");
     EXPECT_EQ(window.windowTitle(), "Orlantic - SETTINGS");
-    for (const char* tile : {"Authentication"}) {
-        context.setStatus("");
-        click(tile);
-        EXPECT_EQ(QString::fromStdString(status()), "Not available in this version.") << tile;
-        // The settings screen hides its status line: the sentence comes as a message too.
-        ui::ContentDialog* message = test::waitForDialog("Not available");
-        ASSERT_NE(message, nullptr) << tile;
-        message->hide();
-        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
-    }
+    // The sign-in has a test of its own.
+    click("Authentication");
+    EXPECT_NE(test::waitForDialog("AUTHENTICATION"), nullptr);
+    test::closeDialogs();
     // Actions that the page never sends, and unknown keys.
     screen.settingsAction("layout");
     EXPECT_NE(test::waitForDialog("Report Layout"), nullptr);

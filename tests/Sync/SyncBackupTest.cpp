@@ -4,11 +4,15 @@
 #include "Records/Database.h"
 #include "Records/RecordDigest.h"
 
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
+#include "support/RawConnection.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -84,8 +88,8 @@ TEST_F(SyncBackupTest, AFailedMoveKeepsTheOlderBackups) {
     EXPECT_EQ(messageOf([&] { (void)prepareSyncBackup(*db, data.path()); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(readFile(backups() / "SYNC010125.veskbackup"), "older");
-    // This run's backup stays where it was written.
-    EXPECT_EQ(namesIn(staging()).size(), 1u);
+    // This run's backup, which never took its name, is no file to keep.
+    EXPECT_TRUE(namesIn(staging()).empty());
 }
 
 TEST_F(SyncBackupTest, RefusesOlderEntriesThatAreNoPlainFilesAfterTheNewBackupIsInPlace) {
@@ -128,6 +132,80 @@ TEST_F(SyncBackupTest, ARedirectedFolderStopsTheRunBeforeAnyBackupIsWritten) {
         EXPECT_TRUE(namesIn(elsewhere.path()).empty());
         fs::remove(data / folder);
     }
+}
+
+// A disk that fills up or fails while the upload's backup is written: the
+// backup's sentence, the earlier upload's backup kept, nothing left in the
+// staging folder and the records as they were; once through the program's
+// writer and once on a real small file system holding the data folder (in a
+// child that runs this test again).
+TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
+    const auto small = test::smallDiskFolder();
+    const test::TempDir temporary;
+    const fs::path data = small ? *small / "data" : temporary / "data";
+    Database db(data / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
+    for (const char* pole : {"P-1", "P-2", "P-3"}) {
+        Inspection record = db.createInspection(std::nullopt);
+        record.poleNumber = pole;
+        record.notes = std::string(250, 'n');
+        db.savePole(record);
+    }
+    const fs::path backups = data / "sync-backup";
+    writeFile(backups / "SYNC010125.veskbackup", "earlier upload");
+    const std::string records = test::RawConnection(db.path()).query("SELECT * FROM inspections");
+    const auto fails = [&] {
+        EXPECT_THAT([&] { (void)prepareSyncBackup(db, data); },
+                    test::ThrowsWithText(
+                        ::testing::AnyOf("Database copy could not finish; existing records were retained.",
+                                         "database or disk is full", "disk I/O error", "Cannot flush output file.")));
+    };
+    const auto leftAsItWas = [&] {
+        EXPECT_EQ(namesIn(backups), std::set<std::string>{"SYNC010125.veskbackup"});
+        EXPECT_EQ(readFile(backups / "SYNC010125.veskbackup"), "earlier upload");
+        EXPECT_EQ(namesIn(data / "sync-staging"), std::set<std::string>{});
+        EXPECT_EQ(test::RawConnection(db.path()).query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(test::RawConnection(db.path()).query("SELECT * FROM inspections"), records);
+    };
+    // A staging that succeeds replaces the earlier backup; it is put back.
+    const auto putBackEarlier = [&](const StagedSyncBackup& staged) {
+        fs::remove(staged.path);
+        writeFile(backups / "SYNC010125.veskbackup", "earlier upload");
+    };
+    if (small) {
+        const std::size_t before = test::freeBytes(data);
+        const StagedSyncBackup staged = prepareSyncBackup(db, data);
+        const std::size_t needed = before - test::freeBytes(data);
+        putBackEarlier(staged);
+        for (const std::size_t left : test::failurePoints(needed, 2)) {
+            SCOPED_TRACE(testing::Message() << left << " of " << needed << " bytes free");
+            test::fillDisk(*small / "filler", left);
+            fails();
+            fs::remove(*small / "filler");
+            leftAsItWas();
+        }
+        return;
+    }
+    // Once, so that the sync folders stand as for every run after.
+    putBackEarlier(prepareSyncBackup(db, data));
+    test::WriteCount count;
+    {
+        StagedSyncBackup staged;
+        count = test::countWrites([&] { staged = prepareSyncBackup(db, data); });
+        putBackEarlier(staged);
+    }
+    for (const test::DiskFailure& failure : test::diskFailures(count, 2)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        const auto disk = failure.writer();
+        if (failure.lastFlush) {
+            // The folder's flush after the move: the new backup holds the name.
+            EXPECT_THAT([&] { (void)prepareSyncBackup(db, data); }, test::ThrowsWithText("Cannot flush output file."));
+            EXPECT_EQ(namesIn(data / "sync-staging"), std::set<std::string>{});
+            continue;
+        }
+        fails();
+        leftAsItWas();
+    }
+    test::runOnSmallDisk(8 << 20);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Core/Text.h"
 #include "Sync/CredentialProtection.h"
 
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -167,6 +168,59 @@ TEST_F(SyncCredentialsTest, AFailedSaveLeavesThePreviousFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(data.path())) ++entries;
     EXPECT_EQ(entries, 3u);  // sync.ini, sync-auth.dat and the folder
+}
+
+TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoTemporaryFile) {
+    // The first sign-in makes the user's key (and its folders) too; a disk
+    // that lets it down then stores nothing.
+    const fs::path keyFolders = config.path() / "Haldrin";
+    const test::WriteCount first = test::countWrites([&] {
+        saveSyncCredentials(data / "measure.dat", syncIni(), {"DANA", "4321"});
+    });
+    for (const test::DiskFailure& failure : test::diskFailures(first)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        fs::remove_all(keyFolders);
+        fs::remove(data / "measure.dat");
+        {
+            const auto disk = failure.writer();
+            EXPECT_THAT(
+                [&] {
+                    saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
+                },
+                test::ThrowsWithText(::testing::AnyOf(kCannotProtect, "Cannot write restored image/drawing.",
+                                                      "Cannot flush output file.")));
+        }
+        // Only a failed flush of the folder, after the move, leaves the new file.
+        EXPECT_EQ(fs::exists(authFile()), failure.lastFlush);
+        fs::remove(authFile());
+        EXPECT_EQ(test::folderEntries(data.path()), std::vector<std::string>{"sync.ini"});
+        // A key that was made is whole, and no temporary file stands beside it.
+        const fs::path key = credentialKeyPath();
+        if (fs::exists(key)) EXPECT_EQ(fs::file_size(key), 32u);
+        if (fs::exists(key.parent_path())) EXPECT_LE(test::folderEntries(key.parent_path()).size(), 1u);
+    }
+
+    fs::remove(credentialKeyPath());
+    saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
+    const std::string before = readFile(authFile());
+    const test::WriteCount count = test::countWrites([&] {
+        saveSyncCredentials(data / "measure.dat", syncIni(), {"EVAN", "1234"});
+    });
+    fs::remove(data / "measure.dat");
+    for (const test::DiskFailure& failure : test::diskFailures(count)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        {
+            const auto disk = failure.writer();
+            EXPECT_EQ(messageOf([&] {
+                          saveSyncCredentials(authFile(), syncIni(), {"EVAN", "1234"});
+                      }),
+                      failure.flush ? "Cannot flush output file." : "Cannot write restored image/drawing.");
+        }
+        EXPECT_EQ(readFile(authFile()) == before, !failure.lastFlush);
+        if (failure.lastFlush) saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
+        EXPECT_EQ(test::folderEntries(data.path()), (std::vector<std::string>{"sync-auth.dat", "sync.ini"}));
+    }
+    EXPECT_EQ(load()->username, "DANA");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "Timesheets/TimesheetText.h"
 #include "Timesheets/WeekEnding.h"
 #include "support/BrandingFiles.h"
+#include "support/FailingWriter.h"
 #include "support/GuiApplication.h"
 #include "support/ImagePdf.h"
 #include "support/Messages.h"
 #include "support/PagePixels.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QLocale>
@@ -19,6 +21,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -321,6 +324,50 @@ TEST_F(TimesheetPdf, FailuresLeaveTheOutputAsItWasAndNoTemporaryFile) {
         EXPECT_EQ(folderEntries(out_.path()), outputs);
         EXPECT_EQ(folderEntries(assets_.path()), assets);
     }
+}
+
+// A disk that fills up or fails while the PDF is written: the sentence, the
+// previous file byte for byte and nothing beside it; once through the
+// program's writer and once on a real small file system (in a child that runs
+// this test again, on whose disk the output folder lies).
+TEST_F(TimesheetPdf, AFullOrFailingDiskLeavesThePreviousFileAndNoTemporaryFile) {
+    const auto small = test::smallDiskFolder();
+    const fs::path out = small ? *small : out_.path();
+    const fs::path target = out / "week.pdf";
+    const auto fails = [&] {
+        EXPECT_THAT([&] { writeTimesheetPdf(target, logo_, week(3)); },
+                    test::ThrowsWithText("Timesheet PDF write failed."));
+    };
+    const auto leftAsItWas = [&] {
+        EXPECT_EQ(test::readFile(target), "old");
+        EXPECT_EQ(folderEntries(out), std::vector<std::string>{"week.pdf"});
+    };
+    test::writeFile(target, "old");
+    if (small) {
+        const std::size_t before = test::freeBytes(out);
+        writeTimesheetPdf(out / "measure.pdf", logo_, week(3));
+        const std::size_t needed = before - test::freeBytes(out);
+        fs::remove(out / "measure.pdf");
+        for (const std::size_t left : test::failurePoints(needed, 1)) {
+            SCOPED_TRACE(testing::Message() << left << " of " << needed << " bytes free");
+            test::fillDisk(out / "filler", left);
+            fails();
+            fs::remove(out / "filler");
+            leftAsItWas();
+        }
+        return;
+    }
+    const test::WriteCount count = test::countWrites([&] { writeTimesheetPdf(out / "measure.pdf", logo_, week(3)); });
+    fs::remove(out / "measure.pdf");
+    for (const test::DiskFailure& failure : test::diskFailures(count, 1)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        const auto disk = failure.writer();
+        EXPECT_THAT([&] { writeTimesheetPdf(target, logo_, week(3)); },
+                    test::ThrowsWithText(failure.flush ? "Cannot flush output file." : "Timesheet PDF write failed."));
+        if (failure.lastFlush) test::writeFile(target, "old");  // the new file had taken the name
+        leftAsItWas();
+    }
+    test::runOnSmallDisk(8 << 20);
 }
 
 TEST_F(TimesheetPdf, ApplicationFilesAndTheSourceFormAreNotOutputs) {

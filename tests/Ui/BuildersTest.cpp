@@ -291,8 +291,8 @@ TEST_F(BuildersTest, BrandChoiceHelpButtonPassesTheLabelAndCatalogue) {
     EXPECT_EQ(help->toolTip(), "Additional information");
     EXPECT_FALSE(help->icon().isNull()) << "help-tooltip.svg drawn";
     QLabel* label = headerLabel(box);
-    EXPECT_EQ(help->height(), label->height()) << "a square as tall as the label";
-    EXPECT_EQ(help->width(), help->height());
+    EXPECT_EQ(help->iconSize(), QSize(label->height(), label->height())) << "a square as tall as the label";
+    EXPECT_EQ(help->size(), QSize(kTouchMinimum, kTouchMinimum)) << "a touch target around it";
     // Label row above the drop-down.
     EXPECT_LT(label->mapTo(&run.panel, QPoint()).y(), box->mapTo(&run.panel, QPoint()).y());
     QTest::mouseClick(help, Qt::LeftButton);
@@ -414,10 +414,10 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     EXPECT_EQ(button->accessibleName(), "Delete record");
     EXPECT_EQ(button->toolTip(), "Delete record");
     EXPECT_TRUE(button->text().isEmpty()) << "the caption is not drawn";
-    EXPECT_GE(button->minimumSizeHint().height(), 44);
+    EXPECT_EQ(button->minimumSizeHint(), QSize(kTouchMinimum, kTouchMinimum));
     EXPECT_EQ(button->sizeHint().height(), 80);
     std::unique_ptr<GraphicButton> small(graphicButton(asset("trash_icon.svg"), "Trash", 30));
-    EXPECT_EQ(small->sizeHint().height(), 44) << "a touch target even for a small picture";
+    EXPECT_EQ(small->sizeHint(), QSize(kTouchMinimum, kTouchMinimum)) << "a touch target even for a small picture";
 
     button->show();
     struct Case {

@@ -2,16 +2,26 @@
 #include "Ui/ContentDialog.h"
 #include "Ui/DropDownButton.h"
 #include "Ui/Flyout.h"
+#include "Ui/FormFields.h"
+#include "Ui/GraphicButton.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/ScaleToFit.h"
+#include "Ui/Style.h"
 #include "Ui/TextBlock.h"
 #include "Ui/TextFilter.h"
 #include "Ui/ToggleSwitch.h"
+#include "Ui/TouchButtons.h"
+#include "Ui/WrappingButton.h"
 #include "UiTestApplication.h"
+#include "support/Wait.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -19,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace pole::ui {
 namespace {
@@ -29,6 +41,28 @@ class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override { test::uiApplication(); }
 };
+
+// A caption as Qt draws it: "&&" shows as "&", a single "&" marks the next
+// character as a shortcut and is not shown.
+QString asShown(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && ++i == caption.size()) break;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
+// The accessible names of every node below an object's interface, depth first.
+void accessibleNodes(QAccessibleInterface* node, std::vector<std::pair<QAccessible::Role, QString>>& found) {
+    if (node == nullptr) return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child == nullptr) continue;
+        found.emplace_back(child->role(), child->text(QAccessible::Name));
+        accessibleNodes(child, found);
+    }
+}
 
 // Shows the dialog, lets act run once it is open, and returns how it closed.
 template <typename Act>
@@ -86,6 +120,55 @@ TEST_F(ControlsTest, DialogHandlersMayKeepItOpenAndHideButtonsWithoutText) {
     EXPECT_EQ(attempts, 2);
 }
 
+TEST_F(ControlsTest, ADialogButtonWithoutTextIsNoPartOfTheDialog) {
+    ContentDialog dialog;
+    dialog.setTitle("Copy previous");
+    dialog.setCloseButtonText("Dismiss");
+    dialog.show();
+    QCoreApplication::processEvents();
+    const auto buttons = [&dialog] { return dialog.findChildren<QPushButton*>(); };
+    EXPECT_EQ(buttons(), QList<QPushButton*>{dialog.closeButton()});
+    // Screen readers and the focus chain meet only the button that is there.
+    std::vector<std::pair<QAccessible::Role, QString>> nodes;
+    accessibleNodes(QAccessible::queryAccessibleInterface(&dialog), nodes);
+    for (const auto& [role, name] : nodes) {
+        EXPECT_FALSE(role == QAccessible::Button && name.isEmpty()) << "an unnamed button";
+    }
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), std::make_pair(QAccessible::Button, QString("Dismiss"))), 1);
+
+    // A text brings the button in, in its place; no text takes it out again.
+    dialog.setPrimaryButtonText("Copy");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(buttons().size(), 2);
+    EXPECT_TRUE(dialog.primaryButton()->isVisible());
+    EXPECT_LT(dialog.primaryButton()->x(), dialog.closeButton()->x());
+    dialog.setPrimaryButtonText(QString());
+    EXPECT_EQ(buttons(), QList<QPushButton*>{dialog.closeButton()});
+}
+
+TEST_F(ControlsTest, CaptionsShowAnAmpersandAsText) {
+    QWidget panel;
+    QCheckBox* box = check(&panel, "Cut & Fill", false, {});
+    ContentDialog dialog;
+    dialog.setPrimaryButtonText("Save & Close");
+    DropDownButton methods("Inspection method");
+    QAction* item = methods.addToggleItem("Sound & Bore", false, {});
+    QPushButton key;
+    setAutomationName(&key, "R&D");
+    struct Case {
+        QWidget* control;
+        QString caption;
+        QString text;
+    };
+    for (const Case& c : {Case{box, box->text(), "Cut & Fill"},
+                          Case{dialog.primaryButton(), dialog.primaryButton()->text(), "Save & Close"},
+                          Case{nullptr, item->text(), "Sound & Bore"}, Case{&key, key.text(), "R&D"}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(asShown(c.caption), c.text);
+        if (c.control != nullptr) EXPECT_EQ(c.control->accessibleName(), c.text) << "named as it reads";
+    }
+}
+
 TEST_F(ControlsTest, DeletingAShownDialogReleasesItsCaller) {
     auto* dialog = new ContentDialog();
     dialog->setCloseButtonText("Dismiss");
@@ -107,6 +190,101 @@ TEST_F(ControlsTest, FlyoutReportsEveryClose) {
     flyout.hideFlyout();
     EXPECT_FALSE(flyout.isOpen());
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ControlsTest, AFlyoutOpensInsideItsWindowForScreenReadersAndClosesOnATapElsewhereOrEscape) {
+    QWidget window;
+    window.resize(390, 300);
+    auto* other = new QPushButton("Other", &window);
+    other->setGeometry(0, 0, 100, 48);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
+    // An anchor in the corner: the flyout cannot go below it or centred on it.
+    auto* anchor = new QPushButton("Database integrity: ok", &window);
+    anchor->setGeometry(330, 270, 60, 30);
+    window.show();
+    QPointer<Flyout> flyout = new Flyout(anchor);
+    auto* text = new QLabel("Database integrity: integrity check found 3 problems in the records file");
+    text->setWordWrap(true);
+    flyout->setContent(text);
+    flyout->setAccessibleName("Database integrity");
+    int closes = 0;
+    QObject::connect(flyout, &Flyout::closed, [&closes] { ++closes; });
+
+    flyout->showAt(anchor);
+    ASSERT_TRUE(flyout->isOpen());
+    EXPECT_EQ(flyout->window(), &window) << "drawn inside the window, not as a window of its own";
+    EXPECT_TRUE(window.rect().contains(flyout->geometry())) << flyout->geometry().x() << "," << flyout->geometry().y();
+    std::vector<std::pair<QAccessible::Role, QString>> nodes;
+    accessibleNodes(QAccessible::queryAccessibleInterface(&window), nodes);
+    const auto named = [&nodes](const QString& name) {
+        return std::any_of(nodes.begin(), nodes.end(), [&name](const auto& node) { return node.second == name; });
+    };
+    EXPECT_TRUE(named("Database integrity"));
+    EXPECT_TRUE(named(text->text()));
+
+    // A tap elsewhere closes it and goes no further.
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(flyout->isOpen());
+    EXPECT_EQ(otherClicks, 0);
+    flyout->showAt(anchor);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(flyout->isOpen());
+    EXPECT_EQ(closes, 2);
+
+    // It goes with the control it was made for.
+    delete anchor;
+    ASSERT_TRUE(test::waitUntil([&flyout] { return flyout == nullptr; }));
+}
+
+TEST_F(ControlsTest, OnOffControlsAreWholeTargetsThatScreenReadersCanFlip) {
+    ToggleSwitch brush("Larger Brush");
+    TouchCheckBox transformers("Transformer(s)");
+    transformers.setAccessibleName("Transformer(s)");
+    for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{&brush, &transformers}) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        control->resize(300, 48);
+        control->show();
+        EXPECT_GE(std::max(control->minimumSize().height(), control->minimumSizeHint().height()), kTouchMinimum);
+        // A tap at the far end, away from the box and its text.
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(295, 44));
+        EXPECT_TRUE(control->isChecked());
+
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::CheckBox);
+        EXPECT_EQ(face->text(QAccessible::Name), control->accessibleName());
+        EXPECT_EQ(face->rect(), QRect(control->mapToGlobal(QPoint()), control->size())) << "all of it";
+        EXPECT_TRUE(face->state().checked);
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        bool clicked = false;
+        QObject::connect(control, &QAbstractButton::clicked, [&clicked] { clicked = true; });
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_FALSE(control->isChecked());
+        EXPECT_TRUE(clicked) << "as a tap does";
+        EXPECT_FALSE(face->state().checked);
+    }
+}
+
+TEST_F(ControlsTest, ADropDownButtonCarriesItsValueAsItsOwn) {
+    WrappingButton methods("Sound");
+    methods.setAccessibleName("Inspection method");
+    methods.setMenu(new QMenu(&methods));
+    methods.show();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&methods);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ComboBox);
+    EXPECT_EQ(face->text(QAccessible::Name), "Inspection method");
+    EXPECT_EQ(face->text(QAccessible::Value), "Sound");
+    EXPECT_EQ(face->childCount(), 0) << "no label inside it of its own";
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_NE(text, nullptr);
+    methods.setCaption("Sound & Bore");
+    EXPECT_EQ(face->text(QAccessible::Value), "Sound & Bore");
+    EXPECT_EQ(text->text(0, text->characterCount()), "Sound & Bore");
+    EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 TEST_F(ControlsTest, ToggleSwitchAndDropDownItemsReportTheirState) {

@@ -308,29 +308,75 @@ TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
     context.keyboardDismissIcon = asset("keyboard-dismiss.svg");
     QPointer<QWidget> dialogKeyboard;
     throughGate(dialog, showing, context, [&](ContentDialog& d) {
+        struct Closing {
+            ContentDialog& dialog;
+            ~Closing() { dialog.hide(); }
+        } closing{d};
         EXPECT_FALSE(windowKeyboard.isShown());
-        QWidget* host = d.content();
-        ASSERT_NE(host, content);
-        EXPECT_EQ(host->height(), 460);
-        auto* scroller = host->findChild<QScrollArea*>();
-        ASSERT_NE(scroller, nullptr);
+        auto* scroller = qobject_cast<QScrollArea*>(d.content());
+        ASSERT_NE(scroller, nullptr) << "the content scrolls";
         EXPECT_EQ(scroller->widget(), content);
         EXPECT_EQ(scroller->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        dialogKeyboard = findByAccessibleName<QFrame>(host, "On-screen keyboard");
+        dialogKeyboard = d.keyboardArea();
         ASSERT_NE(dialogKeyboard, nullptr);
+        EXPECT_EQ(dialogKeyboard->accessibleName(), "On-screen keyboard");
         EXPECT_TRUE(dialogKeyboard->isHidden());
         // Tapping the box brings the dialog's keyboard, which types into it.
         QTest::mouseClick(name, Qt::LeftButton);
         EXPECT_FALSE(dialogKeyboard->isHidden());
-        EXPECT_GT(dialogKeyboard->mapTo(host, QPoint()).y(), scroller->mapTo(host, QPoint()).y());
+        QCoreApplication::processEvents();
+        // Scroller and keyboard share the content height of a dialog with a keyboard.
+        EXPECT_EQ(scroller->height() + dialogKeyboard->height(), 460);
+        EXPECT_GE(dialogKeyboard->mapTo(&d, QPoint()).y(), scroller->mapTo(&d, QPoint()).y() + scroller->height());
+        EXPECT_EQ(dialogKeyboard->width(), d.width()) << "edge to edge";
         QTest::mouseClick(findByAccessibleName<QPushButton>(dialogKeyboard, "Q"), Qt::LeftButton);
         EXPECT_EQ(name->text(), "Q");
-        d.hide();
     });
     EXPECT_EQ(dialogKeyboard, nullptr) << "the dialog's keyboard goes with the call";
     EXPECT_FALSE(windowKeyboard.isShown()) << "not brought back";
-    EXPECT_EQ(qobject_cast<QScrollArea*>(dialog.content()->findChild<QScrollArea*>())->widget(), content)
-        << "the rebuilt content stays rebuilt";
+    EXPECT_EQ(qobject_cast<QScrollArea*>(dialog.content())->widget(), content) << "the rebuilt content stays rebuilt";
+}
+
+TEST_F(DialogsTest, ADialogLiesInsideItsWindowWrappingItsText) {
+    QWidget window;
+    window.setGeometry(60, 50, 390, 844);
+    window.show();
+    const QString sentence = QStringLiteral(
+        "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
+        "will be copied. ");
+    struct Case {
+        const char* name;
+        QString title;
+        QString message;
+    };
+    for (const Case& c : {Case{"a question wider than the window", "Overwrite pole identification and characteristics?",
+                               sentence + sentence},
+                          Case{"a short note", "Copy previous", "No previous record exists."},
+                          Case{"a long list", "Required fields and validation", sentence.repeated(8)}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ContentDialog> dialog(makeMessageDialog(&window, c.title, c.message, false));
+        bool showing = false;
+        throughGate(*dialog, showing, {}, [&](ContentDialog& d) {
+            struct Closing {
+                ContentDialog& dialog;
+                ~Closing() { dialog.hide(); }
+            } closing{d};
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.geometry().contains(d.frameGeometry()))
+                << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << d.frameGeometry().width() << "x"
+                << d.frameGeometry().height();
+            for (QLabel* label : d.findChildren<QLabel*>()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "wrapped, not cut";
+            }
+            // Content that grows while shown keeps the dialog inside.
+            QLabel* text = d.findChildren<QLabel*>().back();
+            text->setText(text->text() + text->text());
+            ASSERT_TRUE(test::waitUntil([&] {
+                return window.geometry().contains(d.frameGeometry()) &&
+                       text->height() >= text->heightForWidth(text->width());
+            }));
+        });
+    }
 }
 
 TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {

@@ -1,6 +1,7 @@
 #include "Ui/DrawingCanvas.h"
 #include "UiTestApplication.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPointingDevice>
 #include <QTest>
@@ -75,6 +76,14 @@ TEST_F(DrawingCanvasTest, ASecondFingerIsIgnoredWhileTheFirstDraws) {
     QTest::touchEvent(&canvas, screen).release(0, QPoint(540, 500));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "35|500,500 520,500 540,500 ;");
+}
+
+TEST_F(DrawingCanvasTest, ScreenReadersKnowItAsACanvas) {
+    Drawing canvas(model);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Canvas);
+    EXPECT_EQ(face->text(QAccessible::Name), "Decay diagram");
 }
 
 TEST_F(DrawingCanvasTest, TheModelOutlivesItsWidget) {

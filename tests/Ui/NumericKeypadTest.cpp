@@ -8,8 +8,11 @@
 #include "UiTestApplication.h"
 #include "support/Wait.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -293,6 +296,54 @@ TEST_F(KeypadTest, ReportsAKeypadThatCannotBeShown) {
     EXPECT_FALSE(result.has_value());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Numeric keypad unavailable: No window to show it in.");
+}
+
+TEST_F(KeypadTest, TheWarningIsPartOfTheDialogAndEveryCaptionFits) {
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(applicationStyleSheet());  // the buttons' padding, as in the program
+    QWidget window;
+    window.setGeometry(40, 40, 390, 844);
+    window.show();
+    ContentDialog dialog(&window);
+    dialog.setTitle("Vintage");
+    auto keypad = buildNumericKeypad(&dialog, NumericEntry{"vintage", "18", {}}, "vintage", nullptr);
+    dialog.show();
+    QCoreApplication::processEvents();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_GE(button->width() - 2 * 12 - 2, caption) << "clipped: " << button->text().toStdString();
+    }
+    EXPECT_TRUE(window.geometry().contains(dialog.frameGeometry()));
+
+    press(&dialog, {"7", "0"});
+    ASSERT_TRUE(keypad->warning->isOpen());
+    EXPECT_TRUE(dialog.rect().contains(keypad->warning->geometry())) << "inside the keypad";
+    // Screen readers find the warning, its text and its Dismiss among the keypad's parts.
+    QAccessibleInterface* dismiss = nullptr;
+    bool warning = false;
+    bool text = false;
+    std::vector<QAccessibleInterface*> open{QAccessible::queryAccessibleInterface(&dialog)};
+    while (!open.empty()) {
+        QAccessibleInterface* node = open.back();
+        open.pop_back();
+        for (int i = 0; node != nullptr && i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child == nullptr) continue;
+            const QString name = child->text(QAccessible::Name);
+            warning = warning || (name == "Value out of range" && child->role() != QAccessible::StaticText);
+            text = text || (name == "Value out of range" && child->role() == QAccessible::StaticText);
+            if (name == "Dismiss" && child->role() == QAccessible::Button) dismiss = child;
+            open.push_back(child);
+        }
+    }
+    EXPECT_TRUE(warning);
+    EXPECT_TRUE(text);
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::waitUntil([&keypad] { return !keypad->warning->isOpen(); }));
+    EXPECT_EQ(display(&dialog), "");
+    qApp->setStyleSheet(sheet);
 }
 
 TEST_F(KeypadTest, Screenshot) {

@@ -1,4 +1,5 @@
 #include "Weather/WeatherCache.h"
+#include "support/FailingWriter.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -146,6 +147,29 @@ TEST(WeatherCache, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(filesIn(blocked), std::vector<std::string>{kWeatherCacheFileName});
     EXPECT_TRUE(fs::is_directory(blocked / kWeatherCacheFileName / "inside"));
+}
+
+TEST(WeatherCache, AFullOrFailingDiskKeepsTheCachedObservationAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const fs::path cache = dir / kWeatherCacheFileName;
+    WeatherObservation next = observation();
+    next.condition = "Fog";
+    const pole::test::WriteCount count =
+        pole::test::countWrites([&] { writeWeatherCache(dir / "measure.cache", next); });
+    fs::remove(dir / "measure.cache");
+    for (const pole::test::DiskFailure& failure : pole::test::diskFailures(count)) {
+        SCOPED_TRACE(testing::PrintToString(failure));
+        writeWeatherCache(cache, observation());
+        const std::string before = readFile(cache);
+        {
+            const auto disk = failure.writer();
+            EXPECT_EQ(messageOf([&] { writeWeatherCache(cache, next); }),
+                      failure.flush ? "Cannot flush output file." : "Could not cache NWS observation");
+        }
+        // Only a failed flush of the folder, after the move, leaves the new one.
+        EXPECT_EQ(readFile(cache) == before, !failure.lastFlush);
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{kWeatherCacheFileName});
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/FailingWriter.h"
 
+#include "support/SmallDisk.h"
+
 #include <algorithm>
 
 namespace pole::test {
@@ -29,7 +31,20 @@ ssize_t FailingWriter::write(const std::filesystem::path&, std::size_t size,
     return n;
 }
 
+void FailingWriter::failFlushesAfter(std::size_t count, int error) {
+    std::lock_guard lock(mutex_);
+    flushesAllowed_ = flushesAsked_ + count;
+    flushError_ = error;
+}
+
 int FailingWriter::flush(const std::filesystem::path& target, FlushTarget kind, CallRef<int()> sync) noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (flushesAsked_++ >= flushesAllowed_) {
+            errno = flushError_;
+            return -1;
+        }
+    }
     const int rc = sync();
     if (rc == 0) {
         std::lock_guard lock(mutex_);
@@ -82,6 +97,36 @@ std::vector<std::filesystem::path> FailingWriter::flushed(FlushTarget kind) cons
 
 void PrintTo(const FailingWriter::Flush& flush, std::ostream* out) {
     *out << (flush.kind == FlushTarget::File ? "file " : "folder ") << flush.target;
+}
+
+WriteCount countWrites(const std::function<void()>& operation) {
+    FailingWriter counter;
+    operation();
+    return {counter.written(), counter.flushes().size()};
+}
+
+std::unique_ptr<FailingWriter> DiskFailure::writer() const {
+    auto disk = std::make_unique<FailingWriter>(capacity, error);
+    if (flush) disk->failFlushesAfter(*flush);
+    return disk;
+}
+
+void PrintTo(const DiskFailure& failure, std::ostream* out) {
+    if (failure.flush) {
+        *out << "flush " << *failure.flush + 1 << (failure.lastFlush ? " (the last)" : "") << " fails";
+    } else {
+        *out << (failure.error == ENOSPC ? "disk full" : "disk failing") << " after " << failure.capacity << " bytes";
+    }
+}
+
+std::vector<DiskFailure> diskFailures(const WriteCount& count, std::size_t spread) {
+    std::vector<DiskFailure> failures;
+    for (const std::size_t capacity : failurePoints(count.bytes, spread)) failures.push_back({capacity, ENOSPC});
+    failures.push_back({count.bytes / 2, EIO});
+    for (std::size_t k = 0; k < count.flushes; ++k) {
+        failures.push_back({FailingWriter::kUnlimited, EIO, k, k + 1 == count.flushes});
+    }
+    return failures;
 }
 
 }  // namespace pole::test

@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -28,6 +31,10 @@ public:
     };
 
     explicit FailingWriter(std::size_t capacity = kUnlimited, int error = ENOSPC);
+    // From then on the flushes after the first `count` fail with `error`
+    // (EIO: the disk could not keep what it was given) without reaching the
+    // system; the failed ones are not kept among the flushes.
+    void failFlushesAfter(std::size_t count, int error = EIO);
     ~FailingWriter() override;
     FailingWriter(const FailingWriter&) = delete;
     FailingWriter& operator=(const FailingWriter&) = delete;
@@ -54,9 +61,37 @@ private:
     std::size_t refused_ = 0;
     int removalError_ = 0;
     std::vector<Flush> flushes_;
+    std::size_t flushesAllowed_ = kUnlimited;
+    std::size_t flushesAsked_ = 0;
+    int flushError_ = EIO;
     FileWriter* previous_;
 };
 
 void PrintTo(const FailingWriter::Flush& flush, std::ostream* out);
+
+// What one run of an operation sends through the program's writer.
+struct WriteCount {
+    std::size_t bytes = 0;
+    std::size_t flushes = 0;
+};
+WriteCount countWrites(const std::function<void()>& operation);
+
+// One way for the disk to let an operation down: full (ENOSPC) or failing
+// (EIO) after `capacity` bytes, or failing at flush number `flush` (from 0).
+struct DiskFailure {
+    std::size_t capacity = FailingWriter::kUnlimited;
+    int error = ENOSPC;
+    std::optional<std::size_t> flush;
+    bool lastFlush = false;  // the operation's last flush: its folder's, after the move
+
+    // The writer that fails so, in place for its scope.
+    std::unique_ptr<FailingWriter> writer() const;
+};
+void PrintTo(const DiskFailure& failure, std::ostream* out);
+
+// The failures worth trying for an operation that writes as counted: the
+// disk full at the points failurePoints gives (with `spread`), failing
+// halfway, and each flush failing in turn.
+std::vector<DiskFailure> diskFailures(const WriteCount& count, std::size_t spread = 3);
 
 }  // namespace pole::test

@@ -172,6 +172,13 @@ void ScreenFixture::makePassingCurrentRecord() {
     EXPECT_TRUE(context.saveInspection());
 }
 
+void ScreenFixture::useCustomFieldLayout(const std::string& layout) {
+    const fs::path configuration = data.path() / "configuration";
+    fs::create_directories(configuration / "test-set");
+    writeFile(configuration / "active.txt", "test-set\n");
+    writeFile(configuration / "test-set" / "extension-fields.tsv", layout);
+}
+
 std::string ScreenFixture::status() const { return context.frame->statusText->text().toStdString(); }
 
 bool ScreenFixture::screenshot(const std::string& name) {

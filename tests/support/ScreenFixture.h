@@ -39,6 +39,9 @@ public:
     // (test::passingRecord), with an effective circumference and decays that
     // agree with its original one.
     void makePassingCurrentRecord();
+    // Makes a configuration set of the test's own the active one, with that
+    // custom field layout (the text of an extension-fields.tsv).
+    void useCustomFieldLayout(const std::string& layout);
     // A connection of the test's own to the database file.
     RawConnection raw() const { return RawConnection(databaseFile()); }
 

@@ -1,0 +1,39 @@
+#include "Screens/SyncState.h"
+
+#include "Configuration/SyncIni.h"
+#include "Platform/AppFolders.h"
+#include "Screens/ScreenContext.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace pole::screens {
+
+bool isSyncDisabled(const ScreenContext& context) {
+    return context.settings.Mode != "Desktop" && pole::isSyncDisabled();
+}
+
+std::optional<sync::SyncCredentials> readSyncCredentials(const ScreenContext& context) {
+    if (context.signedOut || isSyncDisabled(context)) return std::nullopt;
+    try {
+        return sync::readStoredSyncCredentials(dataDirectory());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool hasSyncCredentials(const ScreenContext& context) { return readSyncCredentials(context).has_value(); }
+
+void signOutSync(ScreenContext& context) {
+    context.signedOut = true;
+    try {
+        std::error_code ignored;
+        std::filesystem::remove(sync::syncCredentialsPath(), ignored);
+    } catch (const std::exception&) {
+        // Without a data folder there is no file to delete; the flag stands.
+    }
+    if (context.frame != nullptr) context.frame->refreshRibbon();
+}
+
+}  // namespace pole::screens
