@@ -1,6 +1,7 @@
 #include "NmeaBench.h"
 
 #include "Devices/GpsStatusDecoder.h"
+#include "Devices/NmeaFraming.h"
 #include "Devices/NmeaParser.h"
 
 #include <fmt/format.h>
@@ -108,9 +109,14 @@ std::size_t readLines(const Stream& stream) {
 }  // namespace
 
 void measureNmea(const Options& options, const Runs& runs) {
+    const std::string framingName = "NMEA step: framing into lines";
+    const std::string checksumName = "NMEA step: framing, checksum and fields";
     const std::string parserName = "NMEA framing and parsing, fix parser";
     const std::string decoderName = "NMEA framing and parsing, status decoder";
-    if (!selected(options, parserName) && !selected(options, decoderName)) return;
+    if (!selected(options, framingName) && !selected(options, checksumName) && !selected(options, parserName) &&
+        !selected(options, decoderName)) {
+        return;
+    }
     const Stream stream = makeStream(options.quick ? 5'000 : 20'000);
     const std::int64_t last = stream.pieces.back().now;
     const std::string limit = "reading the same bytes line by line, no parsing";
@@ -119,8 +125,38 @@ void measureNmea(const Options& options, const Runs& runs) {
             if (readLines(stream) != stream.sentences) throw std::runtime_error("Unexpected line count");
         });
     };
+    const auto perSentence = [&](Line* line) {
+        if (line == nullptr) return;
+        line->units = static_cast<double>(stream.sentences);
+        line->unitName = "sentences";
+    };
 
-    Line* line = measureTimed(
+    // The steps every reader of the sentences takes before it parses a
+    // field, against the same limit and without a goal: how much of the
+    // parsers' time they take. Each line goes to onLine, which tells whether
+    // it passed.
+    const auto frameStream = [&](auto&& onLine) {
+        std::string buffer;
+        std::size_t passed = 0;
+        const double seconds = secondsOf([&] {
+            for (const Stream::Piece& piece : stream.pieces) {
+                assembleNmeaLines(buffer, piece.bytes,
+                                  [&](const std::string& line) { passed += onLine(line) ? 1 : 0; });
+            }
+        });
+        if (passed != stream.sentences) throw std::runtime_error("The framing or the checksum lost lines");
+        return seconds;
+    };
+    perSentence(measureTimed(
+        options, framingName, runs.light, [&] { return frameStream([](const std::string&) { return true; }); }, limit,
+        lines));
+    std::vector<std::string_view> fields;
+    perSentence(measureTimed(
+        options, checksumName, runs.light,
+        [&] { return frameStream([&](const std::string& line) { return splitNmeaSentence(line, fields); }); }, limit,
+        lines));
+
+    perSentence(measureTimed(
         options, parserName, runs.light,
         [&] {
             NmeaParser parser(5.0);
@@ -131,13 +167,8 @@ void measureNmea(const Options& options, const Runs& runs) {
             if (!fix || fix->accuracyMethod != 2) throw std::runtime_error("The fix parser made no fix");
             return seconds;
         },
-        limit, lines, 3.0);
-    if (line != nullptr) {
-        line->units = static_cast<double>(stream.sentences);
-        line->unitName = "sentences";
-    }
-
-    line = measureTimed(
+        limit, lines, 3.0));
+    perSentence(measureTimed(
         options, decoderName, runs.light,
         [&] {
             GpsStatusDecoder decoder(5.0);
@@ -150,11 +181,7 @@ void measureNmea(const Options& options, const Runs& runs) {
             }
             return seconds;
         },
-        limit, lines, 3.0);
-    if (line != nullptr) {
-        line->units = static_cast<double>(stream.sentences);
-        line->unitName = "sentences";
-    }
+        limit, lines, 3.0));
 }
 
 }  // namespace pole::bench

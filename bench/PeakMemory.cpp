@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -46,7 +47,7 @@ double peakMemoryOf(const std::string& runner, const std::string& kind, const fs
 int runMemoryProbe(int argc, char** argv) {
     try {
         if (argc != 5)
-            throw std::runtime_error("Usage: --memory-probe backup|restore|export|report|sync DATABASE FILE");
+            throw std::runtime_error("Usage: --memory-probe backup|restore|export|report|sync|records DATABASE FILE");
         const std::string kind = argv[2];
         const fs::path database = argv[3];
         const fs::path file = argv[4];
@@ -70,6 +71,10 @@ int runMemoryProbe(int argc, char** argv) {
                                   reports::Layout::Legacy);
         } else if (kind == "sync") {
             sync::prepareSyncBackup(opened, database.parent_path());
+        } else if (kind == "records") {
+            // What the report and the exports are given: every record, loaded.
+            const std::vector<Inspection> records = opened.searchInspections("");
+            if (records.empty()) throw std::runtime_error("No records in " + database.string());
         } else {
             throw std::runtime_error("Unknown probe " + kind);
         }
@@ -86,10 +91,14 @@ void measureWorkMemory(const Options& options, const GeneratedFolder& large, con
         const char* kind;
         const char* what;
         const char* file;
+        bool goal;
     };
-    static constexpr Work kWork[] = {{"export", "GeoPackage export with pictures", "export.gpkg"},
-                                     {"report", "report PDF", "report.pdf"},
-                                     {"sync", "sync staging", ""}};
+    // The last, without a goal: the part of the others that is the records
+    // they are given.
+    static constexpr Work kWork[] = {{"export", "GeoPackage export with pictures", "export.gpkg", true},
+                                     {"report", "report PDF", "report.pdf", true},
+                                     {"sync", "sync staging", "", true},
+                                     {"records", "all records loaded", "", false}};
     const std::string runner = (executableFolder() / "orlantic_bench").string();
     const fs::path out = options.work / "memory";
     for (const Work& work : kWork) {
@@ -105,7 +114,8 @@ void measureWorkMemory(const Options& options, const GeneratedFolder& large, con
             fs::remove_all(folder->root / "sync-backup");
             fs::remove_all(folder->root / "sync-staging");
         }
-        addResult(name, peaks[0], peaks[1], fmt::format("the same at {} records", small.records), 1.2, true);
+        addResult(name, peaks[0], peaks[1], fmt::format("the same at {} records", small.records),
+                  work.goal ? std::optional(1.2) : std::nullopt, true);
     }
     fs::remove_all(out);
 }

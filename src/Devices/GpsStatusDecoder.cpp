@@ -45,7 +45,8 @@ void GpsStatusDecoder::feed(std::string_view bytes, std::int64_t now) {
 void GpsStatusDecoder::decode(const std::string& line, std::int64_t now) {
     // Framed and split once for both: the fix parser and the status below
     // read the same fields.
-    const std::vector<std::string_view> fields = splitNmeaSentence(line);
+    const std::vector<std::string_view>& fields = fields_;
+    splitNmeaSentence(line, fields_);
     parser_.parseFields(fields, now);
     if (fields.empty()) {
         ++current_.invalidSentences;

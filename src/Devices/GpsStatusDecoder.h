@@ -85,6 +85,7 @@ private:
     NmeaParser parser_;
     GpsNmeaStatus current_;
     std::string lineBuffer_;
+    std::vector<std::string_view> fields_;  // of the line being decoded, kept for its capacity
 };
 
 }  // namespace pole

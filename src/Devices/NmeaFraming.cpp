@@ -13,18 +13,24 @@ int hexValue(char c) noexcept {
 }  // namespace
 
 std::vector<std::string_view> splitNmeaSentence(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    // '$', the body, '*' and two hex digits.
-    if (line.size() < 4 || line.front() != '$' || line[line.size() - 3] != '*') return {};
-    const int high = hexValue(line[line.size() - 2]);
-    const int low = hexValue(line[line.size() - 1]);
-    if (high < 0 || low < 0) return {};
-    const std::string_view body = line.substr(1, line.size() - 4);
-
-    // One pass for the checksum and the fields; a receiver's sentences have
-    // at most a few dozen fields, so one allocation holds them.
+    // A receiver's sentences have at most a few dozen fields: one allocation holds them.
     std::vector<std::string_view> fields;
     fields.reserve(24);
+    splitNmeaSentence(line, fields);
+    return fields;
+}
+
+bool splitNmeaSentence(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    // '$', the body, '*' and two hex digits.
+    if (line.size() < 4 || line.front() != '$' || line[line.size() - 3] != '*') return false;
+    const int high = hexValue(line[line.size() - 2]);
+    const int low = hexValue(line[line.size() - 1]);
+    if (high < 0 || low < 0) return false;
+    const std::string_view body = line.substr(1, line.size() - 4);
+
+    // One pass for the checksum and the fields.
     unsigned checksum = 0;
     std::size_t begin = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -34,12 +40,16 @@ std::vector<std::string_view> splitNmeaSentence(std::string_view line) {
             fields.push_back(body.substr(begin, i - begin));
             begin = i + 1;
         } else if (c == '*') {
-            return {};  // the checksum follows the first '*'
+            fields.clear();
+            return false;  // the checksum follows the first '*'
         }
     }
-    if (checksum != static_cast<unsigned>(high * 16 + low)) return {};
+    if (checksum != static_cast<unsigned>(high * 16 + low)) {
+        fields.clear();
+        return false;
+    }
     fields.push_back(body.substr(begin));
-    return fields;
+    return true;
 }
 
 }  // namespace pole

@@ -60,4 +60,9 @@ void assembleNmeaLines(std::string& buffer, std::string_view bytes, OnLine&& onL
 // fields are kept. Empty when the line is rejected. The views point into line.
 std::vector<std::string_view> splitNmeaSentence(std::string_view line);
 
+// The same into fields, which is cleared first and keeps its capacity, so
+// that a reader splitting sentence after sentence allocates nothing. False,
+// with fields empty, when the line is rejected.
+bool splitNmeaSentence(std::string_view line, std::vector<std::string_view>& fields);
+
 }  // namespace pole

@@ -32,6 +32,18 @@ std::optional<int> gnsQuality(std::string_view modes) {
     return std::nullopt;
 }
 
+// Whether the line's address is one the parser reads: PUBX, or a talker and
+// GGA, GNS, RMC, GST or GSA. The others only tell that the bytes carry NMEA.
+bool readsSentence(std::string_view line) {
+    if (line.empty()) return false;
+    const std::size_t end = line.find_first_of(",*");
+    const std::string_view address = line.substr(1, end == std::string_view::npos ? end : end - 1);
+    if (address == "PUBX") return true;
+    if (address.size() != 5) return false;
+    const std::string_view type = address.substr(2);
+    return type == "GGA" || type == "GNS" || type == "RMC" || type == "GST" || type == "GSA";
+}
+
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> allowed) {
     for (const std::string_view a : allowed) {
         if (value == a) return true;
@@ -47,14 +59,32 @@ void NmeaParser::feed(std::string_view bytes, std::int64_t now) {
     assembleNmeaLines(lineBuffer_, bytes, [&](const std::string& line) { parseSentence(line, now); });
 }
 
-std::optional<GpsReading> NmeaParser::latestFix(std::int64_t now) const {
-    if (!fix_) return std::nullopt;
+bool NmeaParser::hasFreshFix(std::int64_t now) const noexcept {
     const std::int64_t age = now - lastFixTime_;
-    if (age < 0 || age > kFixLifetime) return std::nullopt;
+    return fix_ && age >= 0 && age <= kFixLifetime;
+}
+
+std::optional<GpsReading> NmeaParser::latestFix(std::int64_t now) const {
+    if (!hasFreshFix(now)) return std::nullopt;
     return fix_;
 }
 
-void NmeaParser::parseSentence(const std::string& line, std::int64_t now) { parseFields(splitNmeaSentence(line), now); }
+const std::string& NmeaParser::utcText(std::int64_t time) {
+    if (utcText_.empty() || time != utcTextTime_) {
+        utcText_ = formatNmeaUtc(time);
+        utcTextTime_ = time;
+    }
+    return utcText_;
+}
+
+void NmeaParser::parseSentence(const std::string& line, std::int64_t now) {
+    // Once NMEA has been seen, a sentence the parser does not read changes
+    // nothing, valid or not: it is neither checked nor split. A receiver
+    // sends more of those (satellites in view, course) than of the others.
+    if (sawSentence_ && !readsSentence(line)) return;
+    splitNmeaSentence(line, fields_);
+    parseFields(fields_, now);
+}
 
 void NmeaParser::parseFields(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields.empty()) return;
@@ -90,14 +120,14 @@ void NmeaParser::parseGst(const std::vector<std::string_view>& fields, std::int6
     const double sigma = std::hypot(*latitudeSigma, *longitudeSigma);
     if (!std::isfinite(sigma)) return;
     gstTimeField_ = fields[1];
-    gstUtcText_ = formatNmeaUtc(*time);
+    gstUtcText_ = utcText(*time);
     gstSigma_ = sigma;
     publishAccuracy();
 }
 
 void NmeaParser::parseGsa(const std::vector<std::string_view>& fields, std::int64_t now) {
     const std::optional<double> hdop = parseNmeaDouble(fields[16]);
-    if (latestFix(now) && (fields[2] == "2" || fields[2] == "3") && hdop && *hdop > 0.0) {
+    if (hasFreshFix(now) && (fields[2] == "2" || fields[2] == "3") && hdop && *hdop > 0.0) {
         pendingGsaHdop_ = hdop;
     } else {
         pendingGsaHdop_.reset();
@@ -142,19 +172,21 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
         return;
     }
 
-    GpsReading reading;
-    reading.latitude = *latitude;
-    reading.longitude = *longitude;
-    reading.utcTime = formatNmeaUtc(*time);
-    reading.positionSource = positionSource_;
-
-    const std::optional<GpsReading> stored = latestFix(now);
-    if (stored && sameTimeField(fields[timeField], fixTimeField_) && reading.utcTime == stored->utcTime &&
-        std::abs(reading.latitude - stored->latitude) < kSamePosition &&
-        std::abs(reading.longitude - stored->longitude) < kSamePosition) {
-        reading = *stored;
-        if (!reading.hdop) reading.hdop = pendingHdop;
+    // A sentence of the stored fix's epoch adds to that fix; any other
+    // starts a new one.
+    const std::string& utcTime = utcText(*time);
+    if (hasFreshFix(now) && sameTimeField(fields[timeField], fixTimeField_) && utcTime == fix_->utcTime &&
+        std::abs(*latitude - fix_->latitude) < kSamePosition &&
+        std::abs(*longitude - fix_->longitude) < kSamePosition) {
+        if (!fix_->hdop) fix_->hdop = pendingHdop;
+    } else {
+        fix_.emplace();
+        fix_->latitude = *latitude;
+        fix_->longitude = *longitude;
+        fix_->utcTime = utcTime;
+        fix_->positionSource = positionSource_;
     }
+    GpsReading& reading = *fix_;
 
     if (kind == Position::Gga || kind == Position::Gns) {
         reading.fixQuality = quality;
@@ -178,7 +210,6 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
     }
 
     fixTimeField_ = fields[timeField];
-    fix_ = std::move(reading);
     lastFixTime_ = now;
     publishAccuracy();
 }

@@ -46,8 +46,15 @@ private:
     void parseGst(const std::vector<std::string_view>& fields, std::int64_t now);
     void parseGsa(const std::vector<std::string_view>& fields, std::int64_t now);
     void parsePosition(Position kind, const std::vector<std::string_view>& fields, std::int64_t now);
+    // A fix stored 0 to 4 seconds before now.
+    bool hasFreshFix(std::int64_t now) const noexcept;
+    // formatNmeaUtc of the time, kept for the sentences of the same second.
+    const std::string& utcText(std::int64_t time);
 
     std::string lineBuffer_;
+    std::vector<std::string_view> fields_;  // of the line being read, kept for its capacity
+    std::int64_t utcTextTime_ = 0;
+    std::string utcText_;
     std::optional<GpsReading> fix_;
     std::string gstTimeField_;
     std::string gstUtcText_;

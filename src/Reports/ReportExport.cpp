@@ -17,7 +17,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -88,14 +91,21 @@ bool brandingSwitchedOn(const fs::path& brandingPath) {
 
 }  // namespace
 
-QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
-                        Layout layout, const fs::path& brandingPath) {
+void renderReportPage(QImage& bitmap, const QImage& form, const std::vector<Row>& rows, const Page& page,
+                      Result& result, Layout layout, const fs::path& brandingPath) {
     const QSize size(kPageWidthPixels, kPageHeightPixels);
+    if (bitmap.size() != size || bitmap.format() != QImage::Format_RGB888) {
+        bitmap = QImage(size, QImage::Format_RGB888);
+    }
     // The prepared form (opaque, of the page's size and format) is copied as
     // it stands: drawn, each of its eleven million pixels would go through the
     // painter's blending, which takes three times as long.
     const bool prepared = form.format() == QImage::Format_RGB888 && form.size() == size;
-    QImage bitmap = prepared ? form.copy() : QImage(size, QImage::Format_RGB888);
+    if (prepared) {
+        std::memcpy(bitmap.bits(), form.constBits(), static_cast<std::size_t>(form.sizeInBytes()));
+    } else {
+        bitmap.fill(Qt::white);
+    }
     bitmap.setDotsPerMeterX(kDotsPerMeter300Dpi);
     bitmap.setDotsPerMeterY(kDotsPerMeter300Dpi);
     QPainter painter(&bitmap);
@@ -118,6 +128,12 @@ QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const 
         }
     }
     painter.end();
+}
+
+QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
+                        Layout layout, const fs::path& brandingPath) {
+    QImage bitmap;
+    renderReportPage(bitmap, form, rows, page, result, layout, brandingPath);
     return bitmap;
 }
 
@@ -145,11 +161,27 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
         if (!stream.is_open()) throw std::runtime_error("Cannot create PDF in the selected folder.");
         PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
                          kPageHeightPixels);
-        for (const Page& page : pages) {
-            const std::vector<std::uint8_t> jpeg =
-                encodePage(renderReportPage(form, rows, page, result, layout, brandingPath));
+        // Each page is drawn on a thread of its own while the one before it
+        // is encoded and written: the encoding takes most of a page's time,
+        // and the drawing no longer adds to it. The pages are drawn one after
+        // another, in order, so that the result's counts and notes come as
+        // from one drawing thread, into two bitmaps in turn: a page is drawn
+        // into the pixels of the page two before it, which its encoding has
+        // let go by then (a page still held would be copied, never changed).
+        std::array<QImage, 2> bitmaps;
+        const auto draw = [&](std::size_t index) {
+            QImage& bitmap = bitmaps[index % bitmaps.size()];
+            renderReportPage(bitmap, form, rows, pages[index], result, layout, brandingPath);
+            return bitmap;
+        };
+        std::future<QImage> next = std::async(std::launch::async, draw, 0);
+        for (std::size_t index = 0; index < pages.size(); ++index) {
+            QImage bitmap = next.get();
+            if (index + 1 < pages.size()) next = std::async(std::launch::async, draw, index + 1);
+            const std::vector<std::uint8_t> jpeg = encodePage(bitmap);
+            bitmap = QImage();
             writer.addPage(jpeg);
-            if (progress) progress(static_cast<std::uint64_t>(&page - pages.data()) + 1, pages.size());
+            if (progress) progress(index + 1, pages.size());
         }
         writer.finish();
         if (!stream.close()) throw std::runtime_error("PDF write failed.");

@@ -20,6 +20,10 @@ namespace pole::reports {
 // the failures of the page drawing and of the branding document.
 QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
                         Layout layout, const std::filesystem::path& brandingPath);
+// The same into bitmap, whose pixels are drawn over when it is already a page
+// bitmap (and not shared), so that page after page needs no new one.
+void renderReportPage(QImage& bitmap, const QImage& form, const std::vector<Row>& rows, const Page& page,
+                      Result& result, Layout layout, const std::filesystem::path& brandingPath);
 
 // Writes the inspection report of the Completed records as a PDF of image
 // pages on the report form, through a temporary file beside the output that

@@ -95,14 +95,15 @@ std::vector<Row> buildRows(std::vector<Inspection> records, Layout layout) {
     sortReportInspections(records);
     std::vector<Row> rows;
     rows.reserve(records.size());
-    for (const Inspection& record : records) rows.push_back(makeRow(record, layout));
+    // Each record moves into its row: a report of thousands of records holds
+    // them once, not once in the list and again in the rows.
+    for (Inspection& record : records) rows.push_back(makeRow(std::move(record), layout));
     return rows;
 }
 
-Row makeRow(const Inspection& record, Layout layout) {
+Row makeRow(Inspection record, Layout layout) {
     const auto field = [&record](const char* key) { return inspectionFieldValue(record, key); };
     Row row;
-    row.inspection = record;
     row.poleNumber = record.poleNumber;
     row.location = record.header.location;
     row.vintage = field("vintage");
@@ -124,6 +125,7 @@ Row makeRow(const Inspection& record, Layout layout) {
     row.internalTreat = field("internal_treat") == "1";
     setMethodMarks(row, record, layout);
     row.remarks = row.rejectOrDanger ? field("disposition") + " " + record.notes : record.notes;
+    row.inspection = std::move(record);
     return row;
 }
 

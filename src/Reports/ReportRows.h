@@ -59,8 +59,8 @@ struct Row {
 // The reportable records in report order, one row each; may be empty.
 std::vector<Row> buildRows(std::vector<Inspection> records, Layout layout);
 
-// One row from one record.
-Row makeRow(const Inspection& record, Layout layout);
+// One row from one record, which the row keeps.
+Row makeRow(Inspection record, Layout layout);
 
 // The six method marks stored on the record in "tablet_method_marks" ("0"/"1"
 // six times, a colon, then the snapshot of methodMarksKey), when they still

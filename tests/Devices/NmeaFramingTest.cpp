@@ -89,8 +89,15 @@ TEST(NmeaFraming, SplitsChecksumValidLines) {
         {"nothing", "", {}},
         {"only line ends", "\r\n", {}},
     };
+    // Into a list that held the fields of another sentence: the same fields,
+    // nothing of the other left.
+    const std::string other = test::nmeaSentence("GPGSA,A,3,02,05,12,,,,1.6");
+    std::vector<std::string_view> reused = splitNmeaSentence(other);
+    ASSERT_EQ(reused.size(), 10u);
     for (const Case& c : cases) {
         EXPECT_EQ(splitNmeaSentence(c.line), c.fields) << c.what;
+        EXPECT_EQ(splitNmeaSentence(c.line, reused), !c.fields.empty()) << c.what;
+        EXPECT_EQ(reused, c.fields) << c.what;
     }
 }
 

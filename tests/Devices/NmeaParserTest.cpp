@@ -149,6 +149,11 @@ TEST(NmeaParser, PositionSentences) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(run(c.bodies)), c.reading) << c.what;
+        // The same after sentences the parser only takes as a sign of NMEA,
+        // as a receiver sends them in between.
+        std::vector<std::string> afterOthers{"GPGSV,1,1,00", "GPVTG,87.0,T,,M,0.5,N,0.9,K,A"};
+        afterOthers.insert(afterOthers.end(), c.bodies.begin(), c.bodies.end());
+        EXPECT_EQ(describe(run(afterOthers)), c.reading) << c.what << ", after other sentences";
     }
 }
 

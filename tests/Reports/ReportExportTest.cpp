@@ -1,8 +1,11 @@
 // The report PDF from records to file, read back by PDF tools, and its failures.
 #include "Reports/ReportExport.h"
 
+#include "Configuration/CompanyBranding.h"
 #include "Platform/AppFolders.h"
+#include "Reports/PdfWriter.h"
 #include "Reports/ReportFixture.h"
+#include "support/Command.h"
 #include "support/GuiApplication.h"
 #include "support/ImagePdf.h"
 #include "support/Messages.h"
@@ -167,6 +170,33 @@ TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
     EXPECT_EQ(folderEntries(out_.path()), (std::vector<std::string>{"report-dvec.pdf", "report-legacy.pdf"}));
 }
 
+TEST_F(ReportExport, EveryPageHoldsTheDrawingOfItsOwnRowsInOrder) {
+    // Pages are drawn ahead of their encoding, into bitmaps used in turn: a
+    // page must show its own rows on the bare form, nothing of the page drawn
+    // into the same pixels before it.
+    brandingOn();
+    const Layout layout = Layout::Legacy;
+    const fs::path pdf = out_ / "report.pdf";
+    exportReport(pdf, formOf(layout), fixtureRecords(data_ / "media"), layout);
+    const test::CommandResult extracted = test::runProgram({"pdfimages", "-j", pdf.string(), (out_ / "page").string()});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+
+    const QImage picture(QString::fromStdString(formOf(layout).string()));
+    QImage form(picture.size(), QImage::Format_RGB888);
+    form.fill(Qt::white);
+    QPainter(&form).drawImage(0, 0, picture);
+    const std::vector<Row> rows = buildRows(fixtureRecords(data_ / "media"), layout);
+    const std::vector<Page> pages = paginate(rows);
+    ASSERT_EQ(pages.size(), 4u);
+    Result scratch;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::vector<std::uint8_t> alone =
+            encodePage(renderReportPage(form, rows, pages[i], scratch, layout, loadReportBranding()));
+        const std::string written = test::readFile(out_ / fmt::format("page-{:03}.jpg", i));
+        EXPECT_TRUE(written == std::string(alone.begin(), alone.end())) << "page " << i + 1;
+    }
+}
+
 TEST_F(ReportExport, BrandingDecidesTheCompanyHeaderAndItsRule) {
     const QImage form(QString::fromStdString(formOf(Layout::Legacy).string()));
     std::vector<Row> rows{makeRow(reportRecord(1, "2024-05-01T09:00:00.000"), Layout::Legacy)};
@@ -213,6 +243,7 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
         std::vector<Inspection> records;
         std::function<void()> arrange;
         std::string message;
+        ReportProgress progress{};
     } cases[] = {
         {"only drafts", out_ / "old.pdf", form, {draft}, {}, "There are no saved inspection records to export."},
         {"form as output", form, form, one, {}, "Choose a different output filename."},
@@ -240,12 +271,19 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
              test::writeBranding(assets_.path(), {{"Enabled", "true"}, {"Name", "A"}, {"Logo", "company-logo.jpg"}});
          },
          "Company logo is unavailable."},
+        // The pages after the first are drawn while the first is written.
+        {"branding broken after the first page", out_ / "old.pdf", form, fixtureRecords(data_ / "media"),
+         [&] { brandingOn(); }, "Unsupported CompanyBranding.xml.",
+         [&](std::uint64_t done, std::uint64_t) {
+             if (done == 1) test::writeFile(assets_ / "CompanyBranding.xml", "<CompanyBranding version=\"2\"/>");
+         }},
     };
     for (const auto& c : cases) {
         test::writeFile(out_ / "old.pdf", "old report");
         fs::remove(assets_ / "CompanyBranding.xml");
         if (c.arrange) c.arrange();
-        EXPECT_EQ(test::messageOf([&] { exportReport(c.output, c.form, c.records, Layout::Legacy); }), c.message)
+        EXPECT_EQ(test::messageOf([&] { exportReport(c.output, c.form, c.records, Layout::Legacy, c.progress); }),
+                  c.message)
             << c.name;
         EXPECT_EQ(test::readFile(out_ / "old.pdf"), "old report") << c.name;
         EXPECT_EQ(folderEntries(out_.path()),

@@ -479,7 +479,11 @@ TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
     EXPECT_EQ(status(), summary);
     EXPECT_EQ(asked, std::vector<std::string>{"pdf Pole inspection report.pdf | Save inspection report"});
     EXPECT_FALSE(context.busy);
-    EXPECT_FALSE(page()->findChild<QProgressBar*>()->isVisible());
+    // The bar followed the pages to the last and is hidden again.
+    auto* bar = page()->findChild<QProgressBar*>();
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_FALSE(bar->isVisible());
     // This report's choice is not the setting.
     EXPECT_EQ(context.settings.ReportLayout, "DVEC");
     EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);
