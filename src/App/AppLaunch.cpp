@@ -57,6 +57,8 @@ void App::initializeAppData() {
 
         database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.Inspector,
                                               settings.TimeZone, true, consolidateInvoiceDesigns);
+        removeUnreferencedRestoreFolders(
+            cachedDataDirectory(), [&database](const std::string& folder) { return database->namesMediaIn(folder); });
 
         const std::filesystem::path assets = assetsDirectory();
         try {

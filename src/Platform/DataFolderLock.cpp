@@ -52,4 +52,9 @@ void DataFolderLock::share() noexcept {
     held_ = shareWithin(folder_.get(), std::chrono::seconds(2));
 }
 
+bool DataFolderLock::tryExclusive() noexcept {
+    if (held_ && !exclusive_) exclusive_ = tryLock(folder_.get(), LOCK_EX);
+    return exclusive_;
+}
+
 }  // namespace pole

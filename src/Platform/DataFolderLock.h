@@ -24,6 +24,9 @@ public:
     bool exclusive() const noexcept { return exclusive_; }
     // Turns an exclusive hold into a shared one.
     void share() noexcept;
+    // Turns a shared hold into an exclusive one when no other process holds
+    // the folder now; never waits. Tells whether the hold is exclusive.
+    bool tryExclusive() noexcept;
 
 private:
     FileDescriptor folder_;

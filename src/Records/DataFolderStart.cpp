@@ -31,6 +31,7 @@ struct StaleNames {
     std::regex configurationSet{"config-" + kGuid};
     std::regex recordFolder{"[0-9]+"};
     std::regex drawing{"drawing-[ab]-" + kGuid + "\\.bmp"};
+    std::regex restored{"restored-" + kGuid};
 };
 
 const StaleNames& staleNames() {
@@ -157,6 +158,37 @@ void tightenDataFolder(const fs::path& data) noexcept {
             tighten(data / file, false, false);
         }
     } catch (...) {
+    }
+}
+
+std::vector<std::string> removeUnreferencedRestoreFolders(
+    const fs::path& data, const std::function<bool(const std::string&)>& referenced) noexcept {
+    try {
+        const std::lock_guard lock(claimsMutex());
+        const auto claim = claims().find(fs::weakly_canonical(data));
+        if (claim == claims().end() || !claim->second.tryExclusive()) return {};
+        // Other instances are let in again however the clean-up ends.
+        struct Share {
+            DataFolderLock& hold;
+            ~Share() { hold.share(); }
+        } share{claim->second};
+        Remover remover(data);
+        const fs::path media = data / "media";
+        if (managedMediaFolder(media)) {
+            for (const auto& [entry, status] : entriesOf(media)) {
+                const std::string name = entry.filename().string();
+                if (!isRealFolder(status) || !std::regex_match(name, staleNames().restored)) continue;
+                bool named = true;
+                try {
+                    named = referenced(name);
+                } catch (...) {
+                }
+                if (!named) remover.remove(entry);
+            }
+        }
+        return remover.removed();
+    } catch (...) {
+        return {};
     }
 }
 

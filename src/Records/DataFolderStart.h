@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ void claimDataFolder(const std::filesystem::path& data) noexcept;
 // folder: another instance's work in progress has the same names. Returns the
 // entries removed, relative to the data folder.
 std::vector<std::string> removeStaleTemporaryFiles(const std::filesystem::path& data) noexcept;
+
+// Removes the "restored-{GUID}" folders of the media folder that no record
+// names (referenced() tells, by folder name): a restore killed before the
+// records were replaced leaves its folder of files behind, and one killed
+// after leaves the folder of the records it replaced. Only while this process
+// holds the data folder (claimDataFolder) and no other process does at that
+// moment, since another instance's restore in progress looks the same; a
+// folder is kept when referenced() throws. Returns the entries removed,
+// relative to the data folder. Never throws.
+std::vector<std::string> removeUnreferencedRestoreFolders(
+    const std::filesystem::path& data, const std::function<bool(const std::string&)>& referenced) noexcept;
 
 // Takes every group and other permission from the data folder, its "media",
 // "configuration" and "logs" folders, the database and its side files,

@@ -147,6 +147,9 @@ public:
     // The data folder's "media" folder, beside the database file. Stored media
     // paths are used only when they lead to a file inside it.
     std::filesystem::path mediaFolder() const;
+    // Whether any record's drawing or photograph path leads into the folder of
+    // that name directly inside the media folder.
+    bool namesMediaIn(const std::string& folderName) const;
 
     // Writes a backup file of the whole database with the bytes of every
     // drawing and photo file the records name (read only from the media

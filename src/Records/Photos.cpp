@@ -65,6 +65,16 @@ bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
     return statement.step() && statement.columnInt64(0) != 0;
 }
 
+bool Database::namesMediaIn(const std::string& folderName) const {
+    // Stored paths are absolute, so the folder is matched by its name between
+    // separators: the data folder may have been moved since they were written.
+    Statement statement(connection_,
+                        "SELECT EXISTS(SELECT 1 FROM inspections WHERE instr(drawing_path,?1)>0 OR "
+                        "instr(photo1,?1)>0 OR instr(photo2,?1)>0 OR instr(photo3,?1)>0)");
+    statement.bindText(1, "/media/" + folderName + "/");
+    return statement.step() && statement.columnInt64(0) != 0;
+}
+
 Inspection Database::updatePhotos(const Inspection& record, std::optional<std::int32_t> dropSlot) {
     if (dropSlot && !isPhotoSlot(*dropSlot)) throw std::runtime_error("Invalid photo slot.");
     exec(connection_, "SAVEPOINT pole_transaction");

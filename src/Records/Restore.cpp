@@ -34,6 +34,8 @@ namespace pole {
 
 namespace {
 
+constexpr const char* kTooMuchWork =
+    "The backup needs far more work to restore than its size explains; it may be damaged.";
 constexpr std::array<const char*, 3> kPhotoColumns{"photo1", "photo2", "photo3"};
 // Rows of the records table written per statement, so that the copy reports
 // its progress as it goes.
@@ -421,8 +423,13 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     try {
         {
             ConnectionGuard staged = createStagedFile(staging.file);
-            buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"), restored,
-                                steps);
+            // The backup passed validation, so no code of its own runs in
+            // the copy, but its statements still read a foreign file: bounded
+            // like every other query of one.
+            withinWorkLimit(staged.get(), workAllowance(sourceFile), kTooMuchWork, [&] {
+                buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
+                                    restored, steps);
+            });
         }
         // Opening brings anything the current layout adds and the backup
         // lacked; the file was written compactly, so it needs no VACUUM.

@@ -267,6 +267,9 @@ TEST_F(AppLaunchTest, TheStartClearsInterruptedWorkAndMakesTheFolderPrivate) {
     const std::string copy = "inspections-{3F2504E0-4F89-41D3-9A0C-0305E82C3301}.sqlite3";
     test::writeFile(data.path() / copy, "a copy of the records");
     test::writeFile(data.path() / (copy + "-journal"), "its journal");
+    // The files of a restore killed before the records named them.
+    const fs::path restored = data.path() / "media" / "restored-{0F0E0D0C-0B0A-4908-8706-050403020100}";
+    test::writeFile(restored / "asset-1.bin", "half-written");
     saveSettings(DeviceSettings{}, settingsFile());
     fs::permissions(data.path(), fs::perms(0755));
     fs::permissions(settingsFile(), fs::perms(0644));
@@ -274,6 +277,7 @@ TEST_F(AppLaunchTest, TheStartClearsInterruptedWorkAndMakesTheFolderPrivate) {
     launch();
     EXPECT_FALSE(fs::exists(data.path() / copy));
     EXPECT_FALSE(fs::exists(data.path() / (copy + "-journal")));
+    EXPECT_FALSE(fs::exists(restored));
     EXPECT_EQ(fs::status(data.path()).permissions(), fs::perms(0700));
     EXPECT_EQ(fs::status(settingsFile()).permissions(), fs::perms(0600));
 }

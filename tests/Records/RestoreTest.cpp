@@ -1,4 +1,6 @@
+#include "Platform/DataFolderLock.h"
 #include "Records/Backup.h"
+#include "Records/DataFolderStart.h"
 
 #include "BackupFixture.h"
 #include "support/FailingWriter.h"
@@ -369,6 +371,47 @@ TEST_F(Restore, OldMediaGoButTheBackupBeingRestoredAndLinksStay) {
     EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"keep", "link", second}));
     EXPECT_EQ(test::readFile(outside / "keep.txt"), "outside");
     EXPECT_EQ(test::sqliteShell(nested, "PRAGMA integrity_check"), "ok\n");
+}
+
+// A restore killed before the records were replaced leaves its folder of
+// files; one killed after them leaves the folder of the records replaced.
+// The next start removes both, keeps the folder the records name, and leaves
+// everything alone while another instance holds the data folder or when the
+// records cannot be asked.
+TEST_F(Restore, TheStartRemovesTheFoldersOfInterruptedRestoresThatNoRecordNames) {
+    other.db->restore(backup, other.root);
+    const std::string live = restoredFolder(other.media).filename().string();
+    const std::string digests = test::mediaDigests(other.file);
+    const std::string killed = "restored-{0F0E0D0C-0B0A-4908-8706-050403020100}";
+    const std::string replaced = "restored-{00112233-4455-4677-8899-AABBCCDDEEFF}";
+    test::writeFile(other.media / killed / "asset-1.bin", "half-written");
+    test::writeFile(other.media / replaced / "asset-7.bin", "replaced");
+    test::writeFile(other.media / "restored-notes" / "keep.txt", "not the program's name");
+    const auto names = [&](const std::string& folder) { return other.db->namesMediaIn(folder); };
+
+    // Nothing is removed from a folder this process has not claimed, or while
+    // another instance holds it.
+    EXPECT_TRUE(removeUnreferencedRestoreFolders(other.root, names).empty());
+    claimDataFolder(other.root);
+    {
+        DataFolderLock otherInstance(other.root);
+        ASSERT_TRUE(otherInstance.held());
+        EXPECT_TRUE(removeUnreferencedRestoreFolders(other.root, names).empty());
+    }
+    // Records that cannot be asked keep every folder.
+    EXPECT_TRUE(removeUnreferencedRestoreFolders(other.root, [](const std::string&) -> bool {
+                    throw std::runtime_error("database is locked");
+                }).empty());
+    EXPECT_EQ(test::folderEntries(other.media).size(), 4u);
+
+    std::vector<std::string> removed = removeUnreferencedRestoreFolders(other.root, names);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"media/" + replaced, "media/" + killed}));
+    EXPECT_EQ(test::folderEntries(other.media), (std::vector<std::string>{"restored-notes", live}));
+    EXPECT_EQ(test::mediaDigests(other.file), digests);
+    // The hold is shared again: a later instance gets in.
+    DataFolderLock later(other.root);
+    EXPECT_TRUE(later.held());
 }
 
 TEST_F(Restore, OlderLayoutsMigrateToTheCurrentOne) {

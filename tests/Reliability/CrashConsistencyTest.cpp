@@ -7,6 +7,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Platform/AppFolders.h"
 #include "Records/DataFolderStart.h"
+#include "Records/Database.h"
 
 #include "DataFolderCheck.h"
 #include "KillHarness.h"
@@ -31,6 +32,8 @@ std::vector<std::string> leftovers(const fs::path& data) {
     std::vector<std::string> problems;
     std::vector<std::string> temporary = test::temporaryFiles(data, problems);
     for (const std::string& problem : problems) ADD_FAILURE() << problem;
+    // A restore's folder that no record names is as temporary as a copy.
+    for (std::string& folder : test::unnamedRestoreFolders(data)) temporary.push_back(std::move(folder));
     return temporary;
 }
 
@@ -85,6 +88,11 @@ TEST(CrashConsistency, KillsAtRandomMomentsLoseNothingReportedAndLeaveNothingToM
     }
     // One more start: nothing temporary remains.
     claimDataFolder(data);
+    {
+        Database database(data / "inspections.sqlite3", "Ann Lee", "Eastern Standard Time", false);
+        removeUnreferencedRestoreFolders(data,
+                                         [&](const std::string& folder) { return database.namesMediaIn(folder); });
+    }
     EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << "after the last start";
     prepareDataFolders({}, {});
 

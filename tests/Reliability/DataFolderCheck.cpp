@@ -12,6 +12,7 @@
 #include "support/RawConnection.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -218,6 +219,31 @@ std::vector<std::string> temporaryFiles(const fs::path& data, std::vector<std::s
         problems.push_back("unexpected entry in the data folder: " + name);
     }
     return temporary;
+}
+
+std::vector<std::string> unnamedRestoreFolders(const fs::path& data) {
+    static const std::regex kRestored("restored-" + kGuid);
+    std::vector<std::string> paths;
+    if (fs::exists(data / "inspections.sqlite3")) {
+        const RawConnection connection(data / "inspections.sqlite3");
+        for (const SqlRow& row : connection.rows("SELECT drawing_path,photo1,photo2,photo3 FROM inspections")) {
+            for (const auto& value : row) {
+                if (value) paths.push_back(*value);
+            }
+        }
+    }
+    std::vector<std::string> unnamed;
+    if (!fs::is_directory(data / "media")) return unnamed;
+    for (const auto& entry : fs::directory_iterator(data / "media")) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, kRestored)) continue;
+        const std::string inside = "/media/" + name + "/";
+        if (std::none_of(paths.begin(), paths.end(),
+                         [&](const std::string& path) { return path.find(inside) != std::string::npos; })) {
+            unnamed.push_back("media/" + name);
+        }
+    }
+    return unnamed;
 }
 
 }  // namespace pole::test

@@ -39,4 +39,9 @@ std::vector<std::string> dataFolderProblems(const std::filesystem::path& data, c
 // data is a problem added to `problems`.
 std::vector<std::string> temporaryFiles(const std::filesystem::path& data, std::vector<std::string>& problems);
 
+// The "restored-{GUID}" folders of the media folder that no record's media
+// path names, relative to the data folder: what a restore killed before or
+// after replacing the records leaves behind.
+std::vector<std::string> unnamedRestoreFolders(const std::filesystem::path& data);
+
 }  // namespace pole::test
