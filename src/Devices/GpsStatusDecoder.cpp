@@ -3,6 +3,10 @@
 #include "Devices/NmeaFields.h"
 #include "Devices/NmeaFraming.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 namespace pole {
 namespace {
 
@@ -18,18 +22,6 @@ constexpr double kKnotsToKmh = 1.852;
 bool isRecent(std::int64_t updated, std::int64_t now) { return now - updated <= kSatelliteLifetime; }
 
 }  // namespace
-
-std::optional<int> parseBoundedInt(std::string_view field, int min, int max) {
-    const std::optional<int> value = parseNmeaInt(field);
-    if (!value || *value < min || *value > max) return std::nullopt;
-    return value;
-}
-
-std::optional<double> parseBoundedDouble(std::string_view field, double min, double max) {
-    const std::optional<double> value = parseNmeaDouble(field);
-    if (!value || *value < min || *value > max) return std::nullopt;
-    return value;
-}
 
 std::string normalizeSatelliteId(std::string_view field) {
     const std::optional<int> id = parseBoundedInt(field, 1, 999);
@@ -74,22 +66,26 @@ void GpsStatusDecoder::decodeGsv(std::string_view talker, const std::vector<std:
     if (!total || !number || *total < *number) return;
     // Four fields per satellite after the first four; one more is the signal.
     const std::string_view signal = fields.size() % 4 == 1 ? fields.back() : std::string_view();
-    std::string key = std::string(talker) + ":" + std::string(signal);
-    if (satelliteGroups_.size() >= kMaxSatelliteGroups && !satelliteGroups_.contains(key)) return;
-    SatelliteGroup& group = satelliteGroups_[std::move(key)];
-    if (*number == 1) group.satellites.clear();
-    group.updated = now;
+    auto group = std::find_if(satelliteGroups_.begin(), satelliteGroups_.end(),
+                              [&](const SatelliteGroup& g) { return g.talker == talker && g.signal == signal; });
+    if (group == satelliteGroups_.end()) {
+        if (satelliteGroups_.size() >= kMaxSatelliteGroups) return;
+        group = satelliteGroups_.insert(group, SatelliteGroup{std::string(talker), std::string(signal), {}, 0});
+    }
+    std::vector<Satellite>& satellites = group->satellites;
+    if (*number == 1) satellites.clear();
+    group->updated = now;
     for (std::size_t first = 4; first + 3 < fields.size(); first += 4) {
-        std::string prn = normalizeSatelliteId(fields[first]);
-        if (prn.empty()) continue;
-        if (group.satellites.size() >= kMaxGroupSatellites && !group.satellites.contains(prn)) continue;
-        GpsSatellite satellite{prn,
-                               std::string(talker),
-                               parseBoundedInt(fields[first + 1], 0, 90),
-                               parseBoundedInt(fields[first + 2], 0, 359),
-                               parseBoundedInt(fields[first + 3], 0, 99),
-                               false};
-        group.satellites.insert_or_assign(std::move(prn), std::move(satellite));
+        const std::optional<int> prn = parseBoundedInt(fields[first], 1, 999);
+        if (!prn) continue;
+        auto satellite =
+            std::find_if(satellites.begin(), satellites.end(), [&](const Satellite& s) { return s.prn == *prn; });
+        if (satellite == satellites.end()) {
+            if (satellites.size() >= kMaxGroupSatellites) continue;
+            satellite = satellites.insert(satellite, Satellite{});
+        }
+        *satellite = Satellite{*prn, parseBoundedInt(fields[first + 1], 0, 90),
+                               parseBoundedInt(fields[first + 2], 0, 359), parseBoundedInt(fields[first + 3], 0, 99)};
     }
 }
 
@@ -98,14 +94,17 @@ void GpsStatusDecoder::decodeGsa(std::string_view talker, const std::vector<std:
     if (const std::optional<int> fixType = parseBoundedInt(fields[2], 1, 3)) {
         current_.fixText = *fixType == 3 ? "3D" : *fixType == 2 ? "2D" : "No fix";
     }
-    std::string key = std::string(talker) + ":" + std::string(fields.size() >= 19 ? fields[18] : std::string_view());
-    if (activeGroups_.size() >= kMaxActiveGroups && !activeGroups_.contains(key)) return;
-    ActiveSatelliteSet& active = activeGroups_[std::move(key)];
-    active.prns.clear();
-    active.updated = now;
+    const std::string_view system = fields.size() >= 19 ? fields[18] : std::string_view();
+    auto active = std::find_if(activeGroups_.begin(), activeGroups_.end(),
+                               [&](const ActiveSatelliteSet& a) { return a.talker == talker && a.system == system; });
+    if (active == activeGroups_.end()) {
+        if (activeGroups_.size() >= kMaxActiveGroups) return;
+        active = activeGroups_.insert(active, ActiveSatelliteSet{std::string(talker), std::string(system), {}, 0});
+    }
+    active->prns.clear();
+    active->updated = now;
     for (std::size_t i = 3; i <= 14; ++i) {
-        std::string prn = normalizeSatelliteId(fields[i]);
-        if (!prn.empty()) active.prns.insert(std::move(prn));
+        if (const std::optional<int> prn = parseBoundedInt(fields[i], 1, 999)) active->prns.push_back(*prn);
     }
     current_.pdop = parseBoundedDouble(fields[15], 0.0, 999.0);
     current_.hdop = parseBoundedDouble(fields[16], 0.0, 999.0);
@@ -144,24 +143,34 @@ GpsNmeaStatus GpsStatusDecoder::snapshot(std::int64_t now) const {
     GpsNmeaStatus result = current_;
     result.fix = parser_.latestFix(now);
 
+    // The groups in the order of talker and signal: of one satellite reported
+    // with the same strength on several signals, the first one's is shown.
+    std::vector<const SatelliteGroup*> groups;
+    for (const SatelliteGroup& group : satelliteGroups_) {
+        if (isRecent(group.updated, now)) groups.push_back(&group);
+    }
+    std::sort(groups.begin(), groups.end(), [](const SatelliteGroup* a, const SatelliteGroup* b) {
+        return std::tie(a->talker, a->signal) < std::tie(b->talker, b->signal);
+    });
+    const auto isUsed = [&](const std::string& talker, int prn) {
+        return std::any_of(activeGroups_.begin(), activeGroups_.end(), [&](const ActiveSatelliteSet& active) {
+            return isRecent(active.updated, now) && active.talker == talker &&
+                   std::find(active.prns.begin(), active.prns.end(), prn) != active.prns.end();
+        });
+    };
+
     // One satellite reported on several signals is shown with its strongest.
     std::map<std::string, GpsSatellite> merged;
-    for (const auto& [groupKey, group] : satelliteGroups_) {
-        if (!isRecent(group.updated, now)) continue;
-        for (const auto& [prn, satellite] : group.satellites) {
-            const auto [it, added] = merged.try_emplace(satellite.talker + ":" + prn, satellite);
-            if (!added && satellite.snr.value_or(-1) > it->second.snr.value_or(-1)) it->second = satellite;
+    for (const SatelliteGroup* group : groups) {
+        for (const Satellite& s : group->satellites) {
+            GpsSatellite satellite{std::to_string(s.prn),       group->talker, s.elevation, s.azimuth, s.snr,
+                                   isUsed(group->talker, s.prn)};
+            const auto [it, added] = merged.try_emplace(satellite.talker + ":" + satellite.prn, satellite);
+            if (!added && satellite.snr.value_or(-1) > it->second.snr.value_or(-1)) it->second = std::move(satellite);
         }
     }
     for (auto& [key, satellite] : merged) {
         if (result.satellites.size() >= kMaxSnapshotSatellites) break;
-        const std::string prefix = satellite.talker + ":";
-        for (const auto& [activeKey, active] : activeGroups_) {
-            if (isRecent(active.updated, now) && activeKey.starts_with(prefix) && active.prns.contains(satellite.prn)) {
-                satellite.used = true;
-                break;
-            }
-        }
         result.satellites.push_back(std::move(satellite));
     }
     return result;

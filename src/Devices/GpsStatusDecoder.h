@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Core/GpsReading.h"
+#include "Devices/NmeaFields.h"
 #include "Devices/NmeaParser.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,18 +24,6 @@ struct GpsSatellite {
     bool operator==(const GpsSatellite&) const = default;
 };
 
-// The satellites of one GSV message series.
-struct SatelliteGroup {
-    std::map<std::string, GpsSatellite> satellites;  // by prn, at most 128
-    std::int64_t updated = 0;                        // Unix seconds of the last sentence
-};
-
-// The satellites one GSA sentence lists as used.
-struct ActiveSatelliteSet {
-    std::set<std::string> prns;
-    std::int64_t updated = 0;  // Unix seconds
-};
-
 // What the receiver reports beyond the fix.
 struct GpsNmeaStatus {
     std::optional<GpsReading> fix;  // only in a snapshot
@@ -53,9 +40,17 @@ struct GpsNmeaStatus {
 };
 
 // An optional '-' and decimal digits filling the field, within [min, max].
-std::optional<int> parseBoundedInt(std::string_view field, int min, int max);
+inline std::optional<int> parseBoundedInt(std::string_view field, int min, int max) {
+    const std::optional<int> value = parseNmeaInt(field);
+    if (!value || *value < min || *value > max) return std::nullopt;
+    return value;
+}
 // A finite decimal number filling the field, within [min, max].
-std::optional<double> parseBoundedDouble(std::string_view field, double min, double max);
+inline std::optional<double> parseBoundedDouble(std::string_view field, double min, double max) {
+    const std::optional<double> value = parseNmeaDouble(field);
+    if (!value || *value < min || *value > max) return std::nullopt;
+    return value;
+}
 // The satellite number 1 to 999 as decimal text, or "".
 std::string normalizeSatelliteId(std::string_view field);
 
@@ -80,8 +75,32 @@ private:
     void decodeRmc(const std::vector<std::string_view>& fields);
     void decodeGga(const std::vector<std::string_view>& fields);
 
-    std::map<std::string, SatelliteGroup> satelliteGroups_;   // talker ":" signal, at most 64
-    std::map<std::string, ActiveSatelliteSet> activeGroups_;  // talker ":" system, at most 32
+    // One satellite of a group, its number as read.
+    struct Satellite {
+        int prn = 0;
+        std::optional<int> elevation;
+        std::optional<int> azimuth;
+        std::optional<int> snr;
+    };
+    // The satellites of one GSV message series, by talker and signal.
+    struct SatelliteGroup {
+        std::string talker;
+        std::string signal;
+        std::vector<Satellite> satellites;  // at most 128, distinct numbers
+        std::int64_t updated = 0;           // Unix seconds of the last sentence
+    };
+    // The satellites one GSA sentence lists as used, by talker and system.
+    struct ActiveSatelliteSet {
+        std::string talker;
+        std::string system;
+        std::vector<int> prns;
+        std::int64_t updated = 0;  // Unix seconds
+    };
+
+    // Lists searched in full rather than maps of texts: a receiver has a few
+    // of each, and a sentence then costs no allocation. Both are bounded.
+    std::vector<SatelliteGroup> satelliteGroups_;   // at most 64
+    std::vector<ActiveSatelliteSet> activeGroups_;  // at most 32
     NmeaParser parser_;
     GpsNmeaStatus current_;
     std::string lineBuffer_;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -16,7 +17,8 @@ constexpr std::int64_t kOldestAge = 300;
 constexpr std::int64_t kFurthestAhead = 60;
 
 bool onlyDigitsAndPoints(std::string_view field) {
-    return field.find_first_not_of("0123456789.") == std::string_view::npos;
+    // A loop of its own: find_first_not_of searches its set once per character.
+    return std::all_of(field.begin(), field.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
@@ -32,15 +34,7 @@ std::optional<int> twoDigits(std::string_view pair) {
 
 }  // namespace
 
-std::optional<int> parseNmeaInt(std::string_view field) {
-    int value = 0;
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, value);
-    if (field.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
-
-std::optional<double> parseNmeaDouble(std::string_view field) {
+std::optional<double> parseNmeaDoubleSlowly(std::string_view field) {
     double value = 0.0;
     const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::general);
@@ -99,6 +93,22 @@ std::string formatNmeaUtc(std::int64_t unixSeconds) {
     const std::int64_t days = floorDiv(unixSeconds, kSecondsPerDay);
     const std::int64_t secondOfDay = unixSeconds - days * kSecondsPerDay;
     const CivilDate date = civilFromDays(days);
+    if (date.year >= 0 && date.year <= 9999) {
+        // Written digit by digit: a receiver's time is formatted every second.
+        std::string text = "0000-00-00T00:00:00Z";
+        const auto put = [&](std::size_t at, std::int64_t value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10) {
+                text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            }
+        };
+        put(0, date.year, 4);
+        put(5, date.month, 2);
+        put(8, date.day, 2);
+        put(11, secondOfDay / 3600, 2);
+        put(14, secondOfDay / 60 % 60, 2);
+        put(17, secondOfDay % 60, 2);
+        return text;
+    }
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day, secondOfDay / 3600,
                        secondOfDay / 60 % 60, secondOfDay % 60);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,10 +9,62 @@
 namespace pole {
 
 // An optional '-' and decimal digits filling the whole field, within int.
-std::optional<int> parseNmeaInt(std::string_view field);
+// Inline, and by hand rather than with from_chars: the status reads a dozen
+// of these in a sentence, and a call returning an optional<int> costs more
+// than the digits.
+inline std::optional<int> parseNmeaInt(std::string_view field) noexcept {
+    const char* at = field.data();
+    const char* const end = at + field.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    if (at == end) return std::nullopt;
+    constexpr std::int64_t kBeyond = std::int64_t{std::numeric_limits<int>::max()} + 1;
+    std::int64_t value = 0;
+    for (; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) return std::nullopt;
+        value = value * 10 + digit;
+        if (value > kBeyond) return std::nullopt;
+    }
+    if (negative) return static_cast<int>(-value);
+    if (value == kBeyond) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// parseNmeaDouble for any field, with from_chars.
+std::optional<double> parseNmeaDoubleSlowly(std::string_view field);
 
 // A finite decimal number, fixed or scientific, filling the whole field.
-std::optional<double> parseNmeaDouble(std::string_view field);
+inline std::optional<double> parseNmeaDouble(std::string_view field) {
+    // Receivers write plain decimals of a few digits. Up to 15 digits the
+    // digits as a whole number and the power of ten are exact doubles, and
+    // one division of the two rounds correctly: the same value from_chars
+    // gives, at a fraction of its cost. Anything else goes to from_chars.
+    const char* at = field.data();
+    const char* const end = at + field.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    if (at == end || *at == '.') return parseNmeaDoubleSlowly(field);
+    for (; at != end; ++at) {
+        if (*at >= '0' && *at <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(*at - '0');
+            ++count;
+            if (point) ++decimals;
+        } else if (*at == '.' && !point && at + 1 != end) {
+            point = true;
+        } else {
+            return parseNmeaDoubleSlowly(field);
+        }
+    }
+    if (count > 15) return parseNmeaDoubleSlowly(field);
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = static_cast<double>(digits) / kPowers[decimals];
+    return negative ? -value : value;
+}
 
 // ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere letter,
 // as signed degrees; empty for anything malformed or out of range.

@@ -11,6 +11,10 @@ namespace pole {
 // Longest candidate sentence line, the leading '$' included.
 inline constexpr std::size_t kNmeaLineLimit = 1024;
 
+// The first byte in [at, end) that is '$', a control or not ASCII; end when
+// none is. Looks at 16 bytes at a time where the processor allows it.
+const char* findNmeaLineBreak(const char* at, const char* end) noexcept;
+
 // Assembles candidate sentence lines from received bytes into buffer (empty:
 // no sentence open) and calls onLine(const std::string&) for every completed
 // one. A '$' always opens a new line; a line ends at CR or LF; a control or
@@ -25,18 +29,18 @@ void assembleNmeaLines(std::string& buffer, std::string_view bytes, OnLine&& onL
     const char* const end = at + bytes.size();
     while (at != end) {
         if (buffer.empty()) {
-            // Bytes between sentences, such as the LF after a CR.
-            at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)));
-            if (at == nullptr) return;
+            // Bytes between sentences, such as the LF after a CR: usually one
+            // or two, looked at before searching further.
+            if (*at != '$' && ++at != end && *at != '$') {
+                at = static_cast<const char*>(std::memchr(at, '$', static_cast<std::size_t>(end - at)));
+                if (at == nullptr) return;
+            }
+            if (at == end) return;
             buffer.assign(1, '$');
             ++at;
             continue;
         }
-        const char* run = at;
-        while (run != end && *run != '$' && static_cast<unsigned char>(*run) >= 0x20 &&
-               static_cast<unsigned char>(*run) <= 0x7E) {
-            ++run;
-        }
+        const char* run = findNmeaLineBreak(at, end);
         if (static_cast<std::size_t>(run - at) > kNmeaLineLimit - buffer.size()) {
             buffer.clear();
         } else {

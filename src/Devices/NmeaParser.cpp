@@ -36,8 +36,10 @@ std::optional<int> gnsQuality(std::string_view modes) {
 // GGA, GNS, RMC, GST or GSA. The others only tell that the bytes carry NMEA.
 bool readsSentence(std::string_view line) {
     if (line.empty()) return false;
-    const std::size_t end = line.find_first_of(",*");
-    const std::string_view address = line.substr(1, end == std::string_view::npos ? end : end - 1);
+    // The address ends at the first ',' or '*'; only its first six characters matter.
+    std::size_t end = 1;
+    while (end < line.size() && end <= 6 && line[end] != ',' && line[end] != '*') ++end;
+    const std::string_view address = line.substr(1, end - 1);
     if (address == "PUBX") return true;
     if (address.size() != 5) return false;
     const std::string_view type = address.substr(2);

@@ -31,9 +31,31 @@ TEST(NmeaFields, Numbers) {
     for (const auto& [field, value] : ints) EXPECT_EQ(parseNmeaInt(field), value) << field;
 
     const std::pair<const char*, std::optional<double>> doubles[] = {
-        {"1.5", 1.5},           {"-0.25", -0.25},      {"1e3", 1000.0},       {".5", 0.5},
-        {"12", 12.0},           {"", std::nullopt},    {"+1", std::nullopt},  {" 1", std::nullopt},
-        {"1.5x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt},
+        {"1.5", 1.5},
+        {"-0.25", -0.25},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"12", 12.0},
+        {"", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.5x", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+        // Rounded as the compiler rounds the same literal, on both sides of 15 digits.
+        {"4807.038", 4807.038},
+        {"0.1", 0.1},
+        {"-0.0", -0.0},
+        {"1.", 1.0},
+        {"1.2.3", std::nullopt},
+        {"-", std::nullopt},
+        {"-.5", -0.5},
+        {"007.50", 7.5},
+        {"123456789012.345", 123456789012.345},
+        {"1234567890123.4567", 1234567890123.4567},
+        {"0.000000000000001", 1e-15},
+        {"0.0000000000000001", 1e-16},
     };
     for (const auto& [field, value] : doubles) EXPECT_EQ(parseNmeaDouble(field), value) << field;
 }
