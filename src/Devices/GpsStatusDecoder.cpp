@@ -21,6 +21,15 @@ constexpr double kKnotsToKmh = 1.852;
 
 bool isRecent(std::int64_t updated, std::int64_t now) { return now - updated <= kSatelliteLifetime; }
 
+// parseBoundedInt as a plain int, missing for none: kept in a register where
+// an optional would go through memory.
+int boundedOr(std::string_view field, int min, int max, int missing) {
+    int value = 0;
+    return readNmeaInt(field, value) && value >= min && value <= max ? value : missing;
+}
+
+std::optional<int> unlessNegative(int value) { return value < 0 ? std::nullopt : std::optional<int>(value); }
+
 }  // namespace
 
 std::string normalizeSatelliteId(std::string_view field) {
@@ -76,16 +85,16 @@ void GpsStatusDecoder::decodeGsv(std::string_view talker, const std::vector<std:
     if (*number == 1) satellites.clear();
     group->updated = now;
     for (std::size_t first = 4; first + 3 < fields.size(); first += 4) {
-        const std::optional<int> prn = parseBoundedInt(fields[first], 1, 999);
-        if (!prn) continue;
+        const int prn = boundedOr(fields[first], 1, 999, 0);
+        if (prn == 0) continue;
         auto satellite =
-            std::find_if(satellites.begin(), satellites.end(), [&](const Satellite& s) { return s.prn == *prn; });
+            std::find_if(satellites.begin(), satellites.end(), [&](const Satellite& s) { return s.prn == prn; });
         if (satellite == satellites.end()) {
             if (satellites.size() >= kMaxGroupSatellites) continue;
             satellite = satellites.insert(satellite, Satellite{});
         }
-        *satellite = Satellite{*prn, parseBoundedInt(fields[first + 1], 0, 90),
-                               parseBoundedInt(fields[first + 2], 0, 359), parseBoundedInt(fields[first + 3], 0, 99)};
+        *satellite = Satellite{prn, boundedOr(fields[first + 1], 0, 90, -1), boundedOr(fields[first + 2], 0, 359, -1),
+                               boundedOr(fields[first + 3], 0, 99, -1)};
     }
 }
 
@@ -104,7 +113,7 @@ void GpsStatusDecoder::decodeGsa(std::string_view talker, const std::vector<std:
     active->prns.clear();
     active->updated = now;
     for (std::size_t i = 3; i <= 14; ++i) {
-        if (const std::optional<int> prn = parseBoundedInt(fields[i], 1, 999)) active->prns.push_back(*prn);
+        if (const int prn = boundedOr(fields[i], 1, 999, 0); prn != 0) active->prns.push_back(prn);
     }
     current_.pdop = parseBoundedDouble(fields[15], 0.0, 999.0);
     current_.hdop = parseBoundedDouble(fields[16], 0.0, 999.0);
@@ -163,8 +172,8 @@ GpsNmeaStatus GpsStatusDecoder::snapshot(std::int64_t now) const {
     std::map<std::string, GpsSatellite> merged;
     for (const SatelliteGroup* group : groups) {
         for (const Satellite& s : group->satellites) {
-            GpsSatellite satellite{std::to_string(s.prn),       group->talker, s.elevation, s.azimuth, s.snr,
-                                   isUsed(group->talker, s.prn)};
+            GpsSatellite satellite{std::to_string(s.prn),     group->talker,         unlessNegative(s.elevation),
+                                   unlessNegative(s.azimuth), unlessNegative(s.snr), isUsed(group->talker, s.prn)};
             const auto [it, added] = merged.try_emplace(satellite.talker + ":" + satellite.prn, satellite);
             if (!added && satellite.snr.value_or(-1) > it->second.snr.value_or(-1)) it->second = std::move(satellite);
         }

@@ -75,12 +75,12 @@ private:
     void decodeRmc(const std::vector<std::string_view>& fields);
     void decodeGga(const std::vector<std::string_view>& fields);
 
-    // One satellite of a group, its number as read.
+    // One satellite of a group, its number as read; -1 for a value not given.
     struct Satellite {
         int prn = 0;
-        std::optional<int> elevation;
-        std::optional<int> azimuth;
-        std::optional<int> snr;
+        int elevation = -1;
+        int azimuth = -1;
+        int snr = -1;
     };
     // The satellites of one GSV message series, by talker and signal.
     struct SatelliteGroup {

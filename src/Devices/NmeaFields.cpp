@@ -26,9 +26,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Two decimal digits.
-std::optional<int> twoDigits(std::string_view pair) {
-    if (pair.size() != 2 || pair[0] < '0' || pair[0] > '9' || pair[1] < '0' || pair[1] > '9') return std::nullopt;
+// Two decimal digits, or -1.
+int twoDigits(std::string_view pair) {
+    if (pair.size() != 2 || pair[0] < '0' || pair[0] > '9' || pair[1] < '0' || pair[1] > '9') return -1;
     return (pair[0] - '0') * 10 + (pair[1] - '0');
 }
 
@@ -49,10 +49,11 @@ std::optional<double> parseNmeaCoordinate(std::string_view value, std::string_vi
     }
     const std::string_view degreeText = value.substr(0, degreeDigits);
     if (degreeText.find('.') != std::string_view::npos) return std::nullopt;
-    const std::optional<int> degrees = parseNmeaInt(degreeText);
+    int degrees = 0;
+    const bool hasDegrees = readNmeaInt(degreeText, degrees);
     const std::optional<double> minutes = parseNmeaDouble(value.substr(degreeDigits));
-    if (!degrees || !minutes || *minutes < 0.0 || *minutes >= 60.0) return std::nullopt;
-    const double magnitude = *degrees + *minutes / 60.0;
+    if (!hasDegrees || !minutes || *minutes < 0.0 || *minutes >= 60.0) return std::nullopt;
+    const double magnitude = degrees + *minutes / 60.0;
     if (magnitude > (latitude ? 90.0 : 180.0)) return std::nullopt;
     const char h = hemisphere[0];
     if (h == (latitude ? 'N' : 'E')) return magnitude;
@@ -62,24 +63,26 @@ std::optional<double> parseNmeaCoordinate(std::string_view value, std::string_vi
 
 std::optional<std::int64_t> parseNmeaTime(std::string_view time, std::string_view date, std::int64_t now) {
     if (time.size() <= 5 || !onlyDigitsAndPoints(time)) return std::nullopt;
-    const std::optional<int> hours = parseNmeaInt(time.substr(0, 2));
-    const std::optional<int> minutes = parseNmeaInt(time.substr(2, 2));
+    int hours = 0;
+    int minutes = 0;
+    const bool hasHours = readNmeaInt(time.substr(0, 2), hours);
+    const bool hasMinutes = readNmeaInt(time.substr(2, 2), minutes);
     const std::optional<double> seconds = parseNmeaDouble(time.substr(4));
-    if (!hours || !minutes || !seconds || *hours > 23 || *minutes >= 60 || *seconds < 0.0 || *seconds >= 60.0) {
+    if (!hasHours || !hasMinutes || !seconds || hours > 23 || minutes >= 60 || *seconds < 0.0 || *seconds >= 60.0) {
         return std::nullopt;
     }
-    const std::int64_t timeOfDay = *hours * 3600 + *minutes * 60 + static_cast<std::int64_t>(*seconds);
+    const std::int64_t timeOfDay = hours * 3600 + minutes * 60 + static_cast<std::int64_t>(*seconds);
 
     std::int64_t t = 0;
     if (!date.empty()) {
         if (date.size() != 6) return std::nullopt;
-        const std::optional<int> day = twoDigits(date.substr(0, 2));
-        const std::optional<int> month = twoDigits(date.substr(2, 2));
-        const std::optional<int> yy = twoDigits(date.substr(4, 2));
-        if (!day || !month || !yy) return std::nullopt;
-        const std::int64_t year = *yy >= 80 ? 1900 + *yy : 2000 + *yy;
-        if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(year, *month)) return std::nullopt;
-        t = daysFromCivil(year, *month, *day) * kSecondsPerDay + timeOfDay;
+        const int day = twoDigits(date.substr(0, 2));
+        const int month = twoDigits(date.substr(2, 2));
+        const int yy = twoDigits(date.substr(4, 2));
+        if (day < 0 || month < 0 || yy < 0) return std::nullopt;
+        const std::int64_t year = yy >= 80 ? 1900 + yy : 2000 + yy;
+        if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+        t = daysFromCivil(year, month, day) * kSecondsPerDay + timeOfDay;
     } else {
         t = floorDiv(now, kSecondsPerDay) * kSecondsPerDay + timeOfDay;
         if (t - now > kHalfDay) t -= kSecondsPerDay;

@@ -8,27 +8,36 @@
 
 namespace pole {
 
-// An optional '-' and decimal digits filling the whole field, within int.
-// Inline, and by hand rather than with from_chars: the status reads a dozen
-// of these in a sentence, and a call returning an optional<int> costs more
-// than the digits.
-inline std::optional<int> parseNmeaInt(std::string_view field) noexcept {
+// An optional '-' and decimal digits filling the whole field, within int:
+// true with value set, or false. Inline, by hand and without an optional:
+// the status reads a dozen of these in a sentence, and an optional<int>
+// written in parts and read whole stalls the processor longer than the
+// digits take.
+inline bool readNmeaInt(std::string_view field, int& value) noexcept {
     const char* at = field.data();
     const char* const end = at + field.size();
     const bool negative = at != end && *at == '-';
     if (negative) ++at;
-    if (at == end) return std::nullopt;
+    if (at == end) return false;
     constexpr std::int64_t kBeyond = std::int64_t{std::numeric_limits<int>::max()} + 1;
-    std::int64_t value = 0;
+    std::int64_t number = 0;
     for (; at != end; ++at) {
         const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-        if (digit > 9) return std::nullopt;
-        value = value * 10 + digit;
-        if (value > kBeyond) return std::nullopt;
+        if (digit > 9) return false;
+        number = number * 10 + digit;
+        if (number > kBeyond) return false;
     }
-    if (negative) return static_cast<int>(-value);
-    if (value == kBeyond) return std::nullopt;
-    return static_cast<int>(value);
+    if (negative) number = -number;
+    if (number == kBeyond) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+// The same as an optional.
+inline std::optional<int> parseNmeaInt(std::string_view field) noexcept {
+    int value = 0;
+    if (!readNmeaInt(field, value)) return std::nullopt;
+    return value;
 }
 
 // parseNmeaDouble for any field, with from_chars.
