@@ -55,8 +55,9 @@ std::vector<Inspection> ListedInspections::load(std::span<const std::int64_t> id
     std::vector<Inspection> records;
     records.reserve(ids.size());
     for (const std::int64_t id : ids) {
-        const auto found = std::lower_bound(records_.begin(), records_.end(), id,
-                                            [](const Inspection& record, std::int64_t wanted) { return record.id < wanted; });
+        const auto found =
+            std::lower_bound(records_.begin(), records_.end(), id,
+                             [](const Inspection& record, std::int64_t wanted) { return record.id < wanted; });
         if (found == records_.end() || found->id != id) throw std::runtime_error("Inspection not found");
         records.push_back(*found);
     }

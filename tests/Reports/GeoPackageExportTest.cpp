@@ -229,6 +229,7 @@ TEST_F(GeoPackageExport, ColumnNamesAndFeatureIdColumn) {
 // given every record writes: the same features, in the same order, across
 // batch boundaries, with the same extent and style (the red dots' ids).
 TEST_F(GeoPackageExport, RecordsReadInBatchesGiveTheSameFile) {
+    records[0].fields["EDM"] = "12";  // the database keeps whole numbers only
     for (Inspection& record : records) db.savePole(record);
     for (std::size_t n = 0; n < kInspectionBatch + 40; ++n) {
         Inspection more = db.createInspection(std::nullopt);

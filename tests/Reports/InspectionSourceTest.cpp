@@ -46,12 +46,13 @@ TEST_F(InspectionSources, LoadGivesTheRecordsOfTheIdsInTheirOrder) {
     const std::vector<std::int64_t> reversed(stored.rbegin(), stored.rend());
     const std::vector<std::int64_t> spread{stored[0], stored[12]};
     const std::vector<std::int64_t> cases[] = {stored, reversed, spread, {stored[5]}, {}};
-    for (const InspectionSource* source : {static_cast<const InspectionSource*>(&database),
-                                           static_cast<const InspectionSource*>(&listed)}) {
+    for (const InspectionSource* source :
+         {static_cast<const InspectionSource*>(&database), static_cast<const InspectionSource*>(&listed)}) {
         for (const std::vector<std::int64_t>& ids : cases) {
             const std::vector<Inspection> records = source->load(ids);
             EXPECT_EQ(idsOf(records), ids);
-            for (const Inspection& record : records) EXPECT_EQ(record.poleNumber, db.loadInspection(record.id).poleNumber);
+            for (const Inspection& record : records)
+                EXPECT_EQ(record.poleNumber, db.loadInspection(record.id).poleNumber);
         }
         // A deleted record between two stored ones, and one past the end.
         for (const std::vector<std::int64_t>& missing :
