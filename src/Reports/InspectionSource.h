@@ -43,7 +43,7 @@ private:
     const Database& database_;
 };
 
-// Records already in memory, for callers that hold them anyway.
+// Records already in memory, each id once, for callers that hold them anyway.
 class ListedInspections final : public InspectionSource {
 public:
     explicit ListedInspections(std::vector<Inspection> records);
