@@ -21,10 +21,11 @@ std::vector<Inspection> DatabaseInspections::load(std::span<const std::int64_t> 
     std::vector<Inspection> records;
     records.reserve(ids.size());
     if (ids.empty()) return records;
-    // Ascending ids that lie close together come from one range read; any
-    // other list a record at a time.
+    // Ascending ids with few gaps between them come from one range read; any
+    // other list a record at a time, so that no record is read for nothing (a
+    // row with pictures takes long to read past).
     const bool ascending = std::is_sorted(ids.begin(), ids.end());
-    if (ascending && static_cast<std::uint64_t>(ids.back() - ids.front()) < 4 * ids.size()) {
+    if (ascending && static_cast<std::uint64_t>(ids.back() - ids.front()) < ids.size() + ids.size() / 8) {
         std::vector<Inspection> range = database_.inspectionsBetween(ids.front(), ids.back());
         auto next = range.begin();
         for (const std::int64_t id : ids) {

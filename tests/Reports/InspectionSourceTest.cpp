@@ -18,8 +18,8 @@ std::vector<std::int64_t> idsOf(const std::vector<Inspection>& records) {
     return ids;
 }
 
-// Twenty records, every third deleted: the range read must skip the gaps,
-// and a list in any order must come back in that order.
+// Twenty records, three deleted: a read of neighbouring ids must skip the
+// gaps, and a list in any order must come back in that order.
 class InspectionSources : public test::ExportFixture {
 protected:
     InspectionSources() {
@@ -27,7 +27,7 @@ protected:
             Inspection record = db.createInspection(std::nullopt);
             record.poleNumber = "P" + std::to_string(n);
             db.savePole(record);
-            if (n % 3 == 2) {
+            if (n == 5 || n == 13 || n == 19) {
                 db.deleteInspection(record.id, record.uuid);
             } else {
                 stored.push_back(record.id);
@@ -56,7 +56,7 @@ TEST_F(InspectionSources, LoadGivesTheRecordsOfTheIdsInTheirOrder) {
         }
         // A deleted record between two stored ones, and one past the end.
         for (const std::vector<std::int64_t>& missing :
-             {std::vector<std::int64_t>{stored[0], stored[0] + 2, stored[2]}, {stored.back() + 1}}) {
+             {std::vector<std::int64_t>{stored[4], stored[4] + 1, stored[5]}, {stored.back() + 1}}) {
             EXPECT_EQ(test::messageOf([&] { source->load(missing); }), "Inspection not found");
         }
     }
