@@ -8,6 +8,7 @@
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageExport.h"
 #include "Reports/ImageExportSource.h"
+#include "Reports/InspectionSource.h"
 
 #include <fmt/format.h>
 
@@ -260,9 +261,9 @@ void measureGeoPackage(const Options& options, const Runs& runs, const std::vect
     measureTimed(
         options, name, runs.heavy,
         [&] {
-            std::vector<Inspection> copy = records;
+            // As the application exports: the records read from the database a batch at a time.
             const double seconds =
-                secondsOf([&] { exportGeoPackage(ours, buildExportTable(std::move(copy), definition), database); });
+                secondsOf([&] { exportGeoPackage(ours, definition, DatabaseInspections(database), database); });
             fs::remove(ours);
             return seconds;
         },

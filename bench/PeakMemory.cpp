@@ -7,6 +7,7 @@
 #include "Records/Schema.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageExport.h"
+#include "Reports/InspectionSource.h"
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRows.h"
 #include "Sync/SyncBackup.h"
@@ -64,11 +65,11 @@ int runMemoryProbe(int argc, char** argv) {
             opened.restore(file, database.parent_path());
         } else if (kind == "export") {
             const ExportDefinition definition = loadExportDefinition(executableFolder() / "AccessExportFields.xml", 1);
-            exportGeoPackage(file, buildExportTable(opened.searchInspections(""), definition), opened);
+            exportGeoPackage(file, definition, DatabaseInspections(opened), opened);
         } else if (kind == "report") {
-            reports::exportReport(file, executableFolder() / "reports" / "report-background-legacy.png",
-                                  selectReportInspections(opened.searchInspections(""), false),
-                                  reports::Layout::Legacy);
+            const DatabaseInspections records(opened);
+            reports::exportReport(file, executableFolder() / "reports" / "report-background-legacy.png", records,
+                                  reports::selectReportEntries(records, false), reports::Layout::Legacy);
         } else if (kind == "sync") {
             sync::prepareSyncBackup(opened, database.parent_path());
         } else if (kind == "records") {

@@ -113,6 +113,11 @@ public:
     // Records whose pole number contains the text or whose id is the text
     // (all for ""), newest first.
     std::vector<Inspection> searchInspections(const std::string& text) const;
+    // The records with ids from first to last, in ascending id: exports read
+    // every record a batch at a time rather than all at once.
+    std::vector<Inspection> inspectionsBetween(std::int64_t first, std::int64_t last) const;
+    // The id of every record, ascending.
+    std::vector<std::int64_t> inspectionIds() const;
     std::optional<Inspection> latestDraft() const;
     // The record with the highest id below the given one, whatever its status.
     std::optional<Inspection> previousInspection(std::int64_t id) const;

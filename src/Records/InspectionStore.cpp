@@ -478,6 +478,23 @@ std::vector<Inspection> Database::searchInspections(const std::string& text) con
     return records;
 }
 
+std::vector<Inspection> Database::inspectionsBetween(std::int64_t first, std::int64_t last) const {
+    static const std::string sql = recordQuery("WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+    auto statement = statements_->lease(sql);
+    statement->bindInt64(1, first);
+    statement->bindInt64(2, last);
+    std::vector<Inspection> records;
+    while (statement->step()) records.push_back(readRecord(*statement));
+    return records;
+}
+
+std::vector<std::int64_t> Database::inspectionIds() const {
+    auto statement = statements_->lease("SELECT id FROM inspections ORDER BY id");
+    std::vector<std::int64_t> ids;
+    while (statement->step()) ids.push_back(statement->columnInt64(0));
+    return ids;
+}
+
 std::optional<Inspection> Database::latestDraft() const {
     static const std::string sql = recordQuery("WHERE status='Draft' ORDER BY id DESC LIMIT 1");
     return queryRecord(*statements_, sql);

@@ -163,6 +163,21 @@ std::string formatExportNumber(const std::optional<double>& value) {
     return std::string(buffer, result.ptr);
 }
 
+bool exportsInspection(const ExportDefinition& definition, const Inspection& record) {
+    return definition.records != "saved" || record.status == kStatusCompleted;
+}
+
+ExportRowTexts::ExportRowTexts(const ExportDefinition& definition) {
+    for (const ExportField& field : definition.fields) texts_.push_back(sourceText(field.source));
+}
+
+std::vector<std::string> ExportRowTexts::row(const Inspection& record) const {
+    std::vector<std::string> row;
+    row.reserve(texts_.size());
+    for (const SourceText& text : texts_) row.push_back(text(record));
+    return row;
+}
+
 ExportTable buildExportTable(std::vector<Inspection> records, const ExportDefinition& definition) {
     if (definition.records == "saved") keepCompletedInspections(records);
     std::stable_sort(records.begin(), records.end(),
@@ -171,17 +186,10 @@ ExportTable buildExportTable(std::vector<Inspection> records, const ExportDefini
     ExportTable table;
     table.definition = definition;
     table.records = std::move(records);
-    std::vector<SourceText> texts;
-    for (const ExportField& field : definition.fields) {
-        table.columnNames.push_back(field.name);
-        texts.push_back(sourceText(field.source));
-    }
+    for (const ExportField& field : definition.fields) table.columnNames.push_back(field.name);
+    const ExportRowTexts texts(definition);
     table.rows.reserve(table.records.size());
-    for (const Inspection& record : table.records) {
-        std::vector<std::string>& row = table.rows.emplace_back();
-        row.reserve(texts.size());
-        for (const SourceText& text : texts) row.push_back(text(record));
-    }
+    for (const Inspection& record : table.records) table.rows.push_back(texts.row(record));
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "Core/Inspection.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,21 @@ namespace pole {
 // Sources without a text (the picture columns) give the empty text. Throws
 // "Cannot format export number." only when a number does not fit its buffer.
 ExportTable buildExportTable(std::vector<Inspection> records, const ExportDefinition& definition);
+
+// Whether the definition exports the record: with records "saved" only a
+// Completed one.
+bool exportsInspection(const ExportDefinition& definition, const Inspection& record);
+
+// The row of texts of one record, as buildExportTable gives it, for exports
+// that write each row as it is built.
+class ExportRowTexts {
+public:
+    explicit ExportRowTexts(const ExportDefinition& definition);
+    std::vector<std::string> row(const Inspection& record) const;
+
+private:
+    std::vector<std::function<std::string(const Inspection&)>> texts_;
+};
 
 // Removes every record that is not Completed, keeping the order of the rest;
 // returns how many were removed.

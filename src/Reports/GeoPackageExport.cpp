@@ -7,8 +7,10 @@
 #include "Records/WriterVfs.h"
 #include "Reports/EdmInteger.h"
 #include "Reports/ExportOutput.h"
+#include "Reports/ExportTable.h"
 #include "Reports/GeoPackageStyle.h"
 #include "Reports/ImageExportSource.h"
+#include "Reports/InspectionSource.h"
 #include "Reports/TemporaryOutput.h"
 
 #include <sqlite3.h>
@@ -116,8 +118,13 @@ struct FeatureColumns {
     std::vector<std::size_t> fields;  // positions in the definition, the record_id field left out
 };
 
-FeatureColumns chooseFeatureColumns(const ExportTable& table) {
-    const std::vector<ExportField>& fields = table.definition.fields;
+// Hands each exported record with its row of texts, in feature order, to the
+// visitor, and tells the progress after each how many of how many are done.
+using FeatureVisitor = std::function<void(const Inspection&, const std::vector<std::string>&)>;
+using FeatureRows = std::function<void(const FeatureVisitor&, const Progress&)>;
+
+FeatureColumns chooseFeatureColumns(const ExportDefinition& definition) {
+    const std::vector<ExportField>& fields = definition.fields;
     std::set<std::string> used;
     std::optional<std::size_t> recordIdField;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -166,8 +173,8 @@ void createMetadataTables(sqlite3* connection, const GeoPackageSqlRunner& run) {
     }
 }
 
-void describeFeatureTable(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns) {
-    const std::string& name = table.definition.name;
+void describeFeatureTable(sqlite3* connection, const ExportDefinition& definition, const FeatureColumns& columns) {
+    const std::string& name = definition.name;
     GeoPackageStatement contents(connection,
                                  "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
                                  "VALUES(?,'features',?,?,4326)");
@@ -183,7 +190,7 @@ void describeFeatureTable(sqlite3* connection, const ExportTable& table, const F
 
     GeoPackageStatement described(connection,
                                   "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
-    for (const ExportField& field : table.definition.fields) {
+    for (const ExportField& field : definition.fields) {
         described.bindText(1, name);
         described.bindText(2, field.source);
         described.bindText(3, field.name);
@@ -191,11 +198,17 @@ void describeFeatureTable(sqlite3* connection, const ExportTable& table, const F
     }
 }
 
-// Writes one feature per record and returns the extent of their points.
-Extent insertFeatures(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns,
-                      const Database& database, const Progress& progress) {
-    const std::vector<ExportField>& fields = table.definition.fields;
-    std::string sql = "INSERT INTO " + quoteSqlIdentifier(table.definition.name) + " (" +
+// What writing the features leaves for the rest of the file.
+struct WrittenFeatures {
+    Extent extent;
+    std::vector<std::int64_t> flagged;  // REJECT and DANGER records, in feature order
+};
+
+// Writes one feature per record as the rows come.
+WrittenFeatures insertFeatures(sqlite3* connection, const ExportDefinition& definition, const FeatureRows& rows,
+                               const FeatureColumns& columns, const Database& database, const Progress& progress) {
+    const std::vector<ExportField>& fields = definition.fields;
+    std::string sql = "INSERT INTO " + quoteSqlIdentifier(definition.name) + " (" +
                       quoteSqlIdentifier(columns.featureId) + "," + quoteSqlIdentifier(columns.geometry);
     std::string values = ") VALUES(?1,?2";
     for (std::size_t n = 0; n < columns.fields.size(); ++n) {
@@ -204,40 +217,41 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const Featu
     }
     GeoPackageStatement insert(connection, sql + values + ")");
 
-    Extent extent;
-    for (std::size_t r = 0; r < table.records.size(); ++r) {
-        const Inspection& record = table.records[r];
-        const std::vector<std::string>& row = table.rows[r];
-        if (row.size() != fields.size()) fail("Invalid export row.");
-        insert.bindInt64(1, record.id);
-        if (hasMappablePosition(record)) {
-            const auto point = makeGeoPackagePoint(*record.gps);
-            insert.bindBlob(2, point.data(), point.size());
-            extent.widen(record.gps->longitude, record.gps->latitude);
-        }
-        for (std::size_t n = 0; n < columns.fields.size(); ++n) {
-            const std::size_t i = columns.fields[n];
-            const int parameter = static_cast<int>(n + 3);
-            const std::string& source = fields[i].source;
-            if (isImageExportSource(source)) {
-                // One picture at a time: it is copied into the statement and let go.
-                if (const auto image = loadImageExportSource(database, record, source)) {
-                    insert.bindBlob(parameter, image->bytes.data(), image->bytes.size());
-                }
-            } else if (row[i].empty()) {
-                // NULL, as unbound.
-            } else if (source == "EDM") {
-                insert.bindInt64(parameter,
-                                 edmInteger(row[i], std::numeric_limits<std::int64_t>::min(),
-                                            std::numeric_limits<std::int64_t>::max(), record.id, table.columnNames[i]));
-            } else {
-                insert.bindText(parameter, row[i]);
+    WrittenFeatures written;
+    Extent& extent = written.extent;
+    rows(
+        [&](const Inspection& record, const std::vector<std::string>& row) {
+            if (row.size() != fields.size()) fail("Invalid export row.");
+            insert.bindInt64(1, record.id);
+            if (hasMappablePosition(record)) {
+                const auto point = makeGeoPackagePoint(*record.gps);
+                insert.bindBlob(2, point.data(), point.size());
+                extent.widen(record.gps->longitude, record.gps->latitude);
             }
-        }
-        insert.run();
-        if (progress) progress(r + 1, table.records.size());
-    }
-    return extent;
+            for (std::size_t n = 0; n < columns.fields.size(); ++n) {
+                const std::size_t i = columns.fields[n];
+                const int parameter = static_cast<int>(n + 3);
+                const std::string& source = fields[i].source;
+                if (isImageExportSource(source)) {
+                    // One picture at a time: it is copied into the statement and let go.
+                    if (const auto image = loadImageExportSource(database, record, source)) {
+                        insert.bindBlob(parameter, image->bytes.data(), image->bytes.size());
+                    }
+                } else if (row[i].empty()) {
+                    // NULL, as unbound.
+                } else if (source == "EDM") {
+                    insert.bindInt64(parameter,
+                                     edmInteger(row[i], std::numeric_limits<std::int64_t>::min(),
+                                                std::numeric_limits<std::int64_t>::max(), record.id, fields[i].name));
+                } else {
+                    insert.bindText(parameter, row[i]);
+                }
+            }
+            insert.run();
+            if (isFlaggedInspection(record)) written.flagged.push_back(record.id);
+        },
+        progress);
+    return written;
 }
 
 void storeExtent(sqlite3* connection, const std::string& tableName, const Extent& extent) {
@@ -251,19 +265,19 @@ void storeExtent(sqlite3* connection, const std::string& tableName, const Extent
     update.run();
 }
 
-void storeStyle(sqlite3* connection, const ExportTable& table, const FeatureColumns& columns,
-                const GeoPackageSqlRunner& run) {
+void storeStyle(sqlite3* connection, const ExportDefinition& definition, const std::vector<std::int64_t>& flagged,
+                const FeatureColumns& columns, const GeoPackageSqlRunner& run) {
     run(connection, kLayerStyles);
     run(connection,
         "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles','attributes',"
         "'layer_styles','Embedded QGIS default point styling and self-contained image preview forms')");
-    const QgisStyle style = writeQgisStyle(table, columns.featureId);
+    const QgisStyle style = writeQgisStyle(definition, flagged, columns.featureId);
     GeoPackageStatement insert(
         connection,
         "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,styleQML,"
         "styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,'Black dots; REJECT and DANGER red; "
         "embedded image preview tabs','ZUNO VESK','')");
-    insert.bindText(1, table.definition.name);
+    insert.bindText(1, definition.name);
     insert.bindText(2, columns.geometry);
     insert.bindText(3, "ZUNO VESK");
     insert.bindText(4, style.qml);
@@ -387,20 +401,21 @@ std::string uniqueColumnName(std::set<std::string>& used, std::string_view candi
     return name;
 }
 
-void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
-                     const Database& database, const Progress& featuresWritten) {
-    const ExportDefinition& definition = table.definition;
+namespace {
+
+void checkDefinition(const ExportDefinition& definition) {
     if (definition.format != kAccessExport) fail("GeoPackage uses AccessExportFields.xml.");
-    if (table.rows.size() != table.records.size() || table.columnNames.size() != definition.fields.size() ||
-        table.columnNames.empty()) {
-        fail("Invalid export table.");
-    }
+    if (definition.fields.empty()) fail("Invalid export table.");
+}
+
+void writeFeatureFile(sqlite3* connection, const ExportDefinition& definition, const FeatureRows& rows,
+                      const GeoPackageSqlRunner& run, const Database& database, const Progress& featuresWritten) {
     const std::string lowerName = asciiLower(definition.name);
     if (definition.name.empty() || lowerName.starts_with("gpkg_") || lowerName.starts_with("sqlite_") ||
         lowerName == "layer_styles") {
         fail("Export table name is reserved by GeoPackage/SQLite.");
     }
-    const FeatureColumns columns = chooseFeatureColumns(table);
+    const FeatureColumns columns = chooseFeatureColumns(definition);
 
     createMetadataTables(connection, run);
     std::string create = "CREATE TABLE " + quoteSqlIdentifier(definition.name) + " (" +
@@ -410,15 +425,41 @@ void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPac
         create += "," + quoteSqlIdentifier(definition.fields[i].source) + declaredType(definition.fields[i].source);
     }
     run(connection, create + ")");
-    describeFeatureTable(connection, table, columns);
+    describeFeatureTable(connection, definition, columns);
 
-    const Extent extent = insertFeatures(connection, table, columns, database, featuresWritten);
-    if (extent.any) storeExtent(connection, definition.name, extent);
-    storeStyle(connection, table, columns, run);
+    const WrittenFeatures written = insertFeatures(connection, definition, rows, columns, database, featuresWritten);
+    if (written.extent.any) storeExtent(connection, definition.name, written.extent);
+    storeStyle(connection, definition, written.flagged, columns, run);
 }
 
-void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
-                      const Progress& progress) {
+// The rows of a table built beforehand.
+FeatureRows rowsOfTable(const ExportTable& table) {
+    return [&table](const FeatureVisitor& visit, const Progress& progress) {
+        for (std::size_t r = 0; r < table.records.size(); ++r) {
+            visit(table.records[r], table.rows[r]);
+            if (progress) progress(r + 1, table.records.size());
+        }
+    };
+}
+
+// The rows of the records the definition exports, read a batch at a time and
+// each built as its feature is written, so that only one batch is held.
+FeatureRows rowsOfSource(const ExportDefinition& definition, const InspectionSource& records) {
+    return [&definition, &records](const FeatureVisitor& visit, const Progress& progress) {
+        const std::vector<std::int64_t> ids = records.ids();
+        const ExportRowTexts texts(definition);
+        std::size_t done = 0;
+        forEachInspection(records, ids, [&](const Inspection& record) {
+            if (exportsInspection(definition, record)) visit(record, texts.row(record));
+            if (progress) progress(++done, ids.size());
+        });
+    };
+}
+
+// Builds the file in a temporary sibling and moves it over the target once
+// it is complete, checked and flushed.
+void exportThroughTemporary(const std::filesystem::path& target, const Database& database, const Progress& progress,
+                            const std::function<void(sqlite3*, const Progress&)>& write) {
     if (isSameFile(target, database.path())) fail("Choose an output other than the live inspection database.");
 
     // The features with their pictures take most of the time, the checks of
@@ -439,8 +480,7 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
               "PRAGMA application_id=1196444487", "PRAGMA user_version=10300", "BEGIN IMMEDIATE"}) {
             execGeoPackageSql(connection.get(), pragma);
         }
-        writeGeoPackage(connection.get(), table, execGeoPackageSql, database,
-                        [&steps](std::size_t done, std::size_t total) { steps.advance(done, total); });
+        write(connection.get(), [&steps](std::size_t done, std::size_t total) { steps.advance(done, total); });
         execGeoPackageSql(connection.get(), "COMMIT");
         steps.next();
         checkFinishedFile(connection.get());
@@ -449,6 +489,35 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
     steps.next();
     replaceOutputFile(temporary.path(), target);
     steps.finish();
+}
+
+}  // namespace
+
+void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
+                     const Database& database, const Progress& featuresWritten) {
+    const ExportDefinition& definition = table.definition;
+    if (definition.format != kAccessExport) fail("GeoPackage uses AccessExportFields.xml.");
+    if (table.rows.size() != table.records.size() || table.columnNames.size() != definition.fields.size() ||
+        table.columnNames.empty()) {
+        fail("Invalid export table.");
+    }
+    writeFeatureFile(connection, definition, rowsOfTable(table), run, database, featuresWritten);
+}
+
+void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
+                      const Progress& progress) {
+    exportThroughTemporary(target, database, progress, [&](sqlite3* connection, const Progress& featuresWritten) {
+        writeGeoPackage(connection, table, execGeoPackageSql, database, featuresWritten);
+    });
+}
+
+void exportGeoPackage(const std::filesystem::path& target, const ExportDefinition& definition,
+                      const InspectionSource& records, const Database& database, const Progress& progress) {
+    checkDefinition(definition);
+    exportThroughTemporary(target, database, progress, [&](sqlite3* connection, const Progress& featuresWritten) {
+        writeFeatureFile(connection, definition, rowsOfSource(definition, records), execGeoPackageSql, database,
+                         featuresWritten);
+    });
 }
 
 }  // namespace pole

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace pole {
 
 class Database;
+class InspectionSource;
 
 // Writes the table as one point layer of a GeoPackage 1.3 file: one feature
 // per record with the record id as feature id, its GPS position as a WGS 84
@@ -30,6 +31,12 @@ class Database;
 // from the callback stops the export).
 void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
                       const Progress& progress = {});
+// The same file for the records the definition exports, read from the source
+// a batch at a time and written as their rows are built: what the export
+// holds does not grow with the number of records. The progress counts the
+// records read.
+void exportGeoPackage(const std::filesystem::path& target, const ExportDefinition& definition,
+                      const InspectionSource& records, const Database& database, const Progress& progress = {});
 
 // Runs one statement of generated SQL on the GeoPackage connection.
 using GeoPackageSqlRunner = std::function<void(sqlite3*, const std::string&)>;

@@ -41,8 +41,7 @@ constexpr const char* kOtherRule = "Other poles";
 std::vector<std::int64_t> flaggedRecords(const ExportTable& table) {
     std::vector<std::int64_t> ids;
     for (const Inspection& record : table.records) {
-        const std::string& disposition = inspectionFieldValue(record, "disposition");
-        if (disposition == "REJECT" || disposition == "DANGER") ids.push_back(record.id);
+        if (isFlaggedInspection(record)) ids.push_back(record.id);
     }
     return ids;
 }
@@ -79,14 +78,14 @@ std::string sldFilter(bool dispositionColumn, const std::vector<std::int64_t>& f
     return flagged.size() == 1 ? comparisons : element("ogc:Or", {}, comparisons);
 }
 
-std::string qml(const ExportTable& table) {
-    const std::vector<ExportField>& fields = table.definition.fields;
-    const std::string rules = element(
-        "rules", {},
-        element("rule", {{"symbol", "1"},
-                         {"filter", escapeXml(qgisRuleFilter(hasDispositionField(fields), flaggedRecords(table)))},
-                         {"label", kFlaggedRule}}) +
-            element("rule", {{"symbol", "0"}, {"filter", "ELSE"}, {"label", kOtherRule}}));
+std::string qml(const ExportDefinition& definition, const std::vector<std::int64_t>& flagged) {
+    const std::vector<ExportField>& fields = definition.fields;
+    const std::string rules =
+        element("rules", {},
+                element("rule", {{"symbol", "1"},
+                                 {"filter", escapeXml(qgisRuleFilter(hasDispositionField(fields), flagged))},
+                                 {"label", kFlaggedRule}}) +
+                    element("rule", {{"symbol", "0"}, {"filter", "ELSE"}, {"label", kOtherRule}}));
     const std::string renderer =
         element("renderer-v2", {{"type", "RuleRenderer"}, {"symbollevels", "0"}},
                 rules + element("symbols", {}, qgisMarkerSymbol("0", false) + qgisMarkerSymbol("1", true)));
@@ -127,9 +126,9 @@ std::string qml(const ExportTable& table) {
                        element("editorlayout", {}, "tablayout") + form + element("layerGeometryType", {}, "0"));
 }
 
-std::string sld(const ExportTable& table, std::string_view featureIdColumn) {
-    const std::string filter =
-        sldFilter(hasDispositionField(table.definition.fields), flaggedRecords(table), featureIdColumn);
+std::string sld(const ExportDefinition& definition, const std::vector<std::int64_t>& flagged,
+                std::string_view featureIdColumn) {
+    const std::string filter = sldFilter(hasDispositionField(definition.fields), flagged, featureIdColumn);
     const std::string featureTypeStyle = element(
         "FeatureTypeStyle", {},
         element("Rule", {},
@@ -142,14 +141,24 @@ std::string sld(const ExportTable& table, std::string_view featureIdColumn) {
                     {"xmlns", "http://www.opengis.net/sld"},
                     {"xmlns:ogc", "http://www.opengis.net/ogc"}},
                    element("NamedLayer", {},
-                           element("Name", {}, escapeXml(table.definition.name)) +
+                           element("Name", {}, escapeXml(definition.name)) +
                                element("UserStyle", {}, element("Name", {}, "ZUNO VESK") + featureTypeStyle)));
 }
 
 }  // namespace
 
 QgisStyle writeQgisStyle(const ExportTable& table, std::string_view featureIdColumn) {
-    return QgisStyle{qml(table), sld(table, featureIdColumn)};
+    return writeQgisStyle(table.definition, flaggedRecords(table), featureIdColumn);
+}
+
+QgisStyle writeQgisStyle(const ExportDefinition& definition, const std::vector<std::int64_t>& flagged,
+                         std::string_view featureIdColumn) {
+    return QgisStyle{qml(definition, flagged), sld(definition, flagged, featureIdColumn)};
+}
+
+bool isFlaggedInspection(const Inspection& record) {
+    const std::string& disposition = inspectionFieldValue(record, "disposition");
+    return disposition == "REJECT" || disposition == "DANGER";
 }
 
 std::string qgisMarkerSymbol(std::string_view name, bool red) {

@@ -2,6 +2,7 @@
 
 #include "Core/Inspection.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ struct QgisStyle {
 
 // Both style texts of the table whose feature id column has the given name.
 QgisStyle writeQgisStyle(const ExportTable& table, std::string_view featureIdColumn);
+// The same from the definition and the ids of the REJECT and DANGER records,
+// in feature order.
+QgisStyle writeQgisStyle(const ExportDefinition& definition, const std::vector<std::int64_t>& flagged,
+                         std::string_view featureIdColumn);
+
+// Whether the record's disposition is "REJECT" or "DANGER": a red dot.
+bool isFlaggedInspection(const Inspection& record);
 
 // One QGIS marker symbol: a 2.4 mm circle without outline, red or black.
 std::string qgisMarkerSymbol(std::string_view name, bool red);

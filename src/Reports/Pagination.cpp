@@ -13,17 +13,9 @@ namespace {
 using PageKey = std::tuple<std::string, std::string, std::optional<std::int32_t>, std::string,
                            std::optional<std::int32_t>, std::string, std::optional<std::int32_t>, std::string>;
 
-PageKey pageKey(const Row& row) {
-    const Inspection& record = row.inspection;
-    const Header& header = record.header;
-    return {record.createdLocal.substr(0, 10),
-            header.mapNumber,
-            header.township,
-            header.township ? header.townshipDirection : std::string(),
-            header.rangeNumber,
-            header.rangeNumber ? header.rangeDirection : std::string(),
-            header.section,
-            header.side};
+PageKey pageKey(const PagePlace& place) {
+    return {place.date,        place.mapNumber,      place.township, place.townshipDirection,
+            place.rangeNumber, place.rangeDirection, place.section,  place.side};
 }
 
 struct JobGroup {
@@ -34,16 +26,36 @@ struct JobGroup {
 
 }  // namespace
 
+PagePlace pagePlace(const Inspection& record) {
+    const Header& header = record.header;
+    return {header.jobNumber,
+            record.createdLocal.substr(0, 10),
+            header.mapNumber,
+            header.township,
+            header.township ? header.townshipDirection : std::string(),
+            header.rangeNumber,
+            header.rangeNumber ? header.rangeDirection : std::string(),
+            header.section,
+            header.side};
+}
+
 std::vector<Page> paginate(const std::vector<Row>& rows) {
+    std::vector<PagePlace> places;
+    places.reserve(rows.size());
+    for (const Row& row : rows) places.push_back(pagePlace(row.inspection));
+    return paginatePlaces(places);
+}
+
+std::vector<Page> paginatePlaces(const std::vector<PagePlace>& places) {
     std::vector<JobGroup> groups;
     std::map<std::string, std::size_t> groupOfJob;
-    for (std::uint64_t index = 0; index < rows.size(); ++index) {
-        const std::string& job = rows[index].inspection.header.jobNumber;
+    for (std::uint64_t index = 0; index < places.size(); ++index) {
+        const std::string& job = places[index].jobNumber;
         const auto [found, added] = groupOfJob.try_emplace(job, groups.size());
         if (added) groups.push_back({job, {}, {}});
         JobGroup& group = groups[found->second];
 
-        const PageKey key = pageKey(rows[index]);
+        const PageKey key = pageKey(places[index]);
         const auto latest = group.latestPage.find(key);
         if (latest == group.latestPage.end() || group.pages[latest->second].rows.size() >= kRowsPerPage) {
             group.latestPage[key] = group.pages.size();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,28 @@ struct Page {
     std::uint64_t count = 0;          // pages of its job number
 };
 
+// Where a record's row goes: its job number and what a page's rows share
+// (the date, map number, township, range, section and side; a direction only
+// beside its number).
+struct PagePlace {
+    std::string jobNumber;
+    std::string date;
+    std::string mapNumber;
+    std::optional<std::int32_t> township;
+    std::string townshipDirection;
+    std::optional<std::int32_t> rangeNumber;
+    std::string rangeDirection;
+    std::optional<std::int32_t> section;
+    std::string side;
+};
+PagePlace pagePlace(const Inspection& record);
+
 // Groups the rows by job number (groups in order of first appearance) and,
 // within a job, by date, map number, township, range, section and side. A
 // place's rows continue on its own latest page until that page is full, even
 // when other places opened pages in between.
 std::vector<Page> paginate(const std::vector<Row>& rows);
+// The same for rows given by their places alone.
+std::vector<Page> paginatePlaces(const std::vector<PagePlace>& places);
 
 }  // namespace pole::reports

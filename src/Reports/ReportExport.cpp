@@ -17,10 +17,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <span>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -137,10 +139,34 @@ QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const 
     return bitmap;
 }
 
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly) {
+    const std::vector<std::int64_t> ids = records.ids();
+    std::vector<ReportEntry> entries;
+    for (std::size_t first = 0; first < ids.size(); first += kInspectionBatch) {
+        std::vector<Inspection> batch =
+            records.load(std::span(ids).subspan(first, std::min(kInspectionBatch, ids.size() - first)));
+        const auto kept = filterReportInspections(batch.begin(), batch.end(), rejectOnly);
+        for (auto record = batch.begin(); record != kept; ++record) {
+            entries.push_back({record->id, record->createdLocal, pagePlace(*record)});
+        }
+    }
+    // Report order, as sortReportInspections gives it.
+    std::sort(entries.begin(), entries.end(), [](const ReportEntry& a, const ReportEntry& b) {
+        if (a.createdLocal != b.createdLocal) return a.createdLocal < b.createdLocal;
+        return a.id < b.id;
+    });
+    return entries;
+}
+
 Result exportReport(const fs::path& output, const fs::path& reportForm, std::vector<Inspection> records, Layout layout,
                     const ReportProgress& progress) {
-    const std::vector<Row> rows = buildRows(std::move(records), layout);
-    if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
+    const ListedInspections listed(std::move(records));
+    return exportReport(output, reportForm, listed, selectReportEntries(listed, false), layout, progress);
+}
+
+Result exportReport(const fs::path& output, const fs::path& reportForm, const InspectionSource& records,
+                    const std::vector<ReportEntry>& entries, Layout layout, const ReportProgress& progress) {
+    if (entries.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (fs::weakly_canonical(reportForm) == fs::weakly_canonical(output)) {
         throw std::runtime_error("Choose a different output filename.");
     }
@@ -150,9 +176,13 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
     }
     const QImage form = loadForm(reportForm);
     const fs::path brandingPath = loadReportBranding();
-    const std::vector<Page> pages = paginate(rows);
+    std::vector<PagePlace> places;
+    places.reserve(entries.size());
+    for (const ReportEntry& entry : entries) places.push_back(entry.place);
+    const std::vector<Page> pages = paginatePlaces(places);
+    places = {};
     Result result;
-    result.records = rows.size();
+    result.records = entries.size();
     result.pages = pages.size();
 
     TemporaryFile temporary(temporaryPath(output));
@@ -170,8 +200,18 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, std::vec
         // let go by then (a page still held would be copied, never changed).
         std::array<QImage, 2> bitmaps;
         const auto draw = [&](std::size_t index) {
+            // Only the page's own records are read and turned into rows.
+            const Page& page = pages[index];
+            std::vector<std::int64_t> ids;
+            for (const std::uint64_t row : page.rows) ids.push_back(entries[row].id);
+            std::vector<Inspection> pageRecords = records.load(ids);
+            std::vector<Row> rows;
+            rows.reserve(pageRecords.size());
+            for (Inspection& record : pageRecords) rows.push_back(makeRow(std::move(record), layout));
+            Page ownRows = page;
+            for (std::size_t row = 0; row < ownRows.rows.size(); ++row) ownRows.rows[row] = row;
             QImage& bitmap = bitmaps[index % bitmaps.size()];
-            renderReportPage(bitmap, form, rows, pages[index], result, layout, brandingPath);
+            renderReportPage(bitmap, form, rows, ownRows, result, layout, brandingPath);
             return bitmap;
         };
         std::future<QImage> next = std::async(std::launch::async, draw, 0);

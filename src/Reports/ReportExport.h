@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Reports/InspectionSource.h"
 #include "Reports/Pagination.h"
 #include "Reports/ReportResult.h"
 #include "Reports/ReportRows.h"
@@ -42,5 +43,26 @@ void renderReportPage(QImage& bitmap, const QImage& form, const std::vector<Row>
 using ReportProgress = std::function<void(std::uint64_t pagesWritten, std::uint64_t pages)>;
 Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
                     std::vector<Inspection> records, Layout layout, const ReportProgress& progress = {});
+
+// What the report keeps of each record it prints: enough to order the rows
+// and lay out the pages. The rest of a record is read again when its page is
+// drawn, so that the report holds one page of records whatever their number.
+struct ReportEntry {
+    std::int64_t id = 0;
+    std::string createdLocal;
+    PagePlace place;
+};
+
+// The entries of the records that belong in the report (Completed and, with
+// rejectOnly, a disposition of "REJECT" or "DANGER") in report order, read
+// from the source a batch at a time.
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly);
+
+// The same report of the entries' records, each page's read from the source
+// while the page is drawn. Throws "Inspection not found" when one is no
+// longer there.
+Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
+                    const InspectionSource& records, const std::vector<ReportEntry>& entries, Layout layout,
+                    const ReportProgress& progress = {});
 
 }  // namespace pole::reports

@@ -8,6 +8,7 @@
 #include "Reports/ExcelWorkbook.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageExport.h"
+#include "Reports/InspectionSource.h"
 
 #include <QString>
 
@@ -87,6 +88,12 @@ void performFileOperation(FileOperationJob job, Database& database, AccessEngine
     }
     const FileOperationInfo& info = fileOperationInfo(job.operation);
     const ExportDefinition definition = loadExportDefinition(job.assets / info.definitionFile, info.definitionMode);
+    if (job.operation == FileOperation::GeoPackageExport) {
+        // Read from the database a batch at a time: the file may hold every
+        // record with its pictures.
+        exportGeoPackage(job.target, definition, DatabaseInspections(database), database, job.progress);
+        return;
+    }
     const ExportTable table = buildExportTable(std::move(job.records), definition);
     switch (job.operation) {
         case FileOperation::ExcelExport:
@@ -96,8 +103,6 @@ void performFileOperation(FileOperationJob job, Database& database, AccessEngine
             exportAccess(job.target, table, database, accessEngine, job.progress);
             break;
         case FileOperation::GeoPackageExport:
-            exportGeoPackage(job.target, table, database, job.progress);
-            break;
         case FileOperation::Backup:
         case FileOperation::Restore:
             break;

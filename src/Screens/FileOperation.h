@@ -62,7 +62,9 @@ bool isProtectedFile(const std::filesystem::path& chosen, const std::filesystem:
 inline constexpr const char* kProtectedFileRefusal = "Choose a file other than the live database or settings.xml.";
 
 // One operation's work, done on a pool thread: the operation, the chosen
-// file and, for the exports, the records as they were when the user chose.
+// file and, for the Excel and Access exports, the records as they were when
+// the user chose (the GeoPackage export reads them from the database a batch
+// at a time while nothing else may change them).
 struct FileOperationJob {
     FileOperation operation = FileOperation::Backup;
     std::filesystem::path target;

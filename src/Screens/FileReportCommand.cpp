@@ -118,7 +118,9 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
 
     fs::path output;
     fs::path reportForm;
-    std::vector<Inspection> records;
+    // Only what orders and lays out the rows is kept; each page's records are
+    // read again while it is drawn.
+    std::vector<reports::ReportEntry> entries;
     reports::Layout layout = reports::Layout::Legacy;
     const auto failed = [&context](const std::string& reason) {
         context.busy = false;
@@ -132,8 +134,9 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
         if (!choice) co_return;
         layout = choice->layout;
 
-        records = selectReportInspections(allInspections(), choice->rejectOnly);
-        if (records.empty()) {
+        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        entries = reports::selectReportEntries(DatabaseInspections(*context.database), choice->rejectOnly);
+        if (entries.empty()) {
             refusal = choice->rejectOnly ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
                                          : QStringLiteral("There are no saved inspection records to export.");
         } else {
@@ -172,9 +175,11 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
     std::optional<reports::Result> result;
     std::string error;
     try {
+        const Database* database = context.database.get();
         QCoro::Task<reports::Result> work = ui::runInBackground(
-            [output, reportForm, records = std::move(records), layout, progress = progressFromPool()]() mutable {
-                return reports::exportReport(output, reportForm, std::move(records), layout, progress);
+            [output, reportForm, database, entries = std::move(entries), layout, progress = progressFromPool()] {
+                return reports::exportReport(output, reportForm, DatabaseInspections(*database), entries, layout,
+                                             progress);
             });
         result = co_await work;
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 #include "Records/Database.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageStyle.h"
+#include "Reports/InspectionSource.h"
 
 #include "ExportFixtures.h"
 #include "Records/SqliteTestSupport.h"
@@ -222,6 +223,45 @@ TEST_F(GeoPackageExport, ColumnNamesAndFeatureIdColumn) {
     EXPECT_EQ(quoteSqlIdentifier("plain"), "\"plain\"");
     EXPECT_EQ(quoteSqlIdentifier("a\"b\"\""), "\"a\"\"b\"\"\"\"\"");
     EXPECT_EQ(quoteSqlIdentifier(""), "\"\"");
+}
+
+// The export that reads the records a batch at a time writes what the one
+// given every record writes: the same features, in the same order, across
+// batch boundaries, with the same extent and style (the red dots' ids).
+TEST_F(GeoPackageExport, RecordsReadInBatchesGiveTheSameFile) {
+    records[0].fields["EDM"] = "12";  // the database keeps whole numbers only
+    for (Inspection& record : records) db.savePole(record);
+    for (std::size_t n = 0; n < kInspectionBatch + 40; ++n) {
+        Inspection more = db.createInspection(std::nullopt);
+        more.poleNumber = "M" + std::to_string(n);
+        more.fields["disposition"] = n % 97 == 0 ? "DANGER" : "";
+        more.gps = test::fixAt(30 + static_cast<double>(n % 7), -90 - static_cast<double>(n % 5));
+        db.savePole(more);
+    }
+    // Without the disposition column the style names the flagged records.
+    const std::vector<std::pair<std::string, std::string>> fields{
+        {"pole_number", "Pole"}, {"EDM", "EDM"}, {"notes", "Notes"}, {"image_1", "Photo 1"}};
+    const ExportDefinition definition = test::accessDefinition(fields);
+    const fs::path whole = out / "whole.gpkg";
+    exportGeoPackage(whole, buildExportTable(db.searchInspections(""), definition), db);
+    std::vector<std::size_t> totals;
+    exportGeoPackage(target, definition, DatabaseInspections(db), db,
+                     [&](std::size_t, std::size_t total) { totals.push_back(total); });
+    EXPECT_FALSE(totals.empty());
+
+    const char* queries[] = {
+        "SELECT fid,hex(geom),pole_number,EDM,notes,hex(image_1) FROM Inspections ORDER BY rowid",
+        "SELECT table_name,data_type,identifier,description,min_x,min_y,max_x,max_y,srs_id FROM gpkg_contents",
+        "SELECT * FROM gpkg_data_columns",
+        "SELECT styleQML,styleSLD FROM layer_styles",
+    };
+    test::RawConnection expected(whole);
+    test::RawConnection streamed(target);
+    EXPECT_EQ(streamed.query("SELECT count(*) FROM Inspections"), std::to_string(5 + kInspectionBatch + 40));
+    EXPECT_NE(streamed.query("SELECT styleSLD FROM layer_styles").find("<ogc:Literal>" + id(records[0])),
+              std::string::npos);
+    for (const char* query : queries) EXPECT_EQ(streamed.query(query), expected.query(query)) << query;
+    EXPECT_EQ(filesInOut(), (std::set<std::string>{"poles.gpkg", "whole.gpkg"}));
 }
 
 TEST_F(GeoPackageExport, AnEmptyTableGivesTheWholeSchema) {
