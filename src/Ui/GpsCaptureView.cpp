@@ -29,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 250ms;
-constexpr int kFooterButtonHeight = 48;
 constexpr int kMaximumPlotHeight = 200;
 
 const QColor kAcquireReady{0, 103, 192};
@@ -132,7 +131,7 @@ void GpsCaptureView::initialize() {
         backButton = gpsTextButton(QStringLiteral("BACK"));
     }
     for (QPushButton* button : {acquireButton, backButton}) {
-        button->setMinimumHeight(kFooterButtonHeight);
+        button->setMinimumHeight(kTouchMinimum);
         button->setMinimumWidth(0);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

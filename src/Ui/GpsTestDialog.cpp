@@ -5,6 +5,7 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/SatelliteViews.h"
+#include "Ui/Style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,13 +29,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRefreshInterval = 500ms;
-constexpr int kButtonHeight = 44;
 
 QPushButton* diagnosticsButton(bool icons, const fs::path& folder, const char* file, const QString& caption,
                                const QString& text) {
     if (!icons) return gpsTextButton(text);
     GraphicButton* button = graphicButton(folder / file, caption, 64);
-    button->setMinimumHeight(kButtonHeight);
+    button->setMinimumHeight(kTouchMinimum);
     button->setMinimumWidth(0);
     return button;
 }
