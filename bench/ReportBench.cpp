@@ -86,12 +86,13 @@ void measureReport(const Options& options, const Runs& runs, const GeneratedFold
     std::vector<Inspection> records;
     {
         Database database(folder.database, "Jordan Ellery", "", false);
-        records = selectReportInspections(database.searchInspections(""), false);
+        records = database.searchInspections("");
     }
+    const ListedInspections listed(records);
     const reports::Layout layout = reports::Layout::Legacy;
     const fs::path formFile = executableFolder() / "reports" / "report-background-legacy.png";
-    const std::vector<reports::Row> rows = reports::buildRows(records, layout);
-    const std::vector<reports::Page> pages = reports::paginate(rows);
+    const std::vector<reports::ReportEntry> entries = reports::selectReportEntries(listed, false);
+    const std::vector<reports::Page> pages = reports::paginateEntries(entries);
     const QImage form = loadForm(formFile);
     const fs::path branding = loadReportBranding();
 
@@ -101,10 +102,11 @@ void measureReport(const Options& options, const Runs& runs, const GeneratedFold
     Line* line = measureTimed(
         options, name, runs.report,
         [&] {
-            std::vector<Inspection> copy = records;
             reports::Result result;
-            const double seconds =
-                secondsOf([&] { result = reports::exportReport(ours, formFile, std::move(copy), layout); });
+            const double seconds = secondsOf([&] {
+                result =
+                    reports::exportReport(ours, formFile, listed, reports::selectReportEntries(listed, false), layout);
+            });
             if (result.pages != pages.size()) throw std::runtime_error("The report has an unexpected page count");
             fs::remove(ours);
             return seconds;
@@ -118,7 +120,11 @@ void measureReport(const Options& options, const Runs& runs, const GeneratedFold
             reports::Result scratch;
             double seconds = 0;
             for (const reports::Page& page : pages) {
-                const QImage bitmap = reports::renderReportPage(form, rows, page, scratch, layout, branding);
+                const std::vector<reports::Row> rows = reports::readPageRows(listed, entries, page, layout);
+                reports::Page ownRows = page;
+                for (std::size_t row = 0; row < ownRows.rows.size(); ++row) ownRows.rows[row] = row;
+                QImage bitmap;
+                reports::renderReportPage(bitmap, form, rows, ownRows, scratch, layout, branding);
                 const fs::path file = pictures / fmt::format("page-{:05}.jpg", img2pdf.size() - 2);
                 seconds += secondsOf([&] { writeJpeg(bitmap, file); });
                 img2pdf.push_back(file.string());

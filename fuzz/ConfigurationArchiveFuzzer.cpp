@@ -8,6 +8,7 @@
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationFiles.h"
 #include "Core/Hash.h"
+#include "Core/StoredZip.h"
 #include "FuzzSupport.h"
 
 #include <cstdlib>

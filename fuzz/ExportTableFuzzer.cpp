@@ -17,6 +17,7 @@
 #include "Reports/ExcelWorkbook.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageExport.h"
+#include "Reports/InspectionSource.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -136,21 +137,24 @@ std::int64_t count(sqlite3* connection, const std::string& sql) {
     return value;
 }
 
-void checkGeoPackage(const ExportTable& table) {
-    sqlite3* connection = nullptr;
-    FUZZ_CHECK(sqlite3_open(":memory:", &connection) == SQLITE_OK);
+// The GeoPackage export as the program runs it, of the records the table was
+// built from: one feature per row of the table, in a sound file.
+void checkGeoPackage(const ExportTable& table, const std::vector<Inspection>& records) {
+    const fs::path file = fuzz::scratchPath("export.gpkg");
     try {
-        execGeoPackageSql(connection, "BEGIN");
-        writeGeoPackage(connection, table, execGeoPackageSql, database());
-        execGeoPackageSql(connection, "COMMIT");
-        FUZZ_CHECK(count(connection, "SELECT count(*) FROM " + quoteSqlIdentifier(table.definition.name)) ==
-                   static_cast<std::int64_t>(table.rows.size()));
-        FUZZ_CHECK(count(connection, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check<>'ok'") == 0);
-        FUZZ_CHECK(count(connection, "SELECT count(*) FROM pragma_foreign_key_check") == 0);
+        exportGeoPackage(file, table.definition, ListedInspections(records), database());
     } catch (const std::runtime_error& error) {
         FUZZ_CHECK(*error.what() != '\0');
+        return;
     }
+    sqlite3* connection = nullptr;
+    FUZZ_CHECK(sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK);
+    FUZZ_CHECK(count(connection, "SELECT count(*) FROM " + quoteSqlIdentifier(table.definition.name)) ==
+               static_cast<std::int64_t>(table.rows.size()));
+    FUZZ_CHECK(count(connection, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check<>'ok'") == 0);
+    FUZZ_CHECK(count(connection, "SELECT count(*) FROM pragma_foreign_key_check") == 0);
     sqlite3_close(connection);
+    fs::remove(file);
 }
 
 }  // namespace
@@ -182,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkWorksheetRows(table);
         } else {
             checkEdm(table);
-            checkGeoPackage(table);
+            checkGeoPackage(table, records);
         }
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "Reports/PageGeometry.h"
 #include "Reports/PageRows.h"
 #include "Reports/Pagination.h"
+#include "Reports/ReportExport.h"
 #include "Reports/ReportResult.h"
 #include "Reports/ReportRows.h"
 
@@ -49,12 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path->second = diagram.string();
     }
 
+    // The first page as the report reads it: the entries it selects, the page's
+    // records read and made into rows.
+    const ListedInspections listed(std::move(records));
+    const std::vector<ReportEntry> entries = selectReportEntries(listed, false);
+    const std::vector<Page> pages = paginateEntries(entries);
+    if (pages.empty()) return 0;
     for (const Layout layout : {Layout::Legacy, Layout::Customer}) {
-        const std::vector<Row> rows = buildRows(records, layout);
-        const std::vector<Page> pages = paginate(rows);
-        if (pages.empty()) continue;
-        std::vector<Row> pageRowList;
-        for (const std::uint64_t index : pages.front().rows) pageRowList.push_back(rows[index]);
+        const std::vector<Row> pageRowList = readPageRows(listed, entries, pages.front(), layout);
 
         QImage page(kPageWidthPoints, kPageHeightPoints, QImage::Format_RGB888);
         page.fill(Qt::white);

@@ -8,6 +8,7 @@
 #include "Reports/PageValues.h"
 #include "Reports/Pagination.h"
 #include "Reports/PlotPositions.h"
+#include "Reports/ReportExport.h"
 #include "Reports/ReportRows.h"
 
 #include <algorithm>
@@ -17,41 +18,48 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pole;
     using namespace pole::reports;
-    const std::vector<Inspection> records = fuzz::parseRecords(fuzz::inputText(data, size));
-    const auto completed = static_cast<std::size_t>(std::count_if(
-        records.begin(), records.end(), [](const Inspection& r) { return r.status == kStatusCompleted; }));
-    FUZZ_CHECK(selectReportInspections(records, false).size() == completed);
-    FUZZ_CHECK(selectReportInspections(records, true).size() <= completed);
+    const ListedInspections records(fuzz::parseRecords(fuzz::inputText(data, size)));
+    std::size_t completed = 0;
+    for (const Inspection& record : records.load(records.ids())) completed += record.status == kStatusCompleted;
+    // Selected as the report selects: a batch at a time, then in report order.
+    const std::vector<ReportEntry> entries = selectReportEntries(records, false);
+    FUZZ_CHECK(entries.size() == completed);
+    FUZZ_CHECK(selectReportEntries(records, true).size() <= completed);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const ReportEntry& a = entries[i - 1];
+        const ReportEntry& b = entries[i];
+        FUZZ_CHECK(a.createdLocal < b.createdLocal || (a.createdLocal == b.createdLocal && a.id <= b.id));
+    }
+
+    const std::vector<Page> pages = paginateEntries(entries);
+    std::vector<int> seen(entries.size(), 0);
+    for (const Page& page : pages) {
+        FUZZ_CHECK(!page.rows.empty() && page.rows.size() <= kRowsPerPage);
+        FUZZ_CHECK(page.number >= 1 && page.number <= page.count);
+        for (std::size_t k = 0; k < page.rows.size(); ++k) {
+            const std::uint64_t index = page.rows[k];
+            FUZZ_CHECK(index < entries.size());
+            FUZZ_CHECK(k == 0 || page.rows[k - 1] < index);
+            FUZZ_CHECK(entries[index].place.jobNumber == page.jobNumber);
+            ++seen[index];
+        }
+    }
+    FUZZ_CHECK(std::all_of(seen.begin(), seen.end(), [](int count) { return count == 1; }));
 
     for (const Layout layout : {Layout::Legacy, Layout::Customer}) {
-        const std::vector<Row> rows = buildRows(records, layout);
-        FUZZ_CHECK(rows.size() == completed);
-        for (std::size_t i = 1; i < rows.size(); ++i) {
-            const Inspection& a = rows[i - 1].inspection;
-            const Inspection& b = rows[i].inspection;
-            FUZZ_CHECK(a.createdLocal < b.createdLocal || (a.createdLocal == b.createdLocal && a.id <= b.id));
-        }
-        for (const Row& row : rows) {
-            FUZZ_CHECK(row.inspection.status == kStatusCompleted);
-            FUZZ_CHECK(row.poleNumber == row.inspection.poleNumber);
-            (void)methodMarksKey(row.inspection);
-            (void)tabletMethodMarks(row.inspection);
-        }
-
-        const std::vector<Page> pages = paginate(rows);
-        std::vector<int> seen(rows.size(), 0);
         for (const Page& page : pages) {
-            FUZZ_CHECK(!page.rows.empty() && page.rows.size() <= kRowsPerPage);
-            FUZZ_CHECK(page.number >= 1 && page.number <= page.count);
-            for (std::size_t k = 0; k < page.rows.size(); ++k) {
-                const std::uint64_t index = page.rows[k];
-                FUZZ_CHECK(index < rows.size());
-                FUZZ_CHECK(k == 0 || page.rows[k - 1] < index);
-                FUZZ_CHECK(rows[index].inspection.header.jobNumber == page.jobNumber);
-                ++seen[index];
+            // The page's rows as the report reads them while it draws the page.
+            const std::vector<Row> pageRowList = readPageRows(records, entries, page, layout);
+            FUZZ_CHECK(pageRowList.size() == page.rows.size());
+            for (std::size_t k = 0; k < pageRowList.size(); ++k) {
+                const Row& row = pageRowList[k];
+                FUZZ_CHECK(row.inspection.id == entries[page.rows[k]].id);
+                FUZZ_CHECK(row.inspection.status == kStatusCompleted);
+                FUZZ_CHECK(row.inspection.header.jobNumber == page.jobNumber);
+                FUZZ_CHECK(row.poleNumber == row.inspection.poleNumber);
+                (void)methodMarksKey(row.inspection);
+                (void)tabletMethodMarks(row.inspection);
             }
-            std::vector<Row> pageRowList;
-            for (const std::uint64_t index : page.rows) pageRowList.push_back(rows[index]);
             const std::size_t n = pageRowList.size();
             (void)commonValue(pageRowList, 0, n, [](const Row& row) { return row.inspection.header.mapNumber; });
             const std::string weather = weatherSummary(pageRowList, 0, n);
@@ -76,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 first = false;
             }
         }
-        FUZZ_CHECK(std::all_of(seen.begin(), seen.end(), [](int count) { return count == 1; }));
     }
     return 0;
 }

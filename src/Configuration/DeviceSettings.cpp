@@ -3,6 +3,7 @@
 #include "Core/Files.h"
 #include "Core/GpsReading.h"
 #include "Core/Text.h"
+#include "Core/XmlEscape.h"
 #include "Platform/XmlReader.h"
 
 #include <fmt/format.h>
@@ -357,38 +358,11 @@ void saveSettings(const DeviceSettings& settings, const fs::path& path) {
 std::string defaultDeviceMode(const DeviceSettings&) { return "Handheld"; }
 
 std::string escapeSettingsText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            // As references they survive reading: a literal CR LF would come back
-            // as LF. XML has no form at all for the other control characters.
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    throw std::runtime_error("Settings text cannot contain control characters.");
-                out += c;
-                break;
-        }
-    }
-    return out;
+    // Line breaks as references survive reading: a literal CR LF would come
+    // back as LF. XML has no form at all for the other control characters.
+    static constexpr XmlEscaping kSettingsText{.lineBreakReferences = true,
+                                               .controlSentence = "Settings text cannot contain control characters."};
+    return xmlEscaped(text, kSettingsText);
 }
 
 }  // namespace pole

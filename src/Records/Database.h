@@ -183,10 +183,11 @@ public:
     // and invoices stay, media files are the caller's.
     void clearAll();
 
-    // The open connection, for the tables that a library above this one
-    // owns (the timesheets): used through the statements and savepoints of
+    // The open connection, for the records code's own helpers beside this
+    // class (StoredTimesheets): used through the statements and savepoints of
     // Records/Sql.h, with every write of more than one statement inside a
-    // "pole_transaction" savepoint.
+    // "pole_transaction" savepoint. Libraries above reach their tables
+    // through those helpers.
     sqlite3* connection() const noexcept { return connection_; }
 
     // Weather text for new records; installed by the weather service.

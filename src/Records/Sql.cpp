@@ -17,7 +17,10 @@ namespace {
 
 constexpr const char* kUnexpectedRow = "Unexpected database row";
 
-[[noreturn]] void throwConnectionError(sqlite3* connection) { throw std::runtime_error(sqlite3_errmsg(connection)); }
+[[noreturn]] void throwConnectionError(sqlite3* connection, const char* prefix = nullptr) {
+    if (prefix == nullptr) throw std::runtime_error(sqlite3_errmsg(connection));
+    throw std::runtime_error(std::string(prefix) + sqlite3_errmsg(connection));
+}
 
 void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -27,12 +30,13 @@ void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
 
 }  // namespace
 
-Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(connection) {
+Statement::Statement(sqlite3* connection, const std::string& sql, const char* failurePrefix)
+    : connection_(connection), failurePrefix_(failurePrefix) {
     // The length -1 makes SQLite read up to the terminating NUL.
     if (sqlite3_prepare_v2(connection_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
-        throwConnectionError(connection_);
+        throwConnectionError(connection_, failurePrefix_);
     }
     // A text holding no statement (blank or only a comment) leaves no handle;
     // such a statement finishes at once without doing anything.
@@ -40,7 +44,7 @@ Statement::Statement(sqlite3* connection, const std::string& sql) : connection_(
 
 Statement::~Statement() { sqlite3_finalize(statement_); }
 
-void Statement::fail() const { throwConnectionError(connection_); }
+void Statement::fail() const { throwConnectionError(connection_, failurePrefix_); }
 
 bool Statement::step() {
     if (statement_ == nullptr) return false;
@@ -56,6 +60,11 @@ void Statement::stepDone() {
     if (rc == SQLITE_DONE) return;
     if (rc == SQLITE_ROW) throw std::runtime_error(kUnexpectedRow);
     fail();
+}
+
+void Statement::reset() {
+    if (statement_ == nullptr) return;
+    if (sqlite3_reset(statement_) != SQLITE_OK || sqlite3_clear_bindings(statement_) != SQLITE_OK) fail();
 }
 
 void Statement::bindText(int index, std::string_view text) {

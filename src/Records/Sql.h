@@ -22,9 +22,12 @@ namespace pole {
 
 // A prepared statement that is finalized on every path. Only the first
 // statement of the SQL text is compiled; whatever follows it is ignored.
+// A failure prefix (a static text), when given, stands before SQLite's
+// message in every failure the statement throws, so that a file other than
+// the records names itself ("GeoPackage: disk I/O error").
 class Statement {
 public:
-    Statement(sqlite3* connection, const std::string& sql);
+    Statement(sqlite3* connection, const std::string& sql, const char* failurePrefix = nullptr);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -33,6 +36,8 @@ public:
     bool step();
     // One step that must finish the statement; a row throws.
     void stepDone();
+    // Makes the statement ready to run again with no parameters bound.
+    void reset();
 
     // Parameters are numbered from 1. Texts and blobs are copied by SQLite.
     void bindText(int index, std::string_view text);
@@ -55,6 +60,7 @@ private:
     [[noreturn]] void fail() const;
 
     sqlite3* connection_;
+    const char* failurePrefix_;
     sqlite3_stmt* statement_ = nullptr;
 };
 

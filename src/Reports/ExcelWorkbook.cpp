@@ -1,9 +1,10 @@
 #include "Reports/ExcelWorkbook.h"
 
 #include "Core/Files.h"
+#include "Core/StoredZip.h"
 #include "Core/Text.h"
+#include "Core/XmlEscape.h"
 #include "Reports/ExportOutput.h"
-#include "Reports/StoredZip.h"
 #include "Reports/TemporaryOutput.h"
 
 #include <algorithm>
@@ -70,42 +71,13 @@ const std::string kStyles =
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
-[[noreturn]] void controlCharacter() {
-    throw std::runtime_error("A field contains an unsupported XML control character.");
-}
-
 // Appends the escaped text (rules of escapeXlsxText).
 void appendEscaped(std::string& out, std::string_view text) {
+    static constexpr XmlEscaping kCellText{.quote = true,
+                                           .controlSentence = "A field contains an unsupported XML control character.",
+                                           .refuseNonCharacters = true};
     if (!isValidUtf8(text)) throw std::runtime_error("Invalid UTF-8 export text.");
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        switch (byte) {
-            case '&':
-                out += "&amp;";
-                continue;
-            case '<':
-                out += "&lt;";
-                continue;
-            case '>':
-                out += "&gt;";
-                continue;
-            case '"':
-                out += "&quot;";
-                continue;
-            case '\t':
-            case '\n':
-            case '\r':
-                break;
-            default:
-                if (byte < 0x20) controlCharacter();
-                // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters either.
-                if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                    (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-                    controlCharacter();
-                }
-        }
-        out.push_back(static_cast<char>(byte));
-    }
+    appendXmlEscaped(out, text, kCellText);
 }
 
 // Digits with an optional minus sign and an optional fraction, of a finite
@@ -251,21 +223,18 @@ void writeWorkbook(const std::filesystem::path& path, const ExportTable& table, 
                                  kRelationshipTypes + "\"><sheets><sheet name=\"" +
                                  escapeXlsxText(table.definition.name) +
                                  "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    writeStoredZip(path, {{"[Content_Types].xml", kContentTypes},
-                          {"_rels/.rels", kPackageRelationships},
-                          {"xl/workbook.xml", workbook},
-                          {"xl/_rels/workbook.xml.rels", kWorkbookRelationships},
-                          {"xl/styles.xml", kStyles},
-                          {"xl/worksheets/sheet1.xml", sheet}});
+    writeStoredZip(
+        path,
+        {{"[Content_Types].xml", kContentTypes},
+         {"_rels/.rels", kPackageRelationships},
+         {"xl/workbook.xml", workbook},
+         {"xl/_rels/workbook.xml.rels", kWorkbookRelationships},
+         {"xl/styles.xml", kStyles},
+         {"xl/worksheets/sheet1.xml", sheet}},
+        {.tooLarge = "Excel export exceeds the supported file size.", .cannotWrite = "Cannot write Excel file."});
 }
 
 }  // namespace
-
-void writeXlsx(const std::filesystem::path& path, const ExportTable& table) {
-    const Progress none;
-    ProgressSteps steps(none, {1, 1});
-    writeWorkbook(path, table, steps);
-}
 
 void saveExcelExport(const std::filesystem::path& target, const ExportTable& table, const Progress& progress) {
     // The rows take most of the time; the package is one write.

@@ -25,10 +25,6 @@ inline constexpr std::size_t kExcelMaxCellUnits = 32'767;
 // rows are written (an exception from the callback stops the export).
 void saveExcelExport(const std::filesystem::path& target, const ExportTable& table, const Progress& progress = {});
 
-// Builds the six package parts and writes them to the path as a stored ZIP.
-// The worksheet limits and every text are checked before the file is created.
-void writeXlsx(const std::filesystem::path& path, const ExportTable& table);
-
 // Appends the worksheet row with the 1-based number: inline strings (the
 // heading style in row 1), and numbers in an EDM column's data cells that hold
 // a plain decimal number.

@@ -4,6 +4,7 @@
 #include "Core/Files.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
+#include "Records/Sql.h"
 #include "Records/WriterVfs.h"
 #include "Reports/EdmInteger.h"
 #include "Reports/ExportOutput.h"
@@ -28,6 +29,15 @@ namespace pole {
 namespace {
 
 [[noreturn]] void fail(const char* sentence) { throw std::runtime_error(sentence); }
+
+// What stands before SQLite's message when the GeoPackage file fails.
+constexpr const char* kFailure = "GeoPackage: ";
+
+// Writes one row and makes the statement ready for the next.
+void writeRow(Statement& statement) {
+    statement.stepDone();
+    statement.reset();
+}
 
 constexpr const char* kWgs84Wkt =
     "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
@@ -147,11 +157,11 @@ const char* declaredType(std::string_view source) {
     return source == "EDM" ? " INTEGER" : " TEXT";
 }
 
-void createMetadataTables(sqlite3* connection, const GeoPackageSqlRunner& run) {
-    run(connection, kSpatialRefSys);
-    run(connection, kContents);
-    run(connection, kGeometryColumns);
-    GeoPackageStatement reference(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)");
+void createMetadataTables(sqlite3* connection) {
+    execGeoPackageSql(connection, kSpatialRefSys);
+    execGeoPackageSql(connection, kContents);
+    execGeoPackageSql(connection, kGeometryColumns);
+    Statement reference(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)", kFailure);
     for (const SpatialReference& row : kSpatialReferences) {
         reference.bindText(1, row.name);
         reference.bindInt64(2, row.id);
@@ -159,42 +169,44 @@ void createMetadataTables(sqlite3* connection, const GeoPackageSqlRunner& run) {
         reference.bindInt64(4, row.id);
         reference.bindText(5, row.definition);
         reference.bindText(6, row.description);
-        reference.run();
+        writeRow(reference);
     }
-    run(connection, kExtensions);
-    run(connection, kDataColumnConstraints);
-    run(connection, kDataColumns);
-    GeoPackageStatement extension(connection,
-                                  "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
-                                  "'http://www.geopackage.org/spec/#extension_schema','read-write')");
+    execGeoPackageSql(connection, kExtensions);
+    execGeoPackageSql(connection, kDataColumnConstraints);
+    execGeoPackageSql(connection, kDataColumns);
+    Statement extension(connection,
+                        "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
+                        "'http://www.geopackage.org/spec/#extension_schema','read-write')",
+                        kFailure);
     for (const char* described : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
         extension.bindText(1, described);
-        extension.run();
+        writeRow(extension);
     }
 }
 
 void describeFeatureTable(sqlite3* connection, const ExportDefinition& definition, const FeatureColumns& columns) {
     const std::string& name = definition.name;
-    GeoPackageStatement contents(connection,
-                                 "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
-                                 "VALUES(?,'features',?,?,4326)");
+    Statement contents(connection,
+                       "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
+                       "VALUES(?,'features',?,?,4326)",
+                       kFailure);
     contents.bindText(1, name);
     contents.bindText(2, name);
     contents.bindText(3, kFeatureDescription);
-    contents.run();
+    writeRow(contents);
 
-    GeoPackageStatement geometry(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)");
+    Statement geometry(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)", kFailure);
     geometry.bindText(1, name);
     geometry.bindText(2, columns.geometry);
-    geometry.run();
+    writeRow(geometry);
 
-    GeoPackageStatement described(connection,
-                                  "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
+    Statement described(connection, "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)",
+                        kFailure);
     for (const ExportField& field : definition.fields) {
         described.bindText(1, name);
         described.bindText(2, field.source);
         described.bindText(3, field.name);
-        described.run();
+        writeRow(described);
     }
 }
 
@@ -215,7 +227,7 @@ WrittenFeatures insertFeatures(sqlite3* connection, const ExportDefinition& defi
         sql += "," + quoteSqlIdentifier(fields[columns.fields[n]].source);
         values += ",?" + std::to_string(n + 3);
     }
-    GeoPackageStatement insert(connection, sql + values + ")");
+    Statement insert(connection, sql + values + ")", kFailure);
 
     WrittenFeatures written;
     Extent& extent = written.extent;
@@ -247,7 +259,7 @@ WrittenFeatures insertFeatures(sqlite3* connection, const ExportDefinition& defi
                     insert.bindText(parameter, row[i]);
                 }
             }
-            insert.run();
+            writeRow(insert);
             if (isFlaggedInspection(record)) written.flagged.push_back(record.id);
         },
         progress);
@@ -255,34 +267,36 @@ WrittenFeatures insertFeatures(sqlite3* connection, const ExportDefinition& defi
 }
 
 void storeExtent(sqlite3* connection, const std::string& tableName, const Extent& extent) {
-    GeoPackageStatement update(connection,
-                               "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?");
+    Statement update(connection, "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?",
+                     kFailure);
     update.bindDouble(1, extent.minX);
     update.bindDouble(2, extent.minY);
     update.bindDouble(3, extent.maxX);
     update.bindDouble(4, extent.maxY);
     update.bindText(5, tableName);
-    update.run();
+    writeRow(update);
 }
 
 void storeStyle(sqlite3* connection, const ExportDefinition& definition, const std::vector<std::int64_t>& flagged,
-                const FeatureColumns& columns, const GeoPackageSqlRunner& run) {
-    run(connection, kLayerStyles);
-    run(connection,
+                const FeatureColumns& columns) {
+    execGeoPackageSql(connection, kLayerStyles);
+    execGeoPackageSql(
+        connection,
         "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles','attributes',"
         "'layer_styles','Embedded QGIS default point styling and self-contained image preview forms')");
     const QgisStyle style = writeQgisStyle(definition, flagged, columns.featureId);
-    GeoPackageStatement insert(
+    Statement insert(
         connection,
         "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,styleQML,"
         "styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,'Black dots; REJECT and DANGER red; "
-        "embedded image preview tabs','ZUNO VESK','')");
+        "embedded image preview tabs','ZUNO VESK','')",
+        kFailure);
     insert.bindText(1, definition.name);
     insert.bindText(2, columns.geometry);
     insert.bindText(3, "ZUNO VESK");
     insert.bindText(4, style.qml);
     insert.bindText(5, style.sld);
-    insert.run();
+    writeRow(insert);
 }
 
 // Closes the GeoPackage connection when the export leaves; closing abandons
@@ -306,9 +320,9 @@ private:
 };
 
 void checkFinishedFile(sqlite3* connection) {
-    GeoPackageStatement integrity(connection, "PRAGMA integrity_check");
+    Statement integrity(connection, "PRAGMA integrity_check", kFailure);
     if (!integrity.step() || integrity.columnText(0) != "ok") fail("GeoPackage integrity check failed.");
-    GeoPackageStatement references(connection, "PRAGMA foreign_key_check");
+    Statement references(connection, "PRAGMA foreign_key_check", kFailure);
     if (references.step()) fail("GeoPackage reference integrity failed.");
 }
 
@@ -316,58 +330,12 @@ void checkFinishedFile(sqlite3* connection) {
 
 void checkGeoPackageSqlite(sqlite3* connection, int result) {
     if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE) return;
-    throw std::runtime_error(std::string("GeoPackage: ") +
+    throw std::runtime_error(std::string(kFailure) +
                              (connection != nullptr ? sqlite3_errmsg(connection) : "SQLite operation failed"));
 }
 
-GeoPackageStatement::GeoPackageStatement(sqlite3* connection, const std::string& sql) : connection_(connection) {
-    checkGeoPackageSqlite(connection_, sqlite3_prepare_v2(connection_, sql.c_str(), -1, &statement_, nullptr));
-}
-
-GeoPackageStatement::~GeoPackageStatement() { sqlite3_finalize(statement_); }
-
-void GeoPackageStatement::bindInt64(int index, std::int64_t value) {
-    checkGeoPackageSqlite(connection_, sqlite3_bind_int64(statement_, index, value));
-}
-
-void GeoPackageStatement::bindDouble(int index, double value) {
-    checkGeoPackageSqlite(connection_, sqlite3_bind_double(statement_, index, value));
-}
-
-void GeoPackageStatement::bindText(int index, std::string_view text) {
-    // A non-null pointer keeps an empty text a text rather than a NULL.
-    checkGeoPackageSqlite(connection_, sqlite3_bind_text64(statement_, index, text.data() ? text.data() : "",
-                                                           text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
-}
-
-void GeoPackageStatement::bindBlob(int index, const void* data, std::size_t size) {
-    // An empty file is still a value: zero bytes, not NULL.
-    static const unsigned char kNoBytes = 0;
-    checkGeoPackageSqlite(connection_,
-                          sqlite3_bind_blob64(statement_, index, size != 0 ? data : &kNoBytes, size, SQLITE_TRANSIENT));
-}
-
-bool GeoPackageStatement::step() {
-    const int result = sqlite3_step(statement_);
-    checkGeoPackageSqlite(connection_, result);
-    return result == SQLITE_ROW;
-}
-
-std::string GeoPackageStatement::columnText(int column) const {
-    const unsigned char* text = sqlite3_column_text(statement_, column);
-    if (text == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-}
-
-void GeoPackageStatement::run() {
-    step();
-    checkGeoPackageSqlite(connection_, sqlite3_reset(statement_));
-    checkGeoPackageSqlite(connection_, sqlite3_clear_bindings(statement_));
-}
-
 void execGeoPackageSql(sqlite3* connection, const std::string& sql) {
-    GeoPackageStatement statement(connection, sql);
+    Statement statement(connection, sql, kFailure);
     statement.step();
 }
 
@@ -409,7 +377,7 @@ void checkDefinition(const ExportDefinition& definition) {
 }
 
 void writeFeatureFile(sqlite3* connection, const ExportDefinition& definition, const FeatureRows& rows,
-                      const GeoPackageSqlRunner& run, const Database& database, const Progress& featuresWritten) {
+                      const Database& database, const Progress& featuresWritten) {
     const std::string lowerName = asciiLower(definition.name);
     if (definition.name.empty() || lowerName.starts_with("gpkg_") || lowerName.starts_with("sqlite_") ||
         lowerName == "layer_styles") {
@@ -417,29 +385,19 @@ void writeFeatureFile(sqlite3* connection, const ExportDefinition& definition, c
     }
     const FeatureColumns columns = chooseFeatureColumns(definition);
 
-    createMetadataTables(connection, run);
+    createMetadataTables(connection);
     std::string create = "CREATE TABLE " + quoteSqlIdentifier(definition.name) + " (" +
                          quoteSqlIdentifier(columns.featureId) + " INTEGER PRIMARY KEY NOT NULL," +
                          quoteSqlIdentifier(columns.geometry) + " POINT";
     for (const std::size_t i : columns.fields) {
         create += "," + quoteSqlIdentifier(definition.fields[i].source) + declaredType(definition.fields[i].source);
     }
-    run(connection, create + ")");
+    execGeoPackageSql(connection, create + ")");
     describeFeatureTable(connection, definition, columns);
 
     const WrittenFeatures written = insertFeatures(connection, definition, rows, columns, database, featuresWritten);
     if (written.extent.any) storeExtent(connection, definition.name, written.extent);
-    storeStyle(connection, definition, written.flagged, columns, run);
-}
-
-// The rows of a table built beforehand.
-FeatureRows rowsOfTable(const ExportTable& table) {
-    return [&table](const FeatureVisitor& visit, const Progress& progress) {
-        for (std::size_t r = 0; r < table.records.size(); ++r) {
-            visit(table.records[r], table.rows[r]);
-            if (progress) progress(r + 1, table.records.size());
-        }
-    };
+    storeStyle(connection, definition, written.flagged, columns);
 }
 
 // The rows of the records the definition exports, read a batch at a time and
@@ -493,30 +451,11 @@ void exportThroughTemporary(const std::filesystem::path& target, const Database&
 
 }  // namespace
 
-void writeGeoPackage(sqlite3* connection, const ExportTable& table, const GeoPackageSqlRunner& run,
-                     const Database& database, const Progress& featuresWritten) {
-    const ExportDefinition& definition = table.definition;
-    if (definition.format != kAccessExport) fail("GeoPackage uses AccessExportFields.xml.");
-    if (table.rows.size() != table.records.size() || table.columnNames.size() != definition.fields.size() ||
-        table.columnNames.empty()) {
-        fail("Invalid export table.");
-    }
-    writeFeatureFile(connection, definition, rowsOfTable(table), run, database, featuresWritten);
-}
-
-void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database,
-                      const Progress& progress) {
-    exportThroughTemporary(target, database, progress, [&](sqlite3* connection, const Progress& featuresWritten) {
-        writeGeoPackage(connection, table, execGeoPackageSql, database, featuresWritten);
-    });
-}
-
 void exportGeoPackage(const std::filesystem::path& target, const ExportDefinition& definition,
                       const InspectionSource& records, const Database& database, const Progress& progress) {
     checkDefinition(definition);
     exportThroughTemporary(target, database, progress, [&](sqlite3* connection, const Progress& featuresWritten) {
-        writeFeatureFile(connection, definition, rowsOfSource(definition, records), execGeoPackageSql, database,
-                         featuresWritten);
+        writeFeatureFile(connection, definition, rowsOfSource(definition, records), database, featuresWritten);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Reports/GeoPackageStyle.h"
 
 #include "Configuration/ExportDefinitions.h"
+#include "Core/XmlEscape.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -232,30 +233,8 @@ std::string quoteQmlString(std::string_view text) {
 }
 
 std::string escapeXml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    static constexpr XmlEscaping kStyleText{.quote = true, .apostrophe = true};
+    return xmlEscaped(text, kStyleText);
 }
 
 bool hasDispositionField(const std::vector<ExportField>& fields) {

@@ -39,13 +39,6 @@ PagePlace pagePlace(const Inspection& record) {
             header.side};
 }
 
-std::vector<Page> paginate(const std::vector<Row>& rows) {
-    std::vector<PagePlace> places;
-    places.reserve(rows.size());
-    for (const Row& row : rows) places.push_back(pagePlace(row.inspection));
-    return paginatePlaces(places);
-}
-
 std::vector<Page> paginatePlaces(const std::vector<PagePlace>& places) {
     std::vector<JobGroup> groups;
     std::map<std::string, std::size_t> groupOfJob;

@@ -37,12 +37,11 @@ struct PagePlace {
 };
 PagePlace pagePlace(const Inspection& record);
 
-// Groups the rows by job number (groups in order of first appearance) and,
-// within a job, by date, map number, township, range, section and side. A
-// place's rows continue on its own latest page until that page is full, even
-// when other places opened pages in between.
-std::vector<Page> paginate(const std::vector<Row>& rows);
-// The same for rows given by their places alone.
+// Groups the rows, given by their places in row order, by job number (groups
+// in order of first appearance) and, within a job, by date, map number,
+// township, range, section and side. A place's rows continue on its own
+// latest page until that page is full, even when other places opened pages in
+// between.
 std::vector<Page> paginatePlaces(const std::vector<PagePlace>& places);
 
 }  // namespace pole::reports

@@ -132,13 +132,6 @@ void renderReportPage(QImage& bitmap, const QImage& form, const std::vector<Row>
     painter.end();
 }
 
-QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const Page& page, Result& result,
-                        Layout layout, const fs::path& brandingPath) {
-    QImage bitmap;
-    renderReportPage(bitmap, form, rows, page, result, layout, brandingPath);
-    return bitmap;
-}
-
 std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly) {
     const std::vector<std::int64_t> ids = records.ids();
     std::vector<ReportEntry> entries;
@@ -150,7 +143,7 @@ std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bo
             entries.push_back({record->id, record->createdLocal, pagePlace(*record)});
         }
     }
-    // Report order, as sortReportInspections gives it.
+    // Report order: creation time text compared byte by byte, then record id.
     std::sort(entries.begin(), entries.end(), [](const ReportEntry& a, const ReportEntry& b) {
         if (a.createdLocal != b.createdLocal) return a.createdLocal < b.createdLocal;
         return a.id < b.id;
@@ -158,10 +151,24 @@ std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bo
     return entries;
 }
 
-Result exportReport(const fs::path& output, const fs::path& reportForm, std::vector<Inspection> records, Layout layout,
-                    const ReportProgress& progress) {
-    const ListedInspections listed(std::move(records));
-    return exportReport(output, reportForm, listed, selectReportEntries(listed, false), layout, progress);
+std::vector<Page> paginateEntries(const std::vector<ReportEntry>& entries) {
+    std::vector<PagePlace> places;
+    places.reserve(entries.size());
+    for (const ReportEntry& entry : entries) places.push_back(entry.place);
+    return paginatePlaces(places);
+}
+
+std::vector<Row> readPageRows(const InspectionSource& records, const std::vector<ReportEntry>& entries,
+                              const Page& page, Layout layout) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(page.rows.size());
+    for (const std::uint64_t row : page.rows) ids.push_back(entries.at(row).id);
+    std::vector<Inspection> pageRecords = records.load(ids);
+    std::vector<Row> rows;
+    rows.reserve(pageRecords.size());
+    // Each record moves into its row, so that a page holds its records once.
+    for (Inspection& record : pageRecords) rows.push_back(makeRow(std::move(record), layout));
+    return rows;
 }
 
 Result exportReport(const fs::path& output, const fs::path& reportForm, const InspectionSource& records,
@@ -176,11 +183,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
     }
     const QImage form = loadForm(reportForm);
     const fs::path brandingPath = loadReportBranding();
-    std::vector<PagePlace> places;
-    places.reserve(entries.size());
-    for (const ReportEntry& entry : entries) places.push_back(entry.place);
-    const std::vector<Page> pages = paginatePlaces(places);
-    places = {};
+    const std::vector<Page> pages = paginateEntries(entries);
     Result result;
     result.records = entries.size();
     result.pages = pages.size();
@@ -202,12 +205,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
         const auto draw = [&](std::size_t index) {
             // Only the page's own records are read and turned into rows.
             const Page& page = pages[index];
-            std::vector<std::int64_t> ids;
-            for (const std::uint64_t row : page.rows) ids.push_back(entries[row].id);
-            std::vector<Inspection> pageRecords = records.load(ids);
-            std::vector<Row> rows;
-            rows.reserve(pageRecords.size());
-            for (Inspection& record : pageRecords) rows.push_back(makeRow(std::move(record), layout));
+            const std::vector<Row> rows = readPageRows(records, entries, page, layout);
             Page ownRows = page;
             for (std::size_t row = 0; row < ownRows.rows.size(); ++row) ownRows.rows[row] = row;
             QImage& bitmap = bitmaps[index % bitmaps.size()];

@@ -6,22 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace pole {
-
-std::vector<Inspection> selectReportInspections(std::vector<Inspection> records, bool rejectOnly) {
-    records.erase(filterReportInspections(records.begin(), records.end(), rejectOnly), records.end());
-    return records;
-}
-
-void sortReportInspections(std::vector<Inspection>& records) {
-    std::sort(records.begin(), records.end(), [](const Inspection& a, const Inspection& b) {
-        if (a.createdLocal != b.createdLocal) return a.createdLocal < b.createdLocal;
-        return a.id < b.id;
-    });
-}
-
-}  // namespace pole
-
 namespace pole::reports {
 
 namespace {
@@ -89,17 +73,6 @@ void setMethodMarks(Row& row, const Inspection& record, Layout layout) {
 }
 
 }  // namespace
-
-std::vector<Row> buildRows(std::vector<Inspection> records, Layout layout) {
-    records = selectReportInspections(std::move(records), false);
-    sortReportInspections(records);
-    std::vector<Row> rows;
-    rows.reserve(records.size());
-    // Each record moves into its row: a report of thousands of records holds
-    // them once, not once in the list and again in the rows.
-    for (Inspection& record : records) rows.push_back(makeRow(std::move(record), layout));
-    return rows;
-}
 
 Row makeRow(Inspection record, Layout layout) {
     const auto field = [&record](const char* key) { return inspectionFieldValue(record, key); };

@@ -7,18 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace pole {
-
-// The records that may appear in the inspection report, in their given order:
-// Completed ones and, with rejectOnly, only those whose disposition is exactly
-// "REJECT" or "DANGER".
-std::vector<Inspection> selectReportInspections(std::vector<Inspection> records, bool rejectOnly);
-
-// Report order: creation time text compared byte by byte, then record id.
-void sortReportInspections(std::vector<Inspection>& records);
-
-}  // namespace pole
-
 namespace pole::reports {
 
 // The two report forms. Only the method marks and the columns drawn differ;
@@ -55,9 +43,6 @@ struct Row {
     bool rejectOrDanger = false;
     bool internalTreat = false;
 };
-
-// The reportable records in report order, one row each; may be empty.
-std::vector<Row> buildRows(std::vector<Inspection> records, Layout layout);
 
 // One row from one record, which the row keeps.
 Row makeRow(Inspection record, Layout layout);

@@ -1,6 +1,7 @@
 #include "Timesheets/InvoiceText.h"
 
 #include "Core/Text.h"
+#include "Core/XmlEscape.h"
 
 #include <QChar>
 
@@ -11,11 +12,6 @@ namespace pole {
 namespace {
 
 bool isControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// U+FFFE and U+FFFF are valid UTF-8 but not XML characters.
-bool holdsNonCharacter(std::string_view value) {
-    return value.find("\xEF\xBF\xBE") != std::string_view::npos || value.find("\xEF\xBF\xBF") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -29,45 +25,19 @@ bool isValidInvoiceText(std::string_view text, std::size_t maxBytes, bool emptyA
 }
 
 std::string escapeInvoiceText(std::string_view name, std::string_view value) {
+    // A reader turns literal tabs and line breaks in attributes into blanks.
+    static constexpr XmlEscaping kInvoiceAttribute{.quote = true,
+                                                   .lineBreakReferences = true,
+                                                   .controlSentence = "Invalid XML control character.",
+                                                   .refuseNonCharacters = true};
     std::string out;
     out.reserve(name.size() + value.size() + 4);
     out += ' ';
     out += name;
     out += "=\"";
-    for (const char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            // A reader turns literal tabs and line breaks in attributes into blanks.
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    throw std::runtime_error("Invalid XML control character.");
-                }
-                out += c;
-        }
-    }
+    appendXmlEscaped(out, value, kInvoiceAttribute);
     out += '"';
     // Checked after the control bytes so that those keep their own message.
-    if (holdsNonCharacter(value)) throw std::runtime_error("Invalid XML control character.");
     if (!isValidUtf8(value)) throw std::runtime_error("Invalid UTF-8 invoice text.");
     return out;
 }

@@ -3,8 +3,6 @@
 #include "Timesheets/TimesheetStore.h"
 
 #include "Core/Text.h"
-#include "Records/Database.h"
-#include "Records/Sql.h"
 #include "Timesheets/EmployeeName.h"
 #include "Timesheets/WeekEnding.h"
 
@@ -46,32 +44,25 @@ bool isValidEmployeeName(std::string_view name) {
     return letter;
 }
 
-void insertEmployee(sqlite3* connection, std::string_view name) {
+void insertEmployee(StoredTimesheets& tables, std::string_view name) {
     if (!isValidEmployeeName(name)) {
         throw std::invalid_argument("Use 1-26 letters and spaces for the employee name.");
     }
-    execWithText(connection, "INSERT INTO timesheet_employees(name) VALUES(?)", {trimBlanks(name)});
+    tables.addEmployee(trimBlanks(name));
 }
 
-std::vector<TimesheetEmployee> selectEmployees(sqlite3* connection) {
-    const auto cells = queryTextRows(connection, "SELECT id,name FROM timesheet_employees ORDER BY id", {}, 2);
+std::vector<TimesheetEmployee> selectEmployees(const StoredTimesheets& tables) {
     std::vector<TimesheetEmployee> employees;
-    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
-        employees.push_back({std::stoll(cells[i]), cells[i + 1]});
-    }
+    for (auto& [id, name] : tables.employees()) employees.push_back({id, std::move(name)});
     return employees;
 }
 
-void deleteEmployee(sqlite3* connection, std::int64_t id) {
+void deleteEmployee(StoredTimesheets& tables, std::int64_t id) {
     if (id <= 0) throw std::invalid_argument("The inspector is assigned in Settings.");
-    const std::string key = std::to_string(id);
-    execWithText(connection, "DELETE FROM timesheet_hours WHERE employee_id=?", {key});
-    execWithText(connection, "DELETE FROM timesheet_employees WHERE id=?", {key});
+    tables.removeEmployee(id);
 }
 
-timesheet::WeekQuarters parseStoredQuarters(sqlite3* connection, const std::string& sql,
-                                            const std::vector<std::string>& parameters) {
-    const auto cells = queryTextRows(connection, sql, parameters, 2);
+timesheet::WeekQuarters parseStoredQuarters(const std::vector<std::string>& cells) {
     timesheet::WeekQuarters week;
     for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
         const std::int64_t day = storedInteger(cells[i]);
@@ -82,49 +73,34 @@ timesheet::WeekQuarters parseStoredQuarters(sqlite3* connection, const std::stri
     return week;
 }
 
-timesheet::Sheet readWeek(sqlite3* connection, const std::string& weekEnding, const std::string& inspector,
+timesheet::Sheet readWeek(StoredTimesheets& tables, const std::string& weekEnding, const std::string& inspector,
                           const std::string& job, const std::string& customer) {
     parseWeekEnding(weekEnding);
-    execWithText(connection, "INSERT OR IGNORE INTO timesheet_weeks(ending,inspector,job,customer) VALUES(?,?,?,?)",
-                 {weekEnding, inspector, job, customer});
-    execWithText(connection, "UPDATE timesheet_weeks SET inspector=?,job=?,customer=? WHERE ending=?",
-                 {inspector, job, customer, weekEnding});
+    tables.stampWeek(weekEnding, inspector, job, customer);
 
     timesheet::Sheet sheet;
     sheet.weekEnding = weekEnding;
     sheet.inspector = inspector;
     sheet.job = job;
     sheet.customer = customer;
-    const auto notes = queryTextRows(connection, "SELECT notes FROM timesheet_weeks WHERE ending=?", {weekEnding}, 1);
+    const auto notes = tables.weekNotes(weekEnding);
     if (!notes.empty()) sheet.notes = notes.front();
-    sheet.crewDefaults =
-        parseStoredQuarters(connection, "SELECT day,quarters FROM timesheet_defaults WHERE ending=?", {weekEnding});
+    sheet.crewDefaults = parseStoredQuarters(tables.crewDefaults(weekEnding));
 
     sheet.rows.push_back({0, inspector, {}});
     const std::string inspectorKey = employeeNameKey(inspector);
-    for (auto& employee : selectEmployees(connection)) {
+    for (auto& employee : selectEmployees(tables)) {
         if (employeeNameKey(employee.name) == inspectorKey) continue;
         sheet.rows.push_back({employee.id, std::move(employee.name), {}});
     }
     for (auto& row : sheet.rows) {
-        const std::string id = std::to_string(row.employeeId);
-        execWithText(connection,
-                     "INSERT OR IGNORE INTO timesheet_hours(ending,employee_id,day,quarters) "
-                     "SELECT ending,?,day,quarters FROM timesheet_defaults WHERE ending=?",
-                     {id, weekEnding});
-        row.quarters = parseStoredQuarters(
-            connection, "SELECT day,quarters FROM timesheet_hours WHERE ending=? AND employee_id=?", {weekEnding, id});
+        tables.fillEmptyDaysFromDefaults(weekEnding, row.employeeId);
+        row.quarters = parseStoredQuarters(tables.hours(weekEnding, row.employeeId));
     }
     return sheet;
 }
 
-void writeHoursRow(sqlite3* connection, const std::string& weekEnding, const std::string& day,
-                   const std::string& quarters, std::int64_t employeeId) {
-    execWithText(connection, "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
-                 {weekEnding, std::to_string(employeeId), day, quarters});
-}
-
-void writeDayHours(sqlite3* connection, const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+void writeDayHours(StoredTimesheets& tables, const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
                    std::optional<std::int64_t> employeeId) {
     parseWeekEnding(weekEnding);
     // Unsigned, so that a negative day or quarter count is out of range too.
@@ -134,69 +110,50 @@ void writeDayHours(sqlite3* connection, const std::string& weekEnding, std::int3
     const std::string dayText = std::to_string(day);
     const std::string quartersText = std::to_string(quarters);
     if (employeeId) {
-        if (*employeeId != 0 &&
-            queryTextRows(connection, "SELECT 1 FROM timesheet_employees WHERE id=?", {std::to_string(*employeeId)}, 1)
-                .empty()) {
+        if (*employeeId != 0 && !tables.hasEmployee(*employeeId)) {
             throw std::invalid_argument("Employee no longer exists.");
         }
-        writeHoursRow(connection, weekEnding, dayText, quartersText, *employeeId);
+        tables.setHours(weekEnding, *employeeId, dayText, quartersText);
         return;
     }
-    execWithText(connection, "INSERT OR REPLACE INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)",
-                 {weekEnding, dayText, quartersText});
-    writeHoursRow(connection, weekEnding, dayText, quartersText, 0);
-    for (const auto& employee : selectEmployees(connection)) {
-        writeHoursRow(connection, weekEnding, dayText, quartersText, employee.id);
+    tables.setCrewDefault(weekEnding, dayText, quartersText);
+    tables.setHours(weekEnding, 0, dayText, quartersText);
+    for (const auto& employee : selectEmployees(tables)) {
+        tables.setHours(weekEnding, employee.id, dayText, quartersText);
     }
 }
 
-void writeWeekNotes(sqlite3* connection, const std::string& weekEnding, const std::string& notes) {
-    execWithText(connection, "UPDATE timesheet_weeks SET notes=? WHERE ending=?", {notes, weekEnding});
+void writeWeekNotes(StoredTimesheets& tables, const std::string& weekEnding, const std::string& notes) {
+    tables.setWeekNotes(weekEnding, notes);
 }
 
-TimesheetStore::TimesheetStore(Database& database) : connection_(database.connection()) {}
+TimesheetStore::TimesheetStore(Database& database) : tables_(database) {}
 
-void TimesheetStore::addEmployee(const std::string& name) { insertEmployee(connection_, name); }
+void TimesheetStore::addEmployee(const std::string& name) { insertEmployee(tables_, name); }
 
-std::vector<TimesheetEmployee> TimesheetStore::employees() const { return selectEmployees(connection_); }
+std::vector<TimesheetEmployee> TimesheetStore::employees() const { return selectEmployees(tables_); }
 
 void TimesheetStore::removeEmployee(std::int64_t id) {
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
-    deleteEmployee(connection_, id);
-    savepoint.commit();
+    tables_.write([&] { deleteEmployee(tables_, id); });
 }
 
 timesheet::Sheet TimesheetStore::loadWeek(const std::string& weekEnding, const std::string& inspector,
                                           const std::string& job, const std::string& customer) {
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
-    timesheet::Sheet sheet = readWeek(connection_, weekEnding, inspector, job, customer);
-    savepoint.commit();
+    timesheet::Sheet sheet;
+    tables_.write([&] { sheet = readWeek(tables_, weekEnding, inspector, job, customer); });
     return sheet;
 }
 
 void TimesheetStore::setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
                               std::optional<std::int64_t> employeeId) {
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
-    writeDayHours(connection_, weekEnding, day, quarters, employeeId);
-    savepoint.commit();
+    tables_.write([&] { writeDayHours(tables_, weekEnding, day, quarters, employeeId); });
 }
 
 void TimesheetStore::setWeekNotes(const std::string& weekEnding, const std::string& notes) {
     if (toUtf16(notes).size() >= 256) throw std::invalid_argument("Notes are limited to 255 characters.");
-    writeWeekNotes(connection_, weekEnding, notes);
+    writeWeekNotes(tables_, weekEnding, notes);
 }
 
-void TimesheetStore::clearTimesheets() {
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
-    exec(connection_, "DELETE FROM timesheet_hours");
-    exec(connection_, "DELETE FROM timesheet_defaults");
-    exec(connection_, "DELETE FROM timesheet_weeks");
-    exec(connection_, "DELETE FROM timesheet_employees");
-    savepoint.commit();
-}
+void TimesheetStore::clearTimesheets() { tables_.clear(); }
 
 }  // namespace pole

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records/StoredTimesheets.h"
 #include "Timesheets/Sheet.h"
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
 
 namespace pole {
 
@@ -21,10 +20,11 @@ struct TimesheetEmployee {
     std::string name;
 };
 
-// The timesheet tables of the records database: the crew, its weeks, the
-// crew's default hours and each person's hours. Hours are whole quarter
-// hours, 0 to 96; days 0 (Sunday) to 6. Writes of more than one statement run
-// in one savepoint, as every write of the records code does.
+// The timesheets of the records database: the crew, its weeks, the crew's
+// default hours and each person's hours, kept in the database's timesheet
+// tables (StoredTimesheets). Hours are whole quarter hours, 0 to 96; days 0
+// (Sunday) to 6. Writes of more than one statement run in one savepoint, as
+// every write of the records code does.
 class TimesheetStore {
 public:
     explicit TimesheetStore(Database& database);
@@ -43,41 +43,38 @@ public:
     void clearTimesheets();
 
 private:
-    sqlite3* connection_;
+    StoredTimesheets tables_;
 };
 
-// The steps of TimesheetStore, on the connection given.
+// The steps of TimesheetStore, on the tables given.
 
 // 1 to 26 bytes of ASCII letters and blanks, not all blanks.
 bool isValidEmployeeName(std::string_view name);
 // Adds the name without its surrounding blanks. Throws std::invalid_argument
 // "Use 1-26 letters and spaces for the employee name."; a name already stored
 // in any letter case fails with SQLite's unique-constraint message.
-void insertEmployee(sqlite3* connection, std::string_view name);
-std::vector<TimesheetEmployee> selectEmployees(sqlite3* connection);
+void insertEmployee(StoredTimesheets& tables, std::string_view name);
+std::vector<TimesheetEmployee> selectEmployees(const StoredTimesheets& tables);
 // Removes the employee's hours, then the employee. Id 0 or below throws
 // std::invalid_argument "The inspector is assigned in Settings.". An id
 // without a row changes nothing.
-void deleteEmployee(sqlite3* connection, std::int64_t id);
+void deleteEmployee(StoredTimesheets& tables, std::int64_t id);
 
 // Creates the week when it is new, stamps it with the inspector, job and
 // customer given, fills every shown person's empty days from the crew
 // defaults and returns the sheet: the inspector first (id 0), then the
 // employees in id order except one whose name is the inspector's.
-timesheet::Sheet readWeek(sqlite3* connection, const std::string& weekEnding, const std::string& inspector,
+timesheet::Sheet readWeek(StoredTimesheets& tables, const std::string& weekEnding, const std::string& inspector,
                           const std::string& job, const std::string& customer);
-// Day and quarters of every row of a two-column query; a later row for a day
-// wins. A stored value out of range or not a number throws
+// Day and quarters of stored rows, given as day and quarters texts in turn; a
+// later row for a day wins. A stored value out of range or not a number throws
 // std::runtime_error "Invalid stored timesheet hours.".
-timesheet::WeekQuarters parseStoredQuarters(sqlite3* connection, const std::string& sql,
-                                            const std::vector<std::string>& parameters);
+timesheet::WeekQuarters parseStoredQuarters(const std::vector<std::string>& cells);
 // One person's day, or without an employee the crew default, which then
 // overwrites that day for the inspector and every employee.
-void writeDayHours(sqlite3* connection, const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
+void writeDayHours(StoredTimesheets& tables, const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
                    std::optional<std::int64_t> employeeId);
-void writeHoursRow(sqlite3* connection, const std::string& weekEnding, const std::string& day,
-                   const std::string& quarters, std::int64_t employeeId);
 // Leaves a week without a row untouched.
-void writeWeekNotes(sqlite3* connection, const std::string& weekEnding, const std::string& notes);
+void writeWeekNotes(StoredTimesheets& tables, const std::string& weekEnding, const std::string& notes);
 
 }  // namespace pole

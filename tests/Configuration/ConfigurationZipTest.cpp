@@ -44,19 +44,6 @@ TEST(ConfigurationZip, AcceptsAnEntryOfExactlyTheLimit) {
     EXPECT_EQ(files.at("Customers.xml").size(), kEntryLimit);
 }
 
-TEST(ConfigurationZip, CrcMatchesTheZipCheckValue) {
-    EXPECT_EQ(zipCrc32("123456789"), 0xCBF43926u);
-    EXPECT_EQ(zipCrc32(""), 0u);
-}
-
-TEST(ConfigurationZip, ReadArchiveFieldStaysInsideTheBytes) {
-    const std::string bytes("\x01\x02\x03\x04", 4);
-    EXPECT_EQ(readArchiveField(bytes, 0, 4), 0x04030201u);
-    EXPECT_EQ(readArchiveField(bytes, 3, 1), 4u);
-    EXPECT_THAT([&] { readArchiveField(bytes, 3, 2); }, test::ThrowsWithText("Truncated VESK.cfg archive."));
-    EXPECT_THAT([&] { readArchiveField(bytes, ~0ull - 1, 4); }, test::ThrowsWithText("Truncated VESK.cfg archive."));
-}
-
 struct RefusalCase {
     const char* label;
     std::function<void(const fs::path& set)> editSet;  // change the documents

@@ -61,6 +61,21 @@ TEST_F(SqlTest, FailuresCarrySqliteMessageAndLeaveNoStatement) {
          "Unexpected database row"},
         {"query step", [](sqlite3* c) { queryTextRows(c, "SELECT abs(-9223372036854775807-1)", {}, 1); },
          "integer overflow"},
+        // A second file names itself before SQLite's message.
+        {"prefixed prepare", [](sqlite3* c) { Statement s(c, "CREATE TABLE", "GeoPackage: "); },
+         "GeoPackage: incomplete input"},
+        {"prefixed step",
+         [](sqlite3* c) {
+             Statement s(c, "INSERT INTO t(a) VALUES(?)", "GeoPackage: ");
+             s.stepDone();
+         },
+         "GeoPackage: NOT NULL constraint failed: t.a"},
+        {"prefixed bind",
+         [](sqlite3* c) {
+             Statement s(c, "INSERT INTO t(a) VALUES(?)", "GeoPackage: ");
+             s.bindText(2, "x");
+         },
+         "GeoPackage: column index out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +131,19 @@ TEST_F(SqlTest, StatementBindsEveryKindAndReadsItBack) {
     EXPECT_TRUE(read.columnIsNull(4));
     EXPECT_FALSE(read.columnIsNull(0));
     EXPECT_FALSE(read.step());
+}
+
+TEST_F(SqlTest, ResetRunsTheStatementAgainWithNothingBound) {
+    Statement insert(db_.get(), "INSERT INTO t(a,b) VALUES(?,?)");
+    insert.bindText(1, "one");
+    insert.bindText(2, "kept?");
+    insert.stepDone();
+    insert.reset();
+    insert.bindText(1, "two");
+    insert.stepDone();
+    insert.reset();
+    EXPECT_EQ(db_.query("SELECT group_concat(a||':'||ifnull(b,'NULL'),',') FROM t WHERE rowid>2"),
+              "one:kept?,two:NULL");
 }
 
 int countStatements(unsigned, void* counter, void*, void*) {

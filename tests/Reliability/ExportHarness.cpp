@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                 report("excel");
             } else if (op == 4) {
                 report("begin geopackage");
-                exportGeoPackage(out / "poles.gpkg", buildExportTable(records, definition(kAccessExport)), database);
+                exportGeoPackage(out / "poles.gpkg", definition(kAccessExport), ListedInspections(records), database);
                 report("geopackage");
             } else if (op == 5) {
                 report("begin access");
@@ -115,7 +115,9 @@ int main(int argc, char** argv) {
                 report("access");
             } else if (op == 6) {
                 report("begin report");
-                reports::exportReport(out / "report.pdf", form, records, reports::Layout::Legacy);
+                const ListedInspections listed(records);
+                reports::exportReport(out / "report.pdf", form, listed, reports::selectReportEntries(listed, false),
+                                      reports::Layout::Legacy);
                 report("report");
             } else if (op < 9) {
                 report("begin staging");

@@ -134,7 +134,7 @@ TEST(ExcelWorkbook, WorksheetAndWorkbookParts) {
         tableOf({{"pole_number", "Pole", 22}, {"notes", "Notes & <x>", 12.25}, {"EDM", "EDM", 12.3456789}},
                 {{"P1", "a\tb\nc", "1234"}, {"P2", "", ""}, {"P3", "x", "12a"}});
     table.definition.name = "R&D <North>";
-    writeXlsx(dir / "out.xlsx", table);
+    saveExcelExport(dir / "out.xlsx", table);
 
     std::vector<std::string> names;
     for (const auto& entry : entriesOf(dir / "out.xlsx")) {
@@ -197,7 +197,7 @@ TEST(ExcelWorkbook, HeadingFlagsAndEmptyTable) {
         ExportTable table = tableOf({{"record_id", "Id", 80}}, c.rows);
         table.definition.freezeHeader = c.freeze;
         table.definition.autoFilter = c.filter;
-        writeXlsx(dir / "out.xlsx", table);
+        saveExcelExport(dir / "out.xlsx", table);
         const std::string sheet = partOf(dir / "out.xlsx", "xl/worksheets/sheet1.xml");
         EXPECT_EQ(sheet.find("<sheetViews>") != std::string::npos, c.freeze);
         EXPECT_EQ(sheet.find("<autoFilter") != std::string::npos, c.filter);
@@ -231,7 +231,7 @@ TEST(ExcelWorkbook, WorksheetLimitsAtTheirEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        const std::string message = messageOf([&] { writeXlsx(dir / "out.xlsx", c.table); });
+        const std::string message = messageOf([&] { saveExcelExport(dir / "out.xlsx", c.table); });
         if (c.outcome == limits) {
             EXPECT_EQ(message, limits);
             EXPECT_TRUE(fs::is_empty(dir.path()));  // refused before the file was created

@@ -26,11 +26,12 @@ std::string bitmapBytes();
 ExportDefinition accessDefinition(const std::vector<std::pair<std::string, std::string>>& fields,
                                   std::string name = "Inspections");
 
-// The table after the change, for tables of cases that each spoil one thing.
-template <typename Change>
-ExportTable changed(ExportTable table, Change change) {
-    change(table);
-    return table;
+// The value (a table, a definition, records) after the change, for tables of
+// cases that each spoil one thing.
+template <typename T, typename Change>
+T changed(T value, Change change) {
+    change(value);
+    return value;
 }
 
 // A position fix at the coordinates.

@@ -104,7 +104,9 @@ public:
              "poles.gpkg",
              3,
              {"GeoPackage: database or disk is full", "GeoPackage: disk I/O error", "Cannot flush output file."},
-             [this, access](const fs::path& t) { exportGeoPackage(t, access, db_); }},
+             [this](const fs::path& t) {
+                 exportGeoPackage(t, test::accessDefinition(kFields), ListedInspections(records_), db_);
+             }},
             // The engine writes its own file; the program writes the pictures it hands over.
             {"Access",
              "poles.accdb",
@@ -118,7 +120,9 @@ public:
              "report.pdf",
              1,
              {"PDF write failed.", "Cannot flush media to local storage", "Cannot flush output file."},
-             [this, form](const fs::path& t) { reports::exportReport(t, form, records_, reports::Layout::Legacy); }},
+             [this, form](const fs::path& t) {
+                 test::exportRecordsReport(t, form, records_, reports::Layout::Legacy);
+             }},
         };
     }
 

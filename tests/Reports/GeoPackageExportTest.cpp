@@ -79,44 +79,49 @@ protected:
         return buildExportTable(records, test::accessDefinition(fields, name));
     }
 
+    // The export of the records as the program runs it: read from them a
+    // batch at a time, each row built as its feature is written.
+    void exportRecords(const fs::path& to, const ExportDefinition& definition, const Progress& progress = {}) const {
+        exportGeoPackage(to, definition, ListedInspections(records), db, progress);
+    }
+    void exportRecords(const fs::path& to, const std::vector<std::pair<std::string, std::string>>& fields = kFields,
+                       const std::string& name = "Inspections") const {
+        exportRecords(to, test::accessDefinition(fields, name));
+    }
+
     std::vector<Inspection> records;
     fs::path target = out / "poles.gpkg";
 };
 
-TEST_F(GeoPackageExport, TablesAreCreatedInOrderThroughTheRunner) {
-    test::RawConnection connection(dir / "direct.gpkg");
-    connection.run("PRAGMA foreign_keys=ON; BEGIN IMMEDIATE");
-    std::vector<std::string> statements;
-    writeGeoPackage(
-        connection.get(), table(),
-        [&](sqlite3* c, const std::string& sql) {
-            statements.push_back(sql);
-            execGeoPackageSql(c, sql);
-        },
-        db);
-    connection.run("COMMIT");
-
-    ASSERT_EQ(statements.size(), 9u);
+TEST_F(GeoPackageExport, TablesAreCreatedInOrder) {
+    exportRecords(target);
+    test::RawConnection file(target);
+    // SQLite keeps each table's CREATE statement as it was run, in the order of creation.
+    const std::string tables = file.query(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+        "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    EXPECT_EQ(tables,
+              "gpkg_spatial_ref_sys\ngpkg_contents\ngpkg_geometry_columns\ngpkg_extensions\n"
+              "gpkg_data_column_constraints\ngpkg_data_columns\nInspections\nlayer_styles");
     const char* created[] = {"gpkg_spatial_ref_sys",         "gpkg_contents",
                              "gpkg_geometry_columns",        "gpkg_extensions",
                              "gpkg_data_column_constraints", "gpkg_data_columns"};
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_TRUE(statements[i].starts_with("CREATE TABLE " + std::string(created[i]) + " (")) << statements[i];
+    for (const char* name : created) {
+        EXPECT_TRUE(file.query("SELECT sql FROM sqlite_master WHERE name='" + std::string(name) + "'")
+                        .starts_with("CREATE TABLE " + std::string(name) + " ("))
+            << name;
     }
-    EXPECT_EQ(statements[6],
+    EXPECT_EQ(file.query("SELECT sql FROM sqlite_master WHERE name='Inspections'"),
               "CREATE TABLE \"Inspections\" (\"record_id\" INTEGER PRIMARY KEY NOT NULL,\"geom\" POINT,"
               "\"pole_number\" TEXT,\"EDM\" INTEGER,\"disposition\" TEXT,\"notes\" TEXT,\"image_1\" BLOB,"
               "\"decay_diagram\" BLOB)");
-    EXPECT_TRUE(statements[7].starts_with("CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,"));
-    EXPECT_EQ(statements[8],
-              "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles',"
-              "'attributes','layer_styles','Embedded QGIS default point styling and self-contained image preview "
-              "forms')");
+    EXPECT_TRUE(file.query("SELECT sql FROM sqlite_master WHERE name='layer_styles'")
+                    .starts_with("CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,"));
 }
 
 TEST_F(GeoPackageExport, TheFinishedFile) {
     const ExportTable exported = table();
-    exportGeoPackage(target, exported, db);
+    exportRecords(target);
     EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
 
     test::RawConnection file(target);
@@ -199,7 +204,7 @@ TEST_F(GeoPackageExport, ColumnNamesAndFeatureIdColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(target);
-        exportGeoPackage(target, table(c.fields), db);
+        exportRecords(target, c.fields);
         test::RawConnection file(target);
         const std::string columns = file.query(
             "SELECT group_concat(name,'|') FROM (SELECT name FROM pragma_table_info('Inspections') ORDER BY cid)");
@@ -243,7 +248,7 @@ TEST_F(GeoPackageExport, RecordsReadInBatchesGiveTheSameFile) {
         {"pole_number", "Pole"}, {"EDM", "EDM"}, {"notes", "Notes"}, {"image_1", "Photo 1"}};
     const ExportDefinition definition = test::accessDefinition(fields);
     const fs::path whole = out / "whole.gpkg";
-    exportGeoPackage(whole, buildExportTable(db.searchInspections(""), definition), db);
+    exportGeoPackage(whole, definition, ListedInspections(db.searchInspections("")), db);
     std::vector<std::size_t> totals;
     exportGeoPackage(target, definition, DatabaseInspections(db), db,
                      [&](std::size_t, std::size_t total) { totals.push_back(total); });
@@ -265,9 +270,7 @@ TEST_F(GeoPackageExport, RecordsReadInBatchesGiveTheSameFile) {
 }
 
 TEST_F(GeoPackageExport, AnEmptyTableGivesTheWholeSchema) {
-    std::vector<Inspection> none;
-    const ExportTable empty = buildExportTable(none, test::accessDefinition(kFields));
-    exportGeoPackage(target, empty, db);
+    exportGeoPackage(target, test::accessDefinition(kFields), ListedInspections({}), db);
     test::RawConnection file(target);
     EXPECT_EQ(file.query("SELECT count(*) FROM Inspections"), "0");
     EXPECT_EQ(file.query("SELECT min_x,min_y,max_x,max_y FROM gpkg_contents WHERE table_name='Inspections'"),
@@ -278,43 +281,42 @@ TEST_F(GeoPackageExport, AnEmptyTableGivesTheWholeSchema) {
 
 TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
     const std::string reserved = "Export table name is reserved by GeoPackage/SQLite.";
-    const auto spoiled = [&](auto change) { return test::changed(table(), change); };
+    const ExportDefinition access = test::accessDefinition(kFields);
+    const auto definitionWith = [&](auto change) { return test::changed(access, change); };
+    const auto recordsWith = [&](auto change) { return test::changed(records, change); };
     const struct {
         const char* what;
-        ExportTable table;
+        ExportDefinition definition;
+        std::vector<Inspection> records;
         std::string message;
     } cases[] = {
-        {"an Excel definition", spoiled([](ExportTable& t) { t.definition.format = 0; }),
+        {"an Excel definition", definitionWith([](ExportDefinition& d) { d.format = 0; }), records,
          "GeoPackage uses AccessExportFields.xml."},
-        {"a record too many", spoiled([](ExportTable& t) { t.records.push_back(t.records.back()); }),
-         "Invalid export table."},
-        {"a heading too few", spoiled([](ExportTable& t) { t.columnNames.pop_back(); }), "Invalid export table."},
-        {"no columns", spoiled([](ExportTable& t) {
-             t.definition.fields.clear();
-             t.columnNames.clear();
-             for (auto& row : t.rows) row.clear();
-         }),
-         "Invalid export table."},
-        {"empty name", table(kFields, ""), reserved},
-        {"GPKG_X", table(kFields, "GPKG_X"), reserved},
-        {"sqlite_stat", table(kFields, "sqlite_stat"), reserved},
-        {"Layer_Styles", table(kFields, "Layer_Styles"), reserved},
-        {"sources equal but for case", table({{"notes", "Notes"}, {"Notes", "Other"}}), "Duplicate export column."},
-        {"an empty heading", table({{"notes", ""}}), "Duplicate export column."},
-        {"a short row", spoiled([](ExportTable& t) { t.rows[3].pop_back(); }), "Invalid export row."},
-        {"an EDM text without a number", spoiled([](ExportTable& t) { t.rows[1][2] = "approx. 5"; }),
+        {"no columns", definitionWith([](ExportDefinition& d) { d.fields.clear(); }), records, "Invalid export table."},
+        {"empty name", test::accessDefinition(kFields, ""), records, reserved},
+        {"GPKG_X", test::accessDefinition(kFields, "GPKG_X"), records, reserved},
+        {"sqlite_stat", test::accessDefinition(kFields, "sqlite_stat"), records, reserved},
+        {"Layer_Styles", test::accessDefinition(kFields, "Layer_Styles"), records, reserved},
+        {"sources equal but for case", test::accessDefinition({{"notes", "Notes"}, {"Notes", "Other"}}), records,
+         "Duplicate export column."},
+        {"an empty heading", test::accessDefinition({{"notes", ""}}), records, "Duplicate export column."},
+        {"an EDM text without a number", access,
+         recordsWith([](std::vector<Inspection>& r) { r[1].fields["EDM"] = "approx. 5"; }),
          "Record " + id(records[1]) +
              " cannot be exported: its EDM value in the column \"EDM\" does not begin with a whole number."},
-        {"an EDM number beyond 64 bits", spoiled([](ExportTable& t) { t.rows[1][2] = "9223372036854775808"; }),
+        {"an EDM number beyond 64 bits", access,
+         recordsWith([](std::vector<Inspection>& r) { r[1].fields["EDM"] = "9223372036854775808"; }),
          "Record " + id(records[1]) +
              " cannot be exported: its EDM value in the column \"EDM\" is outside the range the export can store."},
-        {"a drawing file gone", spoiled([](ExportTable& t) { t.records[0].fields["drawing_path"] = "gone.bmp"; }),
+        {"a drawing file gone", access,
+         recordsWith([](std::vector<Inspection>& r) { r[0].fields["drawing_path"] = "gone.bmp"; }),
          "A referenced image/drawing file is missing or unreadable."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::writeFile(target, "old export");
-        EXPECT_EQ(messageOf([&] { exportGeoPackage(target, c.table, db); }), c.message);
+        EXPECT_EQ(messageOf([&] { exportGeoPackage(target, c.definition, ListedInspections(c.records), db); }),
+                  c.message);
         EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
         EXPECT_EQ(test::readFile(target), "old export");
     }
@@ -322,8 +324,8 @@ TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
 
 TEST_F(GeoPackageExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
     test::ProgressReports reports;
-    exportGeoPackage(target, table(), db,
-                     [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    exportRecords(target, test::accessDefinition(kFields),
+                  [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
     test::expectWholeProgress(reports, records.size() + 2);
     if (HasFatalFailure()) return;
 
@@ -332,7 +334,7 @@ TEST_F(GeoPackageExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
         SCOPED_TRACE(stopAt);
         test::writeFile(target, "old export");
         EXPECT_EQ(messageOf([&] {
-                      exportGeoPackage(target, table(), db, [&](std::size_t done, std::size_t) {
+                      exportRecords(target, test::accessDefinition(kFields), [&](std::size_t done, std::size_t) {
                           if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
                       });
                   }),
@@ -345,18 +347,17 @@ TEST_F(GeoPackageExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
 TEST_F(GeoPackageExport, OutputsThatCannotBeUsed) {
     // The live database, also by another spelling of its path.
     for (const fs::path& live : {db.path(), dir / "." / "inspections.sqlite3"}) {
-        EXPECT_EQ(messageOf([&] { exportGeoPackage(live, table(), db); }),
-                  "Choose an output other than the live inspection database.");
+        EXPECT_EQ(messageOf([&] { exportRecords(live); }), "Choose an output other than the live inspection database.");
     }
     EXPECT_EQ(test::RawConnection(db.path()).query("PRAGMA integrity_check"), "ok");
 
     fs::create_directories(target / "inside");
-    EXPECT_EQ(messageOf([&] { exportGeoPackage(target, table(), db); }),
+    EXPECT_EQ(messageOf([&] { exportRecords(target); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(filesInOut(), std::set<std::string>{"poles.gpkg"});
     EXPECT_TRUE(fs::is_directory(target / "inside"));
 
-    EXPECT_EQ(messageOf([&] { exportGeoPackage(dir / "no such folder" / "x.gpkg", table(), db); }),
+    EXPECT_EQ(messageOf([&] { exportRecords(dir / "no such folder" / "x.gpkg"); }),
               "Cannot create GeoPackage temporary file.");
 }
 
@@ -367,10 +368,7 @@ TEST_F(GeoPackageExport, SqliteFailuresCarryTheirMessage) {
     test::RawConnection connection(dir / "direct.gpkg");
     EXPECT_EQ(messageOf([&] { execGeoPackageSql(connection.get(), "CREATE TABLE"); }), "GeoPackage: incomplete input");
     connection.run("CREATE TABLE t (a INTEGER NOT NULL)");
-    EXPECT_EQ(messageOf([&] {
-                  GeoPackageStatement insert(connection.get(), "INSERT INTO t VALUES(?)");
-                  insert.run();
-              }),
+    EXPECT_EQ(messageOf([&] { execGeoPackageSql(connection.get(), "INSERT INTO t VALUES(NULL)"); }),
               "GeoPackage: NOT NULL constraint failed: t.a");
 }
 
@@ -378,7 +376,7 @@ TEST_F(GeoPackageExport, SqliteFailuresCarryTheirMessage) {
 // XML checker.
 class GeoPackageInTools : public GeoPackageExport {
 protected:
-    void SetUp() override { exportGeoPackage(target, table(), db); }
+    void SetUp() override { exportRecords(target); }
 
     static bool installed(const char* program) { return fs::exists(fs::path("/usr/bin") / program); }
 };

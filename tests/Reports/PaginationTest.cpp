@@ -30,6 +30,14 @@ Row rowWith(const std::function<void(Inspection&)>& change = {}) {
     return row;
 }
 
+// The pages of the rows in this order, laid out by their places as the
+// report lays out its entries.
+std::vector<Page> pagesOf(const std::vector<Row>& rows) {
+    std::vector<PagePlace> places;
+    for (const Row& row : rows) places.push_back(pagePlace(row.inspection));
+    return paginatePlaces(places);
+}
+
 // Pages as "job:number/count[rows]" texts.
 std::vector<std::string> describe(const std::vector<Page>& pages) {
     std::vector<std::string> texts;
@@ -42,7 +50,7 @@ std::vector<std::string> describe(const std::vector<Page>& pages) {
 
 TEST(Pagination, TwentyRowsFillAPage) {
     std::vector<Row> rows(21, rowWith());
-    const std::vector<Page> pages = paginate(rows);
+    const std::vector<Page> pages = pagesOf(rows);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].rows.size(), 20u);
     EXPECT_EQ(pages[0].number, 1u);
@@ -50,7 +58,7 @@ TEST(Pagination, TwentyRowsFillAPage) {
     EXPECT_EQ(pages[1].rows, (std::vector<std::uint64_t>{20}));
     EXPECT_EQ(pages[1].number, 2u);
     EXPECT_EQ(pages[1].count, 2u);
-    EXPECT_TRUE(paginate({}).empty());
+    EXPECT_TRUE(pagesOf({}).empty());
 }
 
 TEST(Pagination, PagesByJobAndPlace) {
@@ -98,7 +106,7 @@ TEST(Pagination, PagesByJobAndPlace) {
          {"7:1/1[0,1]"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(describe(paginate(c.rows)), c.pages) << c.name;
+        EXPECT_EQ(describe(pagesOf(c.rows)), c.pages) << c.name;
     }
 }
 
@@ -109,7 +117,7 @@ TEST(Pagination, AFullPageOfOnePlaceOpensAnotherWhileOthersContinue) {
     rows.push_back(rowWith());
     rows.push_back(rowWith([](Inspection& r) { r.header.side = "B"; }));
     rows.push_back(rowWith());
-    const std::vector<Page> pages = paginate(rows);
+    const std::vector<Page> pages = pagesOf(rows);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].rows.size(), 20u);
     EXPECT_EQ(pages[1].rows, (std::vector<std::uint64_t>{20, 22}));

@@ -155,10 +155,10 @@ TEST_F(ReportExport, FixtureBecomesAPdfOtherToolsRead) {
         if (!c.branding) fs::remove_all(assets_.path() / "CompanyBranding.xml");
         const fs::path pdf = out_ / c.name;
         std::vector<std::string> progress;
-        const Result result = exportReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"), c.layout,
-                                           [&progress](std::uint64_t done, std::uint64_t pages) {
-                                               progress.push_back(fmt::format("{}/{}", done, pages));
-                                           });
+        const Result result = test::exportRecordsReport(pdf, formOf(c.layout), fixtureRecords(data_ / "media"),
+                                                        c.layout, [&progress](std::uint64_t done, std::uint64_t pages) {
+                                                            progress.push_back(fmt::format("{}/{}", done, pages));
+                                                        });
         EXPECT_EQ(progress, (std::vector<std::string>{"1/4", "2/4", "3/4", "4/4"}));
         EXPECT_EQ(result.records, 27u);
         EXPECT_EQ(result.pages, 4u);
@@ -177,7 +177,7 @@ TEST_F(ReportExport, EveryPageHoldsTheDrawingOfItsOwnRowsInOrder) {
     brandingOn();
     const Layout layout = Layout::Legacy;
     const fs::path pdf = out_ / "report.pdf";
-    exportReport(pdf, formOf(layout), fixtureRecords(data_ / "media"), layout);
+    test::exportRecordsReport(pdf, formOf(layout), fixtureRecords(data_ / "media"), layout);
     const test::CommandResult extracted = test::runProgram({"pdfimages", "-j", pdf.string(), (out_ / "page").string()});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
 
@@ -185,13 +185,19 @@ TEST_F(ReportExport, EveryPageHoldsTheDrawingOfItsOwnRowsInOrder) {
     QImage form(picture.size(), QImage::Format_RGB888);
     form.fill(Qt::white);
     QPainter(&form).drawImage(0, 0, picture);
-    const std::vector<Row> rows = buildRows(fixtureRecords(data_ / "media"), layout);
-    const std::vector<Page> pages = paginate(rows);
+    const ListedInspections listed(fixtureRecords(data_ / "media"));
+    const std::vector<ReportEntry> entries = selectReportEntries(listed, false);
+    const std::vector<Page> pages = paginateEntries(entries);
     ASSERT_EQ(pages.size(), 4u);
     Result scratch;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::vector<std::uint8_t> alone =
-            encodePage(renderReportPage(form, rows, pages[i], scratch, layout, loadReportBranding()));
+        // Each page drawn alone into a bitmap of its own, its rows read alone.
+        const std::vector<Row> rows = readPageRows(listed, entries, pages[i], layout);
+        Page ownRows = pages[i];
+        for (std::size_t row = 0; row < ownRows.rows.size(); ++row) ownRows.rows[row] = row;
+        QImage bitmap;
+        renderReportPage(bitmap, form, rows, ownRows, scratch, layout, loadReportBranding());
+        const std::vector<std::uint8_t> alone = encodePage(bitmap);
         const std::string written = test::readFile(out_ / fmt::format("page-{:03}.jpg", i));
         EXPECT_TRUE(written == std::string(alone.begin(), alone.end())) << "page " << i + 1;
     }
@@ -205,24 +211,27 @@ TEST_F(ReportExport, BrandingDecidesTheCompanyHeaderAndItsRule) {
     const auto header = [](const QImage& bitmap) { return test::darkPixels(bitmap, QRectF(710, 25, 274, 59)); };
 
     Result result;
-    const QImage none = renderReportPage(form, rows, page, result, Layout::Legacy, {});
+    const auto render = [&](const fs::path& branding) {
+        QImage bitmap;
+        renderReportPage(bitmap, form, rows, page, result, Layout::Legacy, branding);
+        return bitmap;
+    };
+    const QImage none = render({});
     EXPECT_EQ(none.size(), QSize(4200, 2550));
     EXPECT_EQ(rule(none) + header(none), 0);
     // No document where the branding path points: branding is off.
-    const QImage missing = renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml");
+    const QImage missing = render(assets_ / "CompanyBranding.xml");
     EXPECT_EQ(rule(missing) + header(missing), 0);
     test::writeBranding(assets_.path(), {{"Enabled", "false"}, {"Name", "Haldrin Pole Services"}});
-    const QImage off = renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml");
+    const QImage off = render(assets_ / "CompanyBranding.xml");
     EXPECT_EQ(rule(off) + header(off), 0);
     test::writeBranding(assets_.path(), {{"Enabled", "true"}, {"Name", "Haldrin Pole Services"}});
-    const QImage on = renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml");
+    const QImage on = render(assets_ / "CompanyBranding.xml");
     EXPECT_GT(rule(on), 1000);
     EXPECT_GT(header(on), 0);
     test::writeFile(assets_ / "CompanyBranding.xml",
                     "<CompanyBranding version=\"1\"><Enabled>yes</Enabled></CompanyBranding>");
-    EXPECT_EQ(test::messageOf(
-                  [&] { renderReportPage(form, rows, page, result, Layout::Legacy, assets_ / "CompanyBranding.xml"); }),
-              "Invalid branding switch.");
+    EXPECT_EQ(test::messageOf([&] { render(assets_ / "CompanyBranding.xml"); }), "Invalid branding switch.");
 }
 
 TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
@@ -282,7 +291,8 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
         test::writeFile(out_ / "old.pdf", "old report");
         fs::remove(assets_ / "CompanyBranding.xml");
         if (c.arrange) c.arrange();
-        EXPECT_EQ(test::messageOf([&] { exportReport(c.output, c.form, c.records, Layout::Legacy, c.progress); }),
+        EXPECT_EQ(test::messageOf(
+                      [&] { test::exportRecordsReport(c.output, c.form, c.records, Layout::Legacy, c.progress); }),
                   c.message)
             << c.name;
         EXPECT_EQ(test::readFile(out_ / "old.pdf"), "old report") << c.name;
@@ -295,8 +305,8 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
 
 TEST_F(ReportExport, ReplacesAnExistingReport) {
     test::writeFile(out_ / "report.pdf", "old report");
-    const Result result = exportReport(out_ / "report.pdf", formOf(Layout::Customer),
-                                       {reportRecord(1, "2024-05-01T09:00:00.000")}, Layout::Customer);
+    const Result result = test::exportRecordsReport(out_ / "report.pdf", formOf(Layout::Customer),
+                                                    {reportRecord(1, "2024-05-01T09:00:00.000")}, Layout::Customer);
     EXPECT_EQ(result.pages, 1u);
     EXPECT_EQ(test::readFile(out_ / "report.pdf").substr(0, 9), "%PDF-1.4\n");
     EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"report.pdf"});

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Core/Inspection.h"
+#include "Reports/InspectionSource.h"
 #include "Reports/PageGeometry.h"
+#include "Reports/ReportExport.h"
 
 #include <QColor>
 #include <QImage>
@@ -31,6 +33,33 @@ inline Inspection reportRecord(std::int64_t id, std::string created, std::map<st
     record.poleNumber = "P" + std::to_string(id);
     record.fields = std::move(fields);
     return record;
+}
+
+// The ids of the records the report prints, in report order.
+inline std::vector<std::int64_t> reportIds(std::vector<Inspection> records, bool rejectOnly) {
+    const ListedInspections listed(std::move(records));
+    std::vector<std::int64_t> ids;
+    for (const reports::ReportEntry& entry : reports::selectReportEntries(listed, rejectOnly)) ids.push_back(entry.id);
+    return ids;
+}
+
+// The rows the report prints for the records, in report order: their entries
+// as the report selects them, read as one page of every entry.
+inline std::vector<reports::Row> reportRows(std::vector<Inspection> records, reports::Layout layout) {
+    const ListedInspections listed(std::move(records));
+    const std::vector<reports::ReportEntry> entries = reports::selectReportEntries(listed, false);
+    reports::Page all;
+    for (std::uint64_t row = 0; row < entries.size(); ++row) all.rows.push_back(row);
+    return reports::readPageRows(listed, entries, all, layout);
+}
+
+// The report of the records as the program writes it: the entries it
+// selects, each page's records read while the page is drawn.
+inline reports::Result exportRecordsReport(const std::filesystem::path& output, const std::filesystem::path& form,
+                                           std::vector<Inspection> records, reports::Layout layout,
+                                           const reports::ReportProgress& progress = {}) {
+    const ListedInspections listed(std::move(records));
+    return reports::exportReport(output, form, listed, reports::selectReportEntries(listed, false), layout, progress);
 }
 
 // A white page bitmap of the report's size and resolution.

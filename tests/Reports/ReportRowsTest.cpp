@@ -10,15 +10,11 @@
 
 using namespace pole;
 using namespace pole::reports;
+using test::reportIds;
 using test::reportRecord;
+using test::reportRows;
 
 namespace {
-
-std::vector<std::int64_t> idsOf(const std::vector<Inspection>& records) {
-    std::vector<std::int64_t> ids;
-    for (const Inspection& record : records) ids.push_back(record.id);
-    return ids;
-}
 
 Inspection withDisposition(std::int64_t id, std::int32_t status, const std::string& disposition) {
     Inspection record = reportRecord(id, "2024-05-01T09:00:00.000", {{"disposition", disposition}});
@@ -47,9 +43,9 @@ TEST(ReportSelection, KeepsCompletedRecordsAndExactRejectsInOrder) {
                                           withDisposition(5, kStatusCompleted, "REJECT "),
                                           withDisposition(6, kStatusCompleted, "DANGER"),
                                           withDisposition(7, kStatusDraft, "")};
-    EXPECT_EQ(idsOf(selectReportInspections(records, false)), (std::vector<std::int64_t>{2, 3, 4, 5, 6}));
-    EXPECT_EQ(idsOf(selectReportInspections(records, true)), (std::vector<std::int64_t>{2, 6}));
-    EXPECT_TRUE(buildRows({withDisposition(1, kStatusDraft, ""), withDisposition(2, kStatusDraft, "")}, Layout::Legacy)
+    EXPECT_EQ(reportIds(records, false), (std::vector<std::int64_t>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(reportIds(records, true), (std::vector<std::int64_t>{2, 6}));
+    EXPECT_TRUE(reportRows({withDisposition(1, kStatusDraft, ""), withDisposition(2, kStatusDraft, "")}, Layout::Legacy)
                     .empty());
 }
 
@@ -58,10 +54,9 @@ TEST(ReportSelection, ReportOrderIsCreationTimeThenId) {
         reportRecord(5, "2024-05-01T10:00:00.000"), reportRecord(9, "2024-05-01T09:00:00.000"),
         reportRecord(3, "2024-05-01T10:00:00.000"), reportRecord(1, "2024-05-02T08:00:00.000"),
         reportRecord(7, "2024-04-30T23:59:59.999")};
-    sortReportInspections(records);
-    EXPECT_EQ(idsOf(records), (std::vector<std::int64_t>{7, 9, 3, 5, 1}));
+    EXPECT_EQ(reportIds(records, false), (std::vector<std::int64_t>{7, 9, 3, 5, 1}));
 
-    std::vector<Row> rows = buildRows(records, Layout::Customer);
+    std::vector<Row> rows = reportRows(records, Layout::Customer);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows.front().inspection.id, 7);
     EXPECT_EQ(rows.back().poleNumber, "P1");
