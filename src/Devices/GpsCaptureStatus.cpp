@@ -1,5 +1,7 @@
 #include "Devices/GpsCaptureStatus.h"
 
+#include "Devices/GpsClock.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -65,7 +67,11 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
 
     std::string text;
     text += fmt::format("{} | Baud: {}\n", port, baud);
-    text += (message.empty() ? status.statusText : message) + "\n";
+    // Why the fix shown cannot be taken, when the clock is the reason.
+    const std::string state = !message.empty()                ? message
+                              : status.clockDifferenceSeconds ? clockDifferenceSentence(*status.clockDifferenceSeconds)
+                                                              : status.statusText;
+    text += state + "\n";
     text += fmt::format("UTC: {}\n", fix ? fix->utcTime : kMissing);
     text += fmt::format("LAT: {}\n", fix ? fmt::format("{:.7f}", fix->latitude) : kMissing);
     text += fmt::format("LONG: {}\n", fix ? fmt::format("{:.7f}", fix->longitude) : kMissing);

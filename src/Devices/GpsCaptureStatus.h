@@ -55,7 +55,9 @@ GpsAccuracyBadge gpsAccuracyBadge(const std::optional<GpsReading>& current, cons
 std::string gpsCaptureLogText(const std::deque<std::string>& lines);
 
 // The thirteen-line status text of the GPS screen. A failure message takes
-// the place of the monitor's own status text while there is one.
+// the place of the monitor's own status text while there is one, and then
+// the difference between the computer's clock and GPS time while fixes are
+// refused for it.
 std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message);
 
 // What one refresh of the GPS screen shows and keeps.

@@ -96,6 +96,7 @@ void GpsMonitor::onSerialData(GpsStatusDecoder& decoder, std::string& partialLin
     s.altitudeMeters = decoded.altitudeMeters;
     s.fixText = std::move(decoded.fixText);
     s.satellites = std::move(decoded.satellites);
+    s.clockDifferenceSeconds = decoded.clockDifferenceSeconds;
     s.validSentences = decoded.validSentences;
     s.invalidSentences = decoded.invalidSentences;
 

@@ -36,6 +36,9 @@ struct GpsMonitorStatus {
     std::optional<double> altitudeMeters;
     std::string fixText = "Unavailable";
     std::vector<GpsSatellite> satellites;
+    // The computer's clock minus GPS time in seconds, while fixes are refused
+    // for that difference alone.
+    std::optional<std::int64_t> clockDifferenceSeconds;
     std::uint32_t validSentences = 0;
     std::uint32_t invalidSentences = 0;
     std::int64_t lastDataTime = 0;  // steady clock in nanoseconds when the latest bytes arrived; 0 before any

@@ -1,5 +1,6 @@
 #include "Devices/GpsCaptureStatus.h"
 
+#include "Devices/GpsClock.h"
 #include "support/GpsSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -151,6 +153,45 @@ TEST(GpsCaptureStatus, OnlyARecentFixOfARunningReaderIsCurrent) {
                       std::string::npos)
                 << c.what;
         }
+    }
+}
+
+TEST(GpsCaptureStatus, AClockThatRefusesTheFixIsNamedWithItsDifference) {
+    // The fix 30 s behind a clock that is ahead: shown, not taken, and the
+    // line of the monitor's state says why.
+    GpsMonitorStatus status = withFix();
+    status.fix->utcTime = "2024-05-01T11:59:30Z";
+    status.clockDifferenceSeconds = 30;
+    GpsCaptureRefresh shown = refresh(status);
+    EXPECT_FALSE(shown.currentReading);
+    EXPECT_EQ(shown.badge.text, "No valid fix");
+    EXPECT_TRUE(shown.detailText.starts_with(
+        "COM5 | Baud: 4800\nComputer clock differs from GPS time by 30 s\nUTC: 2024-05-01T11:59:30Z\n"))
+        << shown.detailText;
+
+    // 400 s: the receiver's fixes make none at all.
+    status.fix.reset();
+    status.clockDifferenceSeconds = 400;
+    shown = refresh(status);
+    EXPECT_TRUE(shown.detailText.starts_with(
+        "COM5 | Baud: 4800\nComputer clock differs from GPS time by 6 min 40 s\nUTC: --\nLAT: --\n"))
+        << shown.detailText;
+    // A failure message still comes first.
+    EXPECT_TRUE(refresh(status, "Cannot open COM5.").detailText.starts_with("COM5 | Baud: 4800\nCannot open COM5.\n"));
+}
+
+TEST(GpsCaptureStatus, ClockDifferences) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {11, "11 s"},
+        {-3, "3 s"},
+        {400, "6 min 40 s"},
+        {3600, "1 h 0 min 0 s"},
+        {86400 + 61, "1 day 0 h 1 min 1 s"},
+        {-(3 * 86400 + 7265), "3 days 2 h 1 min 5 s"},
+        {std::numeric_limits<std::int64_t>::min(), "106751991167300 days 15 h 30 min 8 s"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(clockDifferenceSentence(seconds), std::string("Computer clock differs from GPS time by ") + text);
     }
 }
 
