@@ -15,8 +15,7 @@ class SerialGpsReceiver final : public GpsReceiver {
 public:
     SerialGpsReceiver(std::string port, unsigned baud) : port_(std::move(port)), baud_(baud) {}
 
-    void read(const std::function<bool()>& stopRequested,
-              const std::function<void(std::string_view, unsigned)>& onData,
+    void read(const std::function<bool()>& stopRequested, const std::function<void(std::string_view, unsigned)>& onData,
               const std::function<void(std::string)>& onStatus, int wakeFd, const GpsClock& clock) override {
         monitorSerialPort(port_, baud_, stopRequested, onData, onStatus, wakeFd, clock);
     }
@@ -31,8 +30,7 @@ public:
     ReplayedGpsReceiver(std::string name, std::string capture, GpsReplayOptions options)
         : name_(std::move(name)), epochs_(splitNmeaEpochs(capture)), options_(options) {}
 
-    void read(const std::function<bool()>& stopRequested,
-              const std::function<void(std::string_view, unsigned)>& onData,
+    void read(const std::function<bool()>& stopRequested, const std::function<void(std::string_view, unsigned)>& onData,
               const std::function<void(std::string)>& onStatus, int wakeFd, const GpsClock& clock) override {
         onStatus("Replaying " + name_);
         const std::int64_t interval = std::chrono::nanoseconds(options_.epochInterval).count();
@@ -48,7 +46,7 @@ public:
                 continue;
             }
             const std::int64_t wait = at < epochs_.size() ? std::max<std::int64_t>(next - clock.steadyNanoseconds(), 0)
-                                                           : std::int64_t{250'000'000};
+                                                          : std::int64_t{250'000'000};
             waitFor(wakeFd, wait);
         }
     }

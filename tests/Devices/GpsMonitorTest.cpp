@@ -4,7 +4,10 @@
 #include "Devices/GpsCaptureStatus.h"
 #include "Platform/SerialPort.h"
 #include "support/FixedClock.h"
+#include "support/GpsText.h"
+#include "support/Nmea.h"
 #include "support/PseudoTerminal.h"
+#include "support/TempDir.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,35 @@ TEST(GpsMonitor, AComputerClockOffGPSTimeIsToldWhereTheFixIsShown) {
             << shown.detailText;
         monitor.stop();
     }
+}
+
+TEST(GpsMonitor, ARecordedCaptureIsPlayedAtItsOwnPace) {
+    // The capture's 25 epochs, 20 ms apart, with the computer's clock a
+    // second after its last epoch.
+    const std::string capture = test::readFile(test::testDataPath("Devices/fixtures/nmea/bu353s4.log"));
+    GpsClock clock = systemGpsClock();
+    clock.unixSeconds = [] { return test::unixTime(2014, 12, 31, 3, 7, 44); };
+    std::string asked;
+    GpsMonitor monitor(clock, [&](const std::string& port, unsigned baud) {
+        asked = port + " " + std::to_string(baud);
+        return replayedGpsReceiver("bu353s4.log", capture, {20ms, 4800, false});
+    });
+    const auto started = Clock::now();
+    monitor.start("COM5", 9600, 5.0);
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().validSentences == 90; }, 10s));
+    EXPECT_GE(Clock::now() - started, 24 * 20ms);
+    EXPECT_EQ(asked, "COM5 9600");
+    const GpsMonitorStatus status = monitor.status();
+    EXPECT_EQ(status.statusText, "Replaying bu353s4.log");
+    EXPECT_EQ(status.baud, 4800u);
+    EXPECT_EQ(test::describeReading(status.fix),
+              "-37.7847950,175.3149017 2014-12-31T03:07:43Z acc=5.5000 m=3 sats=7 hdop=1.1000 q=1");
+    EXPECT_EQ(status.satellites.size(), 12u);
+    // Played once, the receiver then falls silent until stopped.
+    const auto stopping = Clock::now();
+    monitor.stop();
+    EXPECT_LT(Clock::now() - stopping, 300ms);
+    EXPECT_EQ(monitor.status().validSentences, 90u);
 }
 
 TEST(GpsMonitor, AStopEndsAWaitingReadAtOnce) {
