@@ -18,6 +18,7 @@ namespace pole {
 namespace {
 
 constexpr std::int64_t kRecentNanoseconds = 5'000'000'000;
+constexpr std::int64_t kSecondNanoseconds = 1'000'000'000;
 constexpr std::size_t kLogLines = 3;
 const std::string kMissing = "--";
 
@@ -84,6 +85,25 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
     text += fmt::format("Altitude: {} m\n", shortNumber(status.altitudeMeters));
     text += fmt::format("Valid NMEA: {} | Bad checksum: {}", status.validSentences, status.invalidSentences);
     return text;
+}
+
+bool GpsScreenPace::show(const GpsMonitorStatus& status, const GpsCaptureRefresh& refresh, std::int64_t steadyNow) {
+    // The first two lines of the text: the port and rate, and the monitor's
+    // state, a failure or the clock's difference.
+    const std::size_t stateEnd = refresh.detailText.find('\n', refresh.detailText.find('\n') + 1);
+    std::string key = refresh.detailText.substr(0, stateEnd);
+    key += '\n';
+    key += status.fix ? status.fix->utcTime : std::string();
+    key += '\n';
+    key += refresh.badge.text;
+    const bool changed = !painted_ || key != shownKey_;
+    const bool due = status.bytesReceived != shownBytes_ && steadyNow - shownAt_ >= kSecondNanoseconds;
+    if (!changed && !due) return false;
+    painted_ = true;
+    shownKey_ = std::move(key);
+    shownBytes_ = status.bytesReceived;
+    shownAt_ = steadyNow;
+    return true;
 }
 
 GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::string& port,

@@ -75,4 +75,22 @@ GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::s
                                     const GpsAccuracyLimits& limits, const std::string& message, std::int64_t nowMs,
                                     std::int64_t steadyNow);
 
+// Keeps the GPS screen's repaints down to the fixes arriving: the screen
+// refreshes four times a second while a receiver reports once, and the bytes
+// of one report may span two refreshes. A refresh is shown when the fix, the
+// badge or the monitor's state line differ from what is shown, and otherwise
+// when bytes arrived and the screen was last painted a second or more ago.
+class GpsScreenPace {
+public:
+    // Whether this refresh is to be shown (steadyNow: steady clock,
+    // nanoseconds); when it is, it counts as shown.
+    bool show(const GpsMonitorStatus& status, const GpsCaptureRefresh& refresh, std::int64_t steadyNow);
+
+private:
+    bool painted_ = false;
+    std::string shownKey_;
+    std::uint64_t shownBytes_ = 0;
+    std::int64_t shownAt_ = 0;
+};
+
 }  // namespace pole

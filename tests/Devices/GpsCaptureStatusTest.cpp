@@ -195,6 +195,40 @@ TEST(GpsCaptureStatus, ClockDifferences) {
     }
 }
 
+TEST(GpsCaptureStatus, TheScreenRepaintsNoMoreOftenThanFixesArrive) {
+    // Refreshes 250 ms apart; a receiver reporting once a second.
+    GpsScreenPace pace;
+    GpsMonitorStatus status = withFix();
+    std::int64_t now = kSteadyNow;
+    const auto step = [&](std::int64_t after, std::uint64_t moreBytes) {
+        now += after;
+        status.bytesReceived += moreBytes;
+        return pace.show(status, refresh(status), now);
+    };
+    EXPECT_TRUE(step(0, 0));               // the first refresh
+    EXPECT_FALSE(step(kSecond / 4, 0));    // nothing new
+    EXPECT_FALSE(step(kSecond / 4, 200));  // the rest of the fix's report
+    EXPECT_FALSE(step(kSecond / 4, 0));    // nothing new
+    status.fix->utcTime = "2024-05-01T12:00:01Z";
+    EXPECT_TRUE(step(kSecond / 4, 300));   // the next fix
+    EXPECT_FALSE(step(kSecond / 4, 200));  // its report's tail, a quarter second on
+    EXPECT_FALSE(step(kSecond / 2, 0));    // nothing new for a while
+    EXPECT_TRUE(step(kSecond / 4, 0));     // the tail, a second after the last paint
+    status.statusText = "Stopped: Cannot read GPS receiver (system error 5).";
+    EXPECT_TRUE(step(kSecond / 4, 0));  // the state line at once
+    status.fix->horizontalAccuracy = 12.0;
+    EXPECT_TRUE(step(kSecond / 4, 0));  // and the badge
+
+    // Without a fix, the bytes arriving are shown once a second.
+    GpsScreenPace searching;
+    GpsMonitorStatus noFix = withFix();
+    noFix.fix.reset();
+    EXPECT_TRUE(searching.show(noFix, refresh(noFix), kSteadyNow));
+    noFix.bytesReceived += 500;
+    EXPECT_FALSE(searching.show(noFix, refresh(noFix), kSteadyNow + kSecond / 2));
+    EXPECT_TRUE(searching.show(noFix, refresh(noFix), kSteadyNow + kSecond));
+}
+
 TEST(GpsCaptureStatus, AFixIsTakenOnlyWhileItsDataAreRecent) {
     const std::optional<GpsReading> fix = withFix().fix;
     EXPECT_TRUE(isTakeableFix(fix, kSteadyNow - kSecond, kNowMs, kSteadyNow));
