@@ -3,7 +3,9 @@
 // pseudo-terminal at 115200 baud, one epoch a second as a receiver sends
 // them, with the GPS screen shown, with its window hidden, and with the
 // monitor alone (no screen):
-//   orlantic_bench_gps [--capture FILE] [--seconds N] [--rounds N]
+//   orlantic_bench_gps [--capture FILE] [--seconds N] [--rounds N] [--picture PNG] [--clock-ahead SECONDS]
+// --picture keeps the screen as it showed after its first seconds;
+// --clock-ahead sets the computer's clock that far ahead of the receiver's.
 // CPU time is read with getrusage (all threads of this process; the
 // receiver is a child process and not counted), so that other load on the
 // machine does not enter the figure. The screen's repaints are counted on
@@ -175,12 +177,18 @@ int run(int argc, char** argv) {
     fs::path capture = fs::path(ORLANTIC_BENCH_SOURCE_DIR) / "../tests/Devices/fixtures/nmea/bu353s4.log";
     double seconds = 30;
     int rounds = 3;
+    std::int64_t clockAhead = 0;
+    fs::path picture;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--capture") {
             capture = argv[i + 1];
         } else if (option == "--seconds") {
             seconds = std::stod(argv[i + 1]);
+        } else if (option == "--clock-ahead") {
+            clockAhead = std::stoll(argv[i + 1]);
+        } else if (option == "--picture") {
+            picture = argv[i + 1];
         } else if (option == "--rounds") {
             rounds = std::max(1, std::stoi(argv[i + 1]));
         } else {
@@ -205,7 +213,7 @@ int run(int argc, char** argv) {
     GpsClock clock = systemGpsClock();
     clock.unixSeconds = [=] {
         const std::int64_t elapsed = (monotonicNanoseconds() - start) / 1'000'000'000;
-        return firstTime + (elapsed < 0 ? 0 : elapsed % loop) + 1;
+        return firstTime + (elapsed < 0 ? 0 : elapsed % loop) + 1 + clockAhead;
     };
     const pid_t receiver = startReceiver(port.master, epochs, start);
 
@@ -215,7 +223,8 @@ int run(int argc, char** argv) {
     settings.GpsBaudRate = static_cast<int>(kBaud);
 
     std::cout << fmt::format("capture {} ({} epochs), {} s a phase, load {}", capture.filename().string(),
-                             epochs.size(), seconds, [] {
+                             epochs.size(), seconds,
+                             [] {
                                  double load[3] = {0, 0, 0};
                                  ::getloadavg(load, 3);
                                  return fmt::format("{:.1f} {:.1f} {:.1f}", load[0], load[1], load[2]);
@@ -254,6 +263,7 @@ int run(int argc, char** argv) {
             }
             std::set<std::string> fixes;
             runFor(3, view->monitor(), fixes);  // the rate found, the first fixes shown
+            if (round == 0 && !picture.empty()) window.grab().save(QString::fromStdString(picture.string()));
             for (const bool shown : {true, false}) {
                 window.setVisible(shown);
                 runFor(1, view->monitor(), fixes);
@@ -287,7 +297,8 @@ int run(int argc, char** argv) {
     }
     // The median of each measure over the rounds.
     std::cout << "median of " << rounds << " rounds:" << std::endl;
-    for (const char* name : {"bench alone (no monitor)", "GPS screen shown", "GPS screen hidden", "GPS monitor alone"}) {
+    for (const char* name :
+         {"bench alone (no monitor)", "GPS screen shown", "GPS screen hidden", "GPS monitor alone"}) {
         std::vector<Phase> runs;
         for (const Phase& p : phases) {
             if (p.name == name) runs.push_back(p);
