@@ -1,11 +1,14 @@
 // NMEA bytes from a serial receiver, in chunks of the size the first byte
 // picks, read with the clock at 2024-05-14T12:00:00Z: never throws; what the
-// decoder shows stays within its ranges and caps.
+// decoder shows stays within its ranges and caps. The same bytes as a
+// recorded capture cut into epochs lose nothing but the note lines.
 #include "Devices/GpsStatusDecoder.h"
+#include "Devices/NmeaCapture.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,6 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::int64_t kNow = 1715688000;
     const std::size_t chunk = data[0] % 16 + 1;
     const std::string input = fuzz::inputText(data + 1, size - 1);
+
+    // A capture file cut into epochs keeps every byte but its note lines.
+    std::string withoutNotes;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size() - 1) + 1;
+        if (input[at] != '#') withoutNotes.append(input, at, end - at);
+        at = end;
+    }
+    std::string joined;
+    for (const NmeaEpoch& epoch : splitNmeaEpochs(input)) joined += epoch.bytes;
+    FUZZ_CHECK(joined == withoutNotes);
 
     GpsStatusDecoder decoder(3.0);
     for (std::size_t i = 0; i < input.size(); i += chunk) decoder.feed(std::string_view(input).substr(i, chunk), kNow);

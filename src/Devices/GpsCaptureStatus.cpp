@@ -1,5 +1,7 @@
 #include "Devices/GpsCaptureStatus.h"
 
+#include "Devices/GpsClock.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@ namespace pole {
 namespace {
 
 constexpr std::int64_t kRecentNanoseconds = 5'000'000'000;
+constexpr std::int64_t kSecondNanoseconds = 1'000'000'000;
 constexpr std::size_t kLogLines = 3;
 const std::string kMissing = "--";
 
@@ -65,7 +68,11 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
 
     std::string text;
     text += fmt::format("{} | Baud: {}\n", port, baud);
-    text += (message.empty() ? status.statusText : message) + "\n";
+    // Why the fix shown cannot be taken, when the clock is the reason.
+    const std::string state = !message.empty()                ? message
+                              : status.clockDifferenceSeconds ? clockDifferenceSentence(*status.clockDifferenceSeconds)
+                                                              : status.statusText;
+    text += state + "\n";
     text += fmt::format("UTC: {}\n", fix ? fix->utcTime : kMissing);
     text += fmt::format("LAT: {}\n", fix ? fmt::format("{:.7f}", fix->latitude) : kMissing);
     text += fmt::format("LONG: {}\n", fix ? fmt::format("{:.7f}", fix->longitude) : kMissing);
@@ -78,6 +85,25 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
     text += fmt::format("Altitude: {} m\n", shortNumber(status.altitudeMeters));
     text += fmt::format("Valid NMEA: {} | Bad checksum: {}", status.validSentences, status.invalidSentences);
     return text;
+}
+
+bool GpsScreenPace::show(const GpsMonitorStatus& status, const GpsCaptureRefresh& refresh, std::int64_t steadyNow) {
+    // The first two lines of the text: the port and rate, and the monitor's
+    // state, a failure or the clock's difference.
+    const std::size_t stateEnd = refresh.detailText.find('\n', refresh.detailText.find('\n') + 1);
+    std::string key = refresh.detailText.substr(0, stateEnd);
+    key += '\n';
+    key += status.fix ? status.fix->utcTime : std::string();
+    key += '\n';
+    key += refresh.badge.text;
+    const bool changed = !painted_ || key != shownKey_;
+    const bool due = status.bytesReceived != shownBytes_ && steadyNow - shownAt_ >= kSecondNanoseconds;
+    if (!changed && !due) return false;
+    painted_ = true;
+    shownKey_ = std::move(key);
+    shownBytes_ = status.bytesReceived;
+    shownAt_ = steadyNow;
+    return true;
 }
 
 GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::string& port,

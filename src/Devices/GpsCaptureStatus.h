@@ -55,7 +55,9 @@ GpsAccuracyBadge gpsAccuracyBadge(const std::optional<GpsReading>& current, cons
 std::string gpsCaptureLogText(const std::deque<std::string>& lines);
 
 // The thirteen-line status text of the GPS screen. A failure message takes
-// the place of the monitor's own status text while there is one.
+// the place of the monitor's own status text while there is one, and then
+// the difference between the computer's clock and GPS time while fixes are
+// refused for it.
 std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message);
 
 // What one refresh of the GPS screen shows and keeps.
@@ -72,5 +74,23 @@ struct GpsCaptureRefresh {
 GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::string& port,
                                     const GpsAccuracyLimits& limits, const std::string& message, std::int64_t nowMs,
                                     std::int64_t steadyNow);
+
+// Keeps the GPS screen's repaints down to the fixes arriving: the screen
+// refreshes four times a second while a receiver reports once, and the bytes
+// of one report may span two refreshes. A refresh is shown when the fix, the
+// badge or the monitor's state line differ from what is shown, and otherwise
+// when bytes arrived and the screen was last painted a second or more ago.
+class GpsScreenPace {
+public:
+    // Whether this refresh is to be shown (steadyNow: steady clock,
+    // nanoseconds); when it is, it counts as shown.
+    bool show(const GpsMonitorStatus& status, const GpsCaptureRefresh& refresh, std::int64_t steadyNow);
+
+private:
+    bool painted_ = false;
+    std::string shownKey_;
+    std::uint64_t shownBytes_ = 0;
+    std::int64_t shownAt_ = 0;
+};
 
 }  // namespace pole

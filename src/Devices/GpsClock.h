@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace pole {
 
@@ -15,5 +16,10 @@ struct GpsClock {
 
 // The computer's own clocks.
 GpsClock systemGpsClock();
+
+// What the GPS displays say while fixes are refused because the computer's
+// clock and GPS time differ by these seconds (either way), e.g. "Computer
+// clock differs from GPS time by 6 min 40 s".
+std::string clockDifferenceSentence(std::int64_t seconds);
 
 }  // namespace pole

@@ -1,7 +1,6 @@
 #include "Devices/GpsMonitor.h"
 
 #include "Devices/GpsRawLog.h"
-#include "Devices/GpsSerialPort.h"
 #include "Platform/WakeEvent.h"
 
 #include <exception>
@@ -9,24 +8,31 @@
 
 namespace pole {
 
-GpsMonitor::GpsMonitor(GpsClock clock) : clock_(std::move(clock)) {}
+GpsMonitor::GpsMonitor(GpsClock clock, GpsReceiverSource source)
+    : clock_(std::move(clock)), source_(std::move(source)) {}
 
 GpsMonitor::~GpsMonitor() { stop(); }
 
 void GpsMonitor::start(std::string port, unsigned baud, double uereMeters) {
     if (readerActive_.load()) return;
+    std::unique_ptr<GpsReceiver> receiver = source_(port, baud);
+    start(std::move(receiver), std::move(port), uereMeters);
+}
+
+void GpsMonitor::start(std::unique_ptr<GpsReceiver> receiver, std::string description, double uereMeters) {
+    if (readerActive_.load()) return;
     if (reader_.joinable()) stop();
     {
         const std::lock_guard lock(mutex_);
         monitorStatus_ = GpsMonitorStatus{};
-        monitorStatus_.statusText = "Opening " + port + "...";
+        monitorStatus_.statusText = "Opening " + description + "...";
     }
     // A fresh event for every run, so that an earlier stop cannot end this one.
     wake_ = std::make_unique<WakeEvent>();
     readerActive_.store(true);
     try {
-        reader_ = std::jthread([this, port = std::move(port), baud, uereMeters](std::stop_token token) {
-            monitorThread(std::move(token), port, baud, uereMeters);
+        reader_ = std::jthread([this, receiver = std::move(receiver), uereMeters](std::stop_token token) {
+            monitorThread(std::move(token), *receiver, uereMeters);
         });
     } catch (...) {
         readerActive_.store(false);
@@ -57,14 +63,13 @@ void GpsMonitor::setStatusText(std::string text) {
     monitorStatus_.statusText = std::move(text);
 }
 
-void GpsMonitor::monitorThread(std::stop_token stopToken, const std::string& port, unsigned baud, double uereMeters) {
+void GpsMonitor::monitorThread(std::stop_token stopToken, GpsReceiver& receiver, double uereMeters) {
     GpsStatusDecoder decoder(uereMeters);
     std::string partialLine;
     try {
-        monitorSerialPort(
-            port, baud, [&] { return stopToken.stop_requested(); },
-            [&](std::string_view bytes, unsigned rate) { onSerialData(decoder, partialLine, bytes, rate); },
-            [this](std::string text) { setStatusText(std::move(text)); }, wake_->fd(), clock_);
+        receiver.read([&] { return stopToken.stop_requested(); },
+                      [&](std::string_view bytes, unsigned rate) { onSerialData(decoder, partialLine, bytes, rate); },
+                      [this](std::string text) { setStatusText(std::move(text)); }, wake_->fd(), clock_);
         setStatusText("Stopped - serial port released");
     } catch (const std::exception& e) {
         setStatusText(stopToken.stop_requested() ? std::string("Stopped - serial port released")
@@ -96,6 +101,7 @@ void GpsMonitor::onSerialData(GpsStatusDecoder& decoder, std::string& partialLin
     s.altitudeMeters = decoded.altitudeMeters;
     s.fixText = std::move(decoded.fixText);
     s.satellites = std::move(decoded.satellites);
+    s.clockDifferenceSeconds = decoded.clockDifferenceSeconds;
     s.validSentences = decoded.validSentences;
     s.invalidSentences = decoded.invalidSentences;
 

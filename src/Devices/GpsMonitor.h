@@ -2,6 +2,7 @@
 
 #include "Core/GpsReading.h"
 #include "Devices/GpsClock.h"
+#include "Devices/GpsReceiver.h"
 #include "Devices/GpsStatusDecoder.h"
 
 #include <atomic>
@@ -36,16 +37,20 @@ struct GpsMonitorStatus {
     std::optional<double> altitudeMeters;
     std::string fixText = "Unavailable";
     std::vector<GpsSatellite> satellites;
+    // The computer's clock minus GPS time in seconds, while fixes are refused
+    // for that difference alone.
+    std::optional<std::int64_t> clockDifferenceSeconds;
     std::uint32_t validSentences = 0;
     std::uint32_t invalidSentences = 0;
     std::int64_t lastDataTime = 0;  // steady clock in nanoseconds when the latest bytes arrived; 0 before any
 };
 
-// Reads a serial NMEA receiver on a thread of its own and keeps a status the
-// user interface polls. A stop request wakes a waiting read at once.
+// Reads an NMEA receiver on a thread of its own and keeps a status the user
+// interface polls. A stop request wakes a waiting read at once.
 class GpsMonitor {
 public:
-    explicit GpsMonitor(GpsClock clock = systemGpsClock());
+    // source builds the receiver a start names; serial ports unless given.
+    explicit GpsMonitor(GpsClock clock = systemGpsClock(), GpsReceiverSource source = serialGpsReceiver);
     ~GpsMonitor();  // as stop(); never on the reader thread
     GpsMonitor(const GpsMonitor&) = delete;
     GpsMonitor& operator=(const GpsMonitor&) = delete;
@@ -54,6 +59,8 @@ public:
     // while a reader is active. Only a failure to create the thread reaches
     // the caller; the reader's own failures end up in statusText.
     void start(std::string port, unsigned baud, double uereMeters);
+    // The same with a receiver of the caller's.
+    void start(std::unique_ptr<GpsReceiver> receiver, std::string description, double uereMeters);
     // Asks the reader to end; does not wait.
     void requestStop();
     // Asks the reader to end and waits until the port is closed.
@@ -63,11 +70,12 @@ public:
     bool readerActive() const { return readerActive_.load(); }
 
 private:
-    void monitorThread(std::stop_token stopToken, const std::string& port, unsigned baud, double uereMeters);
+    void monitorThread(std::stop_token stopToken, GpsReceiver& receiver, double uereMeters);
     void onSerialData(GpsStatusDecoder& decoder, std::string& partialLine, std::string_view bytes, unsigned baud);
     void setStatusText(std::string text);
 
     const GpsClock clock_;
+    const GpsReceiverSource source_;
     mutable std::mutex mutex_;
     GpsMonitorStatus monitorStatus_;
     std::atomic<bool> readerActive_{false};

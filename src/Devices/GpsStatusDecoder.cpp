@@ -19,6 +19,22 @@ constexpr std::size_t kMaxSnapshotSatellites = 128;
 constexpr std::int64_t kSatelliteLifetime = 15;
 constexpr double kKnotsToKmh = 1.852;
 
+// The talker of a combined solution: its GSA lists satellites of every
+// constellation.
+constexpr std::string_view kCombinedTalker = "GN";
+
+// The GNSS system identifier of NMEA 4.10 that a satellite's talker reports
+// for; 0 for a talker without one.
+int systemOfTalker(std::string_view talker) {
+    if (talker == "GP") return 1;
+    if (talker == "GL") return 2;
+    if (talker == "GA") return 3;
+    if (talker == "GB" || talker == "BD") return 4;
+    if (talker == "GQ" || talker == "QZ") return 5;
+    if (talker == "GI") return 6;
+    return 0;
+}
+
 bool isRecent(std::int64_t updated, std::int64_t now) { return now - updated <= kSatelliteLifetime; }
 
 // parseBoundedInt as a plain int, missing for none: kept in a register where
@@ -29,6 +45,11 @@ int boundedOr(std::string_view field, int min, int max, int missing) {
 }
 
 std::optional<int> unlessNegative(int value) { return value < 0 ? std::nullopt : std::optional<int>(value); }
+
+std::optional<double> positiveDop(std::string_view field) {
+    const std::optional<double> value = parseBoundedDouble(field, 0.0, 999.0);
+    return value && *value > 0.0 ? value : std::nullopt;
+}
 
 }  // namespace
 
@@ -57,14 +78,24 @@ void GpsStatusDecoder::decode(const std::string& line, std::int64_t now) {
     if (fields[0].size() != 5) return;
     const std::string_view talker = fields[0].substr(0, 2);
     const std::string_view type = fields[0].substr(2);
+    // A position sentence of any kind ends the GSA sentences of an epoch.
+    if (type == "GGA" || type == "RMC" || type == "GNS" || type == "GLL") ++epoch_;
     if (type == "GSV" && fields.size() >= 4) {
         decodeGsv(talker, fields, now);
     } else if (type == "GSA" && fields.size() >= 18) {
         decodeGsa(talker, fields, now);
     } else if (type == "RMC" && fields.size() >= 10) {
-        decodeRmc(fields);
+        decodeRmc(fields, now);
     } else if (type == "GGA" && fields.size() >= 11) {
-        decodeGga(fields);
+        decodeGga(fields, now);
+    }
+}
+
+void GpsStatusDecoder::fixReported(std::int64_t now) {
+    // "No fix" from a GGA or RMC gives way to the next fix they report; one
+    // from a recent GSA stays: it tells more.
+    if (current_.fixText == "Unavailable" || (current_.fixText == "No fix" && !isRecent(gsaNoFixTime_, now))) {
+        current_.fixText = "Fix available";
     }
 }
 
@@ -102,26 +133,41 @@ void GpsStatusDecoder::decodeGsa(std::string_view talker, const std::vector<std:
                                  std::int64_t now) {
     if (const std::optional<int> fixType = parseBoundedInt(fields[2], 1, 3)) {
         current_.fixText = *fixType == 3 ? "3D" : *fixType == 2 ? "2D" : "No fix";
+        gsaNoFixTime_ = *fixType == 1 ? now : kLongAgo;
     }
     const std::string_view system = fields.size() >= 19 ? fields[18] : std::string_view();
     auto active = std::find_if(activeGroups_.begin(), activeGroups_.end(),
                                [&](const ActiveSatelliteSet& a) { return a.talker == talker && a.system == system; });
     if (active == activeGroups_.end()) {
         if (activeGroups_.size() >= kMaxActiveGroups) return;
-        active = activeGroups_.insert(active, ActiveSatelliteSet{std::string(talker), std::string(system), {}, 0});
+        active = activeGroups_.insert(
+            active,
+            ActiveSatelliteSet{std::string(talker), std::string(system), boundedOr(system, 1, 15, 0), {}, 0, 0});
+        active->epoch = epoch_ + 1;  // never the current epoch
     }
-    active->prns.clear();
+    // A receiver lists more satellites than one sentence holds, or those of
+    // each constellation under the combined talker, in several GSA sentences
+    // of one epoch: they add up until the next position sentence.
+    if (active->epoch != epoch_) active->prns.clear();
+    active->epoch = epoch_;
     active->updated = now;
     for (std::size_t i = 3; i <= 14; ++i) {
-        if (const int prn = boundedOr(fields[i], 1, 999, 0); prn != 0) active->prns.push_back(prn);
+        const int prn = boundedOr(fields[i], 1, 999, 0);
+        if (prn == 0 || active->prns.size() >= kMaxGroupSatellites ||
+            std::find(active->prns.begin(), active->prns.end(), prn) != active->prns.end()) {
+            continue;
+        }
+        active->prns.push_back(prn);
     }
-    current_.pdop = parseBoundedDouble(fields[15], 0.0, 999.0);
-    current_.hdop = parseBoundedDouble(fields[16], 0.0, 999.0);
-    current_.vdop = parseBoundedDouble(fields[17], 0.0, 999.0);
+    // A receiver without a solution writes its DOPs as 0 (often "00.0"): no value.
+    current_.pdop = positiveDop(fields[15]);
+    current_.hdop = positiveDop(fields[16]);
+    current_.vdop = positiveDop(fields[17]);
 }
 
-void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields) {
+void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields[2] == "A") {
+        fixReported(now);
         const std::optional<double> knots = parseBoundedDouble(fields[7], 0.0, 10000.0);
         current_.speedKmh = knots ? std::optional<double>(*knots * kKnotsToKmh) : std::nullopt;
         current_.courseDegrees = parseBoundedDouble(fields[8], 0.0, 360.0);
@@ -132,15 +178,15 @@ void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields) {
     }
 }
 
-void GpsStatusDecoder::decodeGga(const std::vector<std::string_view>& fields) {
+void GpsStatusDecoder::decodeGga(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (const std::optional<int> quality = parseBoundedInt(fields[6], 0, 8)) {
         if (*quality == 0) {
             current_.fixText = "No fix";
-        } else if (current_.fixText == "Unavailable") {
-            current_.fixText = "Fix available";
+        } else {
+            fixReported(now);
         }
     }
-    current_.hdop = parseBoundedDouble(fields[8], 0.0, 999.0);
+    current_.hdop = positiveDop(fields[8]);
     if (fields[10] == "M") {
         current_.altitudeMeters = parseBoundedDouble(fields[9], -20000.0, 100000.0);
     } else {
@@ -151,6 +197,12 @@ void GpsStatusDecoder::decodeGga(const std::vector<std::string_view>& fields) {
 GpsNmeaStatus GpsStatusDecoder::snapshot(std::int64_t now) const {
     GpsNmeaStatus result = current_;
     result.fix = parser_.latestFix(now);
+    // The window of GpsReading::isCurrent: a fix up to 2 s ahead of the clock
+    // and up to 10 s behind it may be taken.
+    if (const std::optional<std::int64_t> difference = parser_.clockDifference(now);
+        difference && (*difference < -2 || *difference > 10)) {
+        result.clockDifferenceSeconds = difference;
+    }
 
     // The groups in the order of talker and signal: of one satellite reported
     // with the same strength on several signals, the first one's is shown.
@@ -161,9 +213,15 @@ GpsNmeaStatus GpsStatusDecoder::snapshot(std::int64_t now) const {
     std::sort(groups.begin(), groups.end(), [](const SatelliteGroup* a, const SatelliteGroup* b) {
         return std::tie(a->talker, a->signal) < std::tie(b->talker, b->signal);
     });
+    // A set marks the satellites of its own talker; one that names its
+    // system (NMEA 4.10) those of that system's talkers, and a combined one
+    // without a system those of every talker.
     const auto isUsed = [&](const std::string& talker, int prn) {
+        const int system = systemOfTalker(talker);
         return std::any_of(activeGroups_.begin(), activeGroups_.end(), [&](const ActiveSatelliteSet& active) {
-            return isRecent(active.updated, now) && active.talker == talker &&
+            const bool covers = active.talker == talker || (active.systemId != 0 && active.systemId == system) ||
+                                (active.systemId == 0 && active.talker == kCombinedTalker);
+            return covers && isRecent(active.updated, now) &&
                    std::find(active.prns.begin(), active.prns.end(), prn) != active.prns.end();
         });
     };

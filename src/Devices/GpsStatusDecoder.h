@@ -5,6 +5,7 @@
 #include "Devices/NmeaParser.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct GpsSatellite {
     std::optional<int> elevation;  // degrees, 0 to 90
     std::optional<int> azimuth;    // degrees, 0 to 359
     std::optional<int> snr;        // dB-Hz, 0 to 99
-    bool used = false;             // listed by a recent GSA of the same talker
+    bool used = false;             // listed by a recent GSA of its talker, its system or the combined talker
 
     bool operator==(const GpsSatellite&) const = default;
 };
@@ -35,8 +36,12 @@ struct GpsNmeaStatus {
     std::optional<double> altitudeMeters;  // above mean sea level
     std::string fixText = "Unavailable";   // then "No fix", "2D", "3D" or "Fix available"
     std::vector<GpsSatellite> satellites;  // only in a snapshot, at most 128
-    std::uint32_t validSentences = 0;      // lines that passed the framing and checksum test
-    std::uint32_t invalidSentences = 0;    // lines that failed it
+    // Only in a snapshot: the computer's clock minus the receiver's time in
+    // seconds, while the receiver reports fixes that differ from the clock
+    // too much to be taken.
+    std::optional<std::int64_t> clockDifferenceSeconds;
+    std::uint32_t validSentences = 0;    // lines that passed the framing and checksum test
+    std::uint32_t invalidSentences = 0;  // lines that failed it
 };
 
 // An optional '-' and decimal digits filling the field, within [min, max].
@@ -72,8 +77,10 @@ public:
 private:
     void decodeGsv(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
     void decodeGsa(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
-    void decodeRmc(const std::vector<std::string_view>& fields);
-    void decodeGga(const std::vector<std::string_view>& fields);
+    void decodeRmc(const std::vector<std::string_view>& fields, std::int64_t now);
+    void decodeGga(const std::vector<std::string_view>& fields, std::int64_t now);
+    // A GGA or RMC reported a fix.
+    void fixReported(std::int64_t now);
 
     // One satellite of a group, its number as read; -1 for a value not given.
     struct Satellite {
@@ -93,8 +100,10 @@ private:
     struct ActiveSatelliteSet {
         std::string talker;
         std::string system;
+        int systemId = 0;  // the system field as a number, 0 without one
         std::vector<int> prns;
         std::int64_t updated = 0;  // Unix seconds
+        std::uint64_t epoch = 0;   // of the position sentences counted when written
     };
 
     // Lists searched in full rather than maps of texts: a receiver has a few
@@ -104,6 +113,12 @@ private:
     NmeaParser parser_;
     GpsNmeaStatus current_;
     std::string lineBuffer_;
+    std::uint64_t epoch_ = 0;  // position sentences decoded so far
+    // A time no sentence of a receiver has: far enough back never to be
+    // recent, near enough that now minus it cannot overflow.
+    static constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min() / 2;
+    // When a GSA last said "no fix" (Unix seconds); kLongAgo after one with a fix.
+    std::int64_t gsaNoFixTime_ = kLongAgo;
     std::vector<std::string_view> fields_;  // of the line being decoded, kept for its capacity
 };
 

@@ -1,5 +1,7 @@
 #include "Devices/GpsTestStatus.h"
 
+#include "Devices/GpsClock.h"
+
 #include <fmt/format.h>
 
 #include <string_view>
@@ -69,7 +71,9 @@ std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t stead
 GpsTestRefresh refreshGpsTest(const GpsMonitorStatus& status, const GpsTestDialogFlags& dialog,
                               std::int64_t& lastLogBytes, std::int64_t steadyNow) {
     GpsTestRefresh refresh;
-    refresh.statusLine = status.statusText;
+    const std::string clock =
+        status.clockDifferenceSeconds ? clockDifferenceSentence(*status.clockDifferenceSeconds) : std::string();
+    refresh.statusLine = clock.empty() ? status.statusText : clock;
     const bool settled = !dialog.stopping && !dialog.closing;
     refresh.startEnabled = !status.running && settled;
     refresh.stopEnabled = status.running && settled;
@@ -77,6 +81,8 @@ GpsTestRefresh refreshGpsTest(const GpsMonitorStatus& status, const GpsTestDialo
         // The small layout shows only what needs the inspector's attention.
         if (!dialog.lastError.empty()) {
             refresh.statusLine = dialog.lastError;
+        } else if (!clock.empty()) {
+            refresh.statusLine = clock;
         } else if (status.statusText.starts_with(kStoppedPrefix)) {
             refresh.statusLine = status.statusText.substr(kStoppedPrefix.size());
         } else {

@@ -26,6 +26,8 @@ struct GpsTestDialogFlags {
 
 // What one refresh of the GPS test dialog shows.
 struct GpsTestRefresh {
+    // The monitor's status, or the difference between the computer's clock
+    // and GPS time while fixes are refused for it.
     std::string statusLine;
     // Icon layout only: the status line is hidden while it is empty.
     std::optional<bool> statusLineVisible;

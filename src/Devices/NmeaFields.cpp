@@ -61,7 +61,7 @@ std::optional<double> parseNmeaCoordinate(std::string_view value, std::string_vi
     return std::nullopt;
 }
 
-std::optional<std::int64_t> parseNmeaTime(std::string_view time, std::string_view date, std::int64_t now) {
+std::optional<std::int64_t> readNmeaTime(std::string_view time, std::string_view date, std::int64_t near) {
     if (time.size() <= 5 || !onlyDigitsAndPoints(time)) return std::nullopt;
     int hours = 0;
     int minutes = 0;
@@ -84,11 +84,16 @@ std::optional<std::int64_t> parseNmeaTime(std::string_view time, std::string_vie
         if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
         t = daysFromCivil(year, month, day) * kSecondsPerDay + timeOfDay;
     } else {
-        t = floorDiv(now, kSecondsPerDay) * kSecondsPerDay + timeOfDay;
-        if (t - now > kHalfDay) t -= kSecondsPerDay;
-        if (now - t > kHalfDay) t += kSecondsPerDay;
+        t = floorDiv(near, kSecondsPerDay) * kSecondsPerDay + timeOfDay;
+        if (t - near > kHalfDay) t -= kSecondsPerDay;
+        if (near - t > kHalfDay) t += kSecondsPerDay;
     }
-    if (now - t > kOldestAge || t - now > kFurthestAhead) return std::nullopt;
+    return t;
+}
+
+std::optional<std::int64_t> parseNmeaTime(std::string_view time, std::string_view date, std::int64_t now) {
+    const std::optional<std::int64_t> t = readNmeaTime(time, date, now);
+    if (!t || now - *t > kOldestAge || *t - now > kFurthestAhead) return std::nullopt;
     return t;
 }
 

@@ -80,8 +80,12 @@ inline std::optional<double> parseNmeaDouble(std::string_view field) {
 std::optional<double> parseNmeaCoordinate(std::string_view value, std::string_view hemisphere, bool latitude);
 
 // hhmmss[.ss] with an optional ddmmyy date, as Unix seconds (fractions
-// dropped). Without a date the time is placed within 12 hours of now. Empty
-// when malformed, more than 300 s before now or more than 60 s after it.
+// dropped), however far from any clock. Without a date the time is placed
+// within 12 hours of near. Empty when malformed.
+std::optional<std::int64_t> readNmeaTime(std::string_view time, std::string_view date, std::int64_t near);
+
+// readNmeaTime placed near now, and empty when more than 300 s before now or
+// more than 60 s after it.
 std::optional<std::int64_t> parseNmeaTime(std::string_view time, std::string_view date, std::int64_t now);
 
 // YYYY-MM-DDTHH:MM:SSZ of the UTC date and time.

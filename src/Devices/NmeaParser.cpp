@@ -3,6 +3,7 @@
 #include "Devices/NmeaFields.h"
 #include "Devices/NmeaFraming.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::int64_t kFixLifetime = 4;
 constexpr double kSamePosition = 1e-5;  // degrees
+// The talker of a combined solution; its count covers every constellation.
+constexpr std::string_view kCombinedTalker = "GN";
 
 // Two raw time fields name the same instant when they read as equal numbers,
 // or when neither is a number.
@@ -168,6 +171,7 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
     const std::optional<double> latitude = parseNmeaCoordinate(fields[latitudeField], fields[latitudeField + 1], true);
     const std::optional<double> longitude =
         parseNmeaCoordinate(fields[latitudeField + 2], fields[latitudeField + 3], false);
+    if (valid && latitude && longitude) noteReceiverTime(fields[timeField], date, now);
     const std::optional<std::int64_t> time = parseNmeaTime(fields[timeField], date, now);
     if (!valid || !latitude || !longitude || !time) {
         fix_.reset();
@@ -183,6 +187,7 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
         if (!fix_->hdop) fix_->hdop = pendingHdop;
     } else {
         fix_.emplace();
+        epochCounts_.clear();
         fix_->latitude = *latitude;
         fix_->longitude = *longitude;
         fix_->utcTime = utcTime;
@@ -193,7 +198,7 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
     if (kind == Position::Gga || kind == Position::Gns) {
         reading.fixQuality = quality;
         if (const auto satellites = parseNmeaInt(fields[7]); satellites && *satellites >= 0 && *satellites <= 99) {
-            reading.satellitesUsed = *satellites;
+            reading.satellitesUsed = epochCounts_.add(fields[0].substr(0, 2), *satellites);
         }
         if (const auto hdop = parseNmeaDouble(fields[8]); hdop && *hdop > 0.0) reading.hdop = hdop;
     } else if (kind == Position::Pubx) {
@@ -206,7 +211,7 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
         }
         if (fields.size() > 18) {
             if (const auto satellites = parseNmeaInt(fields[18]); satellites && *satellites >= 0 && *satellites <= 99) {
-                reading.satellitesUsed = *satellites;
+                reading.satellitesUsed = epochCounts_.add(kCombinedTalker, *satellites);
             }
         }
     }
@@ -214,6 +219,47 @@ void NmeaParser::parsePosition(Position kind, const std::vector<std::string_view
     fixTimeField_ = fields[timeField];
     lastFixTime_ = now;
     publishAccuracy();
+}
+
+int NmeaParser::EpochCounts::add(std::string_view talker, int count) {
+    auto at = std::find_if(counts_.begin(), counts_.begin() + static_cast<std::ptrdiff_t>(size_),
+                           [&](const Count& c) { return std::string_view(c.talker.data(), 2) == talker; });
+    if (at == counts_.begin() + static_cast<std::ptrdiff_t>(size_)) {
+        if (size_ == counts_.size() || talker.size() != 2) return count;
+        at->talker = {talker[0], talker[1]};
+        ++size_;
+    }
+    at->count = count;
+    // A receiver that sends the combined count sends the whole; otherwise
+    // each constellation's sentence counts its own satellites.
+    int sum = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+        if (std::string_view(counts_[i].talker.data(), 2) == kCombinedTalker) return counts_[i].count;
+        sum += counts_[i].count;
+    }
+    return std::min(sum, 99);
+}
+
+void NmeaParser::noteReceiverTime(std::string_view timeField, std::string_view date, std::int64_t now) {
+    // A time without a date is placed near the receiver's last dated time
+    // rather than the clock, so that a clock days off reads the same from
+    // the sentences with a date and those without.
+    const bool datedRecently = datedOffset_ && now - datedOffsetTime_ >= 0 && now - datedOffsetTime_ <= kFixLifetime;
+    const std::int64_t near = now + (date.empty() && datedRecently ? *datedOffset_ : 0);
+    const std::optional<std::int64_t> time = readNmeaTime(timeField, date, near);
+    if (!time) return;
+    clockDifference_ = now - *time;
+    clockDifferenceTime_ = now;
+    if (!date.empty()) {
+        datedOffset_ = *time - now;
+        datedOffsetTime_ = now;
+    }
+}
+
+std::optional<std::int64_t> NmeaParser::clockDifference(std::int64_t now) const {
+    const std::int64_t age = now - clockDifferenceTime_;
+    if (!clockDifference_ || age < 0 || age > kFixLifetime) return std::nullopt;
+    return clockDifference_;
 }
 
 void NmeaParser::publishAccuracy() {

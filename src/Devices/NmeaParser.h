@@ -2,6 +2,7 @@
 
 #include "Core/GpsReading.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ public:
     // own estimate, a GST of the same epoch, or HDOP times the UERE.
     void publishAccuracy();
 
+    // The computer's clock minus the receiver's time in seconds, as the last
+    // position sentence that was good in all but its time showed it, when
+    // that came 0 to 4 seconds before now. Tells why a receiver with a fix
+    // makes none: its sentences are too old or too new for the clock.
+    std::optional<std::int64_t> clockDifference(std::int64_t now) const;
+
     // A checksum-valid sentence with a 5-character address (or a PUBX,00) has
     // been read: the bytes in use carry NMEA.
     bool sawSentence() const noexcept { return sawSentence_; }
@@ -50,6 +57,24 @@ private:
     bool hasFreshFix(std::int64_t now) const noexcept;
     // formatNmeaUtc of the time, kept for the sentences of the same second.
     const std::string& utcText(std::int64_t time);
+    void noteReceiverTime(std::string_view timeField, std::string_view date, std::int64_t now);
+
+    // The satellites used of the fix's epoch by talker: a receiver that
+    // sends a GGA for each constellation counts each one's satellites.
+    class EpochCounts {
+    public:
+        void clear() noexcept { size_ = 0; }
+        // Takes the talker's count and gives the epoch's.
+        int add(std::string_view talker, int count);
+
+    private:
+        struct Count {
+            std::array<char, 2> talker{};
+            int count = 0;
+        };
+        std::array<Count, 8> counts_{};
+        std::size_t size_ = 0;
+    };
 
     std::string lineBuffer_;
     std::vector<std::string_view> fields_;  // of the line being read, kept for its capacity
@@ -62,6 +87,11 @@ private:
     std::optional<double> pendingGsaHdop_;
     std::string fixTimeField_;
     std::int64_t lastFixTime_ = 0;
+    EpochCounts epochCounts_;
+    std::optional<std::int64_t> clockDifference_;
+    std::int64_t clockDifferenceTime_ = 0;
+    std::optional<std::int64_t> datedOffset_;  // receiver minus clock, of the last sentence with a date
+    std::int64_t datedOffsetTime_ = 0;
     double uereMeters_;
     std::int32_t positionSource_ = 1;
     bool sawSentence_ = false;

@@ -252,10 +252,12 @@ void GpsCaptureView::refreshStatus() {
     if (closing_) return;
     const GpsMonitorStatus status = monitor_->status();
     const GpsAccuracyLimits limits{settings_.GpsGreenBelowMeters, settings_.GpsRedFromMeters};
-    GpsCaptureRefresh refresh = refreshGpsCapture(status, settings_.GpsComPort, limits, message_,
-                                                  clock_.unixSeconds() * 1000, clock_.steadyNanoseconds());
+    const std::int64_t steadyNow = clock_.steadyNanoseconds();
+    GpsCaptureRefresh refresh =
+        refreshGpsCapture(status, settings_.GpsComPort, limits, message_, clock_.unixSeconds() * 1000, steadyNow);
     currentReading_ = std::move(refresh.currentReading);
     dataTime_ = refresh.dataTime;
+    if (!pace_.show(status, refresh, steadyNow)) return;
     if (badge_ != nullptr) fillBackground(badge_, refresh.badge.background);
     if (badgeText_ != nullptr) badgeText_->setText(QString::fromStdString(refresh.badge.text));
     if (logText_ != nullptr) logText_->setText(QString::fromStdString(refresh.logText));

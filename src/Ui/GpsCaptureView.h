@@ -2,6 +2,7 @@
 
 #include "Configuration/DeviceSettings.h"
 #include "Core/GpsReading.h"
+#include "Devices/GpsCaptureStatus.h"
 #include "Devices/GpsClock.h"
 #include "Devices/GpsMonitor.h"
 
@@ -94,6 +95,7 @@ private:
     bool closing_ = false;
     bool activated_ = false;
     std::optional<GpsReading> currentReading_;
+    GpsScreenPace pace_;  // repaints no more often than fixes arrive
     std::int64_t dataTime_ = 0;
     std::string message_;
 };

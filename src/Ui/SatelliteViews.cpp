@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pole::ui {
 namespace {
@@ -30,7 +31,10 @@ SkyPlot::SkyPlot(GpsDisplay display, QWidget* parent)
 }
 
 void SkyPlot::setSatellites(std::vector<GpsSatellite> satellites) {
-    geometry_ = skyPlotGeometry(satellites, display_);
+    // The screens refresh more often than a receiver reports.
+    if (satellites == satellites_) return;
+    satellites_ = std::move(satellites);
+    geometry_ = skyPlotGeometry(satellites_, display_);
     update();
 }
 
@@ -103,7 +107,9 @@ SignalBars::SignalBars(GpsDisplay display, QWidget* parent)
 }
 
 void SignalBars::setSatellites(std::vector<GpsSatellite> satellites) {
-    geometry_ = signalBarsGeometry(satellites, display_);
+    if (satellites == satellites_) return;
+    satellites_ = std::move(satellites);
+    geometry_ = signalBarsGeometry(satellites_, display_);
     setFixedSize(sizeHint());
     update();
 }

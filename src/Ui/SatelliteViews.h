@@ -19,6 +19,7 @@ class SkyPlot : public QWidget {
 public:
     SkyPlot(GpsDisplay display, QWidget* parent = nullptr);
 
+    // Repaints only when the satellites differ from those shown.
     void setSatellites(std::vector<GpsSatellite> satellites);
     const SkyPlotGeometry& geometry() const { return geometry_; }
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     GpsDisplay display_;
+    std::vector<GpsSatellite> satellites_;
     SkyPlotGeometry geometry_;
 };
 
@@ -49,6 +51,7 @@ class SignalBars : public QWidget {
 public:
     SignalBars(GpsDisplay display, QWidget* parent = nullptr);
 
+    // Repaints only when the satellites differ from those shown.
     void setSatellites(std::vector<GpsSatellite> satellites);
     const SignalBarsGeometry& geometry() const { return geometry_; }
 
@@ -60,6 +63,7 @@ protected:
 
 private:
     GpsDisplay display_;
+    std::vector<GpsSatellite> satellites_;
     SignalBarsGeometry geometry_;
 };
 

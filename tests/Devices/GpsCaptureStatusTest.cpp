@@ -1,5 +1,6 @@
 #include "Devices/GpsCaptureStatus.h"
 
+#include "Devices/GpsClock.h"
 #include "support/GpsSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -152,6 +154,79 @@ TEST(GpsCaptureStatus, OnlyARecentFixOfARunningReaderIsCurrent) {
                 << c.what;
         }
     }
+}
+
+TEST(GpsCaptureStatus, AClockThatRefusesTheFixIsNamedWithItsDifference) {
+    // The fix 30 s behind a clock that is ahead: shown, not taken, and the
+    // line of the monitor's state says why.
+    GpsMonitorStatus status = withFix();
+    status.fix->utcTime = "2024-05-01T11:59:30Z";
+    status.clockDifferenceSeconds = 30;
+    GpsCaptureRefresh shown = refresh(status);
+    EXPECT_FALSE(shown.currentReading);
+    EXPECT_EQ(shown.badge.text, "No valid fix");
+    EXPECT_TRUE(shown.detailText.starts_with(
+        "COM5 | Baud: 4800\nComputer clock differs from GPS time by 30 s\nUTC: 2024-05-01T11:59:30Z\n"))
+        << shown.detailText;
+
+    // 400 s: the receiver's fixes make none at all.
+    status.fix.reset();
+    status.clockDifferenceSeconds = 400;
+    shown = refresh(status);
+    EXPECT_TRUE(shown.detailText.starts_with(
+        "COM5 | Baud: 4800\nComputer clock differs from GPS time by 6 min 40 s\nUTC: --\nLAT: --\n"))
+        << shown.detailText;
+    // A failure message still comes first.
+    EXPECT_TRUE(refresh(status, "Cannot open COM5.").detailText.starts_with("COM5 | Baud: 4800\nCannot open COM5.\n"));
+}
+
+TEST(GpsCaptureStatus, ClockDifferences) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {11, "11 s"},
+        {-3, "3 s"},
+        {400, "6 min 40 s"},
+        {3600, "1 h 0 min 0 s"},
+        {86400 + 61, "1 day 0 h 1 min 1 s"},
+        {-(3 * 86400 + 7265), "3 days 2 h 1 min 5 s"},
+        {std::numeric_limits<std::int64_t>::min(), "106751991167300 days 15 h 30 min 8 s"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(clockDifferenceSentence(seconds), std::string("Computer clock differs from GPS time by ") + text);
+    }
+}
+
+TEST(GpsCaptureStatus, TheScreenRepaintsNoMoreOftenThanFixesArrive) {
+    // Refreshes 250 ms apart; a receiver reporting once a second.
+    GpsScreenPace pace;
+    GpsMonitorStatus status = withFix();
+    std::int64_t now = kSteadyNow;
+    const auto step = [&](std::int64_t after, std::uint64_t moreBytes) {
+        now += after;
+        status.bytesReceived += moreBytes;
+        return pace.show(status, refresh(status), now);
+    };
+    EXPECT_TRUE(step(0, 0));               // the first refresh
+    EXPECT_FALSE(step(kSecond / 4, 0));    // nothing new
+    EXPECT_FALSE(step(kSecond / 4, 200));  // the rest of the fix's report
+    EXPECT_FALSE(step(kSecond / 4, 0));    // nothing new
+    status.fix->utcTime = "2024-05-01T12:00:01Z";
+    EXPECT_TRUE(step(kSecond / 4, 300));   // the next fix
+    EXPECT_FALSE(step(kSecond / 4, 200));  // its report's tail, a quarter second on
+    EXPECT_FALSE(step(kSecond / 2, 0));    // nothing new for a while
+    EXPECT_TRUE(step(kSecond / 4, 0));     // the tail, a second after the last paint
+    status.statusText = "Stopped: Cannot read GPS receiver (system error 5).";
+    EXPECT_TRUE(step(kSecond / 4, 0));  // the state line at once
+    status.fix->horizontalAccuracy = 12.0;
+    EXPECT_TRUE(step(kSecond / 4, 0));  // and the badge
+
+    // Without a fix, the bytes arriving are shown once a second.
+    GpsScreenPace searching;
+    GpsMonitorStatus noFix = withFix();
+    noFix.fix.reset();
+    EXPECT_TRUE(searching.show(noFix, refresh(noFix), kSteadyNow));
+    noFix.bytesReceived += 500;
+    EXPECT_FALSE(searching.show(noFix, refresh(noFix), kSteadyNow + kSecond / 2));
+    EXPECT_TRUE(searching.show(noFix, refresh(noFix), kSteadyNow + kSecond));
 }
 
 TEST(GpsCaptureStatus, AFixIsTakenOnlyWhileItsDataAreRecent) {

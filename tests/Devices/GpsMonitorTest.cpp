@@ -1,7 +1,13 @@
 #include "Devices/GpsMonitor.h"
 
+#include "Core/Clock.h"
+#include "Devices/GpsCaptureStatus.h"
 #include "Platform/SerialPort.h"
+#include "support/FixedClock.h"
+#include "support/GpsText.h"
+#include "support/Nmea.h"
 #include "support/PseudoTerminal.h"
+#include "support/TempDir.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +62,7 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     for (const GpsSatellite& s : status.satellites) used += s.used ? 1 : 0;
     EXPECT_EQ(used, 7);
     EXPECT_EQ(status.fixText, "3D");
+    EXPECT_FALSE(status.clockDifferenceSeconds);
 
     const auto stopping = Clock::now();
     monitor.requestStop();
@@ -69,6 +76,70 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     EXPECT_EQ(status.satellites.size(), 9u);
     // The port is free again.
     EXPECT_NO_THROW(SerialPort{receiver.terminal().slavePath()});
+}
+
+TEST(GpsMonitor, AComputerClockOffGPSTimeIsToldWhereTheFixIsShown) {
+    // The receiver keeps real time; the program's clock is ahead of it.
+    struct Case {
+        std::chrono::seconds ahead;
+        bool fixShown;
+        const char* difference;  // the start of the sentence's figure
+    };
+    const Case cases[] = {{30s, true, "2"}, {400s, false, "6 min "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead.count());
+        test::SerialDeviceFolder devices;
+        test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
+        devices.link("ttyS4", receiver.terminal().slavePath());
+        test::FixedClock clock(std::chrono::system_clock::now() + c.ahead);
+        GpsMonitor monitor;
+        monitor.start("COM5", 4800, 3.0);
+        ASSERT_TRUE(test::waitUntil([&] { return monitor.status().clockDifferenceSeconds.has_value(); }, 4s));
+        const GpsMonitorStatus status = monitor.status();
+        // The fixed clock stands while real time moves on.
+        EXPECT_LE(*status.clockDifferenceSeconds, c.ahead.count());
+        EXPECT_GE(*status.clockDifferenceSeconds, c.ahead.count() - 4);
+        EXPECT_EQ(status.fix.has_value(), c.fixShown);
+
+        const std::int64_t nowMs =
+            std::chrono::floor<std::chrono::seconds>(currentTime()).time_since_epoch().count() * 1000;
+        const GpsCaptureRefresh shown = refreshGpsCapture(status, "COM5", {}, "", nowMs, status.lastDataTime);
+        EXPECT_FALSE(shown.currentReading);
+        EXPECT_EQ(shown.badge.text, "No valid fix");
+        EXPECT_NE(shown.detailText.find(std::string("\nComputer clock differs from GPS time by ") + c.difference),
+                  std::string::npos)
+            << shown.detailText;
+        monitor.stop();
+    }
+}
+
+TEST(GpsMonitor, ARecordedCaptureIsPlayedAtItsOwnPace) {
+    // The capture's 25 epochs, 20 ms apart, with the computer's clock a
+    // second after its last epoch.
+    const std::string capture = test::readFile(test::testDataPath("Devices/fixtures/nmea/bu353s4.log"));
+    GpsClock clock = systemGpsClock();
+    clock.unixSeconds = [] { return test::unixTime(2014, 12, 31, 3, 7, 44); };
+    std::string asked;
+    GpsMonitor monitor(clock, [&](const std::string& port, unsigned baud) {
+        asked = port + " " + std::to_string(baud);
+        return replayedGpsReceiver("bu353s4.log", capture, {20ms, 4800, false});
+    });
+    const auto started = Clock::now();
+    monitor.start("COM5", 9600, 5.0);
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().validSentences == 90; }, 10s));
+    EXPECT_GE(Clock::now() - started, 24 * 20ms);
+    EXPECT_EQ(asked, "COM5 9600");
+    const GpsMonitorStatus status = monitor.status();
+    EXPECT_EQ(status.statusText, "Replaying bu353s4.log");
+    EXPECT_EQ(status.baud, 4800u);
+    EXPECT_EQ(test::describeReading(status.fix),
+              "-37.7847950,175.3149017 2014-12-31T03:07:43Z acc=5.5000 m=3 sats=7 hdop=1.1000 q=1");
+    EXPECT_EQ(status.satellites.size(), 12u);
+    // Played once, the receiver then falls silent until stopped.
+    const auto stopping = Clock::now();
+    monitor.stop();
+    EXPECT_LT(Clock::now() - stopping, 300ms);
+    EXPECT_EQ(monitor.status().validSentences, 90u);
 }
 
 TEST(GpsMonitor, AStopEndsAWaitingReadAtOnce) {

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pole {
@@ -80,9 +82,12 @@ TEST(GpsStatusDecoder, SatelliteSeries) {
     }
 }
 
-TEST(GpsStatusDecoder, UsedFlagsComeFromGsaOfTheSameTalker) {
+TEST(GpsStatusDecoder, UsedFlagsComeFromGsaOfTheTalkerItsSystemOrTheCombinedTalker) {
     const std::string gpGsv = "GPGSV,1,1,03,05,60,040,44,12,30,300,38,15,12,200,30";
     const std::string glGsv = "GLGSV,1,1,02,65,40,100,35,66,20,200,25";
+    const std::string gbGsv = "GBGSV,1,1,02,05,50,010,40,07,35,250,33";
+    const std::string gaGsv = "GAGSV,1,1,01,05,45,075,39";
+    const std::string gga = "GNGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
     struct Case {
         const char* what;
         std::vector<std::string> bodies;
@@ -92,14 +97,30 @@ TEST(GpsStatusDecoder, UsedFlagsComeFromGsaOfTheSameTalker) {
         {"GPGSA marks GP satellites",
          {gpGsv, glGsv, "GPGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6"},
          {"GL:65/40/100/35", "GL:66/20/200/25", "GP:12/30/300/38*", "GP:15/12/200/30", "GP:5/60/40/44*"}},
-        {"GNGSA does not mark GP or GL satellites",
-         {gpGsv, glGsv, "GNGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6,1", "GNGSA,A,3,65,,,,,,,,,,,,2.0,1.2,1.6,2"},
+        {"GNGSA with the system identifier marks that system's satellites alone",
+         {gpGsv, glGsv, gbGsv, "GNGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6,1", "GNGSA,A,3,65,,,,,,,,,,,,2.0,1.2,1.6,2",
+          "GNGSA,A,3,07,,,,,,,,,,,,2.0,1.2,1.6,4"},
+         {"GB:5/50/10/40", "GB:7/35/250/33*", "GL:65/40/100/35*", "GL:66/20/200/25", "GP:12/30/300/38*",
+          "GP:15/12/200/30", "GP:5/60/40/44*"}},
+        {"GNGSA without a system identifier marks its numbers in every constellation",
+         {gpGsv, glGsv, gaGsv, "GNGSA,A,3,05,12,65,,,,,,,,,,2.0,1.2,1.6"},
+         {"GA:5/45/75/39*", "GL:65/40/100/35*", "GL:66/20/200/25", "GP:12/30/300/38*", "GP:15/12/200/30",
+          "GP:5/60/40/44*"}},
+        {"two GNGSA of one epoch without identifiers add up",
+         {gga, gpGsv, glGsv, "GNGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6", "GNGSA,A,3,65,66,,,,,,,,,,,2.0,1.2,1.6"},
+         {"GL:65/40/100/35*", "GL:66/20/200/25*", "GP:12/30/300/38*", "GP:15/12/200/30", "GP:5/60/40/44*"}},
+        {"the next epoch's GNGSA starts afresh",
+         {gpGsv, glGsv, "GNGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6", "GNGSA,A,3,65,66,,,,,,,,,,,2.0,1.2,1.6", gga,
+          "GNGSA,A,3,15,,,,,,,,,,,,2.0,1.2,1.6"},
+         {"GL:65/40/100/35", "GL:66/20/200/25", "GP:12/30/300/38", "GP:15/12/200/30*", "GP:5/60/40/44"}},
+        {"GPGSA marks no GL satellite, GLGSA no GP one",
+         {gpGsv, glGsv, "GPGSA,A,3,65,,,,,,,,,,,,2.0,1.2,1.6", "GLGSA,A,3,05,,,,,,,,,,,,2.0,1.2,1.6"},
          {"GL:65/40/100/35", "GL:66/20/200/25", "GP:12/30/300/38", "GP:15/12/200/30", "GP:5/60/40/44"}},
         {"a GSA with a system identifier",
          {glGsv, "GLGSA,A,3,66,,,,,,,,,,,,2.0,1.2,1.6,2"},
          {"GL:65/40/100/35", "GL:66/20/200/25*"}},
-        {"a new GSA of the key replaces the set",
-         {gpGsv, "GPGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6", "GPGSA,A,3,15,,,,,,,,,,,,2.0,1.2,1.6"},
+        {"a GSA of a new epoch replaces the set",
+         {gpGsv, "GPGSA,A,3,05,12,,,,,,,,,,,2.0,1.2,1.6", gga, "GPGSA,A,3,15,,,,,,,,,,,,2.0,1.2,1.6"},
          {"GP:12/30/300/38", "GP:15/12/200/30*", "GP:5/60/40/44"}},
         {"satellite numbers are compared without leading zeros",
          {gpGsv, "GPGSA,A,3,005,0012,,,,,,,,,,,2.0,1.2,1.6"},
@@ -134,9 +155,24 @@ TEST(GpsStatusDecoder, FixTextDopsSpeedCourseAndAltitude) {
     const Case cases[] = {
         {"nothing yet", {}, "Unavailable pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=0 invalid=0"},
         {"GGA with a fix", {gga1}, "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=1 invalid=0"},
-        {"GGA only: no fix stays",
+        {"GGA only: no fix, then a fix again",
          {gga1, gga0, gga1},
-         "No fix pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=3 invalid=0"},
+         "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=3 invalid=0"},
+        {"GGA only, beginning without a fix",
+         {gga0, gga1},
+         "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=2 invalid=0"},
+        {"GGA only: no fix while quality 0 lasts",
+         {gga1, gga0},
+         "No fix pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=2 invalid=0"},
+        {"a recent GSA's no fix stays beside a GGA's fix",
+         {"GPGSA,A,1,,,,,,,,,,,,,,,", gga1},
+         "No fix pdop=- hdop=0.90 vdop=- kmh=- course=- alt=545.40 valid=2 invalid=0"},
+        {"GSA 3D, lost, then GGA",
+         {"GPGSA,A,3,05,,,,,,,,,,,,2.1,1.2,1.7", gga0, gga1},
+         "Fix available pdop=2.10 hdop=0.90 vdop=1.70 kmh=- course=- alt=545.40 valid=3 invalid=0"},
+        {"after the fix is lost a GSA's DOPs of 0 are no values",
+         {gga1, "GPGSA,A,1,,,,,,,,,,,,00.0,00.0,00.0", "GPGGA,120001,,,,,0,00,00.0,,M,,M,,"},
+         "No fix pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=3 invalid=0"},
         {"GSA 3D",
          {"GPGSA,A,3,05,,,,,,,,,,,,2.1,1.2,1.7"},
          "3D pdop=2.10 hdop=1.20 vdop=1.70 kmh=- course=- alt=- valid=1 invalid=0"},
@@ -151,13 +187,16 @@ TEST(GpsStatusDecoder, FixTextDopsSpeedCourseAndAltitude) {
          "3D pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
         {"RMC valid",
          {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A"},
-         "Unavailable pdop=- hdop=- vdop=- kmh=18.52 course=87.50 alt=- valid=1 invalid=0"},
+         "Fix available pdop=- hdop=- vdop=- kmh=18.52 course=87.50 alt=- valid=1 invalid=0"},
         {"RMC void",
          {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A", "GPRMC,120001,V,,,,,,,140524,,,N"},
          "No fix pdop=- hdop=- vdop=- kmh=- course=- alt=- valid=2 invalid=0"},
+        {"RMC void, then valid again",
+         {"GPRMC,120001,V,,,,,,,140524,,,N", "GPRMC,120002,A,4807.038,N,01131.000,E,10.0,87.5,140524,,,A"},
+         "Fix available pdop=- hdop=- vdop=- kmh=18.52 course=87.50 alt=- valid=2 invalid=0"},
         {"RMC with course out of range",
          {"GPRMC,120000,A,4807.038,N,01131.000,E,10.0,361,140524,,,A"},
-         "Unavailable pdop=- hdop=- vdop=- kmh=18.52 course=- alt=- valid=1 invalid=0"},
+         "Fix available pdop=- hdop=- vdop=- kmh=18.52 course=- alt=- valid=1 invalid=0"},
         {"altitude in feet",
          {"GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,1789.0,F,46.9,M,,"},
          "Fix available pdop=- hdop=0.90 vdop=- kmh=- course=- alt=- valid=1 invalid=0"},
@@ -180,6 +219,18 @@ TEST(GpsStatusDecoder, TheSnapshotCarriesTheCurrentFix) {
     EXPECT_NEAR(fix->latitude, 48.1173, 1e-9);
     EXPECT_EQ(fix->accuracyMethod, 3);
     EXPECT_FALSE(decoder.snapshot(kNoon + 5).fix);
+}
+
+TEST(GpsStatusDecoder, TheClockDifferenceIsToldWhereItRefusesTheFix) {
+    // The window a fix may be taken in: up to 10 s behind the clock and up
+    // to 2 s ahead of it.
+    const std::pair<std::int64_t, std::optional<std::int64_t>> cases[] = {
+        {kNoon + 10, std::nullopt}, {kNoon + 11, 11}, {kNoon - 2, std::nullopt}, {kNoon - 3, -3}, {kNoon + 400, 400}};
+    for (const auto& [now, difference] : cases) {
+        GpsStatusDecoder decoder(3.0);
+        feed(decoder, {"GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"}, now);
+        EXPECT_EQ(decoder.snapshot(now).clockDifferenceSeconds, difference) << now - kNoon;
+    }
 }
 
 std::string talkerName(int index) { return {static_cast<char>('A' + index / 26), static_cast<char>('A' + index % 26)}; }

@@ -109,7 +109,9 @@ TEST(GpsTestStatus, StatusLineAndButtons) {
         const char* statusLine;
         std::optional<bool> visible;
         bool start, stop;
+        std::int64_t clockDifference = 0;
     };
+    const char* const clock = "Computer clock differs from GPS time by 6 min 40 s";
     const Case cases[] = {
         {false, "Receiving NMEA on COM5 at 4800 baud", "", true, false, false, "Receiving NMEA on COM5 at 4800 baud",
          std::nullopt, false, true},
@@ -125,11 +127,17 @@ TEST(GpsTestStatus, StatusLineAndButtons) {
         {true, "Stopped: Cannot open COM5.", "Cannot start the GPS reader.", false, false, false,
          "Cannot start the GPS reader.", true, true, false},
         {true, "Receiving NMEA on COM5 at 4800 baud", "", true, true, false, "", false, false, false},
+        // A clock that refuses the receiver's fixes is a reason to act.
+        {false, "Receiving NMEA on COM5 at 4800 baud", "", true, false, false, clock, std::nullopt, false, true, 400},
+        {true, "Receiving NMEA on COM5 at 4800 baud", "", true, false, false, clock, true, false, true, 400},
+        {true, "Receiving NMEA on COM5 at 4800 baud", "Cannot start the GPS reader.", true, false, false,
+         "Cannot start the GPS reader.", true, false, true, 400},
     };
     for (const Case& c : cases) {
         GpsMonitorStatus status;
         status.statusText = c.statusText;
         status.running = c.running;
+        if (c.clockDifference != 0) status.clockDifferenceSeconds = c.clockDifference;
         GpsTestDialogFlags flags{c.iconLayout, c.lastError, c.stopping, c.closing};
         std::int64_t lastLogBytes = -1;
         const GpsTestRefresh refresh = refreshGpsTest(status, flags, lastLogBytes, kNow);

@@ -225,6 +225,82 @@ TEST(NmeaParser, SentencesOfOneEpochMerge) {
     EXPECT_EQ(describe(parser.latestFix(kNoon + 5)), expected("acc=- m=- sats=- hdop=- q=-"));
 }
 
+TEST(NmeaParser, TheSatellitesUsedOfAnEpochAddUpOverTalkers) {
+    const auto ggaOf = [](const std::string& talker, const std::string& time, const std::string& count) {
+        return talker + "GGA," + time + ",4807.038,N,01131.000,E,1," + count + ",0.9,545.4,M,46.9,M,,";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> bodies;
+        std::string sats;
+    };
+    const Case cases[] = {
+        {"GPS and GLONASS of one second", {ggaOf("GP", "120000", "06"), ggaOf("GL", "120000", "10")}, "sats=16"},
+        {"three constellations, RMC between",
+         {ggaOf("GP", "120000", "06"), kRmc, ggaOf("GL", "120000", "05"), ggaOf("GB", "120000", "04")},
+         "sats=15"},
+        {"a talker's repeated sentence replaces its count",
+         {ggaOf("GP", "120000", "06"), ggaOf("GL", "120000", "10"), ggaOf("GP", "120000", "07")},
+         "sats=17"},
+        {"the combined talker's count is the whole",
+         {ggaOf("GP", "120000", "06"), ggaOf("GN", "120000", "14"), ggaOf("GL", "120000", "08")},
+         "sats=14"},
+        {"a new second starts afresh",
+         {ggaOf("GP", "115959", "06"), ggaOf("GL", "115959", "10"), ggaOf("GP", "120000", "07")},
+         "sats=7"},
+        {"the sum stays within 99", {ggaOf("GP", "120000", "60"), ggaOf("GL", "120000", "50")}, "sats=99"},
+    };
+    for (const Case& c : cases) {
+        const std::string reading = describe(run(c.bodies));
+        EXPECT_NE(reading.find(" " + c.sats + " "), std::string::npos) << c.what << ": " << reading;
+    }
+}
+
+TEST(NmeaParser, TheClockDifferenceOfFixesTooFarFromTheClock) {
+    // The computer's clock minus the receiver's time, as seen from each
+    // position sentence that is good in all but its time.
+    struct Case {
+        const char* what;
+        std::vector<std::string> bodies;
+        std::int64_t now;
+        std::optional<std::int64_t> difference;
+        bool fix;
+    };
+    const std::string rmcDated = "GPRMC,120000,A,4807.038,N,01131.000,E,0.5,87.0,140524,,,A";
+    const Case cases[] = {
+        {"the clock right", {kGga}, kNoon, 0, true},
+        {"30 s ahead: the fix is made", {kGga}, kNoon + 30, 30, true},
+        {"400 s ahead: no fix", {kGga}, kNoon + 400, 400, false},
+        {"90 s behind: no fix", {kGga}, kNoon - 90, -90, false},
+        {"three days ahead, by the date", {rmcDated}, kNoon + 3 * 86400 + 5, 3 * 86400 + 5, false},
+        // ... while its fix is made: without a date it is placed on the
+        // clock's day, 5 s old.
+        {"a GGA without a date after the dated RMC reads the same",
+         {rmcDated, kGga},
+         kNoon + 3 * 86400 + 5,
+         3 * 86400 + 5,
+         true},
+        {"a GGA without a fix tells nothing", {gga("120000", "0")}, kNoon + 400, std::nullopt, false},
+        {"a void RMC tells nothing",
+         {"GPRMC,120000,V,4807.038,N,01131.000,E,0.5,87.0,140524,,,N"},
+         kNoon + 400,
+         std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        NmeaParser parser(kUere);
+        for (const std::string& body : c.bodies) parser.feed(nmeaSentence(body), c.now);
+        EXPECT_EQ(parser.clockDifference(c.now), c.difference) << c.what;
+        EXPECT_EQ(parser.latestFix(c.now).has_value(), c.fix) << c.what;
+    }
+
+    // Seen 4 s ago it holds; 5 s ago it is gone.
+    NmeaParser parser(kUere);
+    parser.feed(nmeaSentence(kGga), kNoon + 400);
+    EXPECT_EQ(parser.clockDifference(kNoon + 404), 400);
+    EXPECT_EQ(parser.clockDifference(kNoon + 405), std::nullopt);
+}
+
 TEST(NmeaParser, AccuracyFromGstOfTheSameEpoch) {
     struct Case {
         const char* what;

@@ -1,13 +1,22 @@
 #include "Devices/GpsStatusDecoder.h"
+#include "Devices/NmeaCapture.h"
+#include "Devices/NmeaFields.h"
 
 #include "support/GpsText.h"
 #include "support/Nmea.h"
 #include "support/TempDir.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Captures of real receivers (fixtures/nmea, see its README) fed as they were
@@ -102,6 +111,65 @@ TEST(RecordedNmea, Captures) {
         if (!c.satellites.empty()) {
             EXPECT_EQ(test::describeSatellites(status.satellites), c.satellites) << c.file;
         }
+    }
+}
+
+// One line of what a snapshot shows: the epoch's time, the fix, the status
+// and the satellites.
+std::string describeEpoch(const std::string& time, const GpsNmeaStatus& status) {
+    std::string line = time + " | " + test::describeReading(status.fix) + " | " + test::describeStatus(status) + " |";
+    for (const std::string& satellite : test::describeSatellites(status.satellites)) line += " " + satellite;
+    if (status.clockDifferenceSeconds) line += " | clock " + std::to_string(*status.clockDifferenceSeconds);
+    return line;
+}
+
+TEST(RecordedNmea, EveryEpochOfEveryCapture) {
+    // Each capture replayed epoch by epoch with the computer's clock a second
+    // after the epoch's time, as a receiver is heard live; the snapshot after
+    // each epoch is held against the capture's .epochs file beside it, one
+    // line an epoch. ORLANTIC_WRITE_EPOCHS=1 writes those files instead, to be
+    // read line by line before they are committed.
+    const std::pair<const char*, std::int64_t> captures[] = {
+        // The date of each capture, near which its times without one lie.
+        {"bu353s4.log", unixTime(2014, 12, 31, 3, 7, 44)},
+        {"foretrex-201.log", unixTime(2010, 8, 26, 20, 0, 17)},
+        {"garmin-geko201.log", unixTime(2005, 6, 14, 21, 44, 25)},
+        {"gp-320fw-2019-04-06-overflow.log", unixTime(2019, 4, 6, 23, 58, 0)},
+        {"skytraq-fix.log", unixTime(2016, 3, 28, 23, 27, 22)},
+    };
+    const bool write = std::getenv("ORLANTIC_WRITE_EPOCHS") != nullptr;
+    for (const auto& [file, near] : captures) {
+        SCOPED_TRACE(file);
+        const std::filesystem::path path = test::testDataPath(std::string("Devices/fixtures/nmea/") + file);
+        const std::vector<NmeaEpoch> epochs = splitNmeaEpochs(test::readFile(path));
+        std::filesystem::path expectedPath = path;
+        expectedPath.replace_extension(".epochs");
+        std::vector<std::string> lines;
+        GpsStatusDecoder decoder(kUere);
+        std::int64_t now = near;
+        for (const NmeaEpoch& epoch : epochs) {
+            if (const std::optional<std::int64_t> time = readNmeaTime(epoch.timeField, {}, near)) now = *time + 1;
+            for (std::size_t i = 0; i < epoch.bytes.size(); i += 7) {
+                decoder.feed(std::string_view(epoch.bytes).substr(i, 7), now);
+            }
+            const GpsNmeaStatus status = decoder.snapshot(now);
+            lines.push_back(describeEpoch(epoch.timeField, status));
+            // A fix shown is the epoch's own.
+            if (status.fix) {
+                EXPECT_EQ(status.fix->utcTime.substr(11, 8), formatNmeaUtc(now - 1).substr(11, 8)) << lines.back();
+            }
+        }
+        if (write) {
+            std::ofstream(expectedPath) << fmt::format("{}\n", fmt::join(lines, "\n"));
+            continue;
+        }
+        std::istringstream expected(test::readFile(expectedPath));
+        std::size_t index = 0;
+        for (std::string line; std::getline(expected, line); ++index) {
+            ASSERT_LT(index, lines.size()) << "more epochs expected than replayed";
+            EXPECT_EQ(lines[index], line) << "epoch " << index + 1;
+        }
+        EXPECT_EQ(index, lines.size());
     }
 }
 

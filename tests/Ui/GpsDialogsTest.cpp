@@ -209,10 +209,12 @@ QStringList rows(const GpsScanDialog& scan) {
     return texts;
 }
 
-TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortAfterFifteenSeconds) {
+TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortAfterItsTimeLimit) {
     const test::ScanBench ports;
-    // The program's own time limit for a probe.
-    auto scan = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{test::fakeGpsProbeProgram()});
+    // The program gives a probe 15 s; the test a time limit of its own, long
+    // enough for the stand-in probes that find a receiver.
+    EXPECT_EQ(PortScanOptions{}.probeTimeLimit, 15s);
+    auto scan = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{test::fakeGpsProbeProgram(), 6s});
     const auto began = std::chrono::steady_clock::now();
     scan->initialize(4800);  // the plain layout scans at once
     ContentDialog* dialog = scan->dialog();
@@ -230,7 +232,7 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
             return scan->idle();
         },
         40s));
-    EXPECT_GE(std::chrono::steady_clock::now() - began, 15s);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 6s);
     EXPECT_LE(mostProbes, 4u);
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
