@@ -107,6 +107,21 @@ TEST_F(HttpsClientTest, SendsExactlyTheGivenHeadersAndBody) {
     EXPECT_EQ(got.headers.count("accept"), 0u);
 }
 
+TEST_F(HttpsClientTest, AHeaderWithAnEmptyValueIsStillSent) {
+    server.setScript(R"({"replies": {"send": [{"status": 200, "raw": "ok"}]}})");
+    HttpsRequest r = request("send");
+    r.headers = {"X-Empty:", "X-Blank: ", "X-Tabs:\t \t", "X-Kept: 1"};
+    (void)httpsRequest(r);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    for (const char* name : {"x-empty", "x-blank", "x-tabs"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(requests[0].headers.count(name), 1u);
+        EXPECT_EQ(requests[0].headers.at(name), "");
+    }
+    EXPECT_EQ(requests[0].headers.at("x-kept"), "1");
+}
+
 TEST_F(HttpsClientTest, StreamsAFileBodyOfTheStatedLength) {
     server.setScript(R"({"replies": {"upload": [{"status": 200, "raw": "ok"}]}})");
     test::TempDir folder;
@@ -156,6 +171,35 @@ TEST_F(HttpsClientTest, TheReplyIsBoundedWhetherOrNotItsLengthIsAnnounced) {
     EXPECT_EQ(httpsRequest(r).body.size(), kLimit);
     EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);
     EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);  // whatever the status
+}
+
+TEST_F(HttpsClientTest, AReplyOverTheLimitCanBeKeptWithItsStatusAndFields) {
+    constexpr std::size_t kLimit = 70'000;
+    server.setScript(fmt::format(R"({{"replies": {{"r": [
+        {{"status": 429, "message_size": 3000000, "headers": {{"Retry-After": "3600"}}}},
+        {{"status": 503, "message_size": 3000000, "no_length": true, "headers": {{"Retry-After": "60"}}}},
+        {{"status": 200, "message_size": {0}}}]}}}})",
+                                 kLimit));
+    HttpsRequest r = request("r");
+    r.replyLimit = kLimit;
+    r.keepReplyOverLimit = true;
+    const auto retryAfter = [](const HttpsReply& reply) {
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "Retry-After") return value;
+        }
+        return std::string("(none)");
+    };
+    for (const auto& [status, delay] : {std::pair{429, "3600"}, std::pair{503, "60"}}) {
+        SCOPED_TRACE(status);
+        const HttpsReply cut = httpsRequest(r);
+        EXPECT_EQ(cut.status, status);
+        EXPECT_EQ(retryAfter(cut), delay);
+        EXPECT_TRUE(cut.bodyOverLimit);
+        EXPECT_EQ(cut.body.size(), kLimit);
+    }
+    const HttpsReply whole = httpsRequest(r);
+    EXPECT_FALSE(whole.bodyOverLimit);
+    EXPECT_EQ(whole.body.size(), kLimit);
 }
 
 TEST_F(HttpsClientTest, ARedirectIsReturnedNotFollowed) {
