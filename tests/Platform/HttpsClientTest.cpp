@@ -1,4 +1,5 @@
 #include "Platform/HttpsClient.h"
+#include "Platform/HttpsFailureReason.h"
 
 #include "Core/Hash.h"
 
@@ -290,6 +291,28 @@ TEST_F(HttpsClientTest, AGetCarriesNoBody) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].headers.at("accept"), "application/geo+json");
     EXPECT_EQ(requests[0].headers.count("content-length"), 0u);
+}
+
+TEST(HttpsFailureCodeText, AFailureNumberComesWithItsReasonInWords) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {6, "6 (the server's name could not be found; check the network connection)"},
+        {7, "7 (the server could not be reached)"},
+        {28, "28 (no answer in time)"},
+        {35, "35 (the secure connection could not be set up)"},
+        {52, "52 (the server closed the connection)"},
+        {56, "56 (the connection broke while receiving)"},
+        {60, "60 (the server's certificate is not trusted)"},
+        {77, "77 (the trusted certificate authorities could not be loaded)"},
+        // Without words of our own, the library's; unknown to both, bare.
+        {61, "61 (Unrecognized or bad HTTP Content or Transfer-Encoding)"},
+        {9999, "9999"},
+        {0, "0"},
+        {-1, "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(httpsFailureCodeText(c.code), c.text) << c.code;
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"authenticate", "prepare", "commit", "receipt"}},
                       FailedRun{"CommitLostAndNotMade",
                                 R"({"commit": [{"drop": true}]})",
-                                "Sync HTTPS response failed: 52",
+                                "Sync HTTPS response failed: 52 (the server closed the connection)",
                                 false,
                                 {"authenticate", "prepare", "commit", "receipt"}},
                       FailedRun{"CommitAndReceiptFail",
