@@ -24,9 +24,8 @@ Frame emptyFrame(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 std::string cameraFailureMessage(std::string_view label, std::uint32_t code) {
-    return fmt::format(
-        "{} failed (0x{:08X}). Check Windows camera privacy permissions and close other apps using the camera.", label,
-        code);
+    return fmt::format("{} failed (0x{:08X}). Check camera permissions and close other apps using the camera.", label,
+                       code);
 }
 
 std::runtime_error cameraFailure(std::string_view label, std::uint32_t code) {

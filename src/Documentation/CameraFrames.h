@@ -41,7 +41,7 @@ inline constexpr std::uint64_t kLargestFramePixels = 100'000'000;
 // diagnostic log.
 inline constexpr std::uint32_t kCameraFailureCode = 0x80004005;
 
-// "<label> failed (0x<code>). Check Windows camera privacy permissions and close
+// "<label> failed (0x<code>). Check camera permissions and close
 // other apps using the camera." with the code as eight upper-case hex digits.
 std::string cameraFailureMessage(std::string_view label, std::uint32_t code = kCameraFailureCode);
 std::runtime_error cameraFailure(std::string_view label, std::uint32_t code = kCameraFailureCode);

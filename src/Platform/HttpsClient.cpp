@@ -128,7 +128,10 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self)
     transfer.lastActivity = Clock::now();
     if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
         transfer.tooLarge = true;
-        return 0;  // ends the transfer before the bytes are kept
+        if (transfer.request.keepReplyOverLimit) {
+            transfer.reply.append(data, transfer.request.replyLimit - transfer.reply.size());
+        }
+        return 0;  // ends the transfer: the rest is never read
     }
     transfer.reply.append(data, bytes);
     return bytes;
@@ -160,6 +163,15 @@ CURLcode onSslContext(CURL*, void* context, void* self) {
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
+}
+
+// libcurl takes "Name:" with nothing after the colon as "drop the field"
+// and sends the field with an empty value only when written "Name;".
+std::string curlHeaderLine(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return line;
+    if (line.find_first_not_of(" \t", colon + 1) != std::string::npos) return line;
+    return line.substr(0, colon) + ";";
 }
 
 template <typename Value>
@@ -213,7 +225,7 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     // libcurl's own defaults that the caller did not ask for: no Accept line
     // and no "Expect: 100-continue" pause before the body.
     std::vector<std::string> lines = {"Accept:", "Expect:"};
-    lines.insert(lines.end(), request.headers.begin(), request.headers.end());
+    for (const std::string& line : request.headers) lines.push_back(curlHeaderLine(line));
     for (const std::string& line : lines) {
         curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
         if (grown == nullptr) throw HttpsFailure(HttpsStage::Setup, CURLE_OUT_OF_MEMORY);
@@ -262,14 +274,15 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     }
 
     const CURLcode result = curl_easy_perform(handle);
-    if (result != CURLE_OK) {
+    const bool cutShort = result == CURLE_WRITE_ERROR && transfer.tooLarge && request.keepReplyOverLimit;
+    if (result != CURLE_OK && !cutShort) {
         throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result);
     }
     long status = 0;
     if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) {
         throw HttpsFailure(HttpsStage::Status, 0);
     }
-    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers)};
+    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers), cutShort};
 }
 
 }  // namespace pole

@@ -32,12 +32,20 @@ struct HttpsRequest {
     std::uint16_t port = 443;
     std::string target = "/";  // path and query, sent as written
     std::string userAgent;
-    std::vector<std::string> headers;  // whole lines "Name: value", no line breaks
-    std::string body;                  // the POST body when bodyFile is empty
-    std::filesystem::path bodyFile;    // else the body is streamed from this file:
-    std::uint64_t bodyFileSize = 0;    // exactly this many of its first bytes
+    // Whole lines "Name: value", no line breaks. A line with nothing after
+    // the colon is sent as the field with an empty value.
+    std::vector<std::string> headers;
+    std::string body;                // the POST body when bodyFile is empty
+    std::filesystem::path bodyFile;  // else the body is streamed from this file:
+    std::uint64_t bodyFileSize = 0;  // exactly this many of its first bytes
     HttpsTimeouts timeouts;
     std::size_t replyLimit = 0;  // largest reply body accepted, in bytes
+    // Unset, a body past replyLimit fails the request (ReplyTooLarge). Set,
+    // the reply is returned with its body cut at the limit and bodyOverLimit
+    // set; the rest is dropped unread. For a caller that reads the body of
+    // some statuses only and still needs the status and header fields of the
+    // others.
+    bool keepReplyOverLimit = false;
     // When given, setting the flag ends the transfer within about a second,
     // whatever its stage; the request then fails at the stage it had reached.
     const std::atomic<bool>* cancel = nullptr;
@@ -49,6 +57,8 @@ struct HttpsReply {
     // The header fields of the final response, in order: names as sent,
     // values without the surrounding blanks.
     std::vector<std::pair<std::string, std::string>> headers;
+    // The body passed replyLimit and was cut (keepReplyOverLimit only).
+    bool bodyOverLimit = false;
 };
 
 // Where a request failed, so that each caller can say it in its own words.

@@ -7,6 +7,7 @@
 #include "Core/ImageData.h"
 #include "Core/Inspection.h"
 #include "Core/MediaFiles.h"
+#include "Core/ProtectedFiles.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
 #include "Records/DatabaseSafety.h"
@@ -373,7 +374,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion, const 
     // copy of the records, the media, the validation, the flush.
     ProgressSteps steps(progress, {40, 30, 25, 5});
     steps.next();
-    if (isSameFile(target, path())) refuse("Choose a backup filename different from the live database.");
+    if (isProtectedFile(target, path(), {})) refuse("Choose a backup filename different from the live database.");
     const fs::path temporary = makeTempSibling(target);
     try {
         {

@@ -2,6 +2,7 @@
 
 #include "Configuration/ExportDefinitions.h"
 #include "Core/Files.h"
+#include "Core/ProtectedFiles.h"
 #include "Core/Text.h"
 #include "Records/Database.h"
 #include "Records/Sql.h"
@@ -418,7 +419,7 @@ FeatureRows rowsOfSource(const ExportDefinition& definition, const InspectionSou
 // it is complete, checked and flushed.
 void exportThroughTemporary(const std::filesystem::path& target, const Database& database, const Progress& progress,
                             const std::function<void(sqlite3*, const Progress&)>& write) {
-    if (isSameFile(target, database.path())) fail("Choose an output other than the live inspection database.");
+    if (isProtectedFile(target, database.path(), {})) fail("Choose an output other than the live inspection database.");
 
     // The features with their pictures take most of the time, the checks of
     // the finished file most of the rest.

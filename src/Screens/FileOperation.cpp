@@ -62,17 +62,6 @@ void checkTransferFileExtension(const fs::path& path, FileOperation operation) {
     }
 }
 
-bool isProtectedFile(const fs::path& chosen, const fs::path& database, const fs::path& settingsFile) {
-    if (!database.empty()) {
-        // The write-ahead log holds committed records until they reach the
-        // database file: a file moved over it loses them as surely.
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            if (isSameFile(chosen, fs::path(database.string() + suffix))) return true;
-        }
-    }
-    return !settingsFile.empty() && isSameFile(chosen, settingsFile);
-}
-
 void performFileOperation(FileOperationJob job, Database& database, AccessEngine& accessEngine) {
     switch (job.operation) {
         case FileOperation::Backup:

@@ -52,13 +52,7 @@ std::string fileNameExtension(const std::filesystem::path& path);
 // path's extension is the operation's, in any letter case.
 void checkTransferFileExtension(const std::filesystem::path& path, FileOperation operation);
 
-// The program's own files that no export, backup or report may be written
-// over: the live records database with its write-ahead log and shared-memory
-// files, and settings.xml. True when the chosen path is one of them.
-bool isProtectedFile(const std::filesystem::path& chosen, const std::filesystem::path& database,
-                     const std::filesystem::path& settingsFile);
-
-// The refusal of a protected file.
+// The refusal of a protected file (isProtectedFile, Core/ProtectedFiles.h).
 inline constexpr const char* kProtectedFileRefusal = "Choose a file other than the live database or settings.xml.";
 
 // One operation's work, done on a pool thread: the operation, the chosen

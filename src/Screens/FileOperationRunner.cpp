@@ -1,3 +1,4 @@
+#include "Core/ProtectedFiles.h"
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Screens/FileScreen.h"

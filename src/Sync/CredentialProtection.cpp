@@ -27,7 +27,7 @@ constexpr std::size_t kTagSize = 16;
 // under the same key never open as credentials.
 constexpr std::string_view kPurpose = "ZUNO VESK sync credentials";
 
-[[noreturn]] void fail() { throw std::runtime_error("Cannot protect VESK sync credentials for this Windows user."); }
+[[noreturn]] void fail() { throw std::runtime_error("Cannot protect VESK sync credentials for this user."); }
 
 struct CipherDeleter {
     void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }

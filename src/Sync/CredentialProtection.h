@@ -15,7 +15,7 @@ std::filesystem::path credentialKeyPath();
 // use, a fresh nonce each time) or, with unprotect set, opens what was
 // sealed so, checking that nothing was altered. Nothing is ever sealed under
 // a key of the program's own. Throws "Cannot protect VESK sync credentials
-// for this Windows user." on every failure: a missing or damaged key when
+// for this user." on every failure: a missing or damaged key when
 // opening, data sealed under another key, altered data.
 SecureBuffer protectCredentials(std::string_view bytes, bool unprotect);
 

@@ -2,6 +2,7 @@
 
 #include "Core/Text.h"
 #include "Platform/HttpsClient.h"
+#include "Platform/HttpsFailureReason.h"
 
 #include <fmt/format.h>
 
@@ -13,15 +14,16 @@ namespace {
 [[noreturn]] void throwTransportFailure(const HttpsFailure& failure) {
     switch (failure.stage()) {
         case HttpsStage::Setup:
-            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
+            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", httpsFailureCodeText(failure.code())));
         case HttpsStage::Send:
-            throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", failure.code()));
+            throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", httpsFailureCodeText(failure.code())));
         case HttpsStage::Upload:
             throw std::runtime_error("Sync upload was interrupted. Records retained.");
         case HttpsStage::BodySource:
             throw std::runtime_error("Cannot read upload backup.");
         case HttpsStage::Response:
-            throw std::runtime_error(fmt::format("Sync HTTPS response failed: {}", failure.code()));
+            throw std::runtime_error(
+                fmt::format("Sync HTTPS response failed: {}", httpsFailureCodeText(failure.code())));
         case HttpsStage::Status:
             throw std::runtime_error("Cannot read HTTPS status.");
         case HttpsStage::Download:
@@ -29,7 +31,7 @@ namespace {
         case HttpsStage::ReplyTooLarge:
             throw std::runtime_error("Sync response exceeds allowed size.");
     }
-    throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", failure.code()));
+    throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", httpsFailureCodeText(failure.code())));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Core/CivilDate.h"
 #include "Core/FileOutputStream.h"
 #include "Core/Files.h"
+#include "Core/ProtectedFiles.h"
 #include "Reports/CompanyHeader.h"
 #include "Reports/PdfWriter.h"
 #include "Reports/TemporaryOutput.h"
@@ -239,10 +240,9 @@ std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, 
 
 void checkTimesheetOutput(const fs::path& output, const fs::path& database, const fs::path& settings,
                           const fs::path& assetsFolder) {
-    for (const fs::path& kept : {database, settings, assetsFolder / "timesheet" / "TimeSheet.pdf"}) {
-        if (isSameFile(output, kept)) {
-            throw std::runtime_error("Choose a filename other than application data or the source form.");
-        }
+    if (isProtectedFile(output, database, settings) ||
+        isSameFile(output, assetsFolder / "timesheet" / "TimeSheet.pdf")) {
+        throw std::runtime_error("Choose a filename other than application data or the source form.");
     }
 }
 

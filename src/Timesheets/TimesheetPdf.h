@@ -69,8 +69,9 @@ std::vector<std::uint8_t> encodePageJpeg(const QImage& page);
 std::size_t writeTimesheetPdf(const std::filesystem::path& output, const std::filesystem::path& logoPath,
                               const Sheet& sheet);
 
-// Refuses, before any work, an output that is the records database, the
-// settings file or the timesheet form "timesheet/TimeSheet.pdf" of the assets
+// Refuses, before any work, an output that is one of the program's own files
+// (isProtectedFile: the records database with its log, index and journal, and
+// the settings file) or the timesheet form "timesheet/TimeSheet.pdf" of the assets
 // folder: "Choose a filename other than application data or the source form.".
 void checkTimesheetOutput(const std::filesystem::path& output, const std::filesystem::path& database,
                           const std::filesystem::path& settings, const std::filesystem::path& assetsFolder);

@@ -47,6 +47,9 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
     https.timeouts.sendMs = static_cast<int>(request.sendTimeout.count());
     https.timeouts.receiveMs = static_cast<int>(request.receiveTimeout.count());
     https.replyLimit = request.replyLimit;
+    // The client reads the body of a 200 only; a rate limit with a long page
+    // still needs its status and Retry-After.
+    https.keepReplyOverLimit = true;
     https.cancel = request.cancel;
 
     try {
@@ -55,6 +58,7 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
         result.status = reply.status;
         result.body = std::move(reply.body);
         result.headers = std::move(reply.headers);
+        result.bodyOverLimit = reply.bodyOverLimit;
         return result;
     } catch (const pole::HttpsFailure& failure) {
         switch (failure.stage()) {

@@ -5,6 +5,7 @@
 #include "Core/Guid.h"
 #include "Core/ImageFileWriter.h"
 #include "Core/MediaFiles.h"
+#include "Core/ProtectedFiles.h"
 
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
@@ -267,6 +268,49 @@ TEST(IsSameFile, ComparesIdentityThenNormalisedPaths) {
         EXPECT_EQ(isSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
         EXPECT_EQ(isSameFile(c.b, c.a), c.same) << c.b << " " << c.a;
     }
+}
+
+TEST(ProtectedFiles, TheLiveDatabaseItsSideFilesAndSettingsAreRefusedByAnyName) {
+    test::TempDir data;
+    const fs::path database = data / "inspections.sqlite3";
+    const fs::path settings = data / "settings.xml";
+    for (const fs::path& file : {database, fs::path(database.string() + "-wal"),
+                                 fs::path(database.string() + "-journal"), settings, data / "other.xlsx"}) {
+        test::writeFile(file, "x");
+    }
+    fs::create_directory(data / "sub");
+    fs::create_symlink(database, data / "live.veskbackup");
+    fs::create_hard_link(settings, data / "settings-copy.xlsx");
+    fs::create_directory_symlink(data.path(), data / "sub" / "link");
+    fs::create_symlink(fs::path(database.string() + "-journal"), data / "log.pdf");
+
+    const struct {
+        fs::path chosen;
+        bool refused;
+    } cases[] = {
+        {database, true},
+        {data / "sub" / ".." / "inspections.sqlite3", true},
+        {data / "sub" / "link" / "inspections.sqlite3", true},
+        {data / "live.veskbackup", true},
+        {fs::path(database.string() + "-wal"), true},
+        // Not there yet: the name alone decides.
+        {fs::path(database.string() + "-shm"), true},
+        {fs::path(database.string() + "-journal"), true},
+        {data / "log.pdf", true},  // a link to the journal
+        {settings, true},
+        {data / "settings-copy.xlsx", true},
+        {data / "INSPECTIONS.sqlite3", false},
+        {data / "inspections.sqlite3-journal.xlsx", false},
+        {data / "other.xlsx", false},
+        {data / "sub" / "settings.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.string());
+        EXPECT_EQ(isProtectedFile(c.chosen, database, settings), c.refused);
+    }
+    // Without a database or a settings path, nothing of theirs is protected.
+    EXPECT_FALSE(isProtectedFile(database, {}, settings));
+    EXPECT_FALSE(isProtectedFile(settings, database, {}));
 }
 
 }  // namespace

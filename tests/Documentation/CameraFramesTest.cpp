@@ -164,10 +164,10 @@ TEST(CameraFrames, AStoppingStreamChangesNothing) {
 
 TEST(CameraFrames, FailureMessageCarriesTheStepAndEightHexDigits) {
     EXPECT_EQ(cameraFailureMessage("Open camera"),
-              "Open camera failed (0x80004005). Check Windows camera privacy permissions and close other apps "
+              "Open camera failed (0x80004005). Check camera permissions and close other apps "
               "using the camera.");
     EXPECT_EQ(cameraFailureMessage("JPEG output", 0xAB),
-              "JPEG output failed (0x000000AB). Check Windows camera privacy permissions and close other apps "
+              "JPEG output failed (0x000000AB). Check camera permissions and close other apps "
               "using the camera.");
 }
 

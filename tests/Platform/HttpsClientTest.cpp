@@ -1,4 +1,5 @@
 #include "Platform/HttpsClient.h"
+#include "Platform/HttpsFailureReason.h"
 
 #include "Core/Hash.h"
 
@@ -107,6 +108,21 @@ TEST_F(HttpsClientTest, SendsExactlyTheGivenHeadersAndBody) {
     EXPECT_EQ(got.headers.count("accept"), 0u);
 }
 
+TEST_F(HttpsClientTest, AHeaderWithAnEmptyValueIsStillSent) {
+    server.setScript(R"({"replies": {"send": [{"status": 200, "raw": "ok"}]}})");
+    HttpsRequest r = request("send");
+    r.headers = {"X-Empty:", "X-Blank: ", "X-Tabs:\t \t", "X-Kept: 1"};
+    (void)httpsRequest(r);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    for (const char* name : {"x-empty", "x-blank", "x-tabs"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(requests[0].headers.count(name), 1u);
+        EXPECT_EQ(requests[0].headers.at(name), "");
+    }
+    EXPECT_EQ(requests[0].headers.at("x-kept"), "1");
+}
+
 TEST_F(HttpsClientTest, StreamsAFileBodyOfTheStatedLength) {
     server.setScript(R"({"replies": {"upload": [{"status": 200, "raw": "ok"}]}})");
     test::TempDir folder;
@@ -156,6 +172,35 @@ TEST_F(HttpsClientTest, TheReplyIsBoundedWhetherOrNotItsLengthIsAnnounced) {
     EXPECT_EQ(httpsRequest(r).body.size(), kLimit);
     EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);
     EXPECT_EQ(failureOf(r).stage(), HttpsStage::ReplyTooLarge);  // whatever the status
+}
+
+TEST_F(HttpsClientTest, AReplyOverTheLimitCanBeKeptWithItsStatusAndFields) {
+    constexpr std::size_t kLimit = 70'000;
+    server.setScript(fmt::format(R"({{"replies": {{"r": [
+        {{"status": 429, "message_size": 3000000, "headers": {{"Retry-After": "3600"}}}},
+        {{"status": 503, "message_size": 3000000, "no_length": true, "headers": {{"Retry-After": "60"}}}},
+        {{"status": 200, "message_size": {0}}}]}}}})",
+                                 kLimit));
+    HttpsRequest r = request("r");
+    r.replyLimit = kLimit;
+    r.keepReplyOverLimit = true;
+    const auto retryAfter = [](const HttpsReply& reply) {
+        for (const auto& [name, value] : reply.headers) {
+            if (name == "Retry-After") return value;
+        }
+        return std::string("(none)");
+    };
+    for (const auto& [status, delay] : {std::pair{429, "3600"}, std::pair{503, "60"}}) {
+        SCOPED_TRACE(status);
+        const HttpsReply cut = httpsRequest(r);
+        EXPECT_EQ(cut.status, status);
+        EXPECT_EQ(retryAfter(cut), delay);
+        EXPECT_TRUE(cut.bodyOverLimit);
+        EXPECT_EQ(cut.body.size(), kLimit);
+    }
+    const HttpsReply whole = httpsRequest(r);
+    EXPECT_FALSE(whole.bodyOverLimit);
+    EXPECT_EQ(whole.body.size(), kLimit);
 }
 
 TEST_F(HttpsClientTest, ARedirectIsReturnedNotFollowed) {
@@ -246,6 +291,28 @@ TEST_F(HttpsClientTest, AGetCarriesNoBody) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].headers.at("accept"), "application/geo+json");
     EXPECT_EQ(requests[0].headers.count("content-length"), 0u);
+}
+
+TEST(HttpsFailureCodeText, AFailureNumberComesWithItsReasonInWords) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {6, "6 (the server's name could not be found; check the network connection)"},
+        {7, "7 (the server could not be reached)"},
+        {28, "28 (no answer in time)"},
+        {35, "35 (the secure connection could not be set up)"},
+        {52, "52 (the server closed the connection)"},
+        {56, "56 (the connection broke while receiving)"},
+        {60, "60 (the server's certificate is not trusted)"},
+        {77, "77 (the trusted certificate authorities could not be loaded)"},
+        // Without words of our own, the library's; unknown to both, bare.
+        {61, "61 (Unrecognized or bad HTTP Content or Transfer-Encoding)"},
+        {9999, "9999"},
+        {0, "0"},
+        {-1, "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(httpsFailureCodeText(c.code), c.text) << c.code;
 }
 
 }  // namespace

@@ -127,6 +127,11 @@ TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
                       "Choose a backup filename different from the live database.");
     fs::create_symlink(live.file, dir / "alias.sqlite3");
     expectBackupFails(dir / "alias.sqlite3", "Choose a backup filename different from the live database.");
+    // Nor its log, index or journal, whose loss takes committed records along.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        expectBackupFails(fs::path(live.file.string() + suffix),
+                          "Choose a backup filename different from the live database.");
+    }
     expectBackupFails(target, "Unsupported archive schema.", 13);
     expectBackupFails(target, "Unsupported archive schema.", 18);
 

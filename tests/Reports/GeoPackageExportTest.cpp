@@ -345,8 +345,10 @@ TEST_F(GeoPackageExport, ReportsItsProgressAndAStoppedExportLeavesTheTarget) {
 }
 
 TEST_F(GeoPackageExport, OutputsThatCannotBeUsed) {
-    // The live database, also by another spelling of its path.
-    for (const fs::path& live : {db.path(), dir / "." / "inspections.sqlite3"}) {
+    // The live database, also by another spelling of its path, and its log
+    // and index.
+    for (const fs::path& live : {db.path(), dir / "." / "inspections.sqlite3", fs::path(db.path().string() + "-wal"),
+                                 fs::path(db.path().string() + "-shm")}) {
         EXPECT_EQ(messageOf([&] { exportRecords(live); }), "Choose an output other than the live inspection database.");
     }
     EXPECT_EQ(test::RawConnection(db.path()).query("PRAGMA integrity_check"), "ok");

@@ -1,9 +1,8 @@
 // The file operations' own rules: which file names pass the picker's
-// extension check, and which files no operation may write over.
+// extension check.
 #include "Screens/FileOperation.h"
 
 #include "support/Messages.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 namespace pole {
 namespace {
 
-namespace fs = std::filesystem;
 using screens::FileOperation;
 
 TEST(FileOperationExtension, OnlyTheOperationsTypeInAnyLetterCasePasses) {
@@ -65,42 +63,6 @@ TEST(FileOperationExtension, SavePickersSuggestTheRecordsFileOfTheirType) {
     EXPECT_STREQ(screens::fileOperationInfo(FileOperation::GeoPackageExport).definitionFile, "AccessExportFields.xml");
     EXPECT_EQ(screens::fileOperationInfo(FileOperation::GeoPackageExport).definitionMode, 1);
     EXPECT_FALSE(screens::fileOperationInfo(FileOperation::Restore).savePicker);
-}
-
-TEST(ProtectedFiles, TheLiveDatabaseItsSideFilesAndSettingsAreRefusedByAnyName) {
-    test::TempDir data;
-    const fs::path database = data / "inspections.sqlite3";
-    const fs::path settings = data / "settings.xml";
-    for (const fs::path& file : {database, fs::path(database.string() + "-wal"), settings, data / "other.xlsx"}) {
-        test::writeFile(file, "x");
-    }
-    fs::create_directory(data / "sub");
-    fs::create_symlink(database, data / "live.veskbackup");
-    fs::create_hard_link(settings, data / "settings-copy.xlsx");
-    fs::create_directory_symlink(data.path(), data / "sub" / "link");
-
-    const struct {
-        fs::path chosen;
-        bool refused;
-    } cases[] = {
-        {database, true},
-        {data / "sub" / ".." / "inspections.sqlite3", true},
-        {data / "sub" / "link" / "inspections.sqlite3", true},
-        {data / "live.veskbackup", true},
-        {fs::path(database.string() + "-wal"), true},
-        // Not there yet: the name alone decides.
-        {fs::path(database.string() + "-shm"), true},
-        {settings, true},
-        {data / "settings-copy.xlsx", true},
-        {data / "INSPECTIONS.sqlite3", false},
-        {data / "inspections.sqlite3-journal.xlsx", false},
-        {data / "other.xlsx", false},
-        {data / "sub" / "settings.xml", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen.string());
-        EXPECT_EQ(screens::isProtectedFile(c.chosen, database, settings), c.refused);
-    }
 }
 
 }  // namespace

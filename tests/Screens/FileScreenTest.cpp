@@ -491,6 +491,46 @@ TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
     test::keepForViewing(pdf, "file-screen-report.pdf");
 }
 
+// The write-ahead log holds committed records until a checkpoint: an output
+// moved over it, or over its index, loses them. A transfer's picker insists
+// on its extension, so those are reached through a link of that type.
+TEST_F(FileScreenTest, NoOutputIsWrittenOverTheDatabasesLogOrItsIndex) {
+    files.show();
+    const struct {
+        const char* tile;
+        const char* extension;  // empty: the log's own name is chosen
+        const char* title;
+    } outputs[] = {
+        {"Backup", ".veskbackup", "Operation failed"},
+        {"Export Excel", ".xlsx", "Operation failed"},
+        {"Export Access", ".accdb", "Operation failed"},
+        {"Export GeoPackage", ".gpkg", "Operation failed"},
+        {"PDF reports", "", "Export report"},
+    };
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const fs::path sideFile(databaseFile().string() + suffix);
+        ASSERT_TRUE(fs::exists(sideFile)) << suffix;
+        for (const auto& output : outputs) {
+            SCOPED_TRACE(std::string(output.tile) + " " + suffix);
+            fs::path chosen = sideFile;
+            if (*output.extension != '\0') {
+                chosen = out / (std::string("log") + suffix + output.extension);
+                fs::create_symlink(sideFile, chosen);
+            }
+            picks = {chosen};
+            test::click(page(), output.tile);
+            if (std::string(output.tile) == "PDF reports") {
+                test::answerDialog("Export PDF Records", "Start PDF export");
+            }
+            EXPECT_EQ(message(output.title), "Choose a file other than the live database or settings.xml.");
+            EXPECT_FALSE(context.busy);
+            EXPECT_TRUE(fs::is_symlink(chosen) || chosen == sideFile);
+        }
+    }
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(raw().query("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothingUnderTheName) {
     files.show();
     const auto exportReport = [this](bool reject = false) {

@@ -571,12 +571,20 @@ TEST_F(TimesheetScreenTest, ExportRefusesAppDataAndLeavesTheChosenFileOnFailure)
     EXPECT_EQ(test::openDialog("Timesheet export failed"), nullptr);
     EXPECT_EQ(picks.size(), 1u);
 
-    // The records database is not a place for a timesheet.
-    picked = databaseFile();
+    // The records database is not a place for a timesheet, nor are its
+    // write-ahead log (committed records not yet in the file) and its index.
     const std::uintmax_t size = fs::file_size(databaseFile());
-    test::click(page(), "GENERATE");
-    EXPECT_EQ(message("Timesheet export failed"), "Choose a filename other than application data or the source form.");
+    const long long records = raw().number("SELECT count(*) FROM inspections");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        picked = fs::path(databaseFile().string() + suffix);
+        ASSERT_TRUE(fs::exists(*picked));
+        test::click(page(), "GENERATE");
+        EXPECT_EQ(message("Timesheet export failed"),
+                  "Choose a filename other than application data or the source form.");
+    }
     EXPECT_EQ(fs::file_size(databaseFile()), size);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM inspections"), records);
 
     // A folder in the way of the finished file: the folder stays, and no
     // temporary file is left beside it.

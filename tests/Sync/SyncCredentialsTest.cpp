@@ -24,7 +24,7 @@ using test::messageOf;
 using test::readFile;
 using test::writeFile;
 
-constexpr const char* kCannotProtect = "Cannot protect VESK sync credentials for this Windows user.";
+constexpr const char* kCannotProtect = "Cannot protect VESK sync credentials for this user.";
 
 unsigned modeOf(const fs::path& path) {
     struct stat status {};

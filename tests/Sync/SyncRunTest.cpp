@@ -84,6 +84,17 @@ TEST_F(SyncRunTest, WithoutConflictsUploadsCommitsVerifiesAndClears) {
     EXPECT_EQ(signOuts, 0);
 }
 
+TEST_F(SyncRunTest, AnEmptyInspectorStillSendsTheInspectorHeader) {
+    // The settings accept an empty inspector; the server requires the header.
+    SyncRun run(database(), data.path(), "", SyncCredentials{"DANA", "4321"}, [this] { ++signOuts; });
+    EXPECT_EQ(runAnswering(run, {}), SyncOutcome::Completed);
+    EXPECT_EQ(operations(), (Ops{"authenticate", "prepare", "commit", "receipt"}));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests[1].headers.count("x-vesk-inspector"), 1u);
+    EXPECT_EQ(requests[1].headers.at("x-vesk-inspector"), "");
+    EXPECT_EQ(records(), 0u);
+}
+
 TEST_F(SyncRunTest, AsksAboutEachConflictInUidOrderAndCommitsTheAnswers) {
     setReplies("{}", R"({"b": "P-2", "a": "P-1"})");
     SyncRun run = makeRun();
@@ -194,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"authenticate", "prepare", "commit", "receipt"}},
                       FailedRun{"CommitLostAndNotMade",
                                 R"({"commit": [{"drop": true}]})",
-                                "Sync HTTPS response failed: 52",
+                                "Sync HTTPS response failed: 52 (the server closed the connection)",
                                 false,
                                 {"authenticate", "prepare", "commit", "receipt"}},
                       FailedRun{"CommitAndReceiptFail",

@@ -113,7 +113,8 @@ TEST_F(SyncTransportTest, EveryReplyThatIsNotASuccessFailsWithItsOwnSentence) {
          "Sync response exceeds allowed size."},
         {"a reply of 8 MiB + 1 without its length", R"({"status": 200, "message_size": 8388609, "no_length": true})",
          std::nullopt, "Sync response exceeds allowed size."},
-        {"no reply at all", R"({"drop": true})", std::nullopt, "Sync HTTPS response failed: 52"},
+        {"no reply at all", R"({"drop": true})", std::nullopt,
+         "Sync HTTPS response failed: 52 (the server closed the connection)"},
     };
     std::string replies;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -147,9 +148,16 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
     EXPECT_EQ(syncRequest(settings(), "x", {}, {}).at("p").size(), (8'388'608u - 16) / 2);
 }
 
-TEST_F(SyncTransportTest, AnUntrustedServerIsNeverAsked) {
-    test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);
-    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {}, {}); }), "Sync HTTPS send failed: 60");
+TEST_F(SyncTransportTest, AnUntrustedOrUnreachableServerIsNeverAsked) {
+    {
+        test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);
+        EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {}, {}); }),
+                  "Sync HTTPS send failed: 60 (the server's certificate is not trusted)");
+    }
+    SyncSettings closed = settings();
+    closed.port = 1;  // nothing listens there
+    EXPECT_EQ(messageOf([&] { (void)syncRequest(closed, "receipt", {}, {}); }),
+              "Sync HTTPS send failed: 7 (the server could not be reached)");
     EXPECT_TRUE(server.requests().empty());
 }
 

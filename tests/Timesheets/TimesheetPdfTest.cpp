@@ -384,6 +384,9 @@ TEST_F(TimesheetPdf, ApplicationFilesAndTheSourceFormAreNotOutputs) {
                  {out_ / "link-to-db.sqlite3", true},
                  {data_ / "." / "settings.xml", true},
                  {assets_ / "timesheet" / "TimeSheet.pdf", true},  // refused by name while it does not exist
+                 {data_ / "inspections.sqlite3-wal", true},
+                 {data_ / "inspections.sqlite3-shm", true},
+                 {data_ / "inspections.sqlite3-journal", true},
                  {out_ / "Timesheet.pdf", false},
                  {data_ / "Settings.xml", false},
                  {assets_ / "TimeSheet.pdf", false}};

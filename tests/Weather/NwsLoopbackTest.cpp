@@ -108,6 +108,14 @@ TEST_F(NwsLoopbackTest, BackOffLimitsAndRefusals) {
         reply(200, exact),
         reply(200, exact + " "),
         reply(200, "<html>busy</html>"),
+        // A rate limit's page of 3 MB: its header still sets the delay,
+        // whether or not its length is announced.
+        QJsonObject{{"status", 429}, {"message_size", 3'000'000}, {"headers", QJsonObject{{"Retry-After", "3600"}}}},
+        QJsonObject{{"status", 503},
+                    {"message_size", 3'000'000},
+                    {"no_length", true},
+                    {"headers", QJsonObject{{"Retry-After", "900"}}}},
+        QJsonObject{{"status", 200}, {"message_size", 3'000'000}},
     }));
     const std::string url = base + "/points/38.9500,-95.2500";
     const auto delay = [&] {
@@ -127,13 +135,16 @@ TEST_F(NwsLoopbackTest, BackOffLimitsAndRefusals) {
     EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "(no exception)") << "exactly 2 MiB";
     EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "Invalid NWS response size");
     EXPECT_NE(messageOf([&] { nws.httpsGet(url); }).find("NWS reply is not valid JSON"), std::string::npos);
-    EXPECT_EQ(paths().size(), 9u) << "the redirect was not followed";
+    EXPECT_EQ(delay(), 3600u);
+    EXPECT_EQ(delay(), 900u);
+    EXPECT_EQ(messageOf([&] { nws.httpsGet(url); }), "Invalid NWS response size");
+    EXPECT_EQ(paths().size(), 12u) << "the redirect was not followed";
 
     // A station list elsewhere is refused before anything is sent.
     EXPECT_EQ(messageOf([&] { nws.httpsGet("https://api.weather.gov/gridpoints/TOP/66,46/stations"); }),
               "Invalid NWS URL");
     EXPECT_EQ(messageOf([&] { nws.httpsGet(base + ".evil.example/stations"); }), "Invalid NWS URL");
-    EXPECT_EQ(paths().size(), 9u);
+    EXPECT_EQ(paths().size(), 12u);
 }
 
 TEST_F(NwsLoopbackTest, AnUntrustedServerOrAClosedConnectionIsAFailedRequest) {

@@ -216,6 +216,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 401, {"error": "Session expired."}
         uploads = SERVER["uploads"]
         if op == "prepare":
+            # The inspector's header is required, though its value may be empty.
+            if self.headers.get("X-Vesk-Inspector") is None:
+                return 400, {"error": "Missing inspector."}
             upload_id = "upload-%d" % SERVER["next"]
             SERVER["next"] += 1
             uploads[upload_id] = {"digest": self.body_sha256, "state": "prepared"}
