@@ -224,7 +224,10 @@ TEST(OutputPowerLoss, EachReportedOutputIsWholeAndEveryFlushOfItIsNeeded) {
             if (!isProgramsFlush(flushes[i], data)) continue;
             (flushes[i].kind == FlushTarget::File ? lastFile : lastFolder) = i;
         }
-        ASSERT_TRUE(lastFile && lastFolder) << "the output is not flushed";
+        if (!lastFile || !lastFolder) {
+            ADD_FAILURE() << "the output is not flushed";
+            continue;
+        }
         const fs::path file = flushes[*lastFile].target;
         const auto sameFile = [&](const test::PowerLoss::Flush& flush) {
             // Each run has a data folder and temporary names of its own.
