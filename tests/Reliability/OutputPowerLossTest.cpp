@@ -142,8 +142,8 @@ public:
         QImage logo(40, 20, QImage::Format_RGB32);
         logo.fill(Qt::darkGreen);
         logo.save(QString::fromStdString((data() / "logo.png").string()), "PNG");
-        database_ = std::make_unique<Database>(data() / "inspections.sqlite3", "Ann Lee", "Eastern Standard Time",
-                                               false);
+        database_ =
+            std::make_unique<Database>(data() / "inspections.sqlite3", "Ann Lee", "Eastern Standard Time", false);
         for (int i = 0; i < 3; ++i) {
             Inspection record = test::passingRecord(database_->createInspection(std::nullopt));
             record.poleNumber = "P" + std::to_string(100 + i);
@@ -182,7 +182,8 @@ public:
         const std::string before = bytesOf(fs::path(data().native() + ".lost") / written);
         const std::string after = bytesOf(data() / written);
         if (after != before) {
-            run.problem = written.string() + (after == "(missing)" ? " is missing" : " is not whole") + " after the loss";
+            run.problem =
+                written.string() + (after == "(missing)" ? " is missing" : " is not whole") + " after the loss";
         }
         return run;
     }
@@ -252,8 +253,8 @@ TEST(OutputPowerLoss, EachReportedOutputIsWholeAndEveryFlushOfItIsNeeded) {
         for (const Left& left : tries) {
             OutputDevice device;
             std::size_t counted = 0;
-            const OutputDevice::Run run = device.write(
-                output, [&](const test::PowerLoss::Flush& flush) { return left.out(counted++, flush); });
+            const OutputDevice::Run run =
+                device.write(output, [&](const test::PowerLoss::Flush& flush) { return left.out(counted++, flush); });
             EXPECT_NE(run.problem, "") << left.what << " left out, and the output survived the loss";
         }
     }
