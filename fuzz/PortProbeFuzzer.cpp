@@ -1,6 +1,6 @@
 // What a port-probe child printed: a supported rate or nothing, never more.
-#include "Devices/PortScan.h"
 #include "Core/GpsReading.h"
+#include "Devices/PortScan.h"
 #include "FuzzSupport.h"
 
 #include <string>

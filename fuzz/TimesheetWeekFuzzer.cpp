@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (f[0] == "e" && f.size() == 2) {
             store(connection, "INSERT INTO timesheet_employees(name) VALUES(?)", {f[1]});
         } else if (f[0] == "d" && f.size() == 3) {
-            store(connection, "INSERT INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)", {ending, f[1], f[2]});
+            store(connection, "INSERT INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)",
+                  {ending, f[1], f[2]});
         } else if (f[0] == "h" && f.size() == 4) {
             store(connection, "INSERT INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
                   {ending, f[1], f[2], f[3]});

@@ -18,6 +18,7 @@
 #include "Sync/SyncBackup.h"
 #include "Timesheets/TimesheetPdf.h"
 
+#include "ExportFields.h"
 #include "FakeAccessEngine.h"
 #include "KillHarness.h"
 #include "support/GuiApplication.h"
@@ -51,16 +52,6 @@ std::string bytesOf(const fs::path& file) {
     return bytes.str();
 }
 
-ExportDefinition definition(std::int32_t format) {
-    ExportDefinition made;
-    made.format = format;
-    for (const char* source : {"record_id", "pole_number", "EDM", "notes", "latitude", "longitude"}) {
-        made.fields.push_back({source, std::string("Column ") + source, 22.0});
-    }
-    if (format == kAccessExport) made.fields.push_back({"image_1", "Photo", 22.0});
-    return made;
-}
-
 timesheet::Sheet week() {
     timesheet::Sheet sheet;
     sheet.weekEnding = "2026-06-06";
@@ -85,23 +76,27 @@ const std::vector<Output>& outputs() {
     static const std::vector<Output> all{
         {"excel",
          [](Database& database, const fs::path& data) {
-             saveExcelExport(data / "out" / "poles.xlsx",
-                             buildExportTable(database.searchInspections(""), definition(kExcelExport)));
+             saveExcelExport(
+                 data / "out" / "poles.xlsx",
+                 buildExportTable(database.searchInspections(""), test::reliabilityExportDefinition(kExcelExport)));
              return fs::path("out/poles.xlsx");
          }},
         {"geopackage",
          [](Database& database, const fs::path& data) {
-             exportGeoPackage(data / "out" / "poles.gpkg",
-                              buildExportTable(database.searchInspections(""), definition(kAccessExport)), database);
+             exportGeoPackage(
+                 data / "out" / "poles.gpkg",
+                 buildExportTable(database.searchInspections(""), test::reliabilityExportDefinition(kAccessExport)),
+                 database);
              return fs::path("out/poles.gpkg");
          },
          true},
         {"access",
          [](Database& database, const fs::path& data) {
              test::FakeAccessEngine engine(std::make_shared<test::FakeAccessScript>());
-             exportAccess(data / "out" / "poles.accdb",
-                          buildExportTable(database.searchInspections(""), definition(kAccessExport)), database,
-                          engine);
+             exportAccess(
+                 data / "out" / "poles.accdb",
+                 buildExportTable(database.searchInspections(""), test::reliabilityExportDefinition(kAccessExport)),
+                 database, engine);
              return fs::path("out/poles.accdb");
          }},
         {"report",
