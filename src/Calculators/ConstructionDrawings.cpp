@@ -1,12 +1,17 @@
 #include "Calculators/ConstructionDrawings.h"
 
+#include "Core/Files.h"
 #include "Core/Inspection.h"
 #include "Core/Text.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -37,7 +42,8 @@ std::vector<fs::path> constructionDrawings(const fs::path& folder, char family) 
 
     std::vector<fs::path> drawings;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!isDrawingOf(entry.path(), family) || !entry.is_regular_file()) continue;
+        // A link could offer any file of the system as a drawing.
+        if (!isDrawingOf(entry.path(), family) || !entry.is_regular_file() || entry.is_symlink()) continue;
         // The name becomes the code stored in the record, which holds text only.
         if (!isValidUtf8(entry.path().filename().string())) {
             throw std::runtime_error("A construction drawing's file name is not UTF-8 text.");
@@ -46,6 +52,21 @@ std::vector<fs::path> constructionDrawings(const fs::path& folder, char family) 
     }
     std::sort(drawings.begin(), drawings.end(), compareConstructionDrawings);
     return drawings;
+}
+
+std::string readConstructionDrawing(const fs::path& drawing) {
+    const FileDescriptor fd(::open(drawing.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw std::runtime_error("The drawing could not be read.");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kConstructionDrawingByteLimit) {
+        throw std::runtime_error("The drawing is too large to show.");
+    }
+    const std::optional<FileBytes> read = readOpenFile(fd.get(), kConstructionDrawingByteLimit);
+    if (!read) throw std::runtime_error("The drawing could not be read.");
+    if (read->tooLarge) throw std::runtime_error("The drawing is too large to show.");
+    return read->bytes;
 }
 
 bool compareConstructionDrawings(const fs::path& a, const fs::path& b) {

@@ -14,10 +14,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kContourSegments = 4096;
 
-int roundUpToInch(int tenths) { return ((tenths + 9) / 10) * 10; }
-
-int roundDownToInch(int tenths) { return (tenths / 10) * 10; }
-
 // The shortfall of the tapered contour's length against the arc it replaces.
 // A deep rot over a narrow arc makes the contour's flanks longer than the arc;
 // such an area has no deduction.
@@ -66,13 +62,11 @@ DecayDeduction decayAreaDeduction(int original, const Area& area, const DecayRef
             break;
         case Kind::ExteriorPocket:
             deduction.rule = "RUS T2";
-            deduction.inches = tableDeduction(
-                lookupDecayReference(set, "T2", original, roundUpToInch(area.first), roundUpToInch(area.second)));
+            deduction.inches = tableDeduction(decayAreaTableValue(original, area, set));
             break;
         case Kind::EnclosedPocket:
             deduction.rule = "RUS T4";
-            deduction.inches = tableDeduction(
-                lookupDecayReference(set, "T4", original, roundUpToInch(area.first), roundDownToInch(area.second)));
+            deduction.inches = tableDeduction(decayAreaTableValue(original, area, set));
             break;
         case Kind::HeartRot:
             if (area.first <= 10) {
@@ -84,10 +78,8 @@ DecayDeduction decayAreaDeduction(int original, const Area& area, const DecayRef
                 deduction.inches = static_cast<double>((34 * original + 99) / 100);
                 deduction.severity = 1;
             } else {
-                // The shell rounded down to a half inch, at most 4.5 inches.
                 deduction.rule = "RUS T3";
-                deduction.inches =
-                    tableDeduction(lookupDecayReference(set, "T3", original, std::min((area.first / 5) * 5, 45), 0));
+                deduction.inches = tableDeduction(decayAreaTableValue(original, area, set));
             }
             break;
     }

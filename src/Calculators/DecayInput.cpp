@@ -7,7 +7,7 @@
 
 namespace pole::decay {
 
-std::string validateDecayInput(int original, const Area& area) {
+const char* decayInputProblem(int original, const Area& area) {
     if (original < 14 || original > 120) return "Enter original circumference from 14 to 120 whole inches.";
     if (area.first < 1 || area.first > 1200 || area.second < 0 || area.second > 1200) {
         return "Enter positive dimensions, in tenths of an inch.";
@@ -42,7 +42,12 @@ std::string validateDecayInput(int original, const Area& area) {
             // Only a cast makes another kind; nothing can measure or draw it.
             return "Unknown decay type";
     }
-    return {};
+    return nullptr;
+}
+
+std::string validateDecayInput(int original, const Area& area) {
+    const char* problem = decayInputProblem(original, area);
+    return problem != nullptr ? problem : std::string();
 }
 
 std::optional<int> parseTenths(std::string_view text) {

@@ -46,6 +46,8 @@ struct Input {
 // Empty when the area fits the cross-section of a pole of this original
 // circumference (whole inches), otherwise the sentence to show.
 std::string validateDecayInput(int original, const Area& area);
+// The same check without making a text: nullptr when the area fits.
+const char* decayInputProblem(int original, const Area& area);
 
 // A decimal with at most one decimal digit and a whole part of 0 to 1200, as
 // tenths ("12.5" gives 125, ".5" gives 5); no value for anything else.

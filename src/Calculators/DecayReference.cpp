@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_set>
 
 namespace pole::decay {
 
@@ -54,6 +55,10 @@ DecayReferenceCell parseCell(std::string_view line) {
 bool covers(const DecayReferenceCell& cell, std::string_view table, int circumference) {
     return cell.table == table && cell.low <= circumference && circumference <= cell.high;
 }
+
+int roundUpToInch(int tenths) { return ((tenths + 9) / 10) * 10; }
+
+int roundDownToInch(int tenths) { return (tenths / 10) * 10; }
 
 std::string_view tableFor(Kind kind) {
     switch (kind) {
@@ -134,6 +139,30 @@ std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, s
     return lookupDecayReference(set.cells, table, circumference, a, b);
 }
 
+std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, const DecayReferenceSet& set) {
+    const std::string_view table = tableFor(area.kind);
+    if (table.empty()) return std::nullopt;
+    const std::int32_t b = area.kind == Kind::HeartRot ? 0 : area.second;
+    // The keys may be fractional, and the picker offers them as they are:
+    // a row for the area's own dimensions decides it.
+    const bool exact = std::any_of(set.cells.begin(), set.cells.end(), [&](const DecayReferenceCell& cell) {
+        return covers(cell, table, original) && cell.a == area.first && cell.b == b;
+    });
+    if (exact) return lookupDecayReference(set, table, original, area.first, b);
+    switch (area.kind) {
+        case Kind::ExteriorPocket:
+            return lookupDecayReference(set, table, original, roundUpToInch(area.first), roundUpToInch(area.second));
+        case Kind::EnclosedPocket:
+            return lookupDecayReference(set, table, original, roundUpToInch(area.first), roundDownToInch(area.second));
+        case Kind::HeartRot:
+            // The shell rounded down to a half inch, at most 4.5 inches.
+            return lookupDecayReference(set, table, original, std::min((area.first / 5) * 5, 45), 0);
+        case Kind::ShellRot:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool hasDecayReference(int original, const Area& area, const DecayReferenceSet& set) {
     if (!validateDecayInput(original, area).empty()) return false;
     switch (area.kind) {
@@ -159,11 +188,16 @@ std::vector<int> decayValueChoices(int original, Kind kind, int dimension, int o
     const std::string_view table = tableFor(kind);
     if (table.empty()) return {};
 
-    auto withdrawn = [&](const DecayReferenceCell& cell) {
-        return std::any_of(set.cells.begin(), set.cells.end(), [&](const DecayReferenceCell& other) {
-            return covers(other, table, original) && other.a == cell.a && other.b == cell.b && !other.value;
-        });
+    // The keys a "-" cell withdraws for this circumference, gathered once:
+    // the table may hold hundreds of thousands of cells.
+    std::unordered_set<std::uint64_t> withdrawn;
+    const auto key = [](const DecayReferenceCell& cell) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.a)) << 32) |
+               static_cast<std::uint32_t>(cell.b);
     };
+    for (const DecayReferenceCell& cell : set.cells) {
+        if (!cell.value && covers(cell, table, original)) withdrawn.insert(key(cell));
+    }
 
     std::set<int> choices;
     for (const DecayReferenceCell& cell : set.cells) {
@@ -171,10 +205,12 @@ std::vector<int> decayValueChoices(int original, Kind kind, int dimension, int o
         // A heart rot is looked up by its shell alone (b 0); a row with another
         // b is never found, so its shell would be offered and then refused.
         if (kind == Kind::HeartRot && cell.b != 0) continue;
-        if (withdrawn(cell)) continue;
-        if (!validateDecayInput(original, Area{kind, cell.a, cell.b, 4, 'N'}).empty()) continue;
+        const int choice = dimension == 0 ? cell.a : cell.b;
+        if (choices.count(choice) != 0) continue;  // offered already: the checks below cost most
         if (kind != Kind::HeartRot && otherValue != 0 && otherValue != (dimension == 0 ? cell.b : cell.a)) continue;
-        choices.insert(dimension == 0 ? cell.a : cell.b);
+        if (withdrawn.count(key(cell)) != 0) continue;
+        if (decayInputProblem(original, Area{kind, cell.a, cell.b, 4, 'N'}) != nullptr) continue;
+        choices.insert(choice);
     }
     if (kind == Kind::HeartRot) {
         for (const int thin : {10, 15}) {

@@ -46,8 +46,19 @@ std::optional<std::int32_t> lookupDecayReference(const std::vector<DecayReferenc
 std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, std::string_view table,
                                                  std::int32_t circumference, std::int32_t a, std::int32_t b);
 
+// The value of the table that decides the area (T2, T4, or T3 for a heart
+// rot): the row keyed with the area's own dimensions where the table has one
+// for the circumference (keys may be fractional), otherwise the row of the
+// dimensions as the tables are laid out (a pocket's width or diameter rounded
+// up to whole inches, its depth up and its shell down; a heart rot's shell
+// down to a half inch, at most 4.5). No value when no row matches or a
+// matching row is a "-" cell. The evaluation asks here, so that it finds the
+// very row for which hasDecayReference accepted the area.
+std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, const DecayReferenceSet& set);
+
 // Whether the calculator can evaluate the area as given: it passes the area
-// check and, where a table decides it, the table holds a value for it.
+// check and, where a table decides it, the table holds a value for its own
+// dimensions.
 bool hasDecayReference(int original, const Area& area, const DecayReferenceSet& set);
 
 // The table values a dimension of an area may take (tenths, ascending, each

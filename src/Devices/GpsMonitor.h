@@ -69,9 +69,13 @@ public:
     // The reader thread is active (status().running without the copy).
     bool readerActive() const { return readerActive_.load(); }
 
+    // What the reader does with bytes the port gave: the decoder and the raw
+    // log take them and the status shows them. Fed directly only where no
+    // reader runs (the fuzz target of the receiver's bytes).
+    void onSerialData(GpsStatusDecoder& decoder, std::string& partialLine, std::string_view bytes, unsigned baud);
+
 private:
     void monitorThread(std::stop_token stopToken, GpsReceiver& receiver, double uereMeters);
-    void onSerialData(GpsStatusDecoder& decoder, std::string& partialLine, std::string_view bytes, unsigned baud);
     void setStatusText(std::string text);
 
     const GpsClock clock_;

@@ -59,7 +59,18 @@ std::string thisProgramName() {
     return path.string();
 }
 
-// The rate a probe printed: decimal digits and a newline.
+// Waits until a child writes, ends or the poll interval passes.
+void awaitChildren(std::list<ProbeChild>& children) {
+    std::vector<pollfd> fds;
+    for (const ProbeChild& child : children) {
+        if (child.process->outputFd() >= 0) fds.push_back({child.process->outputFd(), POLLIN, 0});
+    }
+    ::poll(fds.data(), fds.size(), kPollMilliseconds);
+    for (ProbeChild& child : children) child.process->readOutput();
+}
+
+}  // namespace
+
 std::optional<unsigned> reportedBaud(const std::string& output) {
     std::string_view text(output);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
@@ -72,18 +83,6 @@ std::optional<unsigned> reportedBaud(const std::string& output) {
     if (!isSupportedBaud(value)) return std::nullopt;
     return static_cast<unsigned>(value);
 }
-
-// Waits until a child writes, ends or the poll interval passes.
-void awaitChildren(std::list<ProbeChild>& children) {
-    std::vector<pollfd> fds;
-    for (const ProbeChild& child : children) {
-        if (child.process->outputFd() >= 0) fds.push_back({child.process->outputFd(), POLLIN, 0});
-    }
-    ::poll(fds.data(), fds.size(), kPollMilliseconds);
-    for (ProbeChild& child : children) child.process->readOutput();
-}
-
-}  // namespace
 
 std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<bool()>& cancelled,
                                           const std::function<void(std::string)>& progress,

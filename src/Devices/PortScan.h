@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct PortScanOptions {
 // Returns the ports found (also after a cancel) in port-number order; no
 // child outlives the call. Throws std::runtime_error with the user's
 // sentence when the probes cannot be started.
+// The rate a port-probe child printed on its output: decimal digits of a
+// supported rate and line ends; nothing for anything else.
+std::optional<unsigned> reportedBaud(const std::string& output);
+
 std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<bool()>& cancelled,
                                           const std::function<void(std::string)>& progress,
                                           const PortScanOptions& options = {});

@@ -88,7 +88,17 @@ int fileControl(sqlite3_file* file, int op, void* argument) {
     return real(file)->pMethods->xFileControl(real(file), op, argument);
 }
 int fileSectorSize(sqlite3_file* file) { return real(file)->pMethods->xSectorSize(real(file)); }
-int fileDeviceCharacteristics(sqlite3_file* file) { return real(file)->pMethods->xDeviceCharacteristics(real(file)); }
+// The system layer claims "power-safe overwrite": that a write cut by a power
+// loss changes no byte outside the range written. A disk that writes whole
+// sectors (or larger flash pages) by reading, changing and writing them back
+// can lose the flushed bytes that share a sector with the torn write, and the
+// program cannot know which kind of disk it runs on (memory cards and cheap
+// flash among them). Without the claim SQLite pads each synced commit of the
+// log to a whole sector, so that the next commit never writes into a sector
+// that holds a committed frame.
+int fileDeviceCharacteristics(sqlite3_file* file) {
+    return real(file)->pMethods->xDeviceCharacteristics(real(file)) & ~SQLITE_IOCAP_POWERSAFE_OVERWRITE;
+}
 int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
     return real(file)->pMethods->xShmMap(real(file), region, size, extend, out);
 }

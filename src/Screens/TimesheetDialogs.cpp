@@ -26,8 +26,11 @@ namespace {
 
 constexpr int kNameLimit = 26;
 constexpr int kNotesLimit = 255;
+// The crew is listed a page at a time: a crew restored from elsewhere may be
+// far longer than anyone scrolls through, and each line is a widget.
+constexpr std::size_t kEmployeesPerPage = 20;
 
-enum class EmployeesAction { Close, Add, SwitchDeleteMode, Remove };
+enum class EmployeesAction { Close, Add, SwitchDeleteMode, Remove, PreviousPage, NextPage };
 
 // Three controls side by side, in columns of the given weights, 8 apart.
 ui::Grid* row(std::initializer_list<QWidget*> cells, std::vector<double> weights) {
@@ -46,9 +49,13 @@ struct TimesheetPage::EmployeesChoice {
     std::int64_t selected = 0;
 };
 
-ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, const std::shared_ptr<EmployeesChoice>& choice) {
-    // Read first: a list that cannot be read opens no dialog.
-    const std::vector<TimesheetEmployee> crew = model_.employees();
+ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, std::size_t first,
+                                                  const std::shared_ptr<EmployeesChoice>& choice) {
+    // Read first: a list that cannot be read opens no dialog. One more than a
+    // page tells whether another follows.
+    std::vector<TimesheetEmployee> crew = model_.employeesPage(first, kEmployeesPerPage + 1);
+    const bool more = crew.size() > kEmployeesPerPage;
+    if (more) crew.pop_back();
 
     ui::ContentDialog* dialog = makeDialog(QStringLiteral("Employees"));
     const QPointer<ui::ContentDialog> closing = dialog;
@@ -80,6 +87,20 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, const std::sh
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lineLayout->addWidget(label, 1);
         listLayout->addWidget(line);
+    }
+    if (first > 0 || more) {
+        QPushButton* previous = action(
+            QStringLiteral("<"), [choose] { choose(EmployeesAction::PreviousPage); }, Color::Standard);
+        ui::setAccessibleText(previous, QStringLiteral("Previous employees"));
+        previous->setEnabled(first > 0);
+        QPushButton* next = action(
+            QStringLiteral(">"), [choose] { choose(EmployeesAction::NextPage); }, Color::Standard);
+        ui::setAccessibleText(next, QStringLiteral("Next employees"));
+        next->setEnabled(more);
+        QLabel* shown = ui::plainLabel(QStringLiteral("%1-%2").arg(first + 1).arg(first + crew.size()));
+        shown->setAlignment(Qt::AlignCenter);
+        ui::setAccessibleText(shown, QStringLiteral("Employees shown"));
+        listLayout->addWidget(row({previous, shown, next}, {1, 1, 1}));
     }
     listLayout->addStretch(1);
 
@@ -119,14 +140,20 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, const std::sh
 QCoro::Task<void> TimesheetPage::employees() {
     const std::shared_ptr<TimesheetPage> self = shared_from_this();
     bool deleteMode = false;
+    std::size_t first = 0;
     try {
         while (true) {
             const auto choice = std::make_shared<EmployeesChoice>();
-            QPointer<ui::ContentDialog> dialog = employeesDialog(deleteMode, choice);
+            QPointer<ui::ContentDialog> dialog = employeesDialog(deleteMode, first, choice);
             QCoro::Task<ui::DialogResult> shown = context_.showDialog(dialog);
             co_await shown;
             if (dialog != nullptr) dialog->deleteLater();
             if (choice->action == EmployeesAction::Close) break;
+            if (choice->action == EmployeesAction::PreviousPage || choice->action == EmployeesAction::NextPage) {
+                first = choice->action == EmployeesAction::NextPage ? first + kEmployeesPerPage
+                                                                    : first - std::min(first, kEmployeesPerPage);
+                continue;
+            }
             if (choice->action == EmployeesAction::SwitchDeleteMode) {
                 deleteMode = !deleteMode;
             } else {

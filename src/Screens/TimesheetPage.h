@@ -111,7 +111,8 @@ private:
 
     // The steps of the Employees dialog.
     struct EmployeesChoice;
-    ui::ContentDialog* employeesDialog(bool deleteMode, const std::shared_ptr<EmployeesChoice>& choice);
+    ui::ContentDialog* employeesDialog(bool deleteMode, std::size_t first,
+                                       const std::shared_ptr<EmployeesChoice>& choice);
     QCoro::Task<void> addEmployee();
     QCoro::Task<void> removeEmployee(std::int64_t id);
 

@@ -78,6 +78,10 @@ void TimesheetPageModel::finishHourEntry(const HourEntry& entry, std::string_vie
 
 std::vector<TimesheetEmployee> TimesheetPageModel::employees() const { return store_.employees(); }
 
+std::vector<TimesheetEmployee> TimesheetPageModel::employeesPage(std::size_t first, std::size_t count) const {
+    return store_.employeesPage(first, count);
+}
+
 EmployeeAddition TimesheetPageModel::addEmployee(const std::string& name) {
     const std::string inspectorKey = employeeNameKey(sheet_.inspector);
     // Without an inspector there is no one to repeat; the name goes to the database's own check.

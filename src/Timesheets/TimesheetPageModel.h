@@ -81,6 +81,7 @@ public:
     void finishHourEntry(const HourEntry& entry, std::string_view text);
 
     std::vector<TimesheetEmployee> employees() const;
+    std::vector<TimesheetEmployee> employeesPage(std::size_t first, std::size_t count) const;
     // Adds a crew member. The inspector's own name (ignoring surrounding spaces
     // and letter case) is not added; the database refuses names other than 1-26
     // letters and spaces ("Use 1-26 letters and spaces for the employee name.")

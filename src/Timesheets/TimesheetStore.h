@@ -31,6 +31,9 @@ public:
 
     void addEmployee(const std::string& name);
     std::vector<TimesheetEmployee> employees() const;
+    // At most `count` of the crew in the order of employees(), from the
+    // first-th (from 0): a crew restored from elsewhere may be very large.
+    std::vector<TimesheetEmployee> employeesPage(std::size_t first, std::size_t count) const;
     void removeEmployee(std::int64_t id);
     timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
                               const std::string& customer);

@@ -1,5 +1,6 @@
 #include "Ui/ConstructionWorkflow.h"
 
+#include "Calculators/ConstructionDrawings.h"
 #include "Ui/Caption.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Grid.h"
@@ -7,11 +8,13 @@
 #include "Ui/OpenDocument.h"
 #include "Ui/Style.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -45,8 +48,19 @@ KindColours coloursOf(int kind) {
     }
 }
 
+// Bounded before anything is decoded: the file's bytes, then the picture's
+// size from its header.
 QImage readDrawingPicture(const fs::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
+    QByteArray bytes = QByteArray::fromStdString(readConstructionDrawing(file));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kConstructionDrawingPixelLimit) {
+        throw std::runtime_error("The drawing is too large to show.");
+    }
+    // Four bytes a pixel at most, in MiB.
+    reader.setAllocationLimit(static_cast<int>(kConstructionDrawingPixelLimit * 4 / (1024 * 1024)) + 1);
     QImage picture = reader.read();
     if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
     return picture;

@@ -77,5 +77,31 @@ TEST_F(ConstructionDrawingsTest, RefusesOtherFamiliesAndReportsWhatCannotBeRead)
     EXPECT_EQ(namesOf(constructionDrawings(folder(), 'B')), (Names{"B7"}));
 }
 
+// Drawings come with each installation: a link in the folder is not offered
+// (A1.png pointing at a system file would be shown as a drawing), and what is
+// read is bounded before anything decodes it.
+TEST_F(ConstructionDrawingsTest, OffersNoLinkAndReadsOnlyRegularFilesOfABoundedSize) {
+    const fs::path elsewhere = dir.path() / "elsewhere.png";
+    test::writeFile(elsewhere, "picture");
+    fs::create_symlink(elsewhere, folder() / "A3.png");
+    fs::create_symlink(folder() / "B7.png", folder() / "B8.png");
+    EXPECT_EQ(namesOf(constructionDrawings(folder(), 'A')),
+              (Names{"A1", "A02", "A2", "A2a", "a5", "A6", "A10", "A4294967296", "Ab"}));
+    EXPECT_EQ(namesOf(constructionDrawings(folder(), 'B')), (Names{"B7"}));
+
+    EXPECT_EQ(readConstructionDrawing(folder() / "B7.png"), "x");
+    EXPECT_THAT([&] { readConstructionDrawing(folder() / "A3.png"); },
+                test::ThrowsWithText<std::runtime_error>("The drawing could not be read."));
+    EXPECT_THAT([&] { readConstructionDrawing(folder() / "C4.png"); },
+                test::ThrowsWithText<std::runtime_error>("The drawing could not be read."));
+    const fs::path large = folder() / "A11.png";
+    test::writeFile(large, "x");
+    fs::resize_file(large, kConstructionDrawingByteLimit + 1);
+    EXPECT_THAT([&] { readConstructionDrawing(large); },
+                test::ThrowsWithText<std::runtime_error>("The drawing is too large to show."));
+    fs::resize_file(large, kConstructionDrawingByteLimit);
+    EXPECT_EQ(readConstructionDrawing(large).size(), kConstructionDrawingByteLimit);
+}
+
 }  // namespace
 }  // namespace pole

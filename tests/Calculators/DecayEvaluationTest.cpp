@@ -422,6 +422,44 @@ TEST(DecayEvaluation, KeepsTheTotalTableOneValueAndRuleOfEachArea) {
     }
 }
 
+// Keys need not be whole inches. Every area the picker offers and accepts is
+// evaluated by the row it was accepted for, even where the rounded keys would
+// find another row or none.
+TEST(DecayEvaluation, EvaluatesEveryAreaThePickerAccepts) {
+    // FIXTURE: invented cells.
+    const DecayReferenceSet set = parseDecayReference(
+        "table,low,high,a,b,value\n"
+        "T2,40,40,2.5,2,1.7\n"
+        "T2,40,40,3,2,9.9\n"  // the row of 2.5 rounded up: not the one accepted
+        "T2,40,40,3.5,2,2.4\n"
+        "T4,40,40,2.5,1.5,0.6\n"
+        "T3,40,40,2.3,0,3.3\n"
+        "T2,40,40,4.5,1,-\n");
+    EXPECT_EQ(decayValueChoices(40, Kind::ExteriorPocket, 0, 0, set), (std::vector<int>{25, 30, 35}));
+    EXPECT_EQ(decayValueChoices(40, Kind::ExteriorPocket, 1, 25, set), (std::vector<int>{20}));
+    struct Accepted {
+        Area area;
+        double inches;
+    };
+    const std::vector<Accepted> accepted{
+        {{Kind::ExteriorPocket, 25, 20, 4, 'N'}, 1.7},
+        {{Kind::ExteriorPocket, 35, 20, 4, 'N'}, 2.4},
+        {{Kind::EnclosedPocket, 25, 15, 4, 'N'}, 0.6},
+        {heart(23), 3.3},
+    };
+    for (const Accepted& a : accepted) {
+        SCOPED_TRACE(std::to_string(a.area.first) + "x" + std::to_string(a.area.second));
+        ASSERT_TRUE(hasDecayReference(40, a.area, set));
+        const DecayEvaluation result = evaluateDecayPlan({40, false, {a.area}}, set);
+        EXPECT_TRUE(result.allReferenced) << result.messages.front();
+        EXPECT_NEAR(result.totalDeduction, a.inches, 1e-9);
+        EXPECT_TRUE(isDecayPlanComplete({40, false, {a.area}}, set));
+    }
+    // A withdrawn fractional row stays withdrawn; keys the table lacks still round.
+    EXPECT_FALSE(decayAreaDeduction(40, {Kind::ExteriorPocket, 45, 10, 4, 'N'}, set).inches.has_value());
+    EXPECT_NEAR(*decayAreaDeduction(40, {Kind::ExteriorPocket, 21, 20, 4, 'N'}, set).inches, 9.9, 1e-9);
+}
+
 TEST(DecayEvaluation, TaperRisesFromTheEndsToAFifthOfTheArc) {
     const std::vector<std::pair<double, double>> cases{
         {0.0, 0.0}, {1.0, 0.0}, {0.1, 0.5}, {0.9, 0.5}, {0.2, 1.0}, {0.5, 1.0}, {0.8, 1.0},

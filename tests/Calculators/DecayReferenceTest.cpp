@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -236,6 +237,26 @@ TEST(DecayReference, OffersOnlyValuesItCanEvaluate) {
         }
     }
     EXPECT_EQ(decayValueChoices(30, Kind::HeartRot, 0, 0, set), (std::vector<int>{10, 15}));
+}
+
+// The choices are offered on the window's thread: a table of 16,000 cells of
+// one range (the worst case of a search for withdrawn keys per cell) answers
+// at once.
+TEST(DecayReference, OffersChoicesOfALargeTableAtOnce) {
+    std::string text = kHeader;
+    for (int a = 1; a <= 160; ++a) {
+        for (int b = 1; b <= 100; ++b)
+            text += "T2,14,120," + std::to_string(a) + "." + std::to_string(b % 10) + "," + std::to_string(b) + ",1\n";
+    }
+    const DecayReferenceSet set = parseDecayReference(text);
+    ASSERT_EQ(set.cells.size(), 16000u);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> widths = decayValueChoices(120, Kind::ExteriorPocket, 0, 0, set);
+    const std::vector<int> depths = decayValueChoices(120, Kind::ExteriorPocket, 1, 0, set);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(widths.empty());
+    EXPECT_FALSE(depths.empty());
+    EXPECT_LT(took, std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "Reports/ReportExport.h"
 #include "Sync/SyncBackup.h"
 
+#include "ExportFields.h"
 #include "FakeAccessEngine.h"
 #include "KillHarness.h"
 #include "support/PassingRecord.h"
@@ -47,16 +48,6 @@ using namespace pole;
 namespace {
 
 void report(const std::string& line) { test::reportLine(line); }
-
-ExportDefinition definition(std::int32_t format) {
-    ExportDefinition made;
-    made.format = format;
-    for (const char* source : {"record_id", "pole_number", "EDM", "notes", "latitude", "longitude"}) {
-        made.fields.push_back({source, std::string("Column ") + source, 22.0});
-    }
-    if (format == kAccessExport) made.fields.push_back({"image_1", "Photo", 22.0});
-    return made;
-}
 
 }  // namespace
 
@@ -101,16 +92,19 @@ int main(int argc, char** argv) {
                 report("saved " + pole);
             } else if (op == 3) {
                 report("begin excel");
-                saveExcelExport(out / "poles.xlsx", buildExportTable(records, definition(kExcelExport)));
+                saveExcelExport(out / "poles.xlsx",
+                                buildExportTable(records, test::reliabilityExportDefinition(kExcelExport)));
                 report("excel");
             } else if (op == 4) {
                 report("begin geopackage");
-                exportGeoPackage(out / "poles.gpkg", definition(kAccessExport), ListedInspections(records), database);
+                exportGeoPackage(out / "poles.gpkg", test::reliabilityExportDefinition(kAccessExport),
+                                 ListedInspections(records), database);
                 report("geopackage");
             } else if (op == 5) {
                 report("begin access");
                 test::FakeAccessEngine engine(std::make_shared<test::FakeAccessScript>());
-                exportAccess(out / "poles.accdb", buildExportTable(records, definition(kAccessExport)), database,
+                exportAccess(out / "poles.accdb",
+                             buildExportTable(records, test::reliabilityExportDefinition(kAccessExport)), database,
                              engine);
                 report("access");
             } else if (op == 6) {

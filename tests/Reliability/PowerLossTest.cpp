@@ -103,12 +103,12 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
-    const unsigned seed = static_cast<unsigned>(fromEnvironment("ORLANTIC_POWER_LOSS_SEED", std::random_device{}()));
-    SCOPED_TRACE("seed " + std::to_string(seed));
+// Losses at random moments from one seed: ten on one device, then a new one,
+// so that the work stays of a size.
+void lossesAtRandomMoments(unsigned seed, std::size_t rounds) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (ORLANTIC_POWER_LOSS_SEED=" + std::to_string(seed) +
+                 " repeats it)");
     std::mt19937 random(seed);
-    const std::size_t rounds = fromEnvironment("ORLANTIC_POWER_LOSS_ROUNDS", 6);
-    // Ten losses on one device, then a new one: the work stays of a size.
     constexpr std::size_t kRoundsPerDevice = 10;
     int operations = 0;
     for (std::size_t first = 0; first < rounds && !testing::Test::HasFailure(); first += kRoundsPerDevice) {
@@ -135,6 +135,21 @@ TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
         operations += reported.operations;
     }
     EXPECT_GT(operations, 0);
+}
+
+// Seeds that once found a save lost stay in the list, so that every run
+// tries them; one fresh seed besides, named when it fails.
+// ORLANTIC_POWER_LOSS_SEED runs that seed alone.
+TEST(PowerLoss, AtRandomMomentsNothingReportedIsLostOrBroken) {
+    const std::size_t rounds = fromEnvironment("ORLANTIC_POWER_LOSS_ROUNDS", 6);
+    if (std::getenv("ORLANTIC_POWER_LOSS_SEED") != nullptr) {
+        lossesAtRandomMoments(static_cast<unsigned>(fromEnvironment("ORLANTIC_POWER_LOSS_SEED", 0)), rounds);
+        return;
+    }
+    // A torn sector shared by a committed frame of the records' log and the next one.
+    const unsigned kKnown[] = {2015877085u};
+    for (const unsigned seed : kKnown) lossesAtRandomMoments(seed, rounds);
+    lossesAtRandomMoments(static_cast<unsigned>(std::random_device{}()), rounds);
 }
 
 // A power loss at each moment the user is told that a save is done, with

@@ -381,6 +381,47 @@ TEST_F(TimesheetScreenTest, InspectorAndListedNamesAreRefusedAndTheListGrows) {
     EXPECT_EQ(stored("SELECT name FROM timesheet_employees"), "Sam Ortiz");
 }
 
+// A crew of a million (a restored backup may hold anything) is listed a page
+// at a time: the list opens at once and pages forward and back.
+TEST_F(TimesheetScreenTest, EmployeesOfAVeryLargeCrewAreListedAPageAtATime) {
+    screen.show();
+    // Names of letters only, one per number: its digits as the letters a to j.
+    raw().run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000000) "
+        "INSERT INTO timesheet_employees(name) SELECT 'Crew ' || "
+        "replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(printf('%07d',i),"
+        "'0','a'),'1','b'),'2','c'),'3','d'),'4','e'),'5','f'),'6','g'),'7','h'),'8','i'),'9','j') FROM n");
+    const auto start = steady_clock::now();
+    test::click(page(), "Employees");
+    ui::ContentDialog* list = test::waitForDialog("Employees");
+    const auto took = steady_clock::now() - start;
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(test::dialogMessage(list),
+              "Dana Reyes|Crew aaaaaab|Crew aaaaaac|Crew aaaaaad|Crew aaaaaae|Crew aaaaaaf|Crew aaaaaag|Crew aaaaaah|"
+              "Crew aaaaaai|Crew aaaaaaj|Crew aaaaaba|Crew aaaaabb|Crew aaaaabc|Crew aaaaabd|Crew aaaaabe|Crew "
+              "aaaaabf|Crew aaaaabg|Crew aaaaabh|Crew aaaaabi|Crew aaaaabj|Crew aaaaaca|1-20");
+    EXPECT_FALSE(test::button(list, "Previous employees")->isEnabled());
+    test::screenshotOf(list, "timesheet-employees-paged.png");
+
+    test::answerDialog("Employees", "Next employees");
+    list = test::waitForDialog("Employees");
+    ASSERT_NE(list, nullptr);
+    EXPECT_THAT(test::dialogMessage(list), ::testing::StartsWith("Dana Reyes|Crew aaaaacb|"));
+    EXPECT_THAT(test::dialogMessage(list), ::testing::EndsWith("|Crew aaaaaea|21-40"));
+    test::answerDialog("Employees", "Previous employees");
+    list = test::waitForDialog("Employees");
+    EXPECT_THAT(test::dialogMessage(list), ::testing::EndsWith("|Crew aaaaaca|1-20"));
+    EXPECT_TRUE(test::button(list, "Next employees")->isEnabled());
+
+    // Closing reloads the week, which lists everyone: the crew goes first.
+    raw().run("DELETE FROM timesheet_employees WHERE id > 25");
+    test::answerDialog("Employees", "Next employees");
+    list = test::waitForDialog("Employees");
+    EXPECT_THAT(test::dialogMessage(list), ::testing::EndsWith("|Crew aaaaacf|21-25"));
+    EXPECT_FALSE(test::button(list, "Next employees")->isEnabled());
+}
+
 TEST_F(TimesheetScreenTest, DeleteModeShowsDeleteButtonsForTheCrewAndRemovesAfterConfirmation) {
     store().addEmployee("Sam Ortiz");
     store().addEmployee("Lee Park");

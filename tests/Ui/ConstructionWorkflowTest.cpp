@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -444,6 +445,30 @@ TEST_F(ConstructionWorkflowTest, WithoutADrawingsFolderAFamilyIsEmpty) {
     EXPECT_FALSE(enabled("Construction Drawings", "-->"));
     EXPECT_FALSE(picture()->isEnabled());
     test::screenshot(*waitFor("Construction Drawings"), QStringLiteral("construction-drawings-empty"));
+}
+
+// A picture whose header promises 20,000 by 20,000 pixels (a few bytes on
+// disk, over a gigabyte decoded) is refused from its header with a sentence.
+TEST_F(ConstructionWorkflowTest, ADrawingTooLargeToDecodeIsRefusedWithASentence) {
+    const std::string header(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x4e\x20\x00\x00\x4e\x20\x08"
+        "\x02\x00\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x08\x49\x44\x41\x54\x78\x9c\x03\x00\x00\x00\x00\x01"
+        "\x48\x06\x89\xd2\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        65);
+    fs::create_directories(drawings());
+    {
+        std::ofstream out(drawings() / "A1.png", std::ios::binary);
+        out << header;
+    }
+    start();
+    press("Construction Codes", "Construction additional information");
+    press("Construction Drawings", "A");
+    EXPECT_EQ(text("Construction Drawings", "Drawing name"), "A1");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return text("Construction Drawings", "Drawings status") ==
+               "Drawing unavailable: The drawing is too large to show.";
+    })) << text("Construction Drawings", "Drawings status");
+    EXPECT_FALSE(picture()->isEnabled());
 }
 
 TEST_F(ConstructionWorkflowTest, FastPagingNeverShowsAStalePictureAndAClickChoosesTheName) {

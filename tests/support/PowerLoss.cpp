@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,23 @@
 #include <utility>
 
 namespace fs = std::filesystem;
+
+namespace {
+// The calls of the system's flushes on this thread. A flush the program
+// answers as done counts only when one of them was made meanwhile: a
+// success that never asked the system is no flush.
+thread_local std::size_t systemFlushes = 0;
+}  // namespace
+
+// In place of the C library's, for the whole test process (SQLite's too).
+extern "C" int fsync(int fd) {
+    ++systemFlushes;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+extern "C" int fdatasync(int fd) {
+    ++systemFlushes;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 namespace pole::test {
 
@@ -373,8 +391,9 @@ int PowerLoss::flush(const fs::path& target, FlushTarget kind, CallRef<int()> sy
             state_->cutAtNextMark = true;
             return 0;
         }
+        const std::size_t asked = systemFlushes;
         const int rc = sync();
-        if (rc == 0) state_->flushed(target, kind);
+        if (rc == 0 && systemFlushes != asked) state_->flushed(target, kind);
         return rc;
     } catch (const std::exception& error) {
         state_->fault = std::string("a flush could not be followed: ") + error.what();

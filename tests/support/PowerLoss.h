@@ -24,6 +24,11 @@ namespace pole::test {
 // dead disk. Files are followed by their inode, so a rename or a delete
 // since a folder's flush is undone too.
 //
+// A flush counts only when the system was asked to force the file or folder
+// (fsync or fdatasync, which this writer's file puts in the C library's
+// place) while the program flushed: a flush that answers success without
+// forcing anything leaves the bytes as unflushed as before.
+//
 // SQLite's own file layer flushes the folder of a rollback journal or
 // write-ahead log at that file's first flush; that is taken as done.
 class PowerLoss final : public FileWriter {
