@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -47,11 +48,22 @@ void appendFiles(const std::vector<std::string>& files, const fs::path& out) {
 
 }  // namespace
 
-void plainBackup(const fs::path& database, const std::vector<std::string>& mediaFiles, const fs::path& out) {
+std::vector<std::string> mediaFiles(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "media")) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void plainBackup(const fs::path& database, const std::vector<std::string>& mediaFiles, const fs::path& out,
+                 const std::function<void(const fs::path& copy, const fs::path& media)>& then) {
     const fs::path media = out.string() + ".media";
     runProgram({"sqlite3", database.string(), ".backup '" + out.string() + "'"});
     appendFiles(mediaFiles, media);
     const std::string check = runProgram({"sqlite3", out.string(), "PRAGMA integrity_check"});
+    if (then && check == "ok\n") then(out, media);
     fs::remove(out);
     fs::remove(media);
     if (check != "ok\n") throw std::runtime_error("The plain backup failed its integrity check: " + check);

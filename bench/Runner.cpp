@@ -74,15 +74,6 @@ GeneratedFolder dataFolder(const fs::path& work, std::size_t records) {
     return folder;
 }
 
-std::vector<std::string> mediaFiles(const fs::path& root) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root / "media")) {
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::uintmax_t folderBytes(const fs::path& root) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -1,5 +1,6 @@
 #include "SyncBench.h"
 
+#include "PlainBackup.h"
 #include "Process.h"
 
 #include "Records/Database.h"
@@ -19,6 +20,7 @@ void measureSyncStaging(const Options& options, const Runs& runs, const Generate
     fs::remove_all(out);
     fs::create_directories(out);
     const fs::path theirs = out / "sqlite3-backup.sqlite3";
+    const std::vector<std::string> media = mediaFiles(folder.root);
     Database database(folder.database, "Jordan Ellery", "", false);
     measureTimed(
         options, name, runs.heavy,
@@ -29,14 +31,15 @@ void measureSyncStaging(const Options& options, const Runs& runs, const Generate
             fs::remove(staged.path);
             return seconds;
         },
-        "sqlite3 DB \".backup OUT\", sha256sum OUT",
+        // The staged file holds the records and their media's bytes, so the
+        // peer writes, checks and hashes the same bytes.
+        "plain backup of the same bytes, checked, then sha256sum of its files",
         [&] {
-            const double seconds = secondsOf([&] {
-                runProgram({"sqlite3", folder.database.string(), ".backup '" + theirs.string() + "'"});
-                runProgram({"sha256sum", theirs.string()});
+            return secondsOf([&] {
+                plainBackup(folder.database, media, theirs, [](const fs::path& copy, const fs::path& bytes) {
+                    runProgram({"sha256sum", copy.string(), bytes.string()});
+                });
             });
-            fs::remove(theirs);
-            return seconds;
         },
         1.3);
     fs::remove_all(folder.root / "sync-backup");

@@ -26,6 +26,19 @@ void finishImageFile(FileDescriptor& fd, const std::filesystem::path& path) {
     if (!fd.close()) throw std::runtime_error(kCannotWrite);
 }
 
+FileDescriptor writeImageBytes(const std::filesystem::path& path, std::size_t size,
+                               CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill) {
+    FileDescriptor fd = createImageFile(path);
+    const auto buffer = std::make_unique<std::uint8_t[]>(std::min(size, kPiece) + 1);
+    for (std::size_t offset = 0; offset < size;) {
+        const std::size_t count = std::min(kPiece, size - offset);
+        fill(offset, buffer.get(), count);
+        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(kCannotWrite);
+        offset += count;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -36,15 +49,16 @@ void writeImageFile(const std::filesystem::path& path, const std::vector<std::ui
 
 void writeImageFile(const std::filesystem::path& path, std::size_t size,
                     CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill) {
-    FileDescriptor fd = createImageFile(path);
-    const auto buffer = std::make_unique<std::uint8_t[]>(std::min(size, kPiece) + 1);
-    for (std::size_t offset = 0; offset < size;) {
-        const std::size_t count = std::min(kPiece, size - offset);
-        fill(offset, buffer.get(), count);
-        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(kCannotWrite);
-        offset += count;
-    }
+    FileDescriptor fd = writeImageBytes(path, size, fill);
     finishImageFile(fd, path);
+}
+
+void writeImageFileUnflushed(const std::filesystem::path& path, std::size_t size,
+                             CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill) {
+    FileDescriptor fd = writeImageBytes(path, size, fill);
+    // Only a hint to start the disk now; the caller's flush is what counts.
+    ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!fd.close()) throw std::runtime_error(kCannotWrite);
 }
 
 }  // namespace pole

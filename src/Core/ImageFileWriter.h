@@ -22,4 +22,11 @@ void writeImageFile(const std::filesystem::path& path, const std::vector<std::ui
 void writeImageFile(const std::filesystem::path& path, std::size_t size,
                     CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill);
 
+// The same, but the file is only handed to the disk (its writeback started),
+// not waited for: a caller writing many files flushes each one later
+// (`flushFile`), so that the disk writes them while the caller goes on. Until
+// then a power loss may leave the file short or empty.
+void writeImageFileUnflushed(const std::filesystem::path& path, std::size_t size,
+                             CallRef<void(std::size_t offset, std::uint8_t* buffer, std::size_t count)> fill);
+
 }  // namespace pole

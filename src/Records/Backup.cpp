@@ -9,6 +9,7 @@
 #include "Core/MediaFiles.h"
 #include "Core/ProtectedFiles.h"
 #include "Core/Text.h"
+#include "Records/BackgroundWriteback.h"
 #include "Records/Database.h"
 #include "Records/DatabaseSafety.h"
 #include "Records/Migrations.h"
@@ -25,11 +26,8 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -122,56 +120,6 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& step
         steps.advance(done, total);
     }
 }
-
-// Has the system write the file's pages to the disk while the backup goes on,
-// on a thread of its own: asking for it can wait until the disk takes the
-// pages, and the backup meanwhile fills and checks the file. The flush before
-// the move stays what makes the file durable; a failure here changes nothing.
-class BackgroundWriteback {
-public:
-    explicit BackgroundWriteback(const fs::path& file)
-        : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), thread_([this] { run(); }) {}
-    ~BackgroundWriteback() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    BackgroundWriteback(const BackgroundWriteback&) = delete;
-    BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
-
-    // Starts writing what has been written so far, unless that is under way.
-    void nudge() noexcept {
-        {
-            const std::lock_guard lock(mutex_);
-            requested_ = true;
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void run() noexcept {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return requested_ || stopping_; });
-            if (stopping_) return;
-            requested_ = false;
-            lock.unlock();
-            if (descriptor_ >= 0) ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
-            lock.lock();
-        }
-    }
-
-    int descriptor_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool requested_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 

@@ -39,6 +39,18 @@ const StaleNames& staleNames() {
     return names;
 }
 
+// The type of an entry itself (a link is not followed), from what reading
+// the folder told where it did: a data folder holds a folder for every record
+// with a drawing, and one status call per entry made the start-up's clean-up
+// grow with the records.
+fs::file_status ownStatus(const fs::directory_entry& entry) {
+    std::error_code ignored;
+    if (entry.is_symlink(ignored)) return fs::file_status(fs::file_type::symlink);
+    if (entry.is_directory(ignored)) return fs::file_status(fs::file_type::directory);
+    if (entry.is_regular_file(ignored)) return fs::file_status(fs::file_type::regular);
+    return entry.symlink_status(ignored);
+}
+
 // The entries directly inside a real folder (a link to a folder is not
 // entered), with the status of each entry itself.
 std::vector<std::pair<fs::path, fs::file_status>> entriesOf(const fs::path& folder) {
@@ -47,8 +59,7 @@ std::vector<std::pair<fs::path, fs::file_status>> entriesOf(const fs::path& fold
     if (!fs::is_directory(fs::symlink_status(folder, error))) return entries;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code ignored;
-        entries.emplace_back(it->path(), it->symlink_status(ignored));
+        entries.emplace_back(it->path(), ownStatus(*it));
     }
     return entries;
 }

@@ -10,6 +10,7 @@
 #include "Core/Files.h"
 #include "Core/ImageData.h"
 #include "Core/ImageFileWriter.h"
+#include "Records/BackgroundWriteback.h"
 #include "Records/Backup.h"
 #include "Records/Database.h"
 #include "Records/DatabaseSafety.h"
@@ -23,10 +24,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +43,9 @@ constexpr std::array<const char*, 3> kPhotoColumns{"photo1", "photo2", "photo3"}
 // Rows of the records table written per statement, so that the copy reports
 // its progress as it goes.
 constexpr std::int64_t kRecordsPerBatch = 256;
+// How often the disk is asked to start on what the copy into the live file
+// has written.
+constexpr std::chrono::milliseconds kWritebackEvery{100};
 
 std::string queryText(sqlite3* connection, const std::string& sql) {
     Statement statement(connection, sql);
@@ -166,8 +172,12 @@ bool sameBytes(BlobReader& a, BlobReader& b) {
     return true;
 }
 
-void writeStoredValue(const fs::path& file, BlobReader& value) {
-    writeImageFile(file, value.size(), [&](std::size_t offset, std::uint8_t* buffer, std::size_t count) {
+// Writes a stored value into a file of the restored folder and notes it for
+// the flush before the live records name it: the disk takes the file while
+// the restore goes on with the next one and with the records.
+void writeStoredValue(const fs::path& file, BlobReader& value, std::vector<fs::path>& written) {
+    written.push_back(file);
+    writeImageFileUnflushed(file, value.size(), [&](std::size_t offset, std::uint8_t* buffer, std::size_t count) {
         value.read(offset, buffer, count);
     });
 }
@@ -181,7 +191,7 @@ void writeStoredValue(const fs::path& file, BlobReader& value) {
 // A record whose stored drawing differs from the asset of its path keeps its
 // own bytes and gets a file of its own, as does a stored drawing without an
 // asset.
-void extractMedia(sqlite3* staged, const fs::path& restored, ProgressSteps& steps) {
+void extractMedia(sqlite3* staged, const fs::path& restored, std::vector<fs::path>& written, ProgressSteps& steps) {
     exec(staged, "CREATE TEMP TABLE restore_assets(path TEXT PRIMARY KEY,file TEXT NOT NULL,asset INTEGER NOT NULL)");
     exec(staged, "CREATE TEMP TABLE restore_drawings(id INTEGER PRIMARY KEY,file TEXT NOT NULL,asset INTEGER)");
     // length() reads the size from the row's header, not the bytes.
@@ -199,7 +209,7 @@ void extractMedia(sqlite3* staged, const fs::path& restored, ProgressSteps& step
             }
             BlobReader data(staged, "src", "vesk_backup_assets", "data", row);
             const fs::path file = restored / fmt::format("asset-{}.bin", n);
-            writeStoredValue(file, data);
+            writeStoredValue(file, data, written);
             sqlite3_reset(note.handle());
             note.bindText(1, assets.columnText(1));
             note.bindText(2, pathToUtf8(file));
@@ -231,7 +241,7 @@ void extractMedia(sqlite3* staged, const fs::path& restored, ProgressSteps& step
             }
             if (!same) {
                 const fs::path diagram = restored / fmt::format("diagram-{}.bin", id);
-                writeStoredValue(diagram, own);
+                writeStoredValue(diagram, own, written);
                 file = pathToUtf8(diagram);
             }
             done += own.size();
@@ -332,7 +342,7 @@ void copyTables(sqlite3* staged, const SourceLayout& layout, ProgressSteps& step
 // Writes the staged database: the source's layout at the live page size,
 // then its rows with the media pointed at the restored files.
 void buildStagedDatabase(sqlite3* staged, sqlite3* source, const fs::path& sourceFile, const std::string& pageSize,
-                         const fs::path& restored, ProgressSteps& steps) {
+                         const fs::path& restored, std::vector<fs::path>& written, ProgressSteps& steps) {
     const SourceLayout layout = readLayout(source);
     // The copy over the live file needs the live page size while the live
     // file is in write-ahead-log mode.
@@ -352,7 +362,7 @@ void buildStagedDatabase(sqlite3* staged, sqlite3* source, const fs::path& sourc
         exec(staged, "SAVEPOINT pole_transaction");
         Savepoint filling(staged);
         steps.next();
-        extractMedia(staged, restored, steps);
+        extractMedia(staged, restored, written, steps);
         steps.next();
         copyTables(staged, layout, steps);
         filling.commit();
@@ -420,6 +430,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     const fs::path restored = makeTempSibling(media / "restored");
     createPrivateFolders(restored);
     TemporaryDatabase staging(path());
+    std::vector<fs::path> written;
     try {
         {
             ConnectionGuard staged = createStagedFile(staging.file);
@@ -428,7 +439,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
             // like every other query of one.
             withinWorkLimit(staged.get(), workAllowance(sourceFile), kTooMuchWork, [&] {
                 buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
-                                    restored, steps);
+                                    restored, written, steps);
             });
         }
         // Opening brings anything the current layout adds and the backup
@@ -440,15 +451,23 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
             if (!integrity.step()) throw std::runtime_error("Integrity check returned no result");
             if (integrity.columnText(0) != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         }
-        // Each restored file was flushed as it was written; their names, and
-        // the name of their folder, must be on disk too before the live
-        // records name them, or a power loss leaves records without media.
+        // Every restored file, their names and the name of their folder must
+        // be on disk before the live records name them, or a power loss
+        // leaves records without media. The disk has been writing the files
+        // since each was written.
+        for (const fs::path& file : written) flushFile(file);
         flushFolder(restored);
         flushFolder(media);
         steps.next();
         // The staged file goes once the restore ends; closing it must write
         // nothing more, least of all after the live file holds the copy.
         sqlite3_db_config(staged.connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // The copy writes every page into the live file's log, flushes it
+        // when it commits, then copies the log into the file and flushes
+        // that: the disk starts on both while they are written, so that
+        // neither flush waits for gigabytes.
+        const BackgroundWriteback log(fs::path(path().native() + "-wal"), kWritebackEvery);
+        const BackgroundWriteback file(path(), kWritebackEvery);
         copyDatabase(connection_, staged.connection_,
                      [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
     } catch (...) {
