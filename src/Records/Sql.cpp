@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,11 +15,35 @@
 
 namespace pole {
 
+std::string systemReason(sqlite3* connection) {
+    if (connection == nullptr) return {};
+    const int code = sqlite3_extended_errcode(connection);
+    // SQLite counts the errno only of a failure to open or of a read or write.
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return std::strerror(ENOSPC);
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+            if (const int error = sqlite3_system_errno(connection); error != 0) return std::strerror(error);
+            return {};
+        default:
+            return {};
+    }
+}
+
+std::string withSystemReason(std::string sentence, sqlite3* connection) {
+    const std::string reason = systemReason(connection);
+    if (reason.empty()) return sentence;
+    return sentence + (sentence.ends_with('.') ? " " : ". ") + "Reason: " + reason + ".";
+}
+
 namespace {
 
 constexpr const char* kUnexpectedRow = "Unexpected database row";
 
-[[noreturn]] void throwConnectionError(sqlite3* connection) { throw std::runtime_error(sqlite3_errmsg(connection)); }
+[[noreturn]] void throwConnectionError(sqlite3* connection) {
+    throw std::runtime_error(withSystemReason(sqlite3_errmsg(connection), connection));
+}
 
 void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -285,7 +311,10 @@ void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::mill
     }
     const int finished = sqlite3_backup_finish(backup);
     if (!completed || finished != SQLITE_OK) {
-        throw std::runtime_error("Database copy could not finish; existing records were retained.");
+        // Whichever side failed says why: most often the disk of the copy.
+        const std::string sentence = "Database copy could not finish; existing records were retained.";
+        const std::string copied = withSystemReason(sentence, destination);
+        throw std::runtime_error(copied != sentence ? copied : withSystemReason(sentence, source));
     }
 }
 

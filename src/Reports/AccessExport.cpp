@@ -217,6 +217,7 @@ void exportAccess(const std::filesystem::path& target, const ExportTable& table,
     steps.next();
     // Declared before any engine object, so that the engine has let go of
     // the file when it is deleted.
+    removeStaleTemporaries(target);
     const TemporaryOutputFile temporary(makeTempSibling(target));
     // The catalog and its connection are gone before the second engine object
     // opens the file.

@@ -3,7 +3,6 @@
 #include "Configuration/CompanyBranding.h"
 #include "Core/FileOutputStream.h"
 #include "Core/Files.h"
-#include "Core/Guid.h"
 #include "Reports/CompanyHeader.h"
 #include "Reports/PageGeometry.h"
 #include "Reports/PageRows.h"
@@ -69,13 +68,11 @@ QImage loadForm(const fs::path& path) {
 }
 
 fs::path temporaryPath(const fs::path& output) {
-    std::string guid;
     try {
-        guid = newGuidText();
+        return makeTempOutputName(output);
     } catch (const std::runtime_error&) {
         throw std::runtime_error("Cannot create temporary report filename.");
     }
-    return fs::path(output.native() + "." + guid + ".tmp");
 }
 
 void flushToDisk(const fs::path& path) {
@@ -185,6 +182,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
     result.records = entries.size();
     result.pages = pages.size();
 
+    removeStaleTemporaries(output);
     TemporaryFile temporary(temporaryPath(output));
     {
         FileOutputStream stream(temporary.path());
@@ -207,7 +205,11 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
             std::vector<Inspection> pageRecords = records.load(ids);
             std::vector<Row> rows;
             rows.reserve(pageRecords.size());
-            for (Inspection& record : pageRecords) rows.push_back(makeRow(std::move(record), layout));
+            for (Inspection& record : pageRecords) {
+                std::vector<std::uint8_t> drawing = records.drawing(record);
+                rows.push_back(makeRow(std::move(record), layout));
+                rows.back().drawing = std::move(drawing);
+            }
             Page ownRows = page;
             for (std::size_t row = 0; row < ownRows.rows.size(); ++row) ownRows.rows[row] = row;
             QImage& bitmap = bitmaps[index % bitmaps.size()];
