@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -139,6 +140,11 @@ bool isTemporaryOutputName(std::string_view fileName) {
     const std::string_view rest = base.substr(open + kGuidLength);
     return isGuidText(std::string(base.substr(open, kGuidLength))) &&
            (rest.empty() || (rest.front() == '.' && rest.find('.', 1) == std::string_view::npos));
+}
+
+std::string withReason(std::string sentence, int error) {
+    if (error == 0) return sentence;
+    return sentence + (sentence.ends_with('.') ? " " : ". ") + "Reason: " + std::strerror(error) + ".";
 }
 
 void removeStaleTemporaries(const fs::path& target) noexcept {

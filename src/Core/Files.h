@@ -50,6 +50,11 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // is always either the old file or the complete new one.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// The sentence followed by the system's reason for an errno, in its words:
+// "Cannot write restored image/drawing. Reason: No space left on device."; the
+// sentence alone for errno 0.
+std::string withReason(std::string sentence, int error);
+
 // Deletes the file and its "-wal", "-shm" and "-journal" side files; never throws.
 void removeWithSidecars(const std::filesystem::path& path) noexcept;
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -17,20 +18,22 @@ constexpr std::size_t kPiece = 1 << 20;
 
 FileDescriptor createImageFile(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid()) throw std::runtime_error(kCannotWrite);
+    if (!fd.valid()) throw std::runtime_error(withReason(kCannotWrite, errno));
     return fd;
 }
 
 void finishImageFile(FileDescriptor& fd, const std::filesystem::path& path) {
     if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
-    if (!fd.close()) throw std::runtime_error(kCannotWrite);
+    if (!fd.close()) throw std::runtime_error(withReason(kCannotWrite, errno));
 }
 
 }  // namespace
 
 void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     FileDescriptor fd = createImageFile(path);
-    if (!writeAll(fd.get(), path, bytes.data(), bytes.size())) throw std::runtime_error(kCannotWrite);
+    if (!writeAll(fd.get(), path, bytes.data(), bytes.size())) {
+        throw std::runtime_error(withReason(kCannotWrite, errno));
+    }
     finishImageFile(fd, path);
 }
 
@@ -41,7 +44,7 @@ void writeImageFile(const std::filesystem::path& path, std::size_t size,
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t count = std::min(kPiece, size - offset);
         fill(offset, buffer.get(), count);
-        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(kCannotWrite);
+        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(withReason(kCannotWrite, errno));
         offset += count;
     }
     finishImageFile(fd, path);

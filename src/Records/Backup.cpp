@@ -194,6 +194,17 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
         throw;
     }
     sqlite3_busy_timeout(connection, 5000);
+    if (readOnly) {
+        // A rollback journal beside the file, which a read-only connection
+        // would have to play back before its first read: the file is one
+        // whose writing was cut off (a backup the program never finished).
+        const int read = sqlite3_exec(connection, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (read != SQLITE_OK && sqlite3_extended_errcode(connection) == SQLITE_READONLY_ROLLBACK) {
+            const std::string message = sqlite3_errmsg(connection);
+            sqlite3_close(connection);
+            throw std::runtime_error(message + ". Reason: not a complete backup; its writing was interrupted.");
+        }
+    }
     return ConnectionGuard(connection);
 }
 
@@ -298,18 +309,10 @@ void validateBackup(sqlite3* connection, const Progress& progress) {
     const char* name = sqlite3_db_filename(connection, "main");
     const fs::path file = pathFromUtf8(name != nullptr ? name : "");
     const auto check = [&] {
-        try {
-            withinWorkLimit(connection, workAllowance(file), kTooMuchWork, [&] {
-                if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
-                validateContents(connection);
-            });
-        } catch (const std::runtime_error& error) {
-            // A journal beside the file that a read-only connection would
-            // have to roll back: the file is one whose writing was cut off.
-            if (sqlite3_extended_errcode(connection) != SQLITE_READONLY_ROLLBACK) throw;
-            throw std::runtime_error(std::string(error.what()) +
-                                     ". Reason: not a complete backup; its writing was interrupted.");
-        }
+        withinWorkLimit(connection, workAllowance(file), kTooMuchWork, [&] {
+            if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
+            validateContents(connection);
+        });
     };
     if (!progress) {
         check();

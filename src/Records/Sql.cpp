@@ -1,5 +1,6 @@
 #include "Records/Sql.h"
 
+#include "Core/Files.h"
 #include "Records/DatabaseCopy.h"
 
 #include <sqlite3.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -15,26 +15,27 @@
 
 namespace pole {
 
-std::string systemReason(sqlite3* connection) {
-    if (connection == nullptr) return {};
-    const int code = sqlite3_extended_errcode(connection);
-    // SQLite counts the errno only of a failure to open or of a read or write.
-    switch (code & 0xff) {
+namespace {
+
+// The errno of the connection's last failure: a full disk, or the error of a
+// failed open, read or write (SQLite keeps no other); 0 when there is none.
+int systemError(sqlite3* connection) {
+    if (connection == nullptr) return 0;
+    switch (sqlite3_extended_errcode(connection) & 0xff) {
         case SQLITE_FULL:
-            return std::strerror(ENOSPC);
+            return ENOSPC;
         case SQLITE_CANTOPEN:
         case SQLITE_IOERR:
-            if (const int error = sqlite3_system_errno(connection); error != 0) return std::strerror(error);
-            return {};
+            return sqlite3_system_errno(connection);
         default:
-            return {};
+            return 0;
     }
 }
 
+}  // namespace
+
 std::string withSystemReason(std::string sentence, sqlite3* connection) {
-    const std::string reason = systemReason(connection);
-    if (reason.empty()) return sentence;
-    return sentence + (sentence.ends_with('.') ? " " : ". ") + "Reason: " + reason + ".";
+    return withReason(std::move(sentence), systemError(connection));
 }
 
 namespace {

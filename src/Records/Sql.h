@@ -22,13 +22,10 @@ namespace pole {
 // (withSystemReason); the only text of this layer's own is "Unexpected
 // database row".
 
-// The system's reason for the connection's last failure, in the system's
-// words: "No space left on device" for a full disk, the error of the failed
-// open, read or write ("Permission denied", "Input/output error"); empty
-// when SQLite gives none.
-std::string systemReason(sqlite3* connection);
-// The sentence followed by "Reason: " and the system's reason, when there is
-// one ("unable to open database file. Reason: Permission denied.").
+// The sentence followed by the system's reason for the connection's last
+// failure, when SQLite gives one: "No space left on device" for a full disk,
+// the error of the failed open, read or write ("unable to open database file.
+// Reason: Permission denied.").
 std::string withSystemReason(std::string sentence, sqlite3* connection);
 
 // A prepared statement that is finalized on every path. Only the first

@@ -154,7 +154,8 @@ TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
     }
     fs::remove(live.media / "shared.jpg");
     expectBackupFails(target, missing);
-    expectBackupFails(dir / "no-folder" / "b.veskbackup", "unable to open database file");
+    expectBackupFails(dir / "no-folder" / "b.veskbackup",
+                      "unable to open database file. Reason: No such file or directory.");
 }
 
 // A good backup changed by the test, then opened for validation.
@@ -342,7 +343,7 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
             SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence()));
+                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence(error)));
                 EXPECT_GE(disk.refused(), 1u);
             }
             EXPECT_EQ(test::readFile(target), "an older backup");

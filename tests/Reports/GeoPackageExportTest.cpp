@@ -1,5 +1,7 @@
 #include "Reports/GeoPackageExport.h"
 
+#include "Core/Files.h"
+#include "Core/Guid.h"
 #include "Records/Database.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageStyle.h"
@@ -177,6 +179,16 @@ TEST_F(GeoPackageExport, TheFinishedFile) {
     const QgisStyle style = writeQgisStyle(exported, "record_id");
     EXPECT_EQ(file.query("SELECT styleQML FROM layer_styles"), style.qml);
     EXPECT_EQ(file.query("SELECT styleSLD FROM layer_styles"), style.sld);
+}
+
+TEST_F(GeoPackageExport, WhatAnExportCutOffLeftBesideTheTargetGoesWithTheNext) {
+    const std::string stale = makeTempSibling(target).filename().string();
+    const std::string foreign = "poles-" + newGuidText() + ".gpkg.bak";
+    for (const std::string& name : {stale, stale + "-journal", foreign, std::string("poles-copy.gpkg")}) {
+        test::writeFile(out / name, "1 GB of a killed export");
+    }
+    exportGeoPackage(target, table(), db);
+    EXPECT_EQ(filesInOut(), (std::set<std::string>{"poles.gpkg", foreign, "poles-copy.gpkg"}));
 }
 
 TEST_F(GeoPackageExport, PointBytes) {

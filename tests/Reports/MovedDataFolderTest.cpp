@@ -111,9 +111,9 @@ TEST_F(MovedDataFolder, DrawingsComeFromTheNewPlaceOrTheRecord) {
 TEST_F(MovedDataFolder, GeoPackageTakesTheDrawingsAndNamesTheRecordWithout) {
     const ExportDefinition definition = test::accessDefinition({{"record_id", "Record"}, {"decay_diagram", "Drawing"}});
     const fs::path target = dir / "records.gpkg";
-    EXPECT_EQ(test::messageOf([&] { exportGeoPackage(target, definition, DatabaseInspections(*db), *db); }),
-              "A referenced image/drawing file is missing or unreadable. Record " + std::to_string(ids[2]) +
-                  ", drawing.");
+    EXPECT_EQ(
+        test::messageOf([&] { exportGeoPackage(target, definition, DatabaseInspections(*db), *db); }),
+        "A referenced image/drawing file is missing or unreadable. Record " + std::to_string(ids[2]) + ", drawing.");
     EXPECT_FALSE(fs::exists(target));
 
     const Inspection third = db->loadInspection(ids[2]);
@@ -133,7 +133,9 @@ TEST_F(MovedDataFolder, SavingARecordSettlesItsDrawingPathInTheNewFolder) {
                   pathToUtf8(drawingIn(dir / "moved", ids[n])));
         // The first two keep their drawing's bytes, whether its file is there
         // or not; the third never had any.
-        EXPECT_EQ(stored.value("SELECT hex(drawing_data) FROM inspections WHERE id=" + id).value_or("NULL"),
+        EXPECT_EQ(stored.value("SELECT CASE WHEN drawing_data IS NULL THEN 'NULL' ELSE hex(drawing_data) END FROM "
+                               "inspections WHERE id=" +
+                               id),
                   n < 2 ? hex(drawn) : "NULL");
     }
 }

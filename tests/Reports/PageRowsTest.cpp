@@ -1,5 +1,6 @@
 #include "Reports/PageRows.h"
 
+#include "Core/MediaFiles.h"
 #include "Reports/PageGeometry.h"
 #include "Reports/ReportFixture.h"
 #include "support/GuiApplication.h"

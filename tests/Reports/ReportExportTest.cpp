@@ -185,7 +185,9 @@ TEST_F(ReportExport, EveryPageHoldsTheDrawingOfItsOwnRowsInOrder) {
     QImage form(picture.size(), QImage::Format_RGB888);
     form.fill(Qt::white);
     QPainter(&form).drawImage(0, 0, picture);
-    const std::vector<Row> rows = buildRows(fixtureRecords(data_ / "media"), layout);
+    std::vector<Row> rows = buildRows(fixtureRecords(data_ / "media"), layout);
+    const ListedInspections listed(fixtureRecords(data_ / "media"));
+    for (Row& row : rows) row.drawing = listed.drawing(row.inspection);  // as the export reads them
     const std::vector<Page> pages = paginate(rows);
     ASSERT_EQ(pages.size(), 4u);
     Result scratch;
