@@ -209,6 +209,8 @@ void writeRows(AccessEngine& engine, const ExportTable& table, const Database& d
 
 }  // namespace
 
+void requireAccessEngine(AccessEngine& engine) { create(engine, "ADOX.Catalog"); }
+
 void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
                   AccessEngine& engine, const Progress& progress) {
     checkTable(table);

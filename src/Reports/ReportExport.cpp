@@ -136,16 +136,19 @@ QImage renderReportPage(const QImage& form, const std::vector<Row>& rows, const 
     return bitmap;
 }
 
-std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly) {
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly,
+                                             const ReportProgress& progress) {
     const std::vector<std::int64_t> ids = records.ids();
     std::vector<ReportEntry> entries;
+    if (progress) progress(0, ids.size());
     for (std::size_t first = 0; first < ids.size(); first += kInspectionBatch) {
-        std::vector<Inspection> batch =
-            records.load(std::span(ids).subspan(first, std::min(kInspectionBatch, ids.size() - first)));
+        const std::size_t count = std::min(kInspectionBatch, ids.size() - first);
+        std::vector<Inspection> batch = records.load(std::span(ids).subspan(first, count));
         const auto kept = filterReportInspections(batch.begin(), batch.end(), rejectOnly);
         for (auto record = batch.begin(); record != kept; ++record) {
             entries.push_back({record->id, record->createdLocal, pagePlace(*record)});
         }
+        if (progress) progress(first + count, ids.size());
     }
     // Report order, as sortReportInspections gives it.
     std::sort(entries.begin(), entries.end(), [](const ReportEntry& a, const ReportEntry& b) {

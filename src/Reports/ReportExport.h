@@ -55,8 +55,10 @@ struct ReportEntry {
 
 // The entries of the records that belong in the report (Completed and, with
 // rejectOnly, a disposition of "REJECT" or "DANGER") in report order, read
-// from the source a batch at a time.
-std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly);
+// from the source a batch at a time; the progress, when given, hears after
+// each batch how many of the records are read.
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly,
+                                             const ReportProgress& progress = {});
 
 // The same report of the entries' records, each page's read from the source
 // while the page is drawn. Throws "Inspection not found" when one is no
