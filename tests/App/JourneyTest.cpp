@@ -321,6 +321,7 @@ TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAnd
     EXPECT_FALSE(started.window->close());
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(status(), "Finishing the current operation. The window closes when it is done.");
+    ASSERT_TRUE(screenshot("closing-during-export.png"));
     gate.release();
     // The outcome is shown; once it is read the window closes by itself.
     ASSERT_NE(test::waitForDialog("Operation failed"), nullptr);
