@@ -430,8 +430,17 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     EXPECT_EQ(message("Export saved"), workbook.string());
     ticks.stop();
 
+    longest = std::max(longest, clock.elapsed() - last);
     EXPECT_LT(moved, 1000) << "ms before the bar moved";
-    EXPECT_LT(std::max(longest, clock.elapsed() - last), 1000) << "ms the window did not answer";
+    EXPECT_LT(longest, 1000) << "ms the window did not answer";
+    // Beside it, for the record: what reading every record on this thread
+    // takes, as the window once did before the export started.
+    QElapsedTimer reading;
+    reading.start();
+    files.allInspections();
+    RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
+    RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
+    RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));
     EXPECT_GT(reads.all(), 0u);
     EXPECT_EQ(reads.on(std::this_thread::get_id()), 0u) << "records read on the window's thread";
 }
