@@ -81,6 +81,7 @@ App::App() {
 }
 
 App::~App() {
+    closeWhenIdle.reset();
     setUnhandledExceptionHandler({});
     stopIntegrityCheck();
     // A backup, restore, export or report still on the pool works on the
@@ -91,6 +92,24 @@ App::~App() {
     window.reset();
 }
 
-bool App::mayClose() const { return !context.syncRunning && gpsScreen->allowWindowClose(); }
+bool App::mayClose() {
+    if (context.syncRunning || !gpsScreen->allowWindowClose()) return false;
+    if (!context.busy) return true;
+    // The work writes its file through to the end whatever the window does:
+    // gone, the window would leave the user with a process that writes for
+    // minutes and a file of unknown state. It stays and says why instead.
+    context.setStatus("Finishing the current operation. The window closes when it is done.");
+    if (closeWhenIdle == nullptr) {
+        closeWhenIdle = std::make_unique<QTimer>();
+        closeWhenIdle->setInterval(100);
+        QObject::connect(closeWhenIdle.get(), &QTimer::timeout, [this] {
+            if (context.busy || context.dialogOpen || window == nullptr) return;
+            closeWhenIdle->stop();
+            window->close();
+        });
+    }
+    closeWhenIdle->start();
+    return false;
+}
 
 }  // namespace pole

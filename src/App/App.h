@@ -25,6 +25,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -83,8 +84,11 @@ public:
     void applyScreenBackground();
     void ribbonCommand(const std::string& key);
     // The window's close rule: refused while a sync runs; on the GPS screen the
-    // receiver stops first and the screen closes the window then.
-    bool mayClose() const;
+    // receiver stops first and the screen closes the window then. While a
+    // backup, restore, export or report is under way the window stays, says
+    // that the work is being finished, and closes itself once the work has
+    // ended and its outcome has been read.
+    bool mayClose();
 
     // The line under the page, and the dialogs (see screens::ScreenContext).
     void setStatus(const std::string& text);
@@ -225,6 +229,8 @@ private:
     // keeps "Unavailable" until the result, or the failure's text, arrives.
     void startIntegrityCheck();
     std::shared_ptr<IntegrityCheck> runningIntegrityCheck;
+    // Closes the window once the work it waits for has ended (mayClose).
+    std::unique_ptr<QTimer> closeWhenIdle;
     // The running check's answer; the App does not end before it has.
     QFuture<std::string> integrityFuture;
     void stopIntegrityCheck();

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -75,17 +79,91 @@ int syncFolder(int fd, const fs::path& folder) noexcept {
     return currentFileWriter().flush(folder, FlushTarget::Folder, [fd] { return fsyncRetry(fd); });
 }
 
-fs::path makeTempSibling(const fs::path& target) {
-    const std::string guid = newGuidText();
-    const std::string name = target.filename().string();
-    std::string stem = name;
-    std::string extension;
+namespace {
+
+// makeTempSibling's parts of a name: its stem and its extension.
+std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     if (name != "." && name != ".." && dot != std::string::npos && dot != 0) {
-        stem = name.substr(0, dot);
-        extension = name.substr(dot);
+        return {name.substr(0, dot), name.substr(dot)};
     }
+    return {name, {}};
+}
+
+constexpr std::size_t kGuidLength = 38;  // "{8-4-4-4-12}"
+
+// The name without SQLite's side-file suffix, when it has one.
+std::string_view withoutSidecarSuffix(std::string_view name) {
+    for (const std::string_view suffix : {"-journal", "-wal", "-shm"}) {
+        if (name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+    }
+    return name;
+}
+
+// Whether the name is the target's temporary: "stem-{GUID}ext" (with a side
+// file's suffix) or "name.{GUID}.tmp".
+bool isTemporaryOf(std::string_view name, const std::string& targetName) {
+    const auto [stem, extension] = stemAndExtension(targetName);
+    const std::string_view base = withoutSidecarSuffix(name);
+    if (base.size() == stem.size() + 1 + kGuidLength + extension.size() && base.starts_with(stem) &&
+        base[stem.size()] == '-' && base.ends_with(extension) &&
+        isGuidText(std::string(base.substr(stem.size() + 1, kGuidLength)))) {
+        return true;
+    }
+    return name.size() == targetName.size() + 1 + kGuidLength + 4 && name.starts_with(targetName) &&
+           name[targetName.size()] == '.' && name.ends_with(".tmp") &&
+           isGuidText(std::string(name.substr(targetName.size() + 1, kGuidLength)));
+}
+
+}  // namespace
+
+fs::path makeTempSibling(const fs::path& target) {
+    const std::string guid = newGuidText();
+    const auto [stem, extension] = stemAndExtension(target.filename().string());
     return target.parent_path() / (stem + "-" + guid + extension);
+}
+
+fs::path makeTempOutputName(const fs::path& output) { return fs::path(output.native() + "." + newGuidText() + ".tmp"); }
+
+bool isTemporaryOutputName(std::string_view fileName) {
+    // "name.{GUID}.tmp"
+    if (fileName.ends_with(".tmp") && fileName.size() > kGuidLength + 5) {
+        const std::string_view guid = fileName.substr(fileName.size() - 4 - kGuidLength, kGuidLength);
+        if (fileName[fileName.size() - 5 - kGuidLength] == '.' && isGuidText(std::string(guid))) return true;
+    }
+    // "stem-{GUID}" and an extension without a dot of its own
+    const std::string_view base = withoutSidecarSuffix(fileName);
+    const std::size_t open = base.rfind('{');
+    if (open == std::string_view::npos || open == 0 || base[open - 1] != '-' || base.size() < open + kGuidLength) {
+        return false;
+    }
+    const std::string_view rest = base.substr(open + kGuidLength);
+    return isGuidText(std::string(base.substr(open, kGuidLength))) &&
+           (rest.empty() || (rest.front() == '.' && rest.find('.', 1) == std::string_view::npos));
+}
+
+std::string withReason(std::string sentence, int error) {
+    if (error == 0) return sentence;
+    return sentence + (sentence.ends_with('.') ? " " : ". ") + "Reason: " + std::strerror(error) + ".";
+}
+
+void removeStaleTemporaries(const fs::path& target) noexcept {
+    try {
+        const std::string targetName = target.filename().string();
+        if (targetName.empty()) return;
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (!isTemporaryOf(name, targetName)) continue;
+            // symlink_status: a link is never followed, let alone removed.
+            std::error_code ignored;
+            if (!fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) continue;
+            fs::remove(entry->path(), ignored);
+        }
+    } catch (...) {
+        // Leftovers stay; the write itself goes on.
+    }
 }
 
 void flushFile(const fs::path& path) {

@@ -50,8 +50,29 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // is always either the old file or the complete new one.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// The sentence followed by the system's reason for an errno, in its words:
+// "Cannot write restored image/drawing. Reason: No space left on device."; the
+// sentence alone for errno 0.
+std::string withReason(std::string sentence, int error);
+
 // Deletes the file and its "-wal", "-shm" and "-journal" side files; never throws.
 void removeWithSidecars(const std::filesystem::path& path) noexcept;
+
+// The temporary file that the report and timesheet PDFs are written into
+// beside their output: the output's name, ".", a new GUID text and ".tmp".
+std::filesystem::path makeTempOutputName(const std::filesystem::path& output);
+
+// Whether a file name is one this program gives the temporary files it writes
+// an output through: a stem, "-", a GUID text and an extension (makeTempSibling),
+// with or without SQLite's "-journal", "-wal" or "-shm"; or a name, ".", a GUID
+// text and ".tmp" (makeTempOutputName). The file pickers leave them out.
+bool isTemporaryOutputName(std::string_view fileName);
+
+// Removes what writes to the target that never finished left beside it (a
+// program killed half-way): the temporary files of exactly the target's names
+// above, with their side files. Only regular files go, never a link or what it
+// leads to, and nothing else in the folder is touched; failures are ignored.
+void removeStaleTemporaries(const std::filesystem::path& target) noexcept;
 
 // The whole file, at most 24 MiB. Throws "Cannot read <file name>",
 // "Configuration file is too large." or "Cannot read configuration.".

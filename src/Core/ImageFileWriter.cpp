@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -17,13 +18,13 @@ constexpr std::size_t kPiece = 1 << 20;
 
 FileDescriptor createImageFile(const std::filesystem::path& path) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.valid()) throw std::runtime_error(kCannotWrite);
+    if (!fd.valid()) throw std::runtime_error(withReason(kCannotWrite, errno));
     return fd;
 }
 
 void finishImageFile(FileDescriptor& fd, const std::filesystem::path& path) {
     if (syncFile(fd.get(), path) != 0) throw std::runtime_error("Cannot flush output file.");
-    if (!fd.close()) throw std::runtime_error(kCannotWrite);
+    if (!fd.close()) throw std::runtime_error(withReason(kCannotWrite, errno));
 }
 
 FileDescriptor writeImageBytes(const std::filesystem::path& path, std::size_t size,
@@ -33,7 +34,7 @@ FileDescriptor writeImageBytes(const std::filesystem::path& path, std::size_t si
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t count = std::min(kPiece, size - offset);
         fill(offset, buffer.get(), count);
-        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(kCannotWrite);
+        if (!writeAll(fd.get(), path, buffer.get(), count)) throw std::runtime_error(withReason(kCannotWrite, errno));
         offset += count;
     }
     return fd;
@@ -43,7 +44,9 @@ FileDescriptor writeImageBytes(const std::filesystem::path& path, std::size_t si
 
 void writeImageFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     FileDescriptor fd = createImageFile(path);
-    if (!writeAll(fd.get(), path, bytes.data(), bytes.size())) throw std::runtime_error(kCannotWrite);
+    if (!writeAll(fd.get(), path, bytes.data(), bytes.size())) {
+        throw std::runtime_error(withReason(kCannotWrite, errno));
+    }
     finishImageFile(fd, path);
 }
 
@@ -58,7 +61,7 @@ void writeImageFileUnflushed(const std::filesystem::path& path, std::size_t size
     FileDescriptor fd = writeImageBytes(path, size, fill);
     // Only a hint to start the disk now; the caller's flush is what counts.
     ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (!fd.close()) throw std::runtime_error(kCannotWrite);
+    if (!fd.close()) throw std::runtime_error(withReason(kCannotWrite, errno));
 }
 
 }  // namespace pole

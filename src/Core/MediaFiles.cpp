@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,41 @@ bool isMissing(const std::error_code& error) {
            error == std::errc::too_many_symbolic_link_levels || error == std::errc::filename_too_long;
 }
 
+// The media folder as spelled: absolute, lexically normal, without a trailing
+// separator.
+fs::path spelledFolder(const fs::path& mediaFolder) {
+    fs::path spelled = fs::absolute(mediaFolder).lexically_normal();
+    if (!spelled.has_filename()) spelled = spelled.parent_path();  // "/data/media/" names "/data/media"
+    return spelled;
+}
+
+// The path below this media folder that an absolute, lexically normal path
+// into another folder of the media folder's name stands for; none when the
+// path is below the media folder already or names no such folder.
+std::optional<fs::path> relocated(const fs::path& candidate, const fs::path& spelled) {
+    if (!candidate.is_absolute() || isBelow(candidate, spelled)) return std::nullopt;
+    const fs::path name = spelled.filename();
+    std::vector<fs::path> parts(candidate.begin(), candidate.end());
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    // The last component of that name: a data folder may itself lie below a
+    // folder named "media" (a mounted drive), the program makes none inside.
+    for (std::size_t i = parts.size(); i-- > 1;) {
+        if (parts[i - 1] != name) continue;
+        fs::path below = spelled;
+        for (std::size_t j = i; j < parts.size(); ++j) below /= parts[j];
+        return below;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string settledMediaPath(const fs::path& mediaFolder, std::string_view storedPath) {
+    if (storedPath.empty()) return std::string(storedPath);
+    const std::optional<fs::path> moved =
+        relocated(pathFromUtf8(storedPath).lexically_normal(), spelledFolder(mediaFolder));
+    return moved ? pathToUtf8(*moved) : std::string(storedPath);
+}
 
 std::optional<fs::path> managedMediaFolder(const fs::path& folder) {
     fs::path spelled = fs::absolute(folder).lexically_normal();
@@ -67,10 +102,13 @@ std::optional<fs::path> resolveMediaPath(const fs::path& mediaFolder, std::strin
     const fs::path stored = pathFromUtf8(storedPath);
     const std::optional<fs::path> media = managedMediaFolder(mediaFolder);
     if (!media) return std::nullopt;
-    const fs::path spelled = fs::absolute(mediaFolder).lexically_normal();
+    const fs::path spelled = spelledFolder(mediaFolder);
 
     // Refuse paths that name another place before touching the file system.
-    const fs::path candidate = (stored.is_absolute() ? stored : spelled / stored).lexically_normal();
+    fs::path candidate = (stored.is_absolute() ? stored : spelled / stored).lexically_normal();
+    if (!isBelow(candidate, *media)) {
+        if (auto moved = relocated(candidate, spelled)) candidate = std::move(*moved);
+    }
     if (!isBelow(candidate, spelled) && !isBelow(candidate, *media)) return std::nullopt;
 
     std::error_code error;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,20 @@ std::optional<std::filesystem::path> managedMediaFolder(const std::filesystem::p
 // ".." steps out of it, a symbolic link that leads out of it, a folder or a
 // device - gives no file and is treated as missing. The result has every link
 // resolved. A media folder that managedMediaFolder refuses holds no file.
-// File-system errors other than a missing path are thrown.
+// An absolute path into a folder of the media folder's name elsewhere (the
+// data folder was copied or moved, and its records still name the old place)
+// is read from the same place below this media folder (settledMediaPath),
+// never from the other folder. File-system errors other than a missing path
+// are thrown.
 std::optional<std::filesystem::path> resolveMediaPath(const std::filesystem::path& mediaFolder,
                                                       std::string_view storedPath);
+
+// The stored media path as this data folder keeps it: an absolute path that
+// lies in another folder named like the media folder (the last such component
+// of the path, with something below it) becomes the same place below this
+// media folder, in its spelling; any other path is returned unchanged. Only
+// the text is looked at.
+std::string settledMediaPath(const std::filesystem::path& mediaFolder, std::string_view storedPath);
 
 // The whole file. Throws "A referenced image/drawing file is missing or
 // unreadable." when it cannot be opened, "Referenced image/drawing exceeds

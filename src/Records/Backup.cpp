@@ -25,7 +25,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -111,7 +115,7 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& step
                 // The bytes stay put until the insert has run (SQLITE_STATIC).
                 if (sqlite3_bind_blob64(insert.handle(), 2, file.empty() ? &kEmpty : file.data(), file.size(),
                                         SQLITE_STATIC) != SQLITE_OK) {
-                    throw std::runtime_error(sqlite3_errmsg(copy));
+                    throw std::runtime_error(withSystemReason(sqlite3_errmsg(copy), copy));
                 }
                 insert.stepDone();
                 sqlite3_clear_bindings(insert.handle());
@@ -130,7 +134,7 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
     if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, recordsVfsName()) !=
         SQLITE_OK) {
         if (connection == nullptr) refuse("Cannot open backup");
-        const std::string message = sqlite3_errmsg(connection);
+        const std::string message = withSystemReason(sqlite3_errmsg(connection), connection);
         sqlite3_close(connection);
         throw std::runtime_error(message);
     }
@@ -141,6 +145,17 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
         throw;
     }
     sqlite3_busy_timeout(connection, 5000);
+    if (readOnly) {
+        // A rollback journal beside the file, which a read-only connection
+        // would have to play back before its first read: the file is one
+        // whose writing was cut off (a backup the program never finished).
+        const int read = sqlite3_exec(connection, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        if (read != SQLITE_OK && sqlite3_extended_errcode(connection) == SQLITE_READONLY_ROLLBACK) {
+            const std::string message = sqlite3_errmsg(connection);
+            sqlite3_close(connection);
+            throw std::runtime_error(message + ". Reason: not a complete backup; its writing was interrupted.");
+        }
+    }
     return ConnectionGuard(connection);
 }
 
@@ -236,17 +251,56 @@ void validateContents(sqlite3* connection) {
 
 }  // namespace
 
-void validateBackup(sqlite3* connection) {
+void validateBackup(sqlite3* connection, const Progress& progress) {
     // A trigger or view would run inside the queries below (a recursive view
     // named like the metadata table never ends), and a restore would copy it
     // into the live database to run there on every later save: the program's
     // own files hold tables and indexes only, so a file holding one is no
     // backup of ours. Nothing else is queried before this check.
-    const char* file = sqlite3_db_filename(connection, "main");
-    withinWorkLimit(connection, workAllowance(pathFromUtf8(file != nullptr ? file : "")), kTooMuchWork, [&] {
-        if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
-        validateContents(connection);
-    });
+    const char* name = sqlite3_db_filename(connection, "main");
+    const fs::path file = pathFromUtf8(name != nullptr ? name : "");
+    const auto check = [&] {
+        withinWorkLimit(connection, workAllowance(file), kTooMuchWork, [&] {
+            if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
+            validateContents(connection);
+        });
+    };
+    if (!progress) {
+        check();
+        return;
+    }
+    // The integrity check reads every page once, in one statement that gives
+    // no word until it ends: the bytes read so far, against the file's size,
+    // tell how far it has come (held below the end until the checks are done).
+    constexpr std::size_t kUnits = 1000;
+    std::error_code error;
+    const std::uint64_t size = std::max<std::uintmax_t>(fs::file_size(file, error), 1);
+    std::uint64_t read = 0;
+    std::size_t reported = 0;
+    std::exception_ptr stopped;
+    progress(0, kUnits);
+    {
+        const ReadObserver observer([&](std::uint64_t bytes) {
+            read += bytes;
+            const auto done = static_cast<std::size_t>(std::min<std::uint64_t>(read * kUnits / size, kUnits - 1));
+            if (done <= reported) return true;
+            reported = done;
+            try {
+                progress(done, kUnits);
+                return true;
+            } catch (...) {
+                stopped = std::current_exception();
+                return false;
+            }
+        });
+        try {
+            check();
+        } catch (...) {
+            if (stopped) std::rethrow_exception(stopped);
+            throw;
+        }
+    }
+    progress(kUnits, kUnits);
 }
 
 void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
@@ -323,6 +377,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion, const 
     ProgressSteps steps(progress, {40, 30, 25, 5});
     steps.next();
     if (isProtectedFile(target, path(), {})) refuse("Choose a backup filename different from the live database.");
+    removeStaleTemporaries(target);
     const fs::path temporary = makeTempSibling(target);
     try {
         {
@@ -363,7 +418,7 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion, const 
             savepoint.commit();
             writeback.nudge();
             steps.next();
-            validateBackup(copy.get());
+            validateBackup(copy.get(), [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
         }
         steps.next();
         flushFile(temporary);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Progress.h"
 #include "Records/Sql.h"
 
 #include <cstdint>
@@ -27,8 +28,10 @@ ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly)
 // Returns when the open file is a backup this program can restore and throws
 // the first problem found otherwise. Reads only; a file holding a trigger,
 // view or virtual table is refused before anything else is queried, and the
-// checks together may do only as much work as the file's size allows.
-void validateBackup(sqlite3* connection);
+// checks together may do only as much work as the file's size allows. The
+// progress, when given, follows the reading of the file (the integrity check
+// reads it all); an exception from it stops the validation with itself.
+void validateBackup(sqlite3* connection, const Progress& progress = {});
 
 // Rewrites the copy (inside its open savepoint) to schema 14, 15 or 16; any
 // other target throws std::invalid_argument "Unsupported archive schema.".

@@ -149,6 +149,14 @@ public:
     Inspection updatePhotos(const Inspection& record, std::optional<std::int32_t> dropSlot);
     Inspection removePhoto(const Inspection& record, std::int32_t slot);
 
+    // The bytes of the record's drawing: the file its drawing_path names in
+    // the media folder (a path into a copied or moved data folder's media is
+    // read at the same place in this one), else the bytes stored in its row.
+    // None when the record names no drawing. Throws "A referenced
+    // image/drawing file is missing or unreadable." when neither is there,
+    // and readImageFile's failures.
+    std::optional<std::vector<std::uint8_t>> drawing(const Inspection& record) const;
+
     // The data folder's "media" folder, beside the database file. Stored media
     // paths are used only when they lead to a file inside it.
     std::filesystem::path mediaFolder() const;

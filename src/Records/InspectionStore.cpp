@@ -149,30 +149,42 @@ const std::string& savePoleStatement(bool withDrawing, bool withGps) {
     return texts[(withDrawing ? 1U : 0U) + (withGps ? 2U : 0U)];
 }
 
+// What savePole stores of the record's drawing.
+struct DrawingToStore {
+    // The drawing's path as this data folder keeps it: one into a copied or
+    // moved data folder's media names the same place in this one.
+    std::string path;
+    // The bytes to store, or nothing when the row keeps the bytes it holds.
+    std::optional<std::optional<std::vector<std::uint8_t>>> bytes;
+};
+
 // The drawing bytes savePole stores, or nothing when the row already holds
-// the bytes of the same path (the stored path is the one of the previous
-// save). The bytes of the record's drawing file are kept in the row so that a
-// backup carries the drawing even when the file is gone; only a file inside
-// the media folder is read, any other path counts as a missing file (NULL).
+// the bytes of the same drawing (the stored path is the one of the previous
+// save, or the same place in a data folder that has moved since). The bytes
+// of the record's drawing file are kept in the row so that a backup carries
+// the drawing even when the file is gone; only a file inside the media
+// folder is read, any other path counts as a missing file (NULL).
 // Throws "Record no longer exists" for an unknown id.
-std::optional<std::optional<std::vector<std::uint8_t>>> drawingToStore(StatementCache& statements,
-                                                                       const Inspection& record,
-                                                                       const std::filesystem::path& mediaFolder) {
-    const std::string& path = inspectionFieldValue(record, "drawing_path");
+DrawingToStore drawingToStore(StatementCache& statements, const Inspection& record,
+                              const std::filesystem::path& mediaFolder) {
+    const std::string& given = inspectionFieldValue(record, "drawing_path");
+    DrawingToStore result{settledMediaPath(mediaFolder, given), std::nullopt};
     {
         // typeof() reads only the column's type from the row's header; "IS NOT
         // NULL" would read the stored drawing to its end first.
-        auto current =
-            statements.lease("SELECT drawing_path=? AND typeof(drawing_data)<>'null' FROM inspections WHERE id=?");
-        current->bindText(1, path);
-        current->bindInt64(2, record.id);
+        auto current = statements.lease(
+            "SELECT (drawing_path=?1 OR drawing_path=?2) AND typeof(drawing_data)<>'null' FROM inspections "
+            "WHERE id=?3");
+        current->bindText(1, given);
+        current->bindText(2, result.path);
+        current->bindInt64(3, record.id);
         if (!current->step()) throw std::runtime_error("Record no longer exists");
-        if (!path.empty() && current->columnInt64(0) != 0) return std::nullopt;
+        if (!given.empty() && current->columnInt64(0) != 0) return result;
     }
-    if (path.empty()) return std::optional<std::vector<std::uint8_t>>();
-    const auto file = resolveMediaPath(mediaFolder, path);
-    if (!file) return std::optional<std::vector<std::uint8_t>>();
-    return std::optional<std::vector<std::uint8_t>>(readImageFile(*file));
+    result.bytes.emplace();
+    if (given.empty()) return result;
+    if (const auto file = resolveMediaPath(mediaFolder, given)) *result.bytes = readImageFile(*file);
+    return result;
 }
 
 // The first id a query answers with, if any.
@@ -392,9 +404,9 @@ void Database::savePole(const Inspection& record) {
     const bool uncompletes = failed && storedAsCompleted(*statements_, record.id);
     // A row with photographs and a drawing is megabytes long, and every
     // UPDATE of it reads and rewrites the whole row: one UPDATE writes it all.
-    const auto drawing = drawingToStore(*statements_, record, mediaFolder());
+    const DrawingToStore drawing = drawingToStore(*statements_, record, mediaFolder());
     const bool withGps = gpsEnabled && record.gps.has_value();
-    auto statement = statements_->lease(savePoleStatement(drawing.has_value(), withGps));
+    auto statement = statements_->lease(savePoleStatement(drawing.bytes.has_value(), withGps));
     statement->bindInt64(kIdParameter, record.id);
     bindHeader(*statement, kHeaderParameter, record.header);
     statement->bindText(kPoleParameter, record.poleNumber);
@@ -404,7 +416,7 @@ void Database::savePole(const Inspection& record) {
         const std::string key = kInspectionFieldNames[static_cast<std::size_t>(i)];
         const auto found = record.fields.find(key);
         if (found != record.fields.end() && isStorableField(record, key, draft)) {
-            statement->bindText(kFieldParameter + i, found->second);
+            statement->bindText(kFieldParameter + i, key == "drawing_path" ? drawing.path : found->second);
         }
     }
     statement->bindText(kListParameter, joinCommaList(record.constructionCodes));
@@ -417,7 +429,9 @@ void Database::savePole(const Inspection& record) {
         if (record.extText[s]) statement->bindText(c + 10, *record.extText[s]);
         if (record.extBool[s]) statement->bindInt64(c + 15, *record.extBool[s] ? 1 : 0);
     }
-    if (drawing && *drawing) statement->bindBlob(kDrawingParameter, (*drawing)->data(), (*drawing)->size());
+    if (drawing.bytes && *drawing.bytes) {
+        statement->bindBlob(kDrawingParameter, (*drawing.bytes)->data(), (*drawing.bytes)->size());
+    }
     if (withGps) bindGps(*statement, kGpsParameter, *record.gps);
     statement->stepDone();
     if (sqlite3_changes(connection_) != 1) throw std::runtime_error("Record no longer exists");

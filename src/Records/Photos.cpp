@@ -2,6 +2,8 @@
 
 #include "Records/Database.h"
 
+#include "Core/MediaFiles.h"
+
 #include "Records/CompletedCount.h"
 #include "Records/PhotoColumns.h"
 #include "Records/Sql.h"
@@ -63,6 +65,16 @@ bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
         connection_, fmt::format("SELECT {} IS NOT NULL FROM inspections WHERE id=?", imageColumnName(slot, "data")));
     statement.bindInt64(1, id);
     return statement.step() && statement.columnInt64(0) != 0;
+}
+
+std::optional<std::vector<std::uint8_t>> Database::drawing(const Inspection& record) const {
+    const std::string& path = inspectionFieldValue(record, "drawing_path");
+    if (path.empty()) return std::nullopt;
+    if (const auto file = resolveMediaPath(mediaFolder(), path)) return readImageFile(*file);
+    Statement statement(connection_, "SELECT drawing_data FROM inspections WHERE id=? AND drawing_data IS NOT NULL");
+    statement.bindInt64(1, record.id);
+    if (!statement.step()) throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+    return statement.columnBytes(0);
 }
 
 bool Database::namesMediaIn(const std::string& folderName) const {

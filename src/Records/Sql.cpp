@@ -1,10 +1,12 @@
 #include "Records/Sql.h"
 
+#include "Core/Files.h"
 #include "Records/DatabaseCopy.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -15,11 +17,35 @@ namespace pole {
 
 namespace {
 
+// The errno of the connection's last failure: a full disk, or the error of a
+// failed open, read or write (SQLite keeps no other); 0 when there is none.
+int systemError(sqlite3* connection) {
+    if (connection == nullptr) return 0;
+    switch (sqlite3_extended_errcode(connection) & 0xff) {
+        case SQLITE_FULL:
+            return ENOSPC;
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+            return sqlite3_system_errno(connection);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::string withSystemReason(std::string sentence, sqlite3* connection) {
+    return withReason(std::move(sentence), systemError(connection));
+}
+
+namespace {
+
 constexpr const char* kUnexpectedRow = "Unexpected database row";
 
 [[noreturn]] void throwConnectionError(sqlite3* connection, const char* prefix = nullptr) {
-    if (prefix == nullptr) throw std::runtime_error(sqlite3_errmsg(connection));
-    throw std::runtime_error(std::string(prefix) + sqlite3_errmsg(connection));
+    std::string message = withSystemReason(sqlite3_errmsg(connection), connection);
+    if (prefix == nullptr) throw std::runtime_error(message);
+    throw std::runtime_error(std::string(prefix) + message);
 }
 
 void bindTexts(Statement& statement, const std::vector<std::string>& texts) {
@@ -294,7 +320,10 @@ void copyDatabaseWithin(sqlite3* destination, sqlite3* source, std::chrono::mill
     }
     const int finished = sqlite3_backup_finish(backup);
     if (!completed || finished != SQLITE_OK) {
-        throw std::runtime_error("Database copy could not finish; existing records were retained.");
+        // Whichever side failed says why: most often the disk of the copy.
+        const std::string sentence = "Database copy could not finish; existing records were retained.";
+        const std::string copied = withSystemReason(sentence, destination);
+        throw std::runtime_error(copied != sentence ? copied : withSystemReason(sentence, source));
     }
 }
 

@@ -18,7 +18,15 @@ namespace pole {
 
 // The one road from the records code to SQLite. Every failure is thrown as
 // std::runtime_error carrying sqlite3_errmsg of the connection at the moment of
-// the failure; the only text of this layer's own is "Unexpected database row".
+// the failure, followed by the system's reason where there is one
+// (withSystemReason); the only text of this layer's own is "Unexpected
+// database row".
+
+// The sentence followed by the system's reason for the connection's last
+// failure, when SQLite gives one: "No space left on device" for a full disk,
+// the error of the failed open, read or write ("unable to open database file.
+// Reason: Permission denied.").
+std::string withSystemReason(std::string sentence, sqlite3* connection);
 
 // A prepared statement that is finalized on every path. Only the first
 // statement of the SQL text is compiled; whatever follows it is ignored.

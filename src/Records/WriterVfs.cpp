@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace pole {
 
@@ -40,8 +41,15 @@ int fileClose(sqlite3_file* file) {
     return rc;
 }
 
+// The observer of this thread's reads, if any.
+thread_local const std::function<bool(std::uint64_t)>* readObserver = nullptr;
+
 int fileRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
-    return real(file)->pMethods->xRead(real(file), data, amount, offset);
+    const int rc = real(file)->pMethods->xRead(real(file), data, amount, offset);
+    if (readObserver != nullptr && amount > 0 && !(*readObserver)(static_cast<std::uint64_t>(amount))) {
+        return SQLITE_IOERR_READ;
+    }
+    return rc;
 }
 
 // Written in the pieces the writer lets through; a refused piece is reported
@@ -226,6 +234,12 @@ sqlite3_vfs* registerVfs() {
 }
 
 }  // namespace
+
+ReadObserver::ReadObserver(std::function<bool(std::uint64_t)> onRead) : onRead_(std::move(onRead)) {
+    readObserver = &onRead_;
+}
+
+ReadObserver::~ReadObserver() { readObserver = nullptr; }
 
 const char* recordsVfsName() {
     static const sqlite3_vfs* registered = registerVfs();

@@ -209,6 +209,8 @@ void writeRows(AccessEngine& engine, const ExportTable& table, const Database& d
 
 }  // namespace
 
+void requireAccessEngine(AccessEngine& engine) { create(engine, "ADOX.Catalog"); }
+
 void exportAccess(const std::filesystem::path& target, const ExportTable& table, const Database& database,
                   AccessEngine& engine, const Progress& progress) {
     checkTable(table);
@@ -217,6 +219,7 @@ void exportAccess(const std::filesystem::path& target, const ExportTable& table,
     steps.next();
     // Declared before any engine object, so that the engine has let go of
     // the file when it is deleted.
+    removeStaleTemporaries(target);
     const TemporaryOutputFile temporary(makeTempSibling(target));
     // The catalog and its connection are gone before the second engine object
     // opens the file.

@@ -17,6 +17,12 @@ class Database;
 inline constexpr std::size_t kAccessMaxColumns = 255;
 inline constexpr std::uintmax_t kAccessMaxFileBytes = 1'999'999'999;
 
+// Throws the engine's sentence ("Microsoft Access data components are
+// unavailable. ...") when it cannot create the objects the export starts
+// with: asked before the records are read, so that a machine without the
+// engine says so at once.
+void requireAccessEngine(AccessEngine& engine);
+
 // Writes the table into a new Access database through the engine: one table
 // named by the definition, a LONG column for EDM and a LONGTEXT column for
 // every other text field, then one attachment column per image field holding

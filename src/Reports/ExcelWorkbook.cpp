@@ -239,6 +239,7 @@ void writeWorkbook(const std::filesystem::path& path, const ExportTable& table, 
 void saveExcelExport(const std::filesystem::path& target, const ExportTable& table, const Progress& progress) {
     // The rows take most of the time; the package is one write.
     ProgressSteps steps(progress, {90, 9, 1});
+    removeStaleTemporaries(target);
     const TemporaryOutputFile temporary(makeTempSibling(target));
     writeWorkbook(temporary.path(), table, steps);
     steps.next();

@@ -77,7 +77,8 @@ constexpr const char* kDataColumns =
 constexpr const char* kLayerStyles =
     "CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,f_table_catalog TEXT,f_table_schema "
     "TEXT,f_table_name TEXT,f_geometry_column TEXT,styleName TEXT,styleQML TEXT,styleSLD TEXT,useAsDefault "
-    "BOOLEAN,description TEXT,owner TEXT,ui TEXT,update_time DATETIME DEFAULT CURRENT_TIMESTAMP)";
+    "BOOLEAN,description TEXT,owner TEXT,ui TEXT,update_time DATETIME DEFAULT "
+    "(strftime('%Y-%m-%dT%H:%M:%fZ','now')))";
 
 struct SpatialReference {
     const char* name;
@@ -425,6 +426,7 @@ void exportThroughTemporary(const std::filesystem::path& target, const Database&
     // the finished file most of the rest.
     ProgressSteps steps(progress, {80, 15, 5});
     steps.next();
+    removeStaleTemporaries(target);
     const TemporaryOutputFile temporary(makeTempSibling(target));
     {
         GeoPackageConnection connection;

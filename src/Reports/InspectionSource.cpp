@@ -1,5 +1,8 @@
 #include "Reports/InspectionSource.h"
 
+#include "Core/Files.h"
+#include "Core/MediaFiles.h"
+#include "Core/Text.h"
 #include "Records/Database.h"
 
 #include <algorithm>
@@ -40,6 +43,14 @@ std::vector<Inspection> DatabaseInspections::load(std::span<const std::int64_t> 
     return records;
 }
 
+std::vector<std::uint8_t> DatabaseInspections::drawing(const Inspection& record) const {
+    try {
+        return database_.drawing(record).value_or(std::vector<std::uint8_t>());
+    } catch (const std::runtime_error&) {
+        return {};  // the report notes the drawing as unavailable
+    }
+}
+
 ListedInspections::ListedInspections(std::vector<Inspection> records) : records_(std::move(records)) {
     std::stable_sort(records_.begin(), records_.end(),
                      [](const Inspection& a, const Inspection& b) { return a.id < b.id; });
@@ -63,6 +74,20 @@ std::vector<Inspection> ListedInspections::load(std::span<const std::int64_t> id
         records.push_back(*found);
     }
     return records;
+}
+
+std::vector<std::uint8_t> ListedInspections::drawing(const Inspection& record) const {
+    const std::string& path = inspectionFieldValue(record, "drawing_path");
+    if (path.empty() || !isValidUtf8(path)) return {};
+    const std::filesystem::path file = pathFromUtf8(path);
+    std::error_code error;
+    // Only a regular file is opened: a pipe or a device would block the report.
+    if (!std::filesystem::is_regular_file(file, error)) return {};
+    try {
+        return readImageFile(file);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
 }
 
 }  // namespace pole

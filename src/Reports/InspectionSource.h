@@ -22,6 +22,9 @@ public:
     // The records of the ids, in the order given; throws "Inspection not
     // found" for an id no longer stored.
     virtual std::vector<Inspection> load(std::span<const std::int64_t> ids) const = 0;
+    // The bytes of the record's decay diagram; empty when it names none or
+    // the drawing cannot be read.
+    virtual std::vector<std::uint8_t> drawing(const Inspection& record) const = 0;
 };
 
 // How many records an export reads at once.
@@ -38,6 +41,9 @@ public:
     explicit DatabaseInspections(const Database& database) : database_(database) {}
     std::vector<std::int64_t> ids() const override;
     std::vector<Inspection> load(std::span<const std::int64_t> ids) const override;
+    // The file in the media folder (or at the same place in it, for a copied
+    // or moved data folder), else the bytes stored in the record.
+    std::vector<std::uint8_t> drawing(const Inspection& record) const override;
 
 private:
     const Database& database_;
@@ -49,6 +55,8 @@ public:
     explicit ListedInspections(std::vector<Inspection> records);
     std::vector<std::int64_t> ids() const override;
     std::vector<Inspection> load(std::span<const std::int64_t> ids) const override;
+    // The regular file the record's path names, as its holder gave it.
+    std::vector<std::uint8_t> drawing(const Inspection& record) const override;
 
 private:
     std::vector<Inspection> records_;  // ascending id

@@ -89,27 +89,12 @@ void drawMap(QPainter& painter, const std::vector<Row>& rows, std::size_t first,
     }
 }
 
-// The decay diagram of a record, or a null image when it cannot be read.
-QImage loadDiagram(const std::string& storedPath) {
-    toWide(storedPath);
-    const fs::path file = pathFromUtf8(storedPath);
-    std::error_code error;
-    // Only a regular file is opened: a pipe or a device would block the export.
-    if (!fs::is_regular_file(file, error)) return {};
-    QImage picture;
-    try {
-        const std::vector<std::uint8_t> bytes = readImageFile(file);
-        picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
-    } catch (const std::runtime_error&) {
-        return {};
-    }
-    return picture;
-}
-
 void drawDiagram(QPainter& painter, const Row& row, double top, Result& result) {
     const std::string& storedPath = inspectionFieldValue(row.inspection, "drawing_path");
     if (storedPath.empty()) return;
-    const QImage picture = loadDiagram(storedPath);
+    toWide(storedPath);
+    QImage picture;
+    if (!row.drawing.empty()) picture.loadFromData(row.drawing.data(), static_cast<int>(row.drawing.size()));
     if (picture.isNull()) {
         result.notes.push_back("Drawing unavailable for record " + std::to_string(row.inspection.id));
         return;

@@ -3,7 +3,6 @@
 #include "Configuration/CompanyBranding.h"
 #include "Core/FileOutputStream.h"
 #include "Core/Files.h"
-#include "Core/Guid.h"
 #include "Reports/CompanyHeader.h"
 #include "Reports/PageGeometry.h"
 #include "Reports/PageRows.h"
@@ -69,13 +68,11 @@ QImage loadForm(const fs::path& path) {
 }
 
 fs::path temporaryPath(const fs::path& output) {
-    std::string guid;
     try {
-        guid = newGuidText();
+        return makeTempOutputName(output);
     } catch (const std::runtime_error&) {
         throw std::runtime_error("Cannot create temporary report filename.");
     }
-    return fs::path(output.native() + "." + guid + ".tmp");
 }
 
 void flushToDisk(const fs::path& path) {
@@ -132,16 +129,19 @@ void renderReportPage(QImage& bitmap, const QImage& form, const std::vector<Row>
     painter.end();
 }
 
-std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly) {
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly,
+                                             const ReportProgress& progress) {
     const std::vector<std::int64_t> ids = records.ids();
     std::vector<ReportEntry> entries;
+    if (progress) progress(0, ids.size());
     for (std::size_t first = 0; first < ids.size(); first += kInspectionBatch) {
-        std::vector<Inspection> batch =
-            records.load(std::span(ids).subspan(first, std::min(kInspectionBatch, ids.size() - first)));
+        const std::size_t count = std::min(kInspectionBatch, ids.size() - first);
+        std::vector<Inspection> batch = records.load(std::span(ids).subspan(first, count));
         const auto kept = filterReportInspections(batch.begin(), batch.end(), rejectOnly);
         for (auto record = batch.begin(); record != kept; ++record) {
             entries.push_back({record->id, record->createdLocal, pagePlace(*record)});
         }
+        if (progress) progress(first + count, ids.size());
     }
     // Report order: creation time text compared byte by byte, then record id.
     std::sort(entries.begin(), entries.end(), [](const ReportEntry& a, const ReportEntry& b) {
@@ -167,7 +167,11 @@ std::vector<Row> readPageRows(const InspectionSource& records, const std::vector
     std::vector<Row> rows;
     rows.reserve(pageRecords.size());
     // Each record moves into its row, so that a page holds its records once.
-    for (Inspection& record : pageRecords) rows.push_back(makeRow(std::move(record), layout));
+    for (Inspection& record : pageRecords) {
+        std::vector<std::uint8_t> drawing = records.drawing(record);
+        rows.push_back(makeRow(std::move(record), layout));
+        rows.back().drawing = std::move(drawing);
+    }
     return rows;
 }
 
@@ -188,6 +192,7 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
     result.records = entries.size();
     result.pages = pages.size();
 
+    removeStaleTemporaries(output);
     TemporaryFile temporary(temporaryPath(output));
     {
         FileOutputStream stream(temporary.path());

@@ -33,11 +33,14 @@ struct ReportEntry {
     PagePlace place;
 };
 
+using ReportProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // The entries of the records that belong in the report (Completed and, with
-// rejectOnly, a disposition of "REJECT" or "DANGER") in report order (the
-// creation time text compared byte by byte, then the record id), read from
-// the source a batch at a time.
-std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly);
+// rejectOnly, a disposition of "REJECT" or "DANGER") in report order, read
+// from the source a batch at a time; the progress, when given, hears after
+// each batch how many of the records are read.
+std::vector<ReportEntry> selectReportEntries(const InspectionSource& records, bool rejectOnly,
+                                             const ReportProgress& progress = {});
 
 // The pages of the entries, their rows given by index into the entries
 // (paginatePlaces of their places).
@@ -64,7 +67,6 @@ std::vector<Row> readPageRows(const InspectionSource& records, const std::vector
 // drawing, the branding document and the PDF writer. On failure the output
 // file is as it was. The progress callback, when given, hears on the calling
 // thread after each page how many of the pages are written.
-using ReportProgress = std::function<void(std::uint64_t pagesWritten, std::uint64_t pages)>;
 Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
                     const InspectionSource& records, const std::vector<ReportEntry>& entries, Layout layout,
                     const ReportProgress& progress = {});

@@ -3,6 +3,7 @@
 #include "Core/Inspection.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct Row {
     std::array<bool, 8> marks{};
     bool rejectOrDanger = false;
     bool internalTreat = false;
+    // The bytes of the decay diagram the record's "drawing_path" names, as
+    // the records' source gave them; empty when it could not be read.
+    std::vector<std::uint8_t> drawing;
 };
 
 // One row from one record, which the row keeps.

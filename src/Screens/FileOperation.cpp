@@ -83,19 +83,29 @@ void performFileOperation(FileOperationJob job, Database& database, AccessEngine
         exportGeoPackage(job.target, definition, DatabaseInspections(database), database, job.progress);
         return;
     }
-    const ExportTable table = buildExportTable(std::move(job.records), definition);
-    switch (job.operation) {
-        case FileOperation::ExcelExport:
-            saveExcelExport(job.target, table, job.progress);
-            break;
-        case FileOperation::AccessExport:
-            exportAccess(job.target, table, database, accessEngine, job.progress);
-            break;
-        case FileOperation::GeoPackageExport:
-        case FileOperation::Backup:
-        case FileOperation::Restore:
-            break;
+    // The records are read here, off the window's thread, a batch at a time,
+    // while the bar moves: with photographs in their rows, thousands take
+    // seconds to read. A machine without the Access engine says so first.
+    ProgressSteps steps(job.progress, {40, 60});
+    steps.next();
+    if (job.operation == FileOperation::AccessExport) requireAccessEngine(accessEngine);
+    const DatabaseInspections source(database);
+    const std::vector<std::int64_t> ids = source.ids();
+    std::vector<Inspection> records;
+    records.reserve(ids.size());
+    forEachInspection(source, ids, [&](Inspection& record) {
+        records.push_back(std::move(record));
+        steps.advance(records.size(), ids.size());
+    });
+    const ExportTable table = buildExportTable(std::move(records), definition);
+    steps.next();
+    const Progress writing = [&steps](std::size_t done, std::size_t total) { steps.advance(done, total); };
+    if (job.operation == FileOperation::ExcelExport) {
+        saveExcelExport(job.target, table, writing);
+    } else {
+        exportAccess(job.target, table, database, accessEngine, writing);
     }
+    steps.finish();
 }
 
 }  // namespace pole::screens

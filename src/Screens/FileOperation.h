@@ -55,14 +55,12 @@ void checkTransferFileExtension(const std::filesystem::path& path, FileOperation
 // The refusal of a protected file (isProtectedFile, Core/ProtectedFiles.h).
 inline constexpr const char* kProtectedFileRefusal = "Choose a file other than the live database or settings.xml.";
 
-// One operation's work, done on a pool thread: the operation, the chosen
-// file and, for the Excel and Access exports, the records as they were when
-// the user chose (the GeoPackage export reads them from the database a batch
-// at a time while nothing else may change them).
+// One operation's work, done on a pool thread: the operation and the chosen
+// file. The exports read the records from the database there, a batch at a
+// time, while nothing else may change them.
 struct FileOperationJob {
     FileOperation operation = FileOperation::Backup;
     std::filesystem::path target;
-    std::vector<Inspection> records;
     std::filesystem::path assets;
     std::filesystem::path dataFolder;
     // How far the operation has come, called on the thread that runs it.

@@ -121,10 +121,6 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
         job.target = *chosen;
         job.assets = assetsDirectory();
         job.dataFolder = dataDirectory();
-        // The GeoPackage export reads the records itself, a batch at a time.
-        if (info.definitionFile[0] != '\0' && operation != FileOperation::GeoPackageExport) {
-            job.records = allInspections();
-        }
         job.progress = progressFromPool();
         hold.emplace(context);
         showProgress(QString::fromUtf8(info.progressText));

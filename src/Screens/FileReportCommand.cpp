@@ -136,7 +136,25 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
         layout = choice->layout;
 
         if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
-        entries = reports::selectReportEntries(DatabaseInspections(*context.database), choice->rejectOnly);
+        {
+            // Read off the window's thread, a batch at a time, with the bar
+            // moving: thousands of records with photographs take seconds.
+            context.busy = true;
+            showProgress(QStringLiteral("Reading records..."));
+            const Database* database = context.database.get();
+            QCoro::Task<std::vector<reports::ReportEntry>> reading =
+                ui::runInBackground([database, rejectOnly = choice->rejectOnly, progress = progressFromPool()] {
+                    return reports::selectReportEntries(DatabaseInspections(*database), rejectOnly, progress);
+                });
+            try {
+                entries = co_await reading;
+            } catch (...) {
+                endProgress();
+                throw;
+            }
+            endProgress();
+            context.busy = false;
+        }
         if (entries.empty()) {
             refusal = choice->rejectOnly ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
                                          : QStringLiteral("There are no saved inspection records to export.");

@@ -213,6 +213,7 @@ std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, 
     const QImage formLogo = loadFormLogo(logoPath);
 
     const std::size_t pageCount = timesheetPageCount(sheet.rows.size());
+    removeStaleTemporaries(output);
     const TemporaryOutputFile temporary(makeTempSibling(output));
     {
         FileOutputStream stream(temporary.path());

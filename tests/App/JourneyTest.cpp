@@ -8,6 +8,7 @@
 #include "Ui/Accessibility.h"
 #include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
+#include "support/GateAccessEngine.h"
 #include "support/VeskTestServer.h"
 
 #include <QComboBox>
@@ -303,6 +304,31 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     test::expectImagePagePdf(report, 1, 1008, 612, 4200, 2550);
     click("Back to Home");
     EXPECT_EQ(started.context.screenKey, "home");
+}
+
+TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAndItsOutcomeIsRead) {
+    App& started = launchWithInspector();
+    started.showFiles();
+    test::GateAccessEngine gate;
+    started.fileScreen->accessEngine = &gate;
+    const fs::path target = data.path() / "Records.accdb";
+    started.fileScreen->pickTransferFile = [&target](QWidget*, screens::FileOperation) {
+        return std::optional<fs::path>(target);
+    };
+    click("Export Access");
+    ASSERT_TRUE(test::waitUntil([&] { return gate.entered(); }));
+
+    EXPECT_FALSE(started.window->close());
+    EXPECT_TRUE(started.window->isVisible());
+    EXPECT_EQ(status(), "Finishing the current operation. The window closes when it is done.");
+    ASSERT_TRUE(screenshot("closing-during-export.png"));
+    gate.release();
+    // The outcome is shown; once it is read the window closes by itself.
+    ASSERT_NE(test::waitForDialog("Operation failed"), nullptr);
+    EXPECT_TRUE(started.window->isVisible());
+    test::answerDialog("Operation failed", "Dismiss");
+    EXPECT_TRUE(test::waitUntil([&] { return !started.window->isVisible(); }));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromTheFileScreen) {

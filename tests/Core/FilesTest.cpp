@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <regex>
@@ -53,6 +54,69 @@ TEST(MakeTempSibling, SplitsStemAndExtension) {
         const std::string result = makeTempSibling(c.target).string();
         EXPECT_TRUE(std::regex_match(result, std::regex(c.pattern))) << result;
     }
+}
+
+TEST(StaleTemporaries, OnlyWhatWritesToTheTargetLeftBehindGoes) {
+    test::TempDir dir;
+    const fs::path target = dir / "ZUNO VESK Records.gpkg";
+    const fs::path report = dir / "report.pdf";
+    const std::string guid = newGuidText();
+    const fs::path outside = dir / "elsewhere" / "keep.gpkg";
+    test::writeFile(outside, "someone's file");
+    const fs::path left = makeTempSibling(target);
+    const std::string leftName = left.filename().string();
+    const std::string leftReport = makeTempOutputName(report).filename().string();
+    for (const std::string& name : {leftName, leftName + "-journal", leftName + "-wal", leftReport}) {
+        test::writeFile(dir / name, "left by a write cut off half-way");
+    }
+    const std::vector<std::string> kept = {
+        "ZUNO VESK Records.gpkg",
+        "ZUNO VESK Records-{not-a-guid}.gpkg",
+        "ZUNO VESK Records-" + guid + ".gpkg.bak",
+        "ZUNO VESK Records-" + guid + ".xlsx",
+        "Other-" + guid + ".gpkg",
+        "ZUNO VESK Records " + guid + ".gpkg",
+        "report.pdf." + guid + ".tmp.old",
+    };
+    for (const std::string& name : kept) test::writeFile(dir / name, "the user's");
+    // A folder and a link of a temporary's name are never the program's.
+    const std::string other = "ZUNO VESK Records-" + newGuidText() + ".gpkg";
+    const std::string linked = "ZUNO VESK Records-" + newGuidText() + ".gpkg";
+    fs::create_directories(dir / other);
+    fs::create_symlink(outside, dir / linked);
+
+    removeStaleTemporaries(target);
+    removeStaleTemporaries(report);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"elsewhere", other, linked});
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir.path())) entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(test::readFile(outside), "someone's file");
+    removeStaleTemporaries(dir / "missing-folder" / "x.gpkg");  // nothing to do, nothing thrown
+}
+
+TEST(StaleTemporaries, PickersKnowTheProgramsTemporaryNames) {
+    const std::string g = newGuidText();
+    const struct {
+        std::string name;
+        bool temporary;
+    } cases[] = {
+        {"ZUNO VESK Records-" + g + ".veskbackup", true},
+        {"ZUNO VESK Records-" + g + ".veskbackup-journal", true},
+        {"records-" + g + ".gpkg-wal", true},
+        {"Pole inspection report.pdf." + g + ".tmp", true},
+        {"README-" + g, true},
+        {"ZUNO VESK Records.veskbackup", false},
+        {"records-" + g + ".veskbackup.old", false},
+        {"records " + g + ".veskbackup", false},
+        {"records-{3f2504e0-4f89-41d3-9a0c-0305e82c3301}.veskbackup", false},
+        {g + ".veskbackup", false},
+        {"report.pdf." + g + ".tmpx", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isTemporaryOutputName(c.name), c.temporary) << c.name;
 }
 
 TEST(CreatePrivateDirectories, NewFoldersAreOwnerOnlyAndExistingOnesStay) {

@@ -31,9 +31,9 @@ TEST(WriteImageFile, WritesPrivateFilesWholeAndReplacesOlderContent) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     EXPECT_THAT([&] { writeImageFile(dir / "no-folder" / "x.bin", bytes); },
-                test::ThrowsWithText("Cannot write restored image/drawing."));
+                test::ThrowsWithText("Cannot write restored image/drawing. Reason: No such file or directory."));
     EXPECT_THAT([&] { writeImageFile(dir.path(), bytes); },
-                test::ThrowsWithText("Cannot write restored image/drawing."));
+                test::ThrowsWithText("Cannot write restored image/drawing. Reason: Is a directory."));
 }
 
 TEST(Sha256FileHex, HashesTheWholeFileInPieces) {

@@ -72,6 +72,42 @@ TEST_F(MediaFolder, OnlyRegularFilesInsideTheMediaFolderResolve) {
     }
 }
 
+TEST_F(MediaFolder, APathIntoAMovedDataFoldersMediaIsReadHere) {
+    // Records keep absolute paths: after the data folder was copied or moved,
+    // they name the old place's media folder, which is never read. The same
+    // place below this media folder is, under the same rules.
+    const fs::path photo = fs::canonical(media / "12" / "photo.jpg");
+    const struct {
+        std::string stored;
+        bool resolves;
+        std::string settled;  // empty: unchanged
+    } cases[] = {
+        {"/old/Orlantic/media/12/photo.jpg", true, (media / "12" / "photo.jpg").string()},
+        {"/media/usb/Orlantic/media/12/photo.jpg", true, (media / "12" / "photo.jpg").string()},
+        {"/old/media/12/./photo.jpg", true, (media / "12" / "photo.jpg").string()},
+        {"/old/media/12/to-photo", true, (media / "12" / "to-photo").string()},
+        {"/old/media/12/to-secret", false, (media / "12" / "to-secret").string()},
+        {"/old/media/out/other.jpg", false, (media / "out" / "other.jpg").string()},
+        {"/old/media/12/missing.jpg", false, (media / "12" / "missing.jpg").string()},
+        {"/old/media/12/pipe", false, (media / "12" / "pipe").string()},
+        {"/old/media/../secret.txt", false, ""},
+        {"/old/media", false, ""},
+        {"/old/media-other/12/photo.jpg", false, ""},
+        {"/old/12/photo.jpg", false, ""},
+        {(media / "12" / "photo.jpg").string(), true, ""},
+        {"12/photo.jpg", true, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto resolved = resolveMediaPath(media, c.stored);
+        EXPECT_EQ(resolved.has_value(), c.resolves) << c.stored;
+        if (resolved) {
+            EXPECT_EQ(*resolved, photo) << c.stored;
+        }
+        EXPECT_EQ(settledMediaPath(media, c.stored), c.settled.empty() ? c.stored : c.settled) << c.stored;
+    }
+}
+
 TEST_F(MediaFolder, AMissingMediaFolderHoldsNothing) {
     EXPECT_FALSE(resolveMediaPath(data.path() / "no-media", "12/photo.jpg"));
 }

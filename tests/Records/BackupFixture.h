@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -48,9 +50,15 @@ inline constexpr const char* kRecord3Drawing = "BM-three";
 
 // The sentences a backup or a restore gives when the disk fills up or fails:
 // the copy's own, SQLite's, or the media writer's.
-inline auto DiskFullSentence() {
-    return ::testing::AnyOf("Database copy could not finish; existing records were retained.",
-                            "database or disk is full", "disk I/O error", "Cannot write restored image/drawing.");
+// One of the sentences of a write that found the disk full (or failing),
+// followed by the system's reason for the errno.
+inline auto DiskFullSentence(int error = ENOSPC) {
+    using ::testing::StartsWith;
+    return ::testing::AllOf(
+        ::testing::AnyOf(StartsWith("Database copy could not finish; existing records were retained."),
+                         StartsWith("database or disk is full"), StartsWith("disk I/O error"),
+                         StartsWith("Cannot write restored image/drawing.")),
+        ::testing::EndsWith(std::string(" Reason: ") + std::strerror(error) + "."));
 }
 
 // SQL literal X'..' of bytes.

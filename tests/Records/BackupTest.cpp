@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -158,7 +159,8 @@ TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
     }
     fs::remove(live.media / "shared.jpg");
     expectBackupFails(target, missing);
-    expectBackupFails(dir / "no-folder" / "b.veskbackup", "unable to open database file");
+    expectBackupFails(dir / "no-folder" / "b.veskbackup",
+                      "unable to open database file. Reason: No such file or directory.");
 }
 
 // A good backup changed by the test, then opened for validation.
@@ -346,7 +348,7 @@ TEST_F(BackupFile, AFullOrFailingDiskKeepsThePreviousBackupWholeAndLeavesNoTempo
             SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
             {
                 test::FailingWriter disk(capacity, error);
-                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence()));
+                EXPECT_THAT([&] { live.db->backup(target, 17); }, test::ThrowsWithText(test::DiskFullSentence(error)));
                 EXPECT_GE(disk.refused(), 1u);
             }
             EXPECT_EQ(test::readFile(target), "an older backup");
@@ -373,6 +375,28 @@ TEST_F(BackupFile, ReportsItsProgressAndAnAbandonedBackupLeavesTheOldOne) {
             if (done >= stopAt) throw std::runtime_error("Stopped by the user.");
         });
     }
+}
+
+TEST_F(BackupFile, ValidationReportsHowFarItHasRead) {
+    test::addSampleRecords(live);
+    test::ProgressReports reports;
+    live.db->backup(target, 17, [&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); });
+    // The validation runs from 70 % to 95 % of the backup; the bar moves within it.
+    const auto validating = std::count_if(reports.begin(), reports.end(),
+                                          [](const auto& report) { return report.first > 700 && report.first < 950; });
+    EXPECT_GE(validating, 3) << ::testing::PrintToString(reports);
+
+    ConnectionGuard connection = openBackupFile(target, true);
+    test::ProgressReports own;
+    validateBackup(connection.get(), [&](std::size_t done, std::size_t total) { own.emplace_back(done, total); });
+    test::expectWholeProgress(own, 3);
+    EXPECT_THAT(
+        [&] {
+            validateBackup(connection.get(), [](std::size_t done, std::size_t) {
+                if (done > 0) throw std::runtime_error("Stopped by the user.");
+            });
+        },
+        test::ThrowsWithText("Stopped by the user."));
 }
 
 TEST_F(BackupFile, OlderSchemasHoldTheSameRecordsInTheirOwnLayout) {

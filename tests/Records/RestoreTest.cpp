@@ -182,7 +182,7 @@ TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
             {
                 test::FailingWriter disk(capacity, error);
                 EXPECT_THAT([&] { other.db->restore(backup, other.root); },
-                            test::ThrowsWithText(test::DiskFullSentence()));
+                            test::ThrowsWithText(test::DiskFullSentence(error)));
                 EXPECT_GE(disk.refused(), 1u);
             }
             expectUnchanged(before, backup);
@@ -284,9 +284,24 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     expectRestoreFails(other.file, "Select an application backup, not the live database.");
     expectRestoreFails(other.root / "media" / ".." / "inspections.sqlite3",
                        "Select an application backup, not the live database.");
-    expectRestoreFails(dir / "absent.veskbackup", "unable to open database file");
+    expectRestoreFails(dir / "absent.veskbackup", "unable to open database file. Reason: No such file or directory.");
     test::writeFile(dir / "text.veskbackup", "not a database at all, not even close to one........");
     expectRestoreFails(dir / "text.veskbackup", "file is not a database");
+
+    // A backup whose writing was cut off: its rollback journal still beside it.
+    {
+        const fs::path writing = dir / "writing.veskbackup";
+        fs::copy_file(backup, writing);
+        RawConnection cut(writing);
+        cut.run(
+            "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN; "
+            "UPDATE vesk_backup_assets SET data=zeroblob(20000)");
+        fs::copy_file(writing, dir / "partial.veskbackup");
+        fs::copy_file(fs::path(writing.native() + "-journal"), dir / "partial.veskbackup-journal");
+    }
+    expectRestoreFails(dir / "partial.veskbackup",
+                       "attempt to write a readonly database. Reason: not a complete backup; its writing was "
+                       "interrupted.");
 
     const fs::path damaged = dir / "damaged.veskbackup";
     fs::copy_file(backup, damaged);

@@ -321,7 +321,7 @@ TEST_F(AccessExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
              " cannot be exported: its EDM value in the column \"EDM\" is outside the range the export can store.",
          true},
         {"a drawing file gone", spoiled([](ExportTable& t) { t.records[0].fields["drawing_path"] = "gone.bmp"; }),
-         "A referenced image/drawing file is missing or unreadable.", true},
+         "A referenced image/drawing file is missing or unreadable. Record " + id(records[0]) + ", drawing.", true},
         {"invalid UTF-8 text", spoiled([](ExportTable& t) { t.rows[1][4] = "\xC3"; }), "Invalid UTF-8 export text.",
          true},
     };

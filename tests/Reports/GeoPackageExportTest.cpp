@@ -1,5 +1,7 @@
 #include "Reports/GeoPackageExport.h"
 
+#include "Core/Files.h"
+#include "Core/Guid.h"
 #include "Records/Database.h"
 #include "Reports/ExportTable.h"
 #include "Reports/GeoPackageStyle.h"
@@ -37,6 +39,10 @@ const std::vector<std::pair<std::string, std::string>> kFields{
     {"image_1", "Photo 1"},
     {"decay_diagram", "Drawing"},
 };
+
+// A GeoPackage DATETIME: "YYYY-MM-DDTHH:MM:SS.SSSZ", in UTC.
+constexpr const char* kGeoPackageDateTime =
+    "20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9].[0-9][0-9][0-9]Z";
 
 std::string hex(const std::array<std::uint8_t, 29>& bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -143,7 +149,8 @@ TEST_F(GeoPackageExport, TheFinishedFile) {
               "gpkg_data_column_constraints|NULL|gpkg_schema|http://www.geopackage.org/spec/#extension_schema|"
               "read-write");
     EXPECT_EQ(file.query("SELECT table_name,data_type,identifier,description,min_x,min_y,max_x,max_y,srs_id,"
-                         "last_change GLOB '20[0-9][0-9]-[01][0-9]-[0-3][0-9]T*Z' FROM gpkg_contents ORDER BY rowid"),
+                         "last_change GLOB '" +
+                         std::string(kGeoPackageDateTime) + "' FROM gpkg_contents ORDER BY rowid"),
               "Inspections|features|Inspections|ZUNO VESK inspection records, WGS84 point locations and embedded "
               "original drawing/photo bytes; field rules from AccessExportFields.xml. Missing coordinates have NULL "
               "geometry.|-100.0|40.0|-98.0|42.0|4326|1\n"
@@ -170,12 +177,23 @@ TEST_F(GeoPackageExport, TheFinishedFile) {
                   "||NULL|NULL|null|NULL|NULL||NULL\n" + id(records[4]) + "||NULL|NULL|null|NULL|NULL||NULL");
 
     EXPECT_EQ(file.query("SELECT id,f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,"
-                         "useAsDefault,description,owner,ui,update_time IS NOT NULL FROM layer_styles"),
+                         "useAsDefault,description,owner,ui,update_time GLOB '" +
+                         std::string(kGeoPackageDateTime) + "' FROM layer_styles"),
               "1|||Inspections|geom|ZUNO VESK|1|Black dots; REJECT and DANGER red; embedded image preview tabs|"
               "ZUNO VESK||1");
     const QgisStyle style = writeQgisStyle(exported, "record_id");
     EXPECT_EQ(file.query("SELECT styleQML FROM layer_styles"), style.qml);
     EXPECT_EQ(file.query("SELECT styleSLD FROM layer_styles"), style.sld);
+}
+
+TEST_F(GeoPackageExport, WhatAnExportCutOffLeftBesideTheTargetGoesWithTheNext) {
+    const std::string stale = makeTempSibling(target).filename().string();
+    const std::string foreign = "poles-" + newGuidText() + ".gpkg.bak";
+    for (const std::string& name : {stale, stale + "-journal", foreign, std::string("poles-copy.gpkg")}) {
+        test::writeFile(out / name, "1 GB of a killed export");
+    }
+    exportRecords(target);
+    EXPECT_EQ(filesInOut(), (std::set<std::string>{"poles.gpkg", foreign, "poles-copy.gpkg"}));
 }
 
 TEST_F(GeoPackageExport, PointBytes) {
@@ -310,7 +328,7 @@ TEST_F(GeoPackageExport, RefusalsLeaveTheTargetAndNoTemporaryFile) {
              " cannot be exported: its EDM value in the column \"EDM\" is outside the range the export can store."},
         {"a drawing file gone", access,
          recordsWith([](std::vector<Inspection>& r) { r[0].fields["drawing_path"] = "gone.bmp"; }),
-         "A referenced image/drawing file is missing or unreadable."},
+         "A referenced image/drawing file is missing or unreadable. Record " + id(records[0]) + ", drawing."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,6 +423,15 @@ TEST_F(GeoPackageInTools, GisLibrarySeesOnePointLayer) {
     EXPECT_EQ(points, 2u) << features.output;
     EXPECT_NE(features.output.find("POINT (-100 40)"), std::string::npos) << features.output;
     EXPECT_NE(features.output.find("POINT (-98 42)"), std::string::npos) << features.output;
+}
+
+TEST_F(GeoPackageInTools, GisLibrarysValidatorFindsNothingEvenInItsExtraChecks) {
+    const fs::path validator = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py";
+    if (!fs::exists(validator)) GTEST_SKIP() << "validate_gpkg.py (python3-gdal) is not installed";
+    const test::CommandResult checked =
+        test::runProgram({"/usr/bin/python3", validator.string(), "--extra", "--warning-as-error", target.string()});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    EXPECT_EQ(checked.output, "") << checked.output;
 }
 
 TEST_F(GeoPackageInTools, SqliteShellFindsASoundGeoPackage) {

@@ -68,17 +68,18 @@ TEST_F(ImageExportSource, RefusalsCarryTheirSentences) {
     fs::create_directories(media);
     fs::create_symlink(dir / "outside.jpg", media / "link.jpg");
     const std::string missing = "A referenced image/drawing file is missing or unreadable.";
+    const std::string id = std::to_string(record.id);  // the record the user has to mend
     const struct {
         const char* field;
         std::string path;
         const char* source;
         std::string message;
     } cases[] = {
-        {"drawing_path", (media / "gone.bmp").string(), "decay_diagram", missing},
-        {"photo1", (dir / "outside.jpg").string(), "image_1", missing},
-        {"photo1", "../outside.jpg", "image_1", missing},
-        {"photo1", (media / "link.jpg").string(), "image_1", missing},
-        {"photo1", "bad-\xff.jpg", "image_1", "Invalid UTF-8 export text."},
+        {"drawing_path", (media / "gone.bmp").string(), "decay_diagram", missing + " Record " + id + ", drawing."},
+        {"photo1", (dir / "outside.jpg").string(), "image_1", missing + " Record " + id + ", photo 1."},
+        {"photo1", "../outside.jpg", "image_1", missing + " Record " + id + ", photo 1."},
+        {"photo1", (media / "link.jpg").string(), "image_1", missing + " Record " + id + ", photo 1."},
+        {"photo1", "bad-\xff.jpg", "image_1", "Invalid UTF-8 export text. Record " + id + ", photo 1."},
     };
     for (const auto& c : cases) {
         record.fields = {{c.field, c.path}};

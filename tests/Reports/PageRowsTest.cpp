@@ -1,5 +1,6 @@
 #include "Reports/PageRows.h"
 
+#include "Core/MediaFiles.h"
 #include "Reports/PageGeometry.h"
 #include "Reports/ReportFixture.h"
 #include "support/GuiApplication.h"
@@ -194,16 +195,19 @@ TEST_F(PageDrawing, DecayDiagramClippedToItsCircleOrNoted) {
     QImage diagram(64, 64, QImage::Format_RGB32);
     diagram.fill(Qt::black);
     ASSERT_TRUE(diagram.save(QString::fromStdString((dir / "drawing-a.bmp").string())));
+    // The records' source reads the bytes; the page draws what it was given.
     Row drawn;
     drawn.inspection.id = 16;
     drawn.inspection.fields["drawing_path"] = (dir / "drawing-a.bmp").string();
+    drawn.drawing = readImageFile(dir / "drawing-a.bmp");
     Row missing;
     missing.inspection.id = 17;
     missing.inspection.fields["drawing_path"] = (dir / "gone.bmp").string();
-    Row folder;
-    folder.inspection.id = 18;
-    folder.inspection.fields["drawing_path"] = dir.path().string();
-    const QImage page = draw({drawn, missing, folder, Row{}}, Layout::Customer);
+    Row undecodable;
+    undecodable.inspection.id = 18;
+    undecodable.inspection.fields["drawing_path"] = (dir / "drawing-b.bmp").string();
+    undecodable.drawing = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+    const QImage page = draw({drawn, missing, undecodable, Row{}}, Layout::Customer);
 
     EXPECT_EQ(result.notes,
               (std::vector<std::string>{"Drawing unavailable for record 17", "Drawing unavailable for record 18"}));

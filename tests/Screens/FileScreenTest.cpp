@@ -11,14 +11,19 @@
 #include "Ui/GraphicButton.h"
 #include "support/Command.h"
 #include "support/FailingWriter.h"
+#include "support/GateAccessEngine.h"
 #include "support/ImagePdf.h"
 #include "support/ScreenFixture.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 
@@ -29,6 +34,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,37 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using screens::FileOperation;
-
-// An Access engine that holds the export's first call until the test lets
-// it go, then answers as this platform's engine does.
-class GateEngine final : public AccessEngine {
-public:
-    std::shared_ptr<AccessObject> create(std::string_view className) override {
-        {
-            std::unique_lock lock(mutex_);
-            entered_ = true;
-            opened_.wait(lock, [this] { return released_; });
-        }
-        return systemAccessEngine().create(className);
-    }
-    bool entered() {
-        std::lock_guard lock(mutex_);
-        return entered_;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        opened_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool entered_ = false;
-    bool released_ = false;
-};
 
 // The file screen on a context whose current record is the Draft 12 beside
 // the Completed records 3 and 7. Its pickers answer with what the test put
@@ -143,7 +119,7 @@ protected:
     screens::FileScreen files{context};
     std::vector<std::optional<fs::path>> picks;
     std::vector<std::string> asked;
-    GateEngine gate;
+    test::GateAccessEngine gate;
     fs::path out = data / "out";
 };
 
@@ -383,6 +359,90 @@ TEST_F(FileScreenTest, WhileTheWorkRunsTheScreenIsDisabledAndShowsProgressAndAft
     }
     EXPECT_TRUE(test::folderEntries(out).empty());
     EXPECT_EQ(asked, std::vector<std::string>{"transfer 3"});
+}
+
+// The threads that ran a statement on the records table, noted by a trace of
+// the connection while it lives.
+class RecordReads {
+public:
+    explicit RecordReads(sqlite3* connection) : connection_(connection) {
+        sqlite3_trace_v2(connection_, SQLITE_TRACE_STMT, &RecordReads::noted, this);
+    }
+    ~RecordReads() { sqlite3_trace_v2(connection_, 0, nullptr, nullptr); }
+    RecordReads(const RecordReads&) = delete;
+    RecordReads& operator=(const RecordReads&) = delete;
+
+    std::size_t on(std::thread::id thread) {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(std::count(threads_.begin(), threads_.end(), thread));
+    }
+    std::size_t all() {
+        std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
+
+private:
+    static int noted(unsigned, void* self, void* statement, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql != nullptr && std::string_view(sql).find("FROM inspections") != std::string_view::npos) {
+            auto* reads = static_cast<RecordReads*>(self);
+            std::lock_guard lock(reads->mutex_);
+            reads->threads_.push_back(std::this_thread::get_id());
+        }
+        return 0;
+    }
+
+    sqlite3* connection_;
+    std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
+TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheBarMoves) {
+    // A thousand records with a photograph each, which every read of a row
+    // passes through.
+    raw().run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+        "INSERT INTO inspections(uuid,created_local,status,customer,pole_number,image_1_mime,image_1_data) "
+        "SELECT printf('{00000000-0000-0000-0001-%012d}',i),'2024-05-03 08:00:00','Completed','North Ridge Power',"
+        "'P-'||i,'image/jpeg',randomblob(200000) FROM n");
+    files.show();
+    auto* bar = page()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    const fs::path workbook = out / "Records.xlsx";
+    picks = {workbook};
+
+    RecordReads reads(context.database->connection());
+    // The window's longest stall, seen by a timer that ticks every 10 ms.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticks.start();
+    test::click(page(), "Export Excel");
+    ASSERT_TRUE(test::waitUntil([bar] { return bar->isVisible() && bar->maximum() > 0 && bar->value() > 0; }));
+    const qint64 moved = clock.elapsed();
+    EXPECT_EQ(message("Export saved"), workbook.string());
+    ticks.stop();
+
+    longest = std::max(longest, clock.elapsed() - last);
+    EXPECT_LT(moved, 1000) << "ms before the bar moved";
+    EXPECT_LT(longest, 1000) << "ms the window did not answer";
+    // Beside it, for the record: what reading every record on this thread
+    // takes, as the window once did before the export started.
+    QElapsedTimer reading;
+    reading.start();
+    files.allInspections();
+    RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
+    RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
+    RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));
+    EXPECT_GT(reads.all(), 0u);
+    EXPECT_EQ(reads.on(std::this_thread::get_id()), 0u) << "records read on the window's thread";
 }
 
 TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOldFile) {
