@@ -25,6 +25,16 @@ std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employees() 
     return employees;
 }
 
+std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employeesPage(std::size_t first,
+                                                                                  std::size_t count) const {
+    const auto cells =
+        queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id LIMIT ? OFFSET ?",
+                      {std::to_string(count), std::to_string(first)}, 2);
+    std::vector<std::pair<std::int64_t, std::string>> employees;
+    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) employees.emplace_back(std::stoll(cells[i]), cells[i + 1]);
+    return employees;
+}
+
 bool StoredTimesheets::hasEmployee(std::int64_t id) const {
     return !queryTextRows(connection_, "SELECT 1 FROM timesheet_employees WHERE id=?", {std::to_string(id)}, 1).empty();
 }

@@ -33,6 +33,8 @@ public:
     void addEmployee(const std::string& name);
     // Id and name of every employee, in id order.
     std::vector<std::pair<std::int64_t, std::string>> employees() const;
+    // At most count of them, from the first-th on, in id order.
+    std::vector<std::pair<std::int64_t, std::string>> employeesPage(std::size_t first, std::size_t count) const;
     bool hasEmployee(std::int64_t id) const;
     // Removes the employee's hours, then the employee.
     void removeEmployee(std::int64_t id);

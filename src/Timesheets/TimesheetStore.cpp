@@ -134,13 +134,8 @@ void TimesheetStore::addEmployee(const std::string& name) { insertEmployee(table
 std::vector<TimesheetEmployee> TimesheetStore::employees() const { return selectEmployees(tables_); }
 
 std::vector<TimesheetEmployee> TimesheetStore::employeesPage(std::size_t first, std::size_t count) const {
-    const auto cells =
-        queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id LIMIT ? OFFSET ?",
-                      {std::to_string(count), std::to_string(first)}, 2);
     std::vector<TimesheetEmployee> employees;
-    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) {
-        employees.push_back({std::stoll(cells[i]), cells[i + 1]});
-    }
+    for (auto& [id, name] : tables_.employeesPage(first, count)) employees.push_back({id, std::move(name)});
     return employees;
 }
 
