@@ -144,8 +144,10 @@ std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, 
     if (table.empty()) return std::nullopt;
     const std::int32_t b = area.kind == Kind::HeartRot ? 0 : area.second;
     // The keys may be fractional, and the picker offers them as they are:
-    // a row for the area's own dimensions decides it.
-    const bool exact = std::any_of(set.cells.begin(), set.cells.end(), [&](const DecayReferenceCell& cell) {
+    // a row for the area's own dimensions decides it. A heart rot's shell
+    // beyond 4.5 inches is read as 4.5 whatever rows there are.
+    const bool capped = area.kind == Kind::HeartRot && area.first > 45;
+    const bool exact = !capped && std::any_of(set.cells.begin(), set.cells.end(), [&](const DecayReferenceCell& cell) {
         return covers(cell, table, original) && cell.a == area.first && cell.b == b;
     });
     if (exact) return lookupDecayReference(set, table, original, area.first, b);

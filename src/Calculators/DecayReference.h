@@ -48,7 +48,8 @@ std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, s
 
 // The value of the table that decides the area (T2, T4, or T3 for a heart
 // rot): the row keyed with the area's own dimensions where the table has one
-// for the circumference (keys may be fractional), otherwise the row of the
+// for the circumference (keys may be fractional; a heart rot's shell beyond
+// 4.5 inches always reads as 4.5), otherwise the row of the
 // dimensions as the tables are laid out (a pocket's width or diameter rounded
 // up to whole inches, its depth up and its shell down; a heart rot's shell
 // down to a half inch, at most 4.5). No value when no row matches or a
