@@ -1,5 +1,8 @@
 #!/usr/bin/python3
-"""A record from the home screen to the notes screen, driven as a screen reader drives the program:
+"""A record from the home screen to the notes screen and on through the circumference calculator (with
+the tests' decay table), construction, the GPS test (a receiver on a pseudo-terminal), the FILE screen
+(a backup and a report saved through the file picker) and the timesheet, driven as a screen reader
+drives the program:
 controls found by their accessible names, pressed and toggled through their actions, in the real
 390 by 844 window of a virtual X server. On the way it checks what assistive tools rely on: the main
 window is a frame named by its title; the keypad's "Value out of range" pop-up, its text and its
@@ -49,7 +52,7 @@ def main():
         pyatspi.Registry.generateKeyboardEvent(symbol, None, pyatspi.KEY_SYM)
         time.sleep(0.3)
 
-    down, enter = 0xFF54, 0xFF0D
+    down, enter, escape = 0xFF54, 0xFF0D, 0xFF1B
 
     def choose_first(name):
         # No action selects a list item: open the list, then the keyboard picks.
@@ -82,6 +85,41 @@ def main():
         settings = delivered.read().replace("<Inspector></Inspector>", "<Inspector>Dana Reyes</Inspector>")
     with open(os.path.join(data, "settings.xml"), "w", encoding="utf-8") as written:
         written.write(settings)
+
+    # The calculator with the tests' decay table, installed beside the program for the journey.
+    table = os.path.join(os.path.dirname(binary), "reference-data", "decay-v1.csv")
+    installed_table = not os.path.exists(table)
+    if installed_table:
+        os.makedirs(os.path.dirname(table), exist_ok=True)
+        shutil.copyfile(os.path.join(REPOSITORY, "tests", "Calculators", "fixtures", "decay-v1.csv"), table)
+    # A receiver on a pseudo-terminal as COM1 (ttyS0), repeating a fix.
+    import pty
+    import threading
+    master, slave = pty.openpty()
+    devices = tempfile.mkdtemp(prefix="orlantic-dev-")
+    os.symlink(os.ttyname(slave), os.path.join(devices, "ttyS0"))
+    receiving = threading.Event()
+
+    def receiver():
+        sentences = (b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+                     b"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n")
+        while not receiving.is_set():
+            try:
+                os.write(master, sentences)
+            except OSError:
+                return
+            time.sleep(1)
+
+    threading.Thread(target=receiver, daemon=True).start()
+    settings_path = os.path.join(data, "settings.xml")
+    with open(settings_path, encoding="utf-8") as written:
+        text = written.read()
+    import re
+    for field, value in (("GpsEnabled", "true"), ("GpsComPort", "COM1")):
+        text = re.sub(f"<{field}>[^<]*</{field}>", f"<{field}>{value}</{field}>", text)
+    with open(settings_path, "w", encoding="utf-8") as written:
+        written.write(text)
+    os.environ["ORLANTIC_SERIAL_DEVICE_DIR"] = devices
 
     app = atspi.launch([binary, "--data-dir", data])
     try:
@@ -154,9 +192,107 @@ def main():
         check(not brush.getState().contains(pyatspi.STATE_CHECKED), "and off again")
         check(atspi._role(app.find("Decay diagram")) == "canvas", "the drawing is a canvas")
         shot("05-notes")
+
+        def step(name, body):
+            # One part of the journey; a part that cannot go on is a failure, and the
+            # next part starts again from the home screen.
+            try:
+                body()
+            except Exception as error:  # noqa: BLE001 - any failure of a part is reported
+                check(False, f"{name}: {error}")
+                for _ in range(3):
+                    key(escape)
+
+        def inside(inner, outer):
+            a, b = inner.queryComponent().getExtents(0), outer.queryComponent().getExtents(0)
+            return (a.x >= b.x and a.y >= b.y and a.x + a.width <= b.x + b.width
+                    and a.y + a.height <= b.y + b.height)
+
+        def calculator():
+            app.click("Back to Pole Info", "push button")
+            time.sleep(1.5)
+            app.click("Eff Circ calculator", "push button")
+            time.sleep(1.5)
+            dialog = app.find("Circumference Calculator", "dialog")
+            for name in ("Add Area", "Commit", "Dismiss"):
+                check(inside(app.find(name, "push button"), dialog),
+                      f"the calculator's {name} lies inside its dialog as it opens")
+            check(inside(dialog, app.root.getChildAtIndex(0)), "the calculator lies inside the window")
+            shot("06-calculator")
+            app.click("Dismiss", "push button")
+            time.sleep(1)
+
+        def construction():
+            node = app.find("Construction ", "push button")
+            node.queryAction().doAction(0)
+            time.sleep(1.5)
+            shot("07-construction")
+            key(escape)
+            time.sleep(1)
+            app.click("Back to Home", "push button")
+            time.sleep(1.5)
+
+        def gps_test():
+            app.click("Settings", "push button")
+            time.sleep(1.5)
+            app.click("GPS diagnostics", "push button")
+            time.sleep(4)
+            shot("08-gps-test")
+            check("$GP" in app.text("NMEA log") or app.text("NMEA log") != "",
+                  "the GPS test's NMEA log is read with what it shows")
+            key(escape)
+            time.sleep(1)
+            check(app.find("Report Layout", "push button") is not None, "the settings page offers Report Layout")
+            app.click("Back to Home", "push button")
+            time.sleep(1.5)
+
+        def through_picker(tile, file_name, shot_name):
+            app.click(tile, "push button")
+            time.sleep(2)
+            shot(shot_name + "-picker")
+            app.type_into("File name", os.path.join(files, file_name))
+            app.click("Save", "push button")
+            time.sleep(4)
+            shot(shot_name + "-done")
+            for _ in range(3):
+                shown = [n for n in atspi._walk(app.root) if atspi._role(n) == "dialog"
+                         and n.getState().contains(pyatspi.STATE_SHOWING)]
+                if not shown:
+                    break
+                print("       dialog: " + atspi._name(shown[0]))
+                app.click("Dismiss", "push button")
+                time.sleep(1)
+
+        def file_screen():
+            app.click("File", "push button")
+            time.sleep(1.5)
+            through_picker("Backup", "journey.veskbackup", "09-backup")
+            check(os.path.exists(os.path.join(files, "journey.veskbackup")), "the backup was saved through the picker")
+            through_picker("PDF reports", "journey.pdf", "10-report")
+            check(os.path.exists(os.path.join(files, "journey.pdf")), "the report was saved through the picker")
+
+        def timesheet():
+            app.click("Time Sheet", "push button")
+            time.sleep(1.5)
+            app.click("Week Ending calendar", "push button")
+            time.sleep(1)
+            check(app.find("Week Ending days") is not None, "the week-ending calendar is in the accessibility tree")
+            shot("11-timesheet-calendar")
+            key(escape)
+            time.sleep(0.5)
+            shot("12-timesheet")
+
+        files = tempfile.mkdtemp(prefix="orlantic-files-")
+        for name, body in (("calculator", calculator), ("construction", construction), ("GPS test", gps_test),
+                           ("FILE", file_screen), ("timesheet", timesheet)):
+            step(name, body)
     finally:
         app.close()
+        receiving.set()
         shutil.rmtree(data, ignore_errors=True)
+        shutil.rmtree(devices, ignore_errors=True)
+        if installed_table:
+            os.remove(table)
 
     print(f"screenshots in {output}")
     print("PASSED" if not failures else f"FAILED: {len(failures)} check(s)")

@@ -32,6 +32,7 @@ SettingsPageModel settingsPageModel(const DeviceSettings& settings, bool syncDis
             {"simple-scan.png", "Port scan utility", "PORT SCAN", false, "gps-scan"},
         };
     }
+    model.reportRow = {{"simple-layout.png", "Report Layout", "REPORT LAYOUT", false, "layout"}};
     model.lastRow = {
         {"simple-data.png", "Data Controls", "DATA CONTROLS", false, "data"},
         {"simple-upload.png", "Install configuration file", "UPLOAD CFG", false, "config"},

@@ -18,10 +18,11 @@ struct SettingsTile {
 };
 
 struct SettingsPageModel {
-    std::vector<SettingsTile> firstRow;  // sign-in (unless sync is off), inspector, time zone
-    SettingsTile gpsTile;                // alone on its row; flips GpsEnabled
-    std::vector<SettingsTile> gpsRow;    // only while GPS is on
-    std::vector<SettingsTile> lastRow;   // data controls, configuration, back
+    std::vector<SettingsTile> firstRow;   // sign-in (unless sync is off), inspector, time zone
+    SettingsTile gpsTile;                 // alone on its row; flips GpsEnabled
+    std::vector<SettingsTile> gpsRow;     // only while GPS is on
+    std::vector<SettingsTile> reportRow;  // the report layout
+    std::vector<SettingsTile> lastRow;    // data controls, configuration, back
 };
 
 inline constexpr double kSettingsTileSize = 80;

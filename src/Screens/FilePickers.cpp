@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -32,29 +33,29 @@ bool isControl(const QWidget* widget) {
 
 std::optional<fs::path> showTransferDialog(QWidget* owner, FileOperation operation) {
     const FileOperationInfo& info = fileOperationInfo(operation);
-    QFileDialog picker(owner, QString::fromUtf8(info.pickerTitle));
-    picker.setNameFilter(
+    std::unique_ptr<QFileDialog> picker = ui::makeFilePicker(owner, QString::fromUtf8(info.pickerTitle));
+    picker->setNameFilter(
         QStringLiteral("%1 (%2)").arg(QString::fromUtf8(info.filterName), QString::fromUtf8(info.filterPattern)));
-    picker.setDefaultSuffix(QString::fromUtf8(info.extension));
+    picker->setDefaultSuffix(QString::fromUtf8(info.extension));
     if (info.savePicker) {
-        picker.setAcceptMode(QFileDialog::AcceptSave);
-        picker.setFileMode(QFileDialog::AnyFile);
-        picker.selectFile(QString::fromStdString(suggestedTransferFileName(operation)));
+        picker->setAcceptMode(QFileDialog::AcceptSave);
+        picker->setFileMode(QFileDialog::AnyFile);
+        picker->selectFile(QString::fromStdString(suggestedTransferFileName(operation)));
     } else {
-        picker.setAcceptMode(QFileDialog::AcceptOpen);
-        picker.setFileMode(QFileDialog::ExistingFile);
+        picker->setAcceptMode(QFileDialog::AcceptOpen);
+        picker->setFileMode(QFileDialog::ExistingFile);
     }
-    return ui::runFilePicker(picker);
+    return ui::runFilePicker(*picker);
 }
 
 std::optional<fs::path> showPdfSaveDialog(QWidget* owner, const QString& suggestedName, const QString& title) {
-    QFileDialog picker(owner, title);
-    picker.setNameFilter(QStringLiteral("PDF document (*.pdf)"));
-    picker.setDefaultSuffix(QStringLiteral("pdf"));
-    picker.setAcceptMode(QFileDialog::AcceptSave);
-    picker.setFileMode(QFileDialog::AnyFile);
-    picker.selectFile(suggestedName);
-    return ui::runFilePicker(picker);
+    std::unique_ptr<QFileDialog> picker = ui::makeFilePicker(owner, title);
+    picker->setNameFilter(QStringLiteral("PDF document (*.pdf)"));
+    picker->setDefaultSuffix(QStringLiteral("pdf"));
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    picker->selectFile(suggestedName);
+    return ui::runFilePicker(*picker);
 }
 
 std::optional<fs::path> selectPhoto(QWidget* owner) {

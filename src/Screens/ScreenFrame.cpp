@@ -1,6 +1,7 @@
 #include "Screens/ScreenFrame.h"
 
 #include "Platform/AppFolders.h"
+#include "Ui/Accessibility.h"
 #include "Ui/SizeChanged.h"
 #include "Ui/Style.h"
 #include "Ui/TabletRibbon.h"
@@ -58,6 +59,7 @@ constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{"HOME",  "FILE"
 ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::function<void(std::string)> ribbonCommand)
     : window(owner), screenKey(shownKey) {
     ui::useTouchStyle();
+    ui::useAccessibleInterfaces();
     qApp->setStyleSheet(ui::applicationStyleSheet());
 
     auto* newPageHost = new QWidget();
@@ -70,15 +72,6 @@ ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::funct
     column(newPagePanel, 12);
     pageHost->layout()->addWidget(newPagePanel);
     pagePanel = newPagePanel;
-
-    auto* status = new QLabel(pageHost);
-    status->setObjectName(QStringLiteral("statusText"));
-    status->setTextFormat(Qt::PlainText);
-    status->setWordWrap(true);
-    status->setAccessibleName(QStringLiteral("Status"));
-    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pageHost->layout()->addWidget(status);
-    statusText = status;
 
     auto* scroller = new QScrollArea();
     scroller->setObjectName(QStringLiteral("pageScroller"));
@@ -100,7 +93,18 @@ ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::funct
     newColumn->setObjectName(QStringLiteral("contentColumn"));
     auto* columnLayout = column(newColumn, 0);
     columnLayout->setContentsMargins(24, 0, 0, 0);
-    columnLayout->addWidget(scroller);
+    columnLayout->addWidget(scroller, 1);
+    // The status line stays under the scrolled page rather than at its end, so
+    // that a result or a failure is seen whatever the page's scroll position.
+    auto* status = new QLabel(newColumn);
+    status->setObjectName(QStringLiteral("statusText"));
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    status->setAccessibleName(QStringLiteral("Status"));
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status->setContentsMargins(0, 4, 24, 4);
+    columnLayout->addWidget(status);
+    statusText = status;
     contentColumn = newColumn;
 
     auto* grid = new QWidget();

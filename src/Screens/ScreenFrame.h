@@ -19,8 +19,8 @@ class VirtualKeyboard;
 namespace pole::screens {
 
 // The main window's content, in which every screen is shown: the hidden
-// ribbon, the centred content column with the scrolled page (the page panel
-// above the status line) and the window's on-screen keyboard. Screens fill the
+// ribbon, the centred content column with the scrolled page and, under it and
+// always in view, the status line, and the window's on-screen keyboard. Screens fill the
 // page panel; the frame empties it between them.
 class ScreenFrame {
 public:

@@ -74,6 +74,7 @@ void SettingsPage::render() {
     if (!model.gpsRow.empty()) {
         appendRow(model.gpsRow);
     }
+    appendRow(model.reportRow);
     appendRow(model.lastRow);
 }
 

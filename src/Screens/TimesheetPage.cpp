@@ -10,6 +10,7 @@
 #include "Ui/Panel.h"
 #include "Ui/PlainLabel.h"
 #include "Ui/Style.h"
+#include "Ui/TouchCalendar.h"
 
 #include <QBoxLayout>
 #include <QDateEdit>
@@ -220,7 +221,6 @@ QWidget* TimesheetPage::weekPicker() {
     auto* picker = new QDateEdit();
     picker->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     picker->setDisplayFormat(QStringLiteral("ddd, MMM d, yyyy"));
-    picker->setCalendarPopup(true);
     picker->setMinimumHeight(kActionHeight);
     picker->setMinimumWidth(0);
     picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -238,7 +238,8 @@ QWidget* TimesheetPage::weekPicker() {
         if (const std::shared_ptr<TimesheetPage> alive = page.lock()) alive->chooseWeekEnding(date);
     });
     weekPicker_ = picker;
-    ui::appendToPanel(panel, picker);
+    // The days to pick from open in the window, a finger's size each.
+    ui::appendToPanel(panel, ui::touchDateRow(picker));
     return panel;
 }
 

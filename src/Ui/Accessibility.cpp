@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTextDocumentFragment>
 #include <QVariant>
 
 namespace pole::ui {
@@ -77,8 +79,41 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// A label as screen readers hear it: by its text, or, when it is named for
+// what it shows ("Status", "Sunday value"), by that name with what it shows as
+// its description (unless it was given a description of its own). The text is
+// read at every request, so it is heard as it is drawn now.
+class LabelInterface : public QAccessibleWidget {
+public:
+    explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override {
+        return label()->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        const QString name = label()->accessibleName();
+        QString shown = label()->text();
+        if (label()->textFormat() == Qt::RichText ||
+            (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+            shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+        }
+        if (kind == QAccessible::Name) {
+            return name.isEmpty() ? shown : name;
+        }
+        if (kind == QAccessible::Description && label()->accessibleDescription().isEmpty()) {
+            return name.isEmpty() || name == shown ? QString() : shown;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
 // A widget given a role of its own is announced with it: an on/off button as
-// above, any other widget with what every widget offers.
+// above, any other widget with what every widget offers. A label that shows
+// data under a fixed name is heard with the data.
 QAccessibleInterface* roleFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) {
@@ -86,7 +121,10 @@ QAccessibleInterface* roleFactory(const QString&, QObject* object) {
     }
     const QVariant value = widget->property(kRoleProperty);
     if (!value.isValid()) {
-        return nullptr;
+        // Made as the label is (its text changing asks for it), before the
+        // label has its name and format: the interface reads both when asked.
+        auto* label = qobject_cast<QLabel*>(widget);
+        return label != nullptr ? new LabelInterface(label) : nullptr;
     }
     const auto role = static_cast<QAccessible::Role>(value.toInt());
     auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -103,12 +141,16 @@ void setAccessibleText(QWidget* widget, const QString& name) {
     widget->setToolTip(name);
 }
 
-void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+void useAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(roleFactory);
         return true;
     }();
     (void)installed;
+}
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    useAccessibleInterfaces();
     widget->setProperty(kRoleProperty, static_cast<int>(role));
     // An interface made earlier (while the widget was being built) goes; the
     // next one asked for takes the role.

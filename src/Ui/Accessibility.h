@@ -17,6 +17,11 @@ void setAccessibleText(QWidget* widget, const QString& name);
 // tap does. Set it before the widget is shown.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Makes the program's accessible interfaces the ones screen readers get (the
+// roles given below, and labels named for what they show heard with their
+// text as the description). Once, before the first window is shown.
+void useAccessibleInterfaces();
+
 // The first widget of type T below root (or root itself) whose accessible name is
 // name, or null.
 template <typename T = QWidget>

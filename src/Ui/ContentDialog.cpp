@@ -45,6 +45,7 @@ QPushButton* makeButton() {
 }  // namespace
 
 ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
+    useAccessibleInterfaces();
     setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     setModal(true);
     auto* outer = new QVBoxLayout(this);

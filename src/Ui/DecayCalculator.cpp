@@ -207,8 +207,16 @@ void DecayCalculator::refresh() {
 // The dialog takes the height of the new page, within its maximum.
 void DecayCalculator::fitDialog() {
     if (scrollViewer_ != nullptr) scrollViewer_->updateGeometry();
-    if (contentDialog_ == nullptr || !contentDialog_->isVisible()) return;
+    if (contentDialog_ == nullptr) return;
     const QPointer<ContentDialog> dialog = contentDialog_;
+    if (!dialog->isVisible()) {
+        // The first page is built before the dialog is shown: it is fitted once
+        // the dialog is on screen and has placed itself in its window.
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            if (dialog != nullptr && dialog->isVisible()) fitDialog();
+        });
+        return;
+    }
     QTimer::singleShot(0, dialog, [dialog] {
         QLayout* layout = dialog != nullptr ? dialog->layout() : nullptr;
         if (layout == nullptr) return;

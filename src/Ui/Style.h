@@ -12,6 +12,8 @@ inline const QColor buttonBackground{211, 215, 220};
 inline const QColor buttonBackgroundHover{194, 201, 209};
 inline const QColor buttonBackgroundPressed{176, 185, 195};
 inline const QColor buttonForeground{25, 32, 40};
+inline const QColor disabledBackground{228, 231, 235};
+inline const QColor disabledForeground{140, 146, 153};
 inline const QColor errorRed{190, 0, 0};
 inline const QColor filledGreen{20, 115, 55};
 inline const QColor keyboardBackground{205, 209, 215};
@@ -30,8 +32,13 @@ QString cssColour(const QColor& colour);
 // hover, pressed and disabled states.
 QString applicationStyleSheet();
 
+// The look of a coloured control that cannot be used: the colour faded most of
+// the way to white.
+QColor fadedColour(const QColor& colour);
+
 // A push button filled with a background and text colour that stay the same while
-// hovered and pressed. Extra declarations go inside the button rule.
+// hovered and pressed, and fade while it is disabled. Extra declarations go
+// inside the button rule.
 QString fixedButtonStyleSheet(const QColor& background, const QColor& foreground, const QString& extra = {});
 
 // The accent look of a dialog's default button: filled green, white text.

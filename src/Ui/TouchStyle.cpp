@@ -1,5 +1,6 @@
 #include "Ui/TouchStyle.h"
 
+#include "Ui/DragScroll.h"
 #include "Ui/Style.h"
 #include "Ui/WindowFit.h"
 
@@ -69,6 +70,8 @@ void TouchStyle::polish(QWidget* widget) {
         keepInsideOwningWindow(box->view()->window());
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
         keepInsideOwningWindow(menu);
+    } else if (scrollsByDragging(widget)) {
+        scrollByDragging(static_cast<QAbstractScrollArea*>(widget));
     }
 }
 

@@ -9,7 +9,7 @@ namespace pole::ui {
 // TouchRadioButton take a tap anywhere on them); menu rows and the rows of a
 // drop-down's list are at least kTouchMinimum high; a drop-down shows its list
 // as a scrolling list of a few rows, and menus and lists open inside the
-// window they belong to.
+// window they belong to; scrolled pages and logs scroll by dragging.
 class TouchStyle : public QProxyStyle {
     Q_OBJECT
 

@@ -20,11 +20,15 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <QVariant>
 
 #include <algorithm>
 
 namespace pole::ui {
 namespace {
+
+// The property of a keyboard's root that leads back to the keyboard.
+constexpr const char* kKeyboardProperty = "orlanticVirtualKeyboard";
 
 constexpr int kRowOneFirst = 0;
 constexpr int kRowTwoFirst = 10;
@@ -90,9 +94,20 @@ void bringIntoView(QWidget* box) {
 
 }  // namespace
 
+VirtualKeyboard* VirtualKeyboard::inWindow(const QWidget* window) {
+    if (window == nullptr) return nullptr;
+    for (QFrame* frame : window->findChildren<QFrame*>(QStringLiteral("virtualKeyboard"))) {
+        if (auto* keyboard = qobject_cast<VirtualKeyboard*>(frame->property(kKeyboardProperty).value<QObject*>())) {
+            return keyboard;
+        }
+    }
+    return nullptr;
+}
+
 VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) {
     root_ = new QFrame();
     root_->setObjectName(QStringLiteral("virtualKeyboard"));
+    root_->setProperty(kKeyboardProperty, QVariant::fromValue<QObject*>(this));
     root_->setAttribute(Qt::WA_StyledBackground);
     root_->setStyleSheet(
         QStringLiteral("QFrame#virtualKeyboard { background-color: %1; }").arg(cssColour(colour::keyboardBackground)));

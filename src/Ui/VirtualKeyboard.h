@@ -37,6 +37,9 @@ public:
     // The keyboard's outermost widget; the owner places it in its layout.
     QFrame* root() const;
 
+    // The keyboard placed in a window (its root among the window's widgets), or null.
+    static VirtualKeyboard* inWindow(const QWidget* window);
+
     // Follows the text boxes inside the container for as long as it lives.
     void watch(QWidget* container);
 

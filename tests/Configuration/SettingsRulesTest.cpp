@@ -170,6 +170,9 @@ TEST(SettingsPageModel, Tiles) {
     EXPECT_EQ(page.gpsRow[0].label, "COM5");
     EXPECT_EQ(page.gpsRow[1].action, "gps");
     EXPECT_EQ(page.gpsRow[2].action, "gps-scan");
+    ASSERT_EQ(page.reportRow.size(), 1u);
+    EXPECT_EQ(page.reportRow[0].action, "layout");
+    EXPECT_EQ(page.reportRow[0].label, "REPORT LAYOUT");
     ASSERT_EQ(page.lastRow.size(), 3u);
     EXPECT_EQ(page.lastRow[0].action, "data");
     EXPECT_EQ(page.lastRow[1].action, "config");

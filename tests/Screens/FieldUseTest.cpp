@@ -10,10 +10,12 @@
 #include "Screens/SettingsScreen.h"
 #include "Screens/TimesheetScreen.h"
 
+#include "Ui/FilePicker.h"
 #include "Ui/Flyout.h"
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
 #include "support/ScreenFixture.h"
+#include "support/TempDir.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -28,12 +30,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +314,84 @@ TEST_F(FieldUseTest, TheHomeFlyoutMessagesAndPickersOpenInsideTheWindow) {
         pick();
         EXPECT_TRUE(seen);
     }
+}
+
+// The file picker as a finger meets it: nothing smaller than the touch minimum,
+// pictures on its buttons, the window's keyboard for the name, the question
+// before a file is replaced asked by the program's own dialog, and the next
+// picker starting where the last one ended.
+TEST_F(FieldUseTest, TheFilePickerIsMadeForAFingerAndRemembersItsFolder) {
+    home.show(std::nullopt);
+    context.settings.VirtualKeyboardEnabled = true;
+    context.frame->keyboard->setEnabled(true);
+    test::TempDir folder;
+    const fs::path taken = folder.path() / "taken.veskbackup";
+    test::writeFile(taken, "old");
+
+    std::vector<std::string> replies;
+    QTimer::singleShot(0, &window, [&] {
+        QFileDialog* picker = nullptr;
+        ASSERT_TRUE(test::waitUntil([&picker] {
+            picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return picker != nullptr && picker->isVisible();
+        }));
+        // A failed check leaves the picker, not the test, waiting.
+        const std::unique_ptr<QFileDialog, void (*)(QFileDialog*)> closer(picker, [](QFileDialog* open) {
+            if (open->isVisible()) open->reject();
+        });
+        EXPECT_EQ(picker->directory().absolutePath(), ui::filePickerStartFolder());
+        expectInside(static_cast<QWidget*>(picker));
+        EXPECT_EQ(smallTargets(), std::vector<std::string>{});
+        int tools = 0;
+        for (auto* tool : picker->findChildren<QToolButton*>()) {
+            if (!tool->isVisible()) continue;
+            ++tools;
+            const QImage icon = tool->icon().pixmap(32).toImage();
+            EXPECT_FALSE(icon.isNull()) << tool->accessibleName().toStdString();
+            bool drawn = false;
+            for (int y = 0; y < icon.height() && !drawn; ++y) {
+                for (int x = 0; x < icon.width() && !drawn; ++x) drawn = qAlpha(icon.pixel(x, y)) > 0;
+            }
+            EXPECT_TRUE(drawn) << tool->accessibleName().toStdString();
+        }
+        EXPECT_GE(tools, 3);
+        picker->setDirectory(QString::fromStdString(folder.path().string()));
+        QCoreApplication::processEvents();
+        auto* list = picker->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
+        EXPECT_GE(list->sizeHintForRow(0), ui::kTouchMinimum);
+
+        // The name is typed on the keyboard under the picker.
+        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::mouseClick(name, Qt::LeftButton);
+        QWidget* keys = nullptr;
+        for (auto* frameWidget : picker->findChildren<QFrame*>(QStringLiteral("virtualKeyboard"))) {
+            if (frameWidget->isVisible()) keys = frameWidget;
+        }
+        ASSERT_NE(keys, nullptr);
+        expectInside(static_cast<QWidget*>(picker));
+        picture("field-picker-keyboard.png", picker);
+        name->setText("taken");
+
+        // Replacing is asked first: No keeps the picker open, Yes chooses the file.
+        for (const char* reply : {"No", "Yes"}) {
+            QTimer::singleShot(0, &window, [&, reply] {
+                ui::ContentDialog* question = test::waitForDialog("Save database backup");
+                ASSERT_NE(question, nullptr);
+                expectInside(question);
+                picture(std::string("field-picker-replace-") + reply + ".png", question);
+                replies.push_back(reply);
+                test::button(question, reply)->click();
+            });
+            QMetaObject::invokeMethod(picker, "accept");
+            QCoreApplication::processEvents();
+        }
+    });
+    const std::optional<fs::path> chosen = screens::showTransferDialog(&window, screens::FileOperation::Backup);
+    EXPECT_EQ(replies, (std::vector<std::string>{"No", "Yes"}));
+    EXPECT_EQ(chosen, taken);
+    EXPECT_EQ(ui::filePickerStartFolder().toStdString(), folder.path().string());
 }
 
 }  // namespace

@@ -102,6 +102,27 @@ TEST_F(ScreenFrameTest, ClearingThePageEmptiesItButKeepsTheStatus) {
     EXPECT_EQ(tile, nullptr);
 }
 
+TEST_F(ScreenFrameTest, TheStatusLineStaysInViewUnderALongPage) {
+    key = "pole";
+    window.showNormal();
+    window.resize(390, 844);
+    frame->setSectionTitle("ENTER POLE RECORD");
+    for (int i = 0; i < 80; ++i) {
+        frame->pagePanel->layout()->addWidget(new QLabel(QString("line %1").arg(i)));
+    }
+    frame->setStatus("Calculator unavailable: Decay reference data unavailable.");
+    QCoreApplication::processEvents();
+    ASSERT_GT(frame->pageScroller->verticalScrollBar()->maximum(), 0);
+    for (int position : {0, frame->pageScroller->verticalScrollBar()->maximum() / 2}) {
+        frame->pageScroller->verticalScrollBar()->setValue(position);
+        QCoreApplication::processEvents();
+        const QRect status(frame->statusText->mapTo(&window, QPoint(0, 0)), frame->statusText->size());
+        EXPECT_TRUE(frame->statusText->isVisible());
+        EXPECT_GT(status.height(), 0);
+        EXPECT_TRUE(window.rect().contains(status)) << position;
+    }
+}
+
 TEST_F(ScreenFrameTest, TheHomePageHasItsOwnPadding) {
     int left = 0, top = 0, right = 0, bottom = 0;
     key = "home";

@@ -65,10 +65,11 @@ TEST_F(SettingsScreenTest, TilesSendTheirActions) {
     click("Authentication");
     EXPECT_NE(test::waitForDialog("AUTHENTICATION"), nullptr);
     test::closeDialogs();
-    // Actions that the page never sends, and unknown keys.
-    screen.settingsAction("layout");
+    click("Report Layout");
     EXPECT_NE(test::waitForDialog("Report Layout"), nullptr);
     test::closeDialogs();
+    EXPECT_TRUE(labelsOf(page()).contains("REPORT LAYOUT"));
+    // Keys that the page never sends.
     context.setStatus("");
     screen.settingsAction("unknown");
     EXPECT_EQ(QString::fromStdString(status()), "");

@@ -4,16 +4,21 @@
 #include "Records/Database.h"
 #include "Timesheets/TimesheetStore.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/Style.h"
+#include "Ui/TouchCalendar.h"
 #include "support/FixedClock.h"
 #include "support/ImagePdf.h"
 #include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +81,15 @@ protected:
         if (panel == nullptr) return QStringLiteral("(no panel)");
         auto* line = ui::findByAccessibleName<QLabel>(panel, QString::fromUtf8(day) + QStringLiteral(" value"));
         return line != nullptr ? line->text() : QStringLiteral("(no line)");
+    }
+    // What a screen reader hears of that value line: its name, then its description.
+    QString heardDayValue(const QString& whose, const char* day) const {
+        QWidget* panel = days(whose);
+        if (panel == nullptr) return QStringLiteral("(no panel)");
+        auto* line = ui::findByAccessibleName<QLabel>(panel, QString::fromUtf8(day) + QStringLiteral(" value"));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(line);
+        if (face == nullptr) return QStringLiteral("(no interface)");
+        return face->text(QAccessible::Name) + QStringLiteral(": ") + face->text(QAccessible::Description);
     }
     void tapDay(const QString& whose, const char* day) {
         QWidget* panel = days(whose);
@@ -179,7 +194,7 @@ TEST_F(TimesheetScreenTest, WeekEndsOnTheSaturdayOfTodayInTheInspectionZone) {
 TEST_F(TimesheetScreenTest, NormalViewShowsTheWeekAndItsActionsInOrder) {
     screen.show();
     EXPECT_TRUE(hasLine("Job Number: J-100\nCustomer: North Ridge Power"));
-    std::vector<std::string> expected{"Employees"};
+    std::vector<std::string> expected{"Week Ending calendar", "Employees"};
     for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}) {
         expected.push_back(std::string(day) + " hours");
     }
@@ -215,6 +230,7 @@ TEST_F(TimesheetScreenTest, CrewHoursEnteredOnTheKeypadGoToEveryoneAndAdjustedDa
     test::screenshotOf(test::waitForDialog("Hours"), "timesheet-hours.png");
     keypad("9.5");
     EXPECT_EQ(dayValue("Crew", "Monday"), "9.5");
+    EXPECT_EQ(heardDayValue("Crew", "Monday"), "Monday value: 9.5");
     EXPECT_EQ(lines(), std::vector<std::string>{"Total Hours: 9.5"});
     EXPECT_EQ(stored("SELECT day, quarters FROM timesheet_defaults"), "1|38");
     EXPECT_EQ(stored("SELECT employee_id, day, quarters FROM timesheet_hours ORDER BY employee_id"), "0|1|38\n1|1|38");
@@ -231,6 +247,7 @@ TEST_F(TimesheetScreenTest, CrewHoursEnteredOnTheKeypadGoToEveryoneAndAdjustedDa
     tapDay("Sam Ortiz", "Monday");
     keypad("5");
     EXPECT_EQ(dayValue("Sam Ortiz", "Monday"), "5");
+    EXPECT_EQ(heardDayValue("Sam Ortiz", "Monday"), "Monday value: 5");
     EXPECT_EQ(dayValue("Dana Reyes", "Monday"), "9.5");
     EXPECT_EQ(lines(), (std::vector<std::string>{"Total Hours: 9.5", "Total Hours: 5"}));
     EXPECT_EQ(stored("SELECT day, quarters FROM timesheet_defaults"), "1|38");
@@ -297,6 +314,59 @@ TEST_F(TimesheetScreenTest, WeekPickerTakesAnyDayWithinTwoWeeksOfToday) {
     // Today - 14 is still accepted.
     picker()->setDate(QDate(2026, 5, 21));
     EXPECT_EQ(weekEnding(), "2026-05-21");
+}
+
+// The week's end picked with a finger: the calendar opens in the window, where
+// screen readers find it, every day a touch target; a tapped day becomes the
+// week's end.
+TEST_F(TimesheetScreenTest, TheCalendarsDaysAreTouchTargetsInTheWindowForScreenReaders) {
+    screen.show();
+    test::click(page(), "Week Ending calendar");
+    QCalendarWidget* calendar = ui::touchCalendarOf(page());
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->window(), &window);
+    EXPECT_TRUE(window.rect().contains(QRect(calendar->mapTo(&window, QPoint()), calendar->size())));
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    for (int column = 0; column < days->model()->columnCount(); ++column) {
+        EXPECT_GE(days->columnWidth(column), ui::kTouchMinimum) << column;
+    }
+    for (int row = 0; row < days->model()->rowCount(); ++row) {
+        EXPECT_GE(days->rowHeight(row), ui::kTouchMinimum) << row;
+    }
+    for (auto* control : calendar->findChildren<QAbstractButton*>()) {
+        if (!control->isVisible()) continue;
+        EXPECT_GE(control->width(), ui::kTouchMinimum) << control->objectName().toStdString();
+        EXPECT_GE(control->height(), ui::kTouchMinimum) << control->objectName().toStdString();
+    }
+    // Reached from the window down, as a screen reader walks the tree.
+    std::function<bool(QAccessibleInterface*)> reaches = [&](QAccessibleInterface* face) {
+        if (face == nullptr) return false;
+        if (face->object() == days) return true;
+        for (int i = 0; i < face->childCount(); ++i) {
+            if (reaches(face->child(i))) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(reaches(QAccessible::queryAccessibleInterface(&window)));
+    EXPECT_TRUE(screenshot("timesheet-calendar.png"));
+
+    // Tuesday June 16 is tapped.
+    const QModelIndex cell = [&] {
+        for (int row = 0; row < days->model()->rowCount(); ++row) {
+            for (int column = 0; column < days->model()->columnCount(); ++column) {
+                const QModelIndex index = days->model()->index(row, column);
+                if (row > 0 && index.data().toInt() == 16) return index;
+            }
+        }
+        return QModelIndex();
+    }();
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(weekEnding(), "2026-06-16");
+    EXPECT_FALSE(ui::touchCalendarOf(page()) != nullptr && ui::touchCalendarOf(page())->isVisible());
 }
 
 TEST_F(TimesheetScreenTest, GenerateRefusesWithoutInspectorOrOnAWeekTodayHasLeft) {

@@ -4,6 +4,7 @@
 #include "Ui/DecayCrossSection.h"
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -215,6 +216,24 @@ TEST_F(DecayCalculatorTest, TheDialogTakesItsSizeFromTheWindow) {
         EXPECT_EQ(dialog->maximumHeight(), c.maximumHeight) << c.window.height();
         EXPECT_EQ(dialog->findChild<QScrollArea*>()->maximumHeight(), c.scrollHeight) << c.window.height();
         calculator.reset();
+    }
+}
+
+// Right after it is shown, without another tap, the first page fits: every
+// control lies inside the dialog and the dialog inside the window.
+TEST_F(DecayCalculatorTest, TheFirstPageFitsAsSoonAsTheDialogIsShown) {
+    open();
+    ASSERT_TRUE(test::waitUntil([this] { return dialog->isVisible(); }));
+    for (int settle = 0; settle < 5; ++settle) QCoreApplication::processEvents();
+    const QRect inWindow = dialog->frameGeometry();
+    EXPECT_TRUE(window->geometry().contains(inWindow))
+        << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height();
+    for (const char* name : {"Add Area", "Commit", "Advanced", "Dismiss"}) {
+        QPushButton* button = control(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QRect placed(button->mapTo(dialog, QPoint()), button->size());
+        EXPECT_TRUE(dialog->rect().contains(placed))
+            << name << " at " << placed.y() << "+" << placed.height() << " in a dialog " << dialog->height() << " high";
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -426,6 +427,57 @@ TEST_F(DialogsTest, RefusedDialogIsReportedInTheStatusLine) {
         d.hide();
     });
     EXPECT_TRUE(nextShown);
+}
+
+// A default button that cannot be pressed must not look like one that can: its
+// fill differs from the enabled look and its caption stands out less, for the
+// accent button and a plain one alike.
+TEST_F(DialogsTest, ADisabledButtonLooksDisabled) {
+    qApp->setStyleSheet(applicationStyleSheet());
+    QWidget window;
+    window.resize(390, 844);
+    ContentDialog dialog(&window);
+    dialog.setTitle("Employee name");
+    dialog.setPrimaryButtonText("Accept");
+    dialog.setCloseButtonText("Dismiss");
+    dialog.setDefaultButton(DialogButton::Primary);
+    window.show();
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto look = [](QPushButton* button) {
+        const QImage image = button->grab().toImage();
+        const QColor fill = image.pixelColor(6, image.height() / 2);
+        // The text's colour: the pixel of the middle band farthest from the fill.
+        QColor text = fill;
+        int farthest = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                const int distance = std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green()) +
+                                     std::abs(pixel.blue() - fill.blue());
+                if (distance > farthest) {
+                    farthest = distance;
+                    text = pixel;
+                }
+            }
+        }
+        return std::pair{fill, text};
+    };
+    for (QPushButton* button : {dialog.primaryButton(), dialog.closeButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        button->setEnabled(true);
+        const auto enabled = look(button);
+        button->setEnabled(false);
+        const auto disabled = look(button);
+        EXPECT_NE(enabled.first, disabled.first);
+        // The caption stands out less from its fill.
+        const auto contrast = [](const std::pair<QColor, QColor>& look) {
+            return std::abs(qGray(look.first.rgb()) - qGray(look.second.rgb()));
+        };
+        EXPECT_LT(contrast(disabled), contrast(enabled));
+    }
+    dialog.hide();
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(DialogsTest, CommentCodesJoinTheNotesWhileTheyStayValid) {

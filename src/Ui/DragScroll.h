@@ -1,0 +1,17 @@
+#pragma once
+
+class QAbstractScrollArea;
+class QWidget;
+
+namespace pole::ui {
+
+// Lets a finger (or a held mouse button) dragged across the area scroll it.
+// A tap still reaches the control under it at once; a press that turns into a
+// drag is taken back from that control, so a drag never presses a button.
+void scrollByDragging(QAbstractScrollArea* area);
+
+// Whether a widget is a scrolled page or a text that is only read (a log), the
+// areas that scroll by dragging wherever they are made.
+bool scrollsByDragging(const QWidget* widget);
+
+}  // namespace pole::ui

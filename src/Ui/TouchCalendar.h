@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QCalendarWidget;
+class QDateEdit;
+class QWidget;
+
+namespace pole::ui {
+
+// A date box for a finger: the box and, beside it, a button that opens a month
+// calendar in a pop-up drawn in the window (part of it for screen readers),
+// whose days are touch targets. A day picked there becomes the box's date, within
+// the box's range; the pop-up then closes. The row takes ownership of the box.
+// The calendar button's accessible name is the box's name and " calendar".
+QWidget* touchDateRow(QDateEdit* box);
+
+// The calendar of a touch date row's pop-up once it has been opened, or null.
+QCalendarWidget* touchCalendarOf(QWidget* row);
+
+}  // namespace pole::ui
