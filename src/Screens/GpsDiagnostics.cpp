@@ -1,10 +1,10 @@
 #include "Screens/GpsDiagnostics.h"
 
+#include "FeatureUi/GpsScanDialog.h"
+#include "FeatureUi/GpsTestDialog.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsSave.h"
-#include "Ui/GpsScanDialog.h"
-#include "Ui/GpsTestDialog.h"
 
 #include <exception>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "Screens/GpsScreen.h"
 
+#include "FeatureUi/GpsCaptureView.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
-#include "Ui/GpsCaptureView.h"
 #include "Ui/Panel.h"
 
 #include <QLabel>

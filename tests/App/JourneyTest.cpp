@@ -3,10 +3,10 @@
 
 #include "Core/Files.h"
 #include "Core/HeaderValidation.h"
+#include "FeatureUi/DrawingCanvas.h"
 #include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
-#include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
 #include "support/VeskTestServer.h"
 

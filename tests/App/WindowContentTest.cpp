@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
 #include "App/MainWindow.h"
+#include "FeatureUi/GpsCaptureView.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Flyout.h"
-#include "Ui/GpsCaptureView.h"
 #include "Ui/TabletRibbon.h"
 #include "Ui/VirtualKeyboard.h"
 #include "support/PseudoTerminal.h"

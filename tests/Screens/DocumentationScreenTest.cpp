@@ -7,8 +7,8 @@
 
 #include "Core/Files.h"
 #include "Documentation/DrawingModel.h"
+#include "FeatureUi/DrawingCanvas.h"
 #include "Records/Database.h"
-#include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/ToggleSwitch.h"
 

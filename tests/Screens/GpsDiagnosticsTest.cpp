@@ -1,7 +1,7 @@
 #include "Screens/GpsDiagnostics.h"
 #include "Screens/SettingsScreen.h"
 
-#include "Ui/GpsScanDialog.h"
+#include "FeatureUi/GpsScanDialog.h"
 #include "support/ChildProcesses.h"
 #include "support/GpsProbeProgram.h"
 #include "support/PseudoTerminal.h"

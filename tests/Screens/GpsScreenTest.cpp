@@ -1,9 +1,9 @@
 #include "Screens/GpsScreen.h"
 
 #include "Devices/GpsCaptureStatus.h"
-#include "Ui/GpsCaptureView.h"
+#include "FeatureUi/GpsCaptureView.h"
+#include "FeatureUi/SatelliteViews.h"
 #include "Ui/GraphicButton.h"
-#include "Ui/SatelliteViews.h"
 #include "support/FastGpsClock.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScreenFixture.h"

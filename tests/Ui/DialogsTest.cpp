@@ -4,7 +4,6 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/MessageDialogs.h"
-#include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
@@ -426,42 +425,6 @@ TEST_F(DialogsTest, RefusedDialogIsReportedInTheStatusLine) {
         d.hide();
     });
     EXPECT_TRUE(nextShown);
-}
-
-TEST_F(DialogsTest, CommentCodesJoinTheNotesWhileTheyStayValid) {
-    for (const bool multiLine : {true, false}) {
-        SCOPED_TRACE(multiLine ? "multi-line notes" : "single-line notes");
-        std::unique_ptr<QWidget> notes;
-        if (multiLine) {
-            notes = std::make_unique<MultiLineBox>();
-        } else {
-            notes = std::make_unique<QLineEdit>();
-        }
-        auto textOf = [&notes] {
-            if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
-                return line->text();
-            }
-            return static_cast<MultiLineBox*>(notes.get())->text();
-        };
-        QLabel status;
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), "WP") << "no leading blank";
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), "WP WP");
-
-        const QString full = QString(250, QLatin1Char('x'));
-        if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
-            line->setText(full);
-        } else {
-            static_cast<MultiLineBox*>(notes.get())->setText(full);
-        }
-        chooseCommentCode(notes.get(), &status, "SHELL");
-        EXPECT_EQ(textOf(), full) << "256 characters refused";
-        EXPECT_EQ(status.text(), "Notes cannot exceed 255 characters");
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), full + " WP");
-        EXPECT_TRUE(status.text().isEmpty()) << "a success clears the status line";
-    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Ui/SatelliteViews.h"
+#include "FeatureUi/SatelliteViews.h"
 
 #include <QHelpEvent>
 #include <QPainter>

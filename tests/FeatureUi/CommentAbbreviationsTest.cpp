@@ -1,10 +1,12 @@
+#include "FeatureUi/CommentAbbreviations.h"
 #include "Inspection/Notes.h"
 #include "Ui/Accessibility.h"
-#include "Ui/CommentAbbreviations.h"
 #include "Ui/ContentDialog.h"
-#include "UiTestApplication.h"
+#include "Ui/MultiLineBox.h"
+#include "Ui/UiTestApplication.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -95,6 +97,42 @@ TEST_F(CommentAbbreviationsTest, NoCodesLeaveTheFeedbackLineAndDismiss) {
     EXPECT_TRUE(dialog->content()->findChildren<QPushButton*>().isEmpty());
     EXPECT_NE(dialog->findChild<QLabel*>("feedback"), nullptr);
     EXPECT_EQ(qobject_cast<QScrollArea*>(dialog->content())->maximumHeight(), 450);
+}
+
+TEST_F(CommentAbbreviationsTest, CommentCodesJoinTheNotesWhileTheyStayValid) {
+    for (const bool multiLine : {true, false}) {
+        SCOPED_TRACE(multiLine ? "multi-line notes" : "single-line notes");
+        std::unique_ptr<QWidget> notes;
+        if (multiLine) {
+            notes = std::make_unique<MultiLineBox>();
+        } else {
+            notes = std::make_unique<QLineEdit>();
+        }
+        auto textOf = [&notes] {
+            if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
+                return line->text();
+            }
+            return static_cast<MultiLineBox*>(notes.get())->text();
+        };
+        QLabel status;
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), "WP") << "no leading blank";
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), "WP WP");
+
+        const QString full = QString(250, QLatin1Char('x'));
+        if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
+            line->setText(full);
+        } else {
+            static_cast<MultiLineBox*>(notes.get())->setText(full);
+        }
+        chooseCommentCode(notes.get(), &status, "SHELL");
+        EXPECT_EQ(textOf(), full) << "256 characters refused";
+        EXPECT_EQ(status.text(), "Notes cannot exceed 255 characters");
+        chooseCommentCode(notes.get(), &status, "WP");
+        EXPECT_EQ(textOf(), full + " WP");
+        EXPECT_TRUE(status.text().isEmpty()) << "a success clears the status line";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "Screenshots.h"
-#include "Ui/SatelliteGeometry.h"
-#include "Ui/SatelliteViews.h"
-#include "UiTestApplication.h"
+#include "FeatureUi/SatelliteGeometry.h"
+#include "FeatureUi/SatelliteViews.h"
+#include "Ui/Screenshots.h"
+#include "Ui/UiTestApplication.h"
 
 #include <QImage>
 

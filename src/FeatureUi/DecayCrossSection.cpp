@@ -1,4 +1,4 @@
-#include "Ui/DecayCrossSection.h"
+#include "FeatureUi/DecayCrossSection.h"
 
 #include "Calculators/DecayOutline.h"
 

@@ -1,11 +1,11 @@
-#include "Ui/GpsCaptureView.h"
+#include "FeatureUi/GpsCaptureView.h"
 
 #include "Devices/GpsCaptureStatus.h"
+#include "FeatureUi/GpsViewParts.h"
+#include "FeatureUi/SatelliteViews.h"
 #include "Ui/Accessibility.h"
-#include "Ui/GpsViewParts.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
-#include "Ui/SatelliteViews.h"
 #include "Ui/Style.h"
 
 #include <QFrame>

@@ -1,16 +1,21 @@
-#include "Ui/CommentAbbreviations.h"
+#include "FeatureUi/CommentAbbreviations.h"
 
+#include "Inspection/Notes.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/MultiLineBox.h"
 #include "Ui/Style.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace pole::ui {
@@ -106,6 +111,36 @@ ContentDialog* makeCommentAbbreviationsDialog(QWidget* parent, const InspectionC
     scroller->setWidget(list);
     dialog->setContent(scroller);
     return dialog;
+}
+
+void chooseCommentCode(QWidget* notes, QLabel* status, const std::string& code) {
+    auto* line = qobject_cast<QLineEdit*>(notes);
+    auto* plain = qobject_cast<QPlainTextEdit*>(notes);
+    if (line == nullptr && plain == nullptr) {
+        return;
+    }
+    try {
+        QString joined = line != nullptr ? line->text() : plain->toPlainText();
+        if (!joined.isEmpty()) {
+            joined += QLatin1Char(' ');
+        }
+        joined += QString::fromStdString(code);
+        const QString normalised = QString::fromStdU16String(normalizeNotes(joined.toStdU16String()));
+        if (line != nullptr) {
+            line->setText(normalised);
+        } else if (auto* bounded = qobject_cast<MultiLineBox*>(plain)) {
+            bounded->setText(normalised);
+        } else {
+            plain->setPlainText(normalised);
+        }
+        if (status != nullptr) {
+            status->clear();
+        }
+    } catch (const std::exception& error) {
+        if (status != nullptr) {
+            status->setText(QString::fromUtf8(error.what()));
+        }
+    }
 }
 
 }  // namespace pole::ui

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Devices/GpsStatusDecoder.h"
-#include "Ui/SatelliteGeometry.h"
+#include "FeatureUi/SatelliteGeometry.h"
 
 #include <QWidget>
 

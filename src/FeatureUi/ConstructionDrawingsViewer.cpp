@@ -1,4 +1,4 @@
-#include "Ui/ConstructionWorkflow.h"
+#include "FeatureUi/ConstructionWorkflow.h"
 
 #include "Calculators/ConstructionDrawings.h"
 #include "Ui/Background.h"

@@ -1,5 +1,5 @@
-#include "Ui/DrawingCanvas.h"
-#include "UiTestApplication.h"
+#include "FeatureUi/DrawingCanvas.h"
+#include "Ui/UiTestApplication.h"
 
 #include <QAccessible>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "Ui/GpsViewParts.h"
+#include "FeatureUi/GpsViewParts.h"
 
 #include "Devices/GpsMonitor.h"
 #include "Ui/Accessibility.h"

@@ -1,4 +1,4 @@
-#include "Ui/ConstructionWorkflow.h"
+#include "FeatureUi/ConstructionWorkflow.h"
 
 #include "Ui/ContentDialog.h"
 #include "Ui/TextFilter.h"

@@ -1,6 +1,6 @@
-#include "Ui/DecayCalculator.h"
+#include "FeatureUi/DecayCalculator.h"
 
-#include "Ui/DecayCrossSection.h"
+#include "FeatureUi/DecayCrossSection.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,8 +1,8 @@
-#include "Ui/DecayCalculator.h"
+#include "FeatureUi/DecayCalculator.h"
 
-#include "Screenshots.h"
-#include "Ui/DecayCrossSection.h"
-#include "UiTestApplication.h"
+#include "FeatureUi/DecayCrossSection.h"
+#include "Ui/Screenshots.h"
+#include "Ui/UiTestApplication.h"
 #include "support/TempDir.h"
 
 #include <QCoroTask>

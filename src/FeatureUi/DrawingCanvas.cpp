@@ -1,4 +1,4 @@
-#include "Ui/DrawingCanvas.h"
+#include "FeatureUi/DrawingCanvas.h"
 
 #include "Documentation/DrawingPainter.h"
 #include "Ui/Accessibility.h"

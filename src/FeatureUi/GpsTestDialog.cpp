@@ -1,10 +1,10 @@
-#include "Ui/GpsTestDialog.h"
+#include "FeatureUi/GpsTestDialog.h"
 
 #include "Devices/GpsTestStatus.h"
-#include "Ui/GpsViewParts.h"
+#include "FeatureUi/GpsViewParts.h"
+#include "FeatureUi/SatelliteViews.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
-#include "Ui/SatelliteViews.h"
 #include "Ui/Style.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "Ui/GpsScanDialog.h"
+#include "FeatureUi/GpsScanDialog.h"
 
+#include "FeatureUi/GpsViewParts.h"
 #include "Ui/Background.h"
-#include "Ui/GpsViewParts.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 

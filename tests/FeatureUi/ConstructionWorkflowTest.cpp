@@ -1,10 +1,10 @@
-#include "Ui/ConstructionWorkflow.h"
+#include "FeatureUi/ConstructionWorkflow.h"
 
-#include "Screenshots.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/DialogGate.h"
 #include "Ui/Grid.h"
-#include "UiTestApplication.h"
+#include "Ui/Screenshots.h"
+#include "Ui/UiTestApplication.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 

@@ -1,4 +1,4 @@
-#include "Ui/SatelliteGeometry.h"
+#include "FeatureUi/SatelliteGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Ui/DecayCalculator.h"
+#include "FeatureUi/DecayCalculator.h"
 
 #include "Ui/Caption.h"
 #include "Ui/Grid.h"

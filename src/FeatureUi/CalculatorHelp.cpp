@@ -1,4 +1,4 @@
-#include "Ui/CalculatorHelp.h"
+#include "FeatureUi/CalculatorHelp.h"
 
 #include "Ui/InfoButton.h"
 

@@ -26,4 +26,10 @@ ContentDialog* makeCommentAbbreviationsDialog(QWidget* parent, const InspectionC
                                               double windowContentHeight,
                                               std::function<void(const std::string& code, QLabel* feedback)> choose);
 
+// The choice of a comment code from the code list: appends the code to the
+// notes box (one blank before it unless the notes are empty) when the notes stay
+// valid, and clears the status line; otherwise leaves the notes as they were and
+// shows why in the status line. notes is a line edit or a multi-line box.
+void chooseCommentCode(QWidget* notes, QLabel* status, const std::string& code);
+
 }  // namespace pole::ui
