@@ -195,7 +195,7 @@ protected:
 
     std::unique_ptr<QWidget> window;
     test::TempDir assets;
-    bool showing = false;
+    HeldFlag showing;
     std::shared_ptr<ConstructionWorkflow> workflow;
     std::shared_ptr<Outcome> outcome;
     std::optional<QCoro::Task<void>> driving;

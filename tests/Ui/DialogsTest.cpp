@@ -53,13 +53,13 @@ std::vector<ContentDialog*> shownDialogs() {
 
 // Runs the dialog through the gate; act runs once it is open.
 template <typename Act>
-DialogResult throughGate(ContentDialog& dialog, bool& showing, DialogGateContext context, Act act) {
+DialogResult throughGate(ContentDialog& dialog, HeldFlag& showing, DialogGateContext context, Act act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
     return QCoro::waitFor(showDialogGated(&dialog, showing, std::move(context)));
 }
 
 TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
-    bool showing = false;
+    HeldFlag showing;
     ContentDialog first;
     first.setTitle("First");
     first.setCloseButtonText("Dismiss");
@@ -90,7 +90,7 @@ TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
 }
 
 TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
-    bool showing = false;
+    HeldFlag showing;
     ShowDialog gate = [&showing](ContentDialog* dialog) { return showDialogGated(dialog, showing, {}); };
     ContentDialog open;
     open.setCloseButtonText("Dismiss");
@@ -114,7 +114,7 @@ TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
 }
 
 TEST_F(DialogsTest, ShowMessageWaitsForTheDialogAndPassesOnFailures) {
-    bool showing = false;
+    HeldFlag showing;
     bool closedBeforeReturn = false;
     ShowDialog gate = [&showing](ContentDialog* dialog) {
         QTimer::singleShot(0, dialog, [dialog] {
@@ -232,7 +232,7 @@ TEST_F(DialogsTest, ConfirmationFlagIsTrueOnlyAfterContinue) {
         SCOPED_TRACE(c.name);
         Confirmation confirmation = deleteConfirmation({});
         EXPECT_FALSE(*confirmation.confirmed);
-        bool showing = false;
+        HeldFlag showing;
         throughGate(*confirmation.dialog, showing, {}, c.act);
         EXPECT_FALSE(confirmation.dialog->isVisible());
         EXPECT_EQ(*confirmation.confirmed, c.confirmed);
@@ -299,7 +299,7 @@ TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
     (new QVBoxLayout(frame))->addWidget(name);
     dialog.setContent(content);
 
-    bool showing = false;
+    HeldFlag showing;
     DialogGateContext context;
     context.windowKeyboard = &windowKeyboard;
     context.dialogKeyboard = true;
@@ -354,7 +354,7 @@ TEST_F(DialogsTest, ADialogLiesInsideItsWindowWrappingItsText) {
                           Case{"a long list", "Required fields and validation", sentence.repeated(8)}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ContentDialog> dialog(makeMessageDialog(&window, c.title, c.message, false));
-        bool showing = false;
+        HeldFlag showing;
         throughGate(*dialog, showing, {}, [&](ContentDialog& d) {
             struct Closing {
                 ContentDialog& dialog;
@@ -390,7 +390,7 @@ TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {
         QWidget* content =
             c.textBox ? static_cast<QWidget*>(new QLineEdit()) : static_cast<QWidget*>(new QLabel("Saved."));
         dialog.setContent(content);
-        bool showing = false;
+        HeldFlag showing;
         DialogGateContext context;
         context.dialogKeyboard = c.keyboardOn;
         context.windowContentHeight = 844;
@@ -408,7 +408,7 @@ TEST_F(DialogsTest, RefusedDialogIsReportedInTheStatusLine) {
     QCoro::Task<DialogResult> elsewhere = shownElsewhere.showAsync();
     ASSERT_TRUE(shownElsewhere.isOpen());
 
-    bool showing = false;
+    HeldFlag showing;
     std::vector<QString> status;
     DialogGateContext context;
     context.showStatus = [&status](const QString& line) { status.push_back(line); };

@@ -1,4 +1,4 @@
-#include "Screens/WeatherService.h"
+#include "Screens/WeatherFlow.h"
 
 #include "Core/Clock.h"
 #include "Diagnostics/DiagnosticLog.h"
@@ -25,35 +25,34 @@ weather::Ticks now() { return weather::ticksOf(currentTime()); }
 
 }  // namespace
 
-WeatherService::WeatherService(ScreenContext& context, HeaderScreen& header) : context_(context), header_(header) {
+WeatherFlow::WeatherFlow(ScreenContext& context, HeaderScreen& header) : context_(context), header_(header) {
     timer_.setInterval(kTickMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-WeatherService::~WeatherService() {
+WeatherFlow::~WeatherFlow() {
     // A fetch still running stops at once; its result finds no one to take it.
     invalidate();
-    if (state_ != nullptr && context_.database != nullptr) context_.database->weatherText = nullptr;
 }
 
-void WeatherService::start(std::shared_ptr<weather::NwsTransport> transport) {
+void WeatherFlow::start(std::shared_ptr<weather::NwsTransport> transport) {
     auto client = std::make_shared<weather::Nws>(weather::nwsUserAgent(), std::move(transport));
     state_ =
         std::make_unique<weather::WeatherState>(std::move(client), dataDirectory() / weather::kWeatherCacheFileName);
     state_->restoreFromCache(now());
-    if (context_.database != nullptr) {
-        context_.database->weatherText = [this](const Header& header) {
-            return state_->headerWeatherText(header, context_.settings, context_.inspection, now());
-        };
-    }
     timer_.start();
 }
 
-void WeatherService::start() { start(std::make_shared<weather::HttpsNwsTransport>()); }
+void WeatherFlow::start() { start(std::make_shared<weather::HttpsNwsTransport>()); }
 
-QCoro::Task<void> WeatherService::refresh() {
+std::string WeatherFlow::newRecordWeather(const Header& header) const {
+    if (state_ == nullptr) return header.weather;
+    return state_->headerWeatherText(header, context_.settings, context_.inspection, now());
+}
+
+QCoro::Task<void> WeatherFlow::refresh() {
     if (state_ == nullptr || closed_) co_return;
-    const QPointer<WeatherService> self(this);
+    const QPointer<WeatherFlow> self(this);
     try {
         const weather::RefreshContext input{context_.database != nullptr, windowActive_, &context_.settings,
                                             &context_.inspection};
@@ -74,7 +73,7 @@ QCoro::Task<void> WeatherService::refresh() {
     }
 }
 
-void WeatherService::applyHandheld() {
+void WeatherFlow::applyHandheld() {
     if (state_ == nullptr) return;
     const DeviceSettings& settings = context_.settings;
     const std::string& screen = context_.screenKey;
@@ -91,31 +90,31 @@ void WeatherService::applyHandheld() {
     }
 }
 
-void WeatherService::tick() { refresh(); }
+void WeatherFlow::tick() { refresh(); }
 
-void WeatherService::activated(bool active) {
+void WeatherFlow::activated(bool active) {
     if (closed_) return;
     windowActive_ = active;
     if (active) refresh();
 }
 
-void WeatherService::closed() {
+void WeatherFlow::closed() {
     windowActive_ = false;
     closed_ = true;
     invalidate();
     timer_.stop();
 }
 
-void WeatherService::invalidate() {
+void WeatherFlow::invalidate() {
     if (state_ != nullptr) state_->invalidate();
 }
 
-void WeatherService::restart() {
+void WeatherFlow::restart() {
     invalidate();
     refresh();
 }
 
-void WeatherService::rememberPlace(double latitude, double longitude, std::string jobNumber) {
+void WeatherFlow::rememberPlace(double latitude, double longitude, std::string jobNumber) {
     if (state_ != nullptr) state_->rememberPlace({latitude, longitude}, std::move(jobNumber), now());
 }
 

@@ -1,4 +1,4 @@
-#include "Screens/RecordMaintenance.h"
+#include "Screens/DeletionFlows.h"
 
 #include "Documentation/DrawingModel.h"
 #include "support/ScreenFixture.h"
@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 // Deleting one record and clearing them all, from a context whose current
 // record is the Draft 12 beside the Completed records 3 and 7.
-class RecordMaintenanceTest : public ::testing::Test, public test::ScreenFixture {
+class DeletionFlowsTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    RecordMaintenanceTest() { seedRecords(); }
+    DeletionFlowsTest() { seedRecords(); }
 
     fs::path media() const { return data.path() / "media"; }
     long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(RecordMaintenanceTest, DeletingTheCurrentRecordShowsItsNeighbour) {
+TEST_F(DeletionFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     attachDrawing("");
     screens::deleteRecord(context, 12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
     EXPECT_NE(test::dialogText("Delete record?").indexOf("This action will permanently remove P-12 from this device."),
@@ -64,13 +64,13 @@ TEST_F(RecordMaintenanceTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     EXPECT_EQ(count(), 1);
 
     // Nothing happens while another operation runs.
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     screens::deleteRecord(context, 7, "{00000000-0000-0000-0000-000000000007}", "", std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Delete record?"), nullptr);
 }
 
-TEST_F(RecordMaintenanceTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClearsEverything) {
+TEST_F(DeletionFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClearsEverything) {
     test::TempDir elsewhere;
     test::writeFile(elsewhere / "keep.jpg", "keep");
     fs::create_directory_symlink(elsewhere.path(), media());
@@ -103,7 +103,7 @@ TEST_F(RecordMaintenanceTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseC
     test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
     EXPECT_EQ(lastVisit(), "files");
 
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     screens::clearAllRecords(context);
     EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."),
               -1);

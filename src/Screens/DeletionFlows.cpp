@@ -1,4 +1,4 @@
-#include "Screens/RecordMaintenance.h"
+#include "Screens/DeletionFlows.h"
 
 #include "Documentation/DrawingModel.h"
 #include "Inspection/RecordMaintenance.h"

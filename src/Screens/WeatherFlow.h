@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Inspection.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
@@ -23,24 +25,28 @@ class ScreenContext;
 // current Draft's weather text and the header screen's weather line).
 // Weather is work the user did not start: its failures reach only the
 // diagnostic log. Everything here runs on the UI thread but the fetch.
-class WeatherService : public QObject {
+class WeatherFlow : public QObject {
 public:
     static constexpr int kTickMilliseconds = 10'000;
 
-    WeatherService(ScreenContext& context, HeaderScreen& header);
-    ~WeatherService() override;
-    WeatherService(const WeatherService&) = delete;
-    WeatherService& operator=(const WeatherService&) = delete;
+    WeatherFlow(ScreenContext& context, HeaderScreen& header);
+    ~WeatherFlow() override;
+    WeatherFlow(const WeatherFlow&) = delete;
+    WeatherFlow& operator=(const WeatherFlow&) = delete;
 
     // Called once, after the records database has opened: the client on that
     // transport, the last observation from weather-observation.cache in the
-    // data folder, the database's weather text for new records, and the
-    // timer. No fetch starts here; the first comes with the window's
+    // data folder, and the timer. No fetch starts here; the first comes with the window's
     // activation or the first tick. Never fails.
     void start(std::shared_ptr<weather::NwsTransport> transport);
     // The same on the program's HTTPS client.
     void start();
     bool started() const noexcept { return state_ != nullptr; }
+
+    // The weather text a new record with that header starts with, asked while
+    // the current record is still the one it follows (see
+    // weather::WeatherState::headerWeatherText); the header's own before start.
+    std::string newRecordWeather(const Header& header) const;
 
     // One refresh, started and not awaited: the held observation goes into
     // the current record, and at most one fetch starts (see

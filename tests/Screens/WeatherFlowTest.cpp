@@ -1,4 +1,4 @@
-#include "Screens/WeatherService.h"
+#include "Screens/WeatherFlow.h"
 
 #include "Platform/HttpsClient.h"
 #include "Screens/DocumentationScreen.h"
@@ -48,9 +48,9 @@ constexpr const char* kObservedText = "Light Rain 13mph-NW 41F";
 // advanced weather switches on, asking a stand-in for the weather service at
 // 19:00 UTC on the day the recorded replies were made. The screens reach the
 // service through their navigation, as in the program.
-class WeatherServiceTest : public ::testing::Test, public test::ScreenFixture {
+class WeatherFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
-    WeatherServiceTest() : ScreenFixture("Dana Reyes") {
+    WeatherFlowTest() : ScreenFixture("Dana Reyes") {
         context.settings.GpsEnabled = true;
         context.settings.AdvancedWeatherData = true;
         screens::Navigation& go = context.navigation;
@@ -61,9 +61,10 @@ protected:
         go.rememberWeatherPlace = [this](double latitude, double longitude, std::string job) {
             weather.rememberPlace(latitude, longitude, std::move(job));
         };
+        go.newRecordWeather = [this](const Header& header) { return weather.newRecordWeather(header); };
     }
 
-    ~WeatherServiceTest() override { EXPECT_TRUE(fetchDone()); }
+    ~WeatherFlowTest() override { EXPECT_TRUE(fetchDone()); }
 
     bool fetchRunning() const { return weather.state() != nullptr && weather.state()->fetchRunning(); }
     bool fetchDone() const {
@@ -137,12 +138,12 @@ protected:
     test::ScopedEnv publicService{weather::kNwsBaseAddressVariable, nullptr};
     std::shared_ptr<weather::test::FakeTransport> transport = std::make_shared<weather::test::FakeTransport>();
     screens::HeaderScreen header{context};
-    screens::WeatherService weather{context, header};
+    screens::WeatherFlow weather{context, header};
     std::atomic<bool> answering{false};
     std::atomic<bool> released{false};
 };
 
-TEST_F(WeatherServiceTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
+TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
     holdAnswer(observationUrl("KLWC"));
@@ -193,7 +194,7 @@ TEST_F(WeatherServiceTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     EXPECT_NE(field<QComboBox>("Weather"), nullptr);
 }
 
-TEST_F(WeatherServiceTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchStartsAtOnce) {
+TEST_F(WeatherFlowTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchStartsAtOnce) {
     weather::writeWeatherCache(cacheFile(), observedAt(kHere));
     startOnFake();
     currentDraftAt(weather::test::milesNorth(kHere, 5));
@@ -215,7 +216,7 @@ TEST_F(WeatherServiceTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetch
     EXPECT_FALSE(fetchRunning());
 }
 
-TEST_F(WeatherServiceTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillServes) {
+TEST_F(WeatherFlowTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillServes) {
     fs::create_directories(cacheFile() / "in-the-way");
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
@@ -229,7 +230,7 @@ TEST_F(WeatherServiceTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationSti
     EXPECT_FALSE(context.dialogOpen);
 }
 
-TEST_F(WeatherServiceTest, ARememberedPlaceServesTheJobsNewRecordsForTwoHours) {
+TEST_F(WeatherFlowTest, ARememberedPlaceServesTheJobsNewRecordsForTwoHours) {
     const Position place = weather::test::milesNorth(kHere, 3);
     weather::writeWeatherCache(cacheFile(), observedAt(place));
     startOnFake();
@@ -260,7 +261,7 @@ TEST_F(WeatherServiceTest, ARememberedPlaceServesTheJobsNewRecordsForTwoHours) {
     }
 }
 
-TEST_F(WeatherServiceTest, RecordsAndScreensTheWeatherLeavesAlone) {
+TEST_F(WeatherFlowTest, RecordsAndScreensTheWeatherLeavesAlone) {
     weather::writeWeatherCache(cacheFile(), observedAt(kHere));
     startOnFake();
     const struct {
@@ -296,7 +297,7 @@ TEST_F(WeatherServiceTest, RecordsAndScreensTheWeatherLeavesAlone) {
     }
 }
 
-TEST_F(WeatherServiceTest, CompletingARecordTakesTheObservedWeather) {
+TEST_F(WeatherFlowTest, CompletingARecordTakesTheObservedWeather) {
     weather::writeWeatherCache(cacheFile(), observedAt(kHere));
     startOnFake();
     makePassingCurrentRecord();
@@ -318,7 +319,7 @@ TEST_F(WeatherServiceTest, CompletingARecordTakesTheObservedWeather) {
     EXPECT_EQ(stored.header.weather, kObservedText);
 }
 
-TEST_F(WeatherServiceTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
+TEST_F(WeatherFlowTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
     holdAnswer(observationUrl("KLWC"));
@@ -350,7 +351,7 @@ TEST_F(WeatherServiceTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult
 // The program's own HTTPS client against a loopback server that answers the
 // point request only after a minute (HttpsClientTest shows the cancel ending
 // such a request within its time limits).
-TEST_F(WeatherServiceTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) {
+TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) {
     test::HttpsTestServer server;
     const std::string base = fmt::format("https://localhost:{}", server.port());
     test::ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
