@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "App/AppScreens.h"
 #include "App/Application.h"
 #include "App/MainWindow.h"
 #include "App/Startup.h"
@@ -7,6 +8,7 @@
 #include "Diagnostics/DiagnosticLog.h"
 #include "Records/IntegrityCheck.h"
 
+#include <QGuiApplication>
 #include <QThreadPool>
 
 #include <cstdint>
@@ -42,42 +44,35 @@ void logUnhandledException(std::exception_ptr error) {
 App::App() {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
+    context.settingsFile = [] { return locateSettingsFile(); };
+    pages = std::make_unique<AppScreens>(context);
+    pages->settings.comPortNames = listComPorts;
 
+    AppScreens& s = *pages;
+    screens::ScreenContext& c = context;
     screens::Navigation& go = context.navigation;
     go.home = [this](std::optional<std::int64_t> id) { showHome(id); };
-    go.header = [this] { showHeader(); };
-    go.pole = [this] { showPole(false); };
-    go.documentation = [this] { showDocumentation(); };
-    go.images = [this] { showImages(); };
-    go.extensionFields = [this] { showExtensionFields(); };
-    go.settings = [this] { showSettings(false); };
-    go.files = [this] { showFiles(); };
-    go.timesheet = [this] { showTimesheet(); };
-    go.gpsScreen = [this] { showGpsScreen(); };
-    go.calculator = [this] { editCalculator(); };
-    go.construction = [this] { editConstruction(); };
-    go.restartWeather = [this] { restartWeather(); };
-    go.invalidateWeather = [this] { invalidateWeather(); };
-    go.refreshWeather = [this] { refreshWeather(); };
-    go.applyHandheldWeather = [this] { applyHandheldWeather(); };
-    go.rememberWeatherPlace = [this](double latitude, double longitude, std::string jobNumber) {
-        rememberWeatherPlace(latitude, longitude, std::move(jobNumber));
+    go.header = [&s] { s.header.show(); };
+    go.pole = [&s] { s.pole.show(); };
+    go.documentation = [&s] { s.documentation.show(); };
+    go.images = [&s] { s.images.show(); };
+    go.extensionFields = [&s] { s.extensionFields.show(); };
+    go.settings = [&s] { s.settings.show(); };
+    go.files = [&s] { s.files.show(); };
+    go.timesheet = [&s] { s.timesheet.show(); };
+    go.gpsScreen = [&s] { s.gps.show(); };
+    go.calculator = [&s, &c] {
+        c.start(QStringLiteral("Circumference Calculator"), [&s] { return s.calculator.run(); });
     };
-    context.settingsFile = [] { return locateSettingsFile(); };
-    home = std::make_unique<screens::HomeScreen>(context);
-    settingsScreen = std::make_unique<screens::SettingsScreen>(context);
-    settingsScreen->comPortNames = listComPorts;
-    headerScreen = std::make_unique<screens::HeaderScreen>(context);
-    poleScreen = std::make_unique<screens::PoleScreen>(context);
-    documentationScreen = std::make_unique<screens::DocumentationScreen>(context);
-    imagesScreen = std::make_unique<screens::ImagesScreen>(context);
-    extensionFieldsScreen = std::make_unique<screens::ExtensionFieldsScreen>(context);
-    calculator = std::make_unique<screens::CalculatorFlow>(context);
-    gpsScreen = std::make_unique<screens::GpsScreen>(context);
-    construction = std::make_unique<screens::ConstructionFlow>(context);
-    fileScreen = std::make_unique<screens::FileScreen>(context);
-    weather = std::make_unique<screens::WeatherService>(context, *headerScreen);
-    timesheetScreen = std::make_unique<screens::TimesheetScreen>(context);
+    go.construction = [&s, &c] { c.start(QStringLiteral("Construction"), [&s] { return s.construction.run(); }); };
+    go.restartWeather = [&s] { s.weather.restart(); };
+    go.invalidateWeather = [&s] { s.weather.invalidate(); };
+    go.refreshWeather = [&s] { s.weather.refresh(); };
+    go.applyHandheldWeather = [&s] { s.weather.applyHandheld(); };
+    go.rememberWeatherPlace = [&s](double latitude, double longitude, std::string jobNumber) {
+        s.weather.rememberPlace(latitude, longitude, std::move(jobNumber));
+    };
+    go.newRecordWeather = [&s](const Header& header) { return s.weather.newRecordWeather(header); };
 }
 
 App::~App() {
@@ -93,7 +88,7 @@ App::~App() {
 }
 
 bool App::mayClose() {
-    if (context.syncRunning || !gpsScreen->allowWindowClose()) return false;
+    if (context.syncRunning || !pages->gps.allowWindowClose()) return false;
     if (!context.busy) return true;
     // The work writes its file through to the end whatever the window does:
     // gone, the window would leave the user with a process that writes for
@@ -110,6 +105,23 @@ bool App::mayClose() {
     }
     closeWhenIdle->start();
     return false;
+}
+
+void App::createWindowContent() { context.createFrame(window.get()); }
+
+void App::showHome(std::optional<std::int64_t> recordId) {
+    applyStartupGeometry();
+    pages->home.show(recordId);
+}
+
+void App::startWeather() {
+    screens::WeatherFlow& weather = pages->weather;
+    weather.start();
+    // The window counts as active while the program is the one in use: its
+    // own dialogs, which are windows of their own here, keep it so.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &weather,
+                     [&weather](Qt::ApplicationState state) { weather.activated(state == Qt::ApplicationActive); });
+    window->setClosedHandler([&weather] { weather.closed(); });
 }
 
 }  // namespace pole

@@ -1,5 +1,6 @@
 #include "App/App.h"
 
+#include "App/AppScreens.h"
 #include "App/MainWindow.h"
 #include "App/Startup.h"
 #include "Configuration/BrandCatalogs.h"
@@ -66,16 +67,16 @@ void App::initializeAppData() {
             BrandCatalog treatments = loadBrandCatalog(assets / "TreatBrands.xml", "preservative");
             database->importBrands({species, treatments});
         } catch (const std::exception& failure) {
-            context.brandWarning = failure.what();
-            logDiagnostic("Brand reference initialization warning: " + context.brandWarning);
+            pages->pole.brandWarning = failure.what();
+            logDiagnostic("Brand reference initialization warning: " + pages->pole.brandWarning);
         }
 
         try {
             database->importCircumferenceReferences(
                 loadCircumferenceReference(assets / "reference-data" / "circumference-v1.csv"));
         } catch (const std::exception& failure) {
-            context.circumferenceWarning = failure.what();
-            logDiagnostic("Circumference reference initialization warning: " + context.circumferenceWarning);
+            pages->pole.circumferenceWarning = failure.what();
+            logDiagnostic("Circumference reference initialization warning: " + pages->pole.circumferenceWarning);
         }
 
         database->gpsEnabled = settings.GpsEnabled;
@@ -101,8 +102,8 @@ void App::initializeAppData() {
     } catch (const std::exception& failure) {
         const std::string reason = failure.what();
         logDiagnostic("Local records initialization failed: " + reason);
-        setSectionTitle("Quorvane");
-        setStatus("Unable to open local records: " + reason);
+        context.frame->setSectionTitle("Quorvane");
+        context.setStatus("Unable to open local records: " + reason);
     }
 }
 
@@ -117,8 +118,8 @@ void App::startIntegrityCheck() {
         watcher->deleteLater();
         if (runningIntegrityCheck != check) return;
         runningIntegrityCheck.reset();
-        home->integrityText = watcher->result();
-        showIntegrityText();
+        pages->home.integrityText = watcher->result();
+        pages->home.showIntegrityText();
     });
     // Started from the event loop, so that the first frame is drawn before the
     // check competes with it for the disk.

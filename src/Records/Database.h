@@ -198,8 +198,6 @@ public:
     // through those helpers.
     sqlite3* connection() const noexcept { return connection_; }
 
-    // Weather text for new records; installed by the weather service.
-    std::function<std::string(const Header&)> weatherText;
     // Whether a GPS fix may be stored.
     bool gpsEnabled = true;
 

@@ -347,7 +347,6 @@ Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
 
     record.header.inspector = inspector_;
     record.header.weather = weatherCondition(record.header.weather);
-    if (weatherText) record.header.weather = weatherText(record.header);
     record.header.location.clear();
 
     try {

@@ -7,10 +7,10 @@
 #include "Core/Files.h"
 #include "Core/Text.h"
 #include "Documentation/DrawingBitmap.h"
+#include "FeatureUi/DecayCalculator.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/ContentDialog.h"
-#include "Ui/DecayCalculator.h"
 #include "Ui/OpenDocument.h"
 
 #include <QGridLayout>

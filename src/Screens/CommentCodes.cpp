@@ -1,9 +1,9 @@
 #include "Screens/DocumentationScreen.h"
 
 #include "Configuration/BrandCatalogs.h"
+#include "FeatureUi/CommentAbbreviations.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
-#include "Ui/CommentAbbreviations.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/MessageDialogs.h"
 

@@ -46,7 +46,7 @@ QCoro::Task<void> DocumentationScreen::completeInspection() {
     // one (the documentation screen was not built for this record) from the
     // stored strokes. A drawing that cannot be written keeps the record a Draft.
     saveDrawing(inspectionFieldValue(inspection, "drawing_strokes"));
-    if (context.drawingSaveFailed) co_return;
+    if (drawingSaveFailed) co_return;
 
     try {
         context.database->completeInspection(inspection);

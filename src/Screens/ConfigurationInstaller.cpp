@@ -128,14 +128,10 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         QCoro::Task<void> told = context.showMessage(
             "Configuration installed", "Configuration is ready. Existing inspection records were retained.");
         co_await told;
-        if (context.settings.Mode != previousMode) {
-            context.pendingAction.clear();
-        }
         if (!context.dialogOpen) {
             context.navigation.home(std::nullopt);
         }
     } catch (const std::exception& failure) {
-        context.busy = false;
         context.reportFailure("Configuration not installed", failure.what());
     }
     if (copy) {

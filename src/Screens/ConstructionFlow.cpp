@@ -1,9 +1,9 @@
 #include "Screens/ConstructionFlow.h"
 
 #include "Calculators/ConstructionEntry.h"
+#include "FeatureUi/ConstructionWorkflow.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
-#include "Ui/ConstructionWorkflow.h"
 
 #include <exception>
 #include <memory>

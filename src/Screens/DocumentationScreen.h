@@ -36,6 +36,9 @@ public:
     // another screen is shown.
     bool largerBrush = false;
 
+    // The last drawing save failed: completing the inspection then keeps it a Draft.
+    bool drawingSaveFailed = false;
+
 private:
     ScreenContext& context_;
 };

@@ -33,12 +33,12 @@ void DocumentationScreen::saveDrawing(const std::string& strokesText) {
         strokes = parseDrawingStrokes(strokesText);
     }
     if (context.database == nullptr) {
-        context.drawingSaveFailed = true;
+        drawingSaveFailed = true;
         context.setStatus("Drawing save failed: The records database is not open.");
         return;
     }
     const DrawingSaveOutcome outcome = saveDrawingFiles(inspection, *context.database, strokes, layer);
-    context.drawingSaveFailed = !outcome.saved;
+    drawingSaveFailed = !outcome.saved;
     context.setStatus(outcome.status);
 }
 

@@ -27,8 +27,7 @@ namespace {
 // happened to the work.
 class OperationHold {
 public:
-    explicit OperationHold(ScreenContext& context) : context_(context) {
-        context_.busy = true;
+    explicit OperationHold(ScreenContext& context) : context_(context), busy_(context.busy.hold()) {
         if (context_.frame != nullptr && context_.frame->keyboard != nullptr) context_.frame->keyboard->hide();
         collectControlStates(controls_, context_.page());
         for (const ControlState& state : controls_) {
@@ -45,11 +44,12 @@ public:
         for (const ControlState& state : controls_) {
             if (state.control != nullptr) state.control->setEnabled(state.enabled);
         }
-        context_.busy = false;
+        busy_.release();
     }
 
 private:
     ScreenContext& context_;
+    HeldFlag::Hold busy_;
     std::vector<ControlState> controls_;
     bool released_ = false;
 };

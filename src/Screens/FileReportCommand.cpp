@@ -123,8 +123,9 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
     // read again while it is drawn.
     std::vector<reports::ReportEntry> entries;
     reports::Layout layout = reports::Layout::Legacy;
-    const auto failed = [&context](const std::string& reason) {
-        context.busy = false;
+    HeldFlag::Hold busy;
+    const auto failed = [&context, &busy](const std::string& reason) {
+        busy.release();
         context.setStatus("Report export failed: " + reason);
         context.reportFailure(QStringLiteral("Report export failed"), QString::fromStdString(reason));
     };
@@ -176,7 +177,7 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
                 reportForm = assets / "reports" /
                              (layout == reports::Layout::Customer ? "report-background-dvec.png"
                                                                   : "report-background-legacy.png");
-                context.busy = true;
+                busy = context.busy.hold();
                 context.setStatus("Creating PDF report...");
                 showProgress(QStringLiteral("Creating PDF report..."));
             }
@@ -207,7 +208,7 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
         error = "Unknown failure.";
     }
     endProgress();
-    context.busy = false;
+    busy.release();
     if (!result) {
         context.setStatus("Report export failed: " + error);
         QCoro::Task<void> told =

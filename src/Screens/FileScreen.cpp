@@ -3,7 +3,7 @@
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Reports/AccessEngine.h"
-#include "Screens/RecordMaintenance.h"
+#include "Screens/DeletionFlows.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SyncFlow.h"
 #include "Screens/SyncState.h"

@@ -1,10 +1,10 @@
 #include "Screens/GpsDiagnostics.h"
 
+#include "FeatureUi/GpsScanDialog.h"
+#include "FeatureUi/GpsTestDialog.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
 #include "Screens/SettingsSave.h"
-#include "Ui/GpsScanDialog.h"
-#include "Ui/GpsTestDialog.h"
 
 #include <exception>
 #include <filesystem>
@@ -37,7 +37,7 @@ QCoro::Task<void> showGpsTest(ScreenContext& context) {
         co_return;
     }
     if (!context.settings.GpsEnabled) co_return;
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
         test = std::make_shared<ui::GpsTestDialog>(context.window(), context.settings.GpsComPort,
@@ -55,12 +55,12 @@ QCoro::Task<void> showGpsTest(ScreenContext& context) {
         QCoro::Task<void> finished = test->finishTest();
         co_await finished;
     }
-    context.busy = false;
+    busyHold.release();
 }
 
 QCoro::Task<void> showGpsScan(ScreenContext& context, PortScanOptions options, std::function<void()> showSettings) {
     if (context.busy || context.dialogOpen || !context.settings.GpsEnabled) co_return;
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     std::optional<std::pair<std::string, unsigned>> chosen;
     try {
         auto scan = std::make_shared<ui::GpsScanDialog>(context.window(), diagnosticsIcons(context.settings),
@@ -80,7 +80,7 @@ QCoro::Task<void> showGpsScan(ScreenContext& context, PortScanOptions options, s
         adopted.GpsBaudRate = static_cast<std::int32_t>(chosen->second);
         saveSettings(context, std::move(adopted));
     }
-    context.busy = false;
+    busyHold.release();
     if (isHandheld(context.settings) && showSettings) showSettings();
 }
 

@@ -1,8 +1,8 @@
 #include "Screens/GpsScreen.h"
 
+#include "FeatureUi/GpsCaptureView.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
-#include "Ui/GpsCaptureView.h"
 #include "Ui/Panel.h"
 
 #include <QLabel>
@@ -37,7 +37,7 @@ void GpsScreen::show() {
     if (context.frame != nullptr && context.frame->statusText != nullptr) context.frame->statusText->setVisible(false);
     context.drawing.reset();
     closingAfterGps_ = false;
-    context.busy = true;
+    receiverBusy_ = context.busy.hold();
     try {
         const std::int64_t recordId = context.inspection.id;
         view_ = ui::openGpsCaptureView(
@@ -53,7 +53,7 @@ void GpsScreen::show() {
         view_->activate();
     } catch (const std::exception& failure) {
         view_.reset();
-        context.busy = false;
+        receiverBusy_.release();
         context.navigation.documentation();
         context.reportFailure(QStringLiteral("GPS unavailable"), QString::fromUtf8(failure.what()));
     }
@@ -74,7 +74,7 @@ void GpsScreen::store(std::int64_t recordId, const GpsReading& reading) {
 }
 
 void GpsScreen::leave() {
-    context_.busy = false;
+    receiverBusy_.release();
     view_.reset();
     if (!closingAfterGps_) {
         context_.navigation.documentation();
@@ -104,7 +104,7 @@ QCoro::Task<void> GpsScreen::closeAfterGps() {
         co_await closing;
     }
     if (view_ == view) view_.reset();
-    context_.busy = false;
+    receiverBusy_.release();
     closeWindow();
 }
 

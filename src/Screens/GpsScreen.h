@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/GpsReading.h"
+#include "Core/HeldFlag.h"
 #include "Devices/GpsClock.h"
 
 #include <QCoroTask>
@@ -53,6 +54,8 @@ private:
     ScreenContext& context_;
     std::shared_ptr<ui::GpsCaptureView> view_;
     bool closingAfterGps_ = false;
+    // The application counts as busy while the receiver is open.
+    HeldFlag::Hold receiverBusy_;
 };
 
 }  // namespace pole::screens

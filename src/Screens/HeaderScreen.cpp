@@ -49,6 +49,9 @@ void HeaderScreen::show() {
     if (inspection.id == 0) {
         try {
             Inspection created = context.database->createInspection(std::nullopt);
+            if (context.navigation.newRecordWeather) {
+                created.header.weather = context.navigation.newRecordWeather(created.header);
+            }
             inspection = std::move(created);
             inspection.header.customer = settings.Customer;
             context.database->savePole(inspection);

@@ -7,7 +7,7 @@
 #include "Inspection/RecordCursor.h"
 #include "Inspection/RecordDescription.h"
 #include "Platform/AppFolders.h"
-#include "Screens/RecordMaintenance.h"
+#include "Screens/DeletionFlows.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
@@ -557,7 +557,11 @@ void HomeScreen::openInspection() {
         if (current.id == 0 || current.status == kStatusCompleted) {
             const std::optional<std::int64_t> templateId =
                 current.id != 0 ? std::optional<std::int64_t>(current.id) : std::nullopt;
-            current = context_.database->createInspection(templateId);
+            Inspection created = context_.database->createInspection(templateId);
+            if (context_.navigation.newRecordWeather) {
+                created.header.weather = context_.navigation.newRecordWeather(created.header);
+            }
+            current = std::move(created);
         }
         if (context_.saveInspection()) {
             context_.navigation.pole();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Inspection.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +38,10 @@ struct Navigation {
     // A fix was stored on the current record of that job: weather is asked
     // there for the job's records for the next 2 hours.
     std::function<void(double latitude, double longitude, std::string jobNumber)> rememberWeatherPlace;
+    // The weather text a new record with that header starts with: the observed
+    // weather where the service holds it for the record's job, else the
+    // header's own. Unset: the header's own.
+    std::function<std::string(const Header&)> newRecordWeather;
 };
 
 }  // namespace pole::screens

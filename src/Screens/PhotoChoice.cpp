@@ -36,18 +36,18 @@ enum Choice { kDismiss = 0, kCapture = 1, kFile = 2 };
 QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
     ScreenContext& context = context_;
     Inspection& inspection = context.inspection;
-    bool& busy = context.busy;
-    if (busy || context.dialogOpen) co_return;
+    HeldFlag::Hold busy;
+    if (context.busy || context.dialogOpen) co_return;
     const std::int64_t id = inspection.id;
 
-    busy = true;
+    busy = context.busy.hold();
     std::vector<camera::CameraDevice> cameras;
     try {
         cameras = listCameraDevices ? listCameraDevices() : camera::listCameras();
     } catch (const std::exception&) {
         // A failed listing offers no camera; the file stays possible.
     }
-    busy = false;
+    busy.release();
     if (inspection.id != id || context.screenKey != "images") co_return;
 
     // The three choices, one row of equal columns; a press keeps its choice
@@ -80,7 +80,7 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
     if (dialog != nullptr) dialog->deleteLater();
     if (*choice == kDismiss || inspection.id != id) co_return;
 
-    busy = true;
+    busy = context.busy.hold();
     try {
         std::optional<ImageData> image;
         std::string saved;
@@ -111,7 +111,7 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
     } catch (const std::exception& failure) {
         context.reportFailure(QStringLiteral("Image unavailable"), QString::fromStdString(photoFailureText(failure)));
     }
-    busy = false;
+    busy.release();
 }
 
 }  // namespace pole::screens

@@ -96,14 +96,14 @@ QCoro::Task<void> PoleScreen::continueToNotes() {
         context.setStatus(failure.what());
         co_return;
     }
-    auto dialog = screeningDialog(screening, context.circumferenceWarning);
+    auto dialog = screeningDialog(screening, circumferenceWarning);
     // Without the table no record can be screened: that is said once per start
     // (and logged), not at every record. With it, every record gets its answer.
     if (dialog && !tableInstalled) {
-        if (context.circumferenceTableMissingTold) {
+        if (circumferenceTableMissingTold) {
             dialog.reset();
         } else {
-            context.circumferenceTableMissingTold = true;
+            circumferenceTableMissingTold = true;
             logDiagnostic(
                 "Circumference check unavailable on this device: no circumference reference table is "
                 "installed. " +

@@ -1,10 +1,10 @@
 #include "Screens/PoleForm.h"
 
 #include "Core/FieldRules.h"
+#include "FeatureUi/CalculatorHelp.h"
 #include "Inspection/PoleFormRules.h"
 #include "Records/Database.h"
 #include "Ui/BrandChoice.h"
-#include "Ui/CalculatorHelp.h"
 #include "Ui/Columns.h"
 #include "Ui/FormFields.h"
 #include "Ui/Grid.h"

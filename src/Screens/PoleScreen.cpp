@@ -54,7 +54,7 @@ void PoleScreen::show() {
     barLayout->addWidget(ui::iconCaptionPanel(back, QStringLiteral("BACK"), false), 0, 1);
     ui::appendToPanel(context.page(), bar);
 
-    if (!context.brandWarning.empty()) addLabel(QString::fromStdString(brandReferenceWarning(context.brandWarning)));
+    if (!brandWarning.empty()) addLabel(QString::fromStdString(brandReferenceWarning(brandWarning)));
 
     const DeviceSettings& settings = context.settings;
     poleForm(

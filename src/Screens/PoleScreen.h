@@ -45,6 +45,14 @@ public:
     // saved and the documentation screen follows.
     QCoro::Task<void> continueToNotes();
 
+    // Why the brand and circumference references could not be loaded at the
+    // launch, which says so here.
+    std::string brandWarning;
+    std::string circumferenceWarning;
+    // The inspector has been told, since the launch, that this device has no
+    // circumference reference table: a fact of the device, said once.
+    bool circumferenceTableMissingTold = false;
+
 private:
     // Appends a wrapping line of text to the page.
     void addLabel(const QString& text);

@@ -26,8 +26,8 @@ QWidget* ScreenContext::window() const { return frame != nullptr ? frame->window
 
 QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePanel.data() : nullptr; }
 
-void ScreenContext::createFrame(QWidget* owner, std::function<void(std::string)> ribbonCommand) {
-    frame = std::make_unique<ScreenFrame>(owner, screenKey, std::move(ribbonCommand));
+void ScreenContext::createFrame(QWidget* owner) {
+    frame = std::make_unique<ScreenFrame>(owner, screenKey);
     frame->syncState = [this] { return std::pair{hasSyncCredentials(*this), isSyncDisabled(*this)}; };
 }
 
@@ -53,15 +53,6 @@ void ScreenContext::onLeavePage(std::function<void(const std::string&)> listener
 void ScreenContext::setStatus(const std::string& text) {
     statusScreen_ = screenKey;
     if (frame != nullptr) frame->setStatus(text);
-}
-
-void ScreenContext::showNotAvailable() {
-    setStatus("Not available in this version.");
-    // Home, settings and the other screens without a status line would
-    // otherwise answer the tap with nothing.
-    if (frame != nullptr && frame->statusText != nullptr && frame->statusText->isHidden()) {
-        reportFailure(QStringLiteral("Not available"), QStringLiteral("Not available in this version."));
-    }
 }
 
 bool ScreenContext::saveInspection() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Configuration/DeviceSettings.h"
+#include "Core/HeldFlag.h"
 #include "Core/Inspection.h"
 #include "Records/Database.h"
 #include "Screens/Navigation.h"
@@ -47,10 +48,13 @@ public:
     // The current record.
     Inspection inspection;
     DeviceSettings settings;
-    // A GPS, camera or other long operation runs: commands that would compete wait.
-    bool busy = false;
-    // A dialog is open: a further one is not shown.
-    bool dialogOpen = false;
+    // A GPS, camera or other long operation runs: commands that would compete
+    // wait. Raised only by holding it (busy.hold(), whileBusy); a job nested in
+    // another ends its hold without lowering the outer one's.
+    HeldFlag busy;
+    // A dialog is open: a further one is not shown. Held by showDialog while
+    // its dialog is up.
+    HeldFlag dialogOpen;
     // A sync run is in progress: the window refuses to close meanwhile.
     bool syncRunning = false;
     // The user signed out of sync (or the server refused the stored sign-in)
@@ -59,20 +63,8 @@ public:
     // The documentation screen's drawing, shared with its canvas; none until
     // that screen is built for the current record.
     std::shared_ptr<DrawingModel> drawing;
-    bool drawingSaveFailed = false;
     // The GPS and cadastral warning a user accepted for a record, by record id.
     std::map<std::int64_t, std::string> acknowledgedWarnings;
-    // Why the brand and circumference references could not be loaded at the launch.
-    std::string brandWarning;
-    std::string circumferenceWarning;
-    // The inspector has been told, since the launch, that this device has no
-    // circumference reference table: a fact of the device, said once.
-    bool circumferenceTableMissingTold = false;
-    // A tool window or dialog of the settings screen still open, and the action
-    // key its owner takes up once it has gone.
-    QPointer<QWidget> openWindow;
-    QPointer<ui::ContentDialog> openDialog;
-    std::string pendingAction;
     // Where settings.xml is read and written (it follows the active configuration set).
     std::function<std::filesystem::path()> settingsFile;
 
@@ -87,8 +79,8 @@ public:
     // The page panel that screens fill; null without a frame.
     QWidget* page() const;
 
-    // Builds the frame into the window; ribbon commands go to the callback.
-    void createFrame(QWidget* window, std::function<void(std::string)> ribbonCommand);
+    // Builds the frame into the window.
+    void createFrame(QWidget* window);
     // Names the screen on the page and its section (the window's title).
     void setScreen(const std::string& key, const std::string& section);
     // Empties the page for the next screen (see ScreenFrame::clearPage); every
@@ -102,9 +94,6 @@ public:
 
     // The line under the page; the text belongs to the screen it is written on.
     void setStatus(const std::string& text);
-    // "Not available in this version." for a command that arrives with later
-    // work; also as a message where the screen hides its status line.
-    void showNotAvailable();
     // Stores the current record and says so on the status line; false (and
     // "Save failed: " with the reason) when it could not be stored.
     bool saveInspection();

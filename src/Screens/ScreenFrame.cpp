@@ -56,8 +56,7 @@ constexpr std::array<std::string_view, 7> kSectionsWithoutStatus{"HOME",  "FILE"
 
 }  // namespace
 
-ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::function<void(std::string)> ribbonCommand)
-    : window(owner), screenKey(shownKey) {
+ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey) : window(owner), screenKey(shownKey) {
     ui::useTouchStyle();
     ui::useAccessibleInterfaces();
     qApp->setStyleSheet(ui::applicationStyleSheet());
@@ -115,7 +114,8 @@ ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey, std::funct
     ribbonHost->setObjectName(QStringLiteral("ribbonHost"));
     fillBackground(ribbonHost, Qt::white);
     auto* ribbonLayout = column(ribbonHost, 0);
-    ribbon = ui::tabletRibbon(std::move(ribbonCommand));
+    // The menu bar stays hidden on handheld devices; its commands do nothing.
+    ribbon = ui::tabletRibbon([](const std::string&) {});
     ribbon->setVisible(false);
     ribbonLayout->addWidget(ribbon);
     rows->addWidget(ribbonHost);

@@ -25,9 +25,8 @@ namespace pole::screens {
 class ScreenFrame {
 public:
     // Builds the content into the window (replacing its layout). The frame
-    // follows the key of the screen shown, kept by its owner; ribbon commands go
-    // to the callback.
-    ScreenFrame(QWidget* window, const std::string& screenKey, std::function<void(std::string)> ribbonCommand);
+    // follows the key of the screen shown, kept by its owner.
+    ScreenFrame(QWidget* window, const std::string& screenKey);
     // The keyboard goes; the widgets belong to the window.
     ~ScreenFrame();
     ScreenFrame(const ScreenFrame&) = delete;

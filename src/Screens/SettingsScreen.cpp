@@ -36,28 +36,9 @@ void SettingsScreen::show() {
     page_->render();
 }
 
-void SettingsScreen::settingsBack() {
-    if (context_.openWindow != nullptr) {
-        context_.openWindow->close();
-    } else if (context_.openDialog != nullptr) {
-        context_.openDialog->hide();
-    } else {
-        context_.navigation.home(std::nullopt);
-    }
-}
+void SettingsScreen::settingsBack() { context_.navigation.home(std::nullopt); }
 
 void SettingsScreen::settingsAction(const std::string& key) {
-    // A tool window or dialog still open is closed first; its owner takes the
-    // key up once it has gone.
-    if (context_.openWindow != nullptr || context_.openDialog != nullptr) {
-        context_.pendingAction = key;
-        if (context_.openWindow != nullptr) {
-            context_.openWindow->close();
-        } else {
-            context_.openDialog->hide();
-        }
-        return;
-    }
     switch (settingsActionFor(key)) {
         case SettingsAction::Authentication:
             context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_); });

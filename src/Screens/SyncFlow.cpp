@@ -177,14 +177,11 @@ QCoro::Task<void> syncData(ScreenContext& context) {
     const bool fromFiles = context.screenKey == "file";
     std::string failure;
     {
-        context.busy = true;
+        const HeldFlag::Hold busy = context.busy.hold();
         context.syncRunning = true;
         struct Lower {
             ScreenContext& context;
-            ~Lower() {
-                context.busy = false;
-                context.syncRunning = false;
-            }
+            ~Lower() { context.syncRunning = false; }
         } lower{context};
         try {
             SyncFlow flow(

@@ -11,14 +11,10 @@
 namespace pole::screens {
 
 // Runs a long step on the thread pool while the application counts as busy;
-// the flag is down again before anything else is shown, whatever the step did.
+// this hold is gone again before anything else is shown, whatever the step did.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work work) {
-    context.busy = true;
-    struct Lower {
-        ScreenContext& context;
-        ~Lower() { context.busy = false; }
-    } lower{context};
+    const HeldFlag::Hold busy = context.busy.hold();
     using Result = std::invoke_result_t<Work>;
     QCoro::Task<Result> step = ui::runInBackground(std::move(work));
     if constexpr (std::is_void_v<Result>) {

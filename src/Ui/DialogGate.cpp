@@ -45,7 +45,7 @@ double dialogKeyboardHeight(double windowContentHeight) {
     return std::max(240.0, std::min(windowContentHeight - 240.0, 540.0));
 }
 
-QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing, DialogGateContext context) {
+QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, HeldFlag& showing, DialogGateContext context) {
     QPointer<ContentDialog> dialog(target);
     if (showing || dialog == nullptr) {
         co_return DialogResult::None;
@@ -58,7 +58,7 @@ QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing, 
         keyboard = addDialogKeyboard(*dialog, context);
     }
 
-    showing = true;
+    HeldFlag::Hold shown = showing.hold();
     DialogResult result = DialogResult::None;
     QString failure;
     try {
@@ -72,7 +72,7 @@ QCoro::Task<DialogResult> showDialogGated(ContentDialog* target, bool& showing, 
         failure = QString::fromUtf8(error.what());
         result = DialogResult::None;
     }
-    showing = false;
+    shown.release();
     if (!failure.isNull() && context.showStatus) {
         context.showStatus(QStringLiteral("Dialog unavailable: ") + failure);
     }

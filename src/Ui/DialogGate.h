@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/HeldFlag.h"
 #include "Ui/ContentDialog.h"
 
 #include <QCoroTask>
@@ -36,13 +37,14 @@ struct DialogGateContext {
 // the window's content height less 240, within 240 to 540.
 double dialogKeyboardHeight(double windowContentHeight);
 
-// Shows one dialog at a time. While `showing` is set, a further dialog is not
+// Shows one dialog at a time. While `showing` is on, a further dialog is not
 // shown and the result is None at once. Otherwise hides the window's keyboard,
 // gives a dialog with a text box a keyboard of its own (its content then
 // scrolls above the keyboard, which spans the window's width at the dialog's
-// foot), sets `showing` until the dialog has closed and yields its result. A dialog that cannot be shown yields None
-// and leaves "Dialog unavailable: " and the reason in the status text. `showing` must outlive the call (it is the
-// application's flag).
-QCoro::Task<DialogResult> showDialogGated(ContentDialog* dialog, bool& showing, DialogGateContext context);
+// foot), holds `showing` until the dialog has closed (or the call is abandoned)
+// and yields its result. A dialog that cannot be shown yields None and leaves
+// "Dialog unavailable: " and the reason in the status text. `showing` must
+// outlive the call (it is the application's flag).
+QCoro::Task<DialogResult> showDialogGated(ContentDialog* dialog, HeldFlag& showing, DialogGateContext context);
 
 }  // namespace pole::ui

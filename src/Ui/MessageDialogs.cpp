@@ -1,16 +1,12 @@
 #include "Ui/MessageDialogs.h"
 
-#include "Inspection/Notes.h"
 #include "Platform/AppFolders.h"
 #include "Ui/Accessibility.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
-#include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -127,36 +123,6 @@ void graphicalDismiss(ContentDialog* dialog) {
     onClick(dismiss, [weak] { hideIfAlive(weak); });
     layout->addWidget(dismiss);
     dialog->setContent(panel);
-}
-
-void chooseCommentCode(QWidget* notes, QLabel* status, const std::string& code) {
-    auto* line = qobject_cast<QLineEdit*>(notes);
-    auto* plain = qobject_cast<QPlainTextEdit*>(notes);
-    if (line == nullptr && plain == nullptr) {
-        return;
-    }
-    try {
-        QString joined = line != nullptr ? line->text() : plain->toPlainText();
-        if (!joined.isEmpty()) {
-            joined += QLatin1Char(' ');
-        }
-        joined += QString::fromStdString(code);
-        const QString normalised = QString::fromStdU16String(normalizeNotes(joined.toStdU16String()));
-        if (line != nullptr) {
-            line->setText(normalised);
-        } else if (auto* bounded = qobject_cast<MultiLineBox*>(plain)) {
-            bounded->setText(normalised);
-        } else {
-            plain->setPlainText(normalised);
-        }
-        if (status != nullptr) {
-            status->clear();
-        }
-    } catch (const std::exception& error) {
-        if (status != nullptr) {
-            status->setText(QString::fromUtf8(error.what()));
-        }
-    }
 }
 
 }  // namespace pole::ui

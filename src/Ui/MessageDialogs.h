@@ -8,9 +8,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
 
-class QLabel;
 class QWidget;
 
 namespace pole::ui {
@@ -44,11 +42,5 @@ std::shared_ptr<bool> graphicalConfirmation(ContentDialog* dialog, QWidget* pane
 // Replaces a message dialog's close button by a large "Dismiss" picture below
 // its content.
 void graphicalDismiss(ContentDialog* dialog);
-
-// The choice of a comment code from the code list: appends the code to the
-// notes box (one blank before it unless the notes are empty) when the notes stay
-// valid, and clears the status line; otherwise leaves the notes as they were and
-// shows why in the status line. notes is a line edit or a multi-line box.
-void chooseCommentCode(QWidget* notes, QLabel* status, const std::string& code);
 
 }  // namespace pole::ui

@@ -61,13 +61,13 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     // No circumference table is delivered yet: the launch notes it once and goes on.
     const bool tableDelivered = fs::exists(assetsDirectory() / "reference-data" / "circumference-v1.csv");
     EXPECT_EQ(countOf(entries, "Circumference reference initialization warning: "), tableDelivered ? 0 : 1);
-    EXPECT_EQ(started.context.circumferenceWarning.empty(), tableDelivered);
+    EXPECT_EQ(started.pages->pole.circumferenceWarning.empty(), tableDelivered);
 
     EXPECT_EQ(test::RawConnection(databaseFile()).number("PRAGMA user_version"), 17);
     // The integrity check runs on the thread pool once the event loop runs.
-    EXPECT_EQ(started.home->integrityText, "Unavailable");
+    EXPECT_EQ(started.pages->home.integrityText, "Unavailable");
     test::waitForIntegrityCheck(started);
-    EXPECT_EQ(started.home->integrityText, "ok");
+    EXPECT_EQ(started.pages->home.integrityText, "ok");
     // The home screen's indicator follows the answer.
     EXPECT_NE(test::button(started.context.page(), "Database integrity: ok"), nullptr);
     EXPECT_TRUE(fs::exists(settingsFile()));
@@ -96,7 +96,7 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
             "INSERT INTO bulk SELECT randomblob(1000000) FROM n;");
     launch();
-    EXPECT_EQ(app->home->integrityText, "Unavailable");
+    EXPECT_EQ(app->pages->home.integrityText, "Unavailable");
     QCoreApplication::processEvents();  // the check starts on the thread pool
     app.reset();
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "the check outlived the App";
@@ -110,12 +110,13 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
 
 TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
     App& started = launch();
-    ASSERT_TRUE(started.weather->started());
-    EXPECT_TRUE(started.weather->timerActive());
-    EXPECT_TRUE(static_cast<bool>(started.context.database->weatherText)) << "new records ask it for their weather";
+    ASSERT_TRUE(started.pages->weather.started());
+    EXPECT_TRUE(started.pages->weather.timerActive());
+    EXPECT_TRUE(static_cast<bool>(started.context.navigation.newRecordWeather))
+        << "new records ask it for their weather";
     EXPECT_TRUE(started.window->close());
-    EXPECT_FALSE(started.weather->timerActive());
-    EXPECT_FALSE(started.weather->windowActive());
+    EXPECT_FALSE(started.pages->weather.timerActive());
+    EXPECT_FALSE(started.pages->weather.windowActive());
 }
 
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
@@ -128,7 +129,7 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.context.database, nullptr);
-    EXPECT_FALSE(started.weather->started()) << "no weather without the records";
+    EXPECT_FALSE(started.pages->weather.started()) << "no weather without the records";
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
     EXPECT_GT(positionOf(entries, "Window activated"), positionOf(entries, "Local records initialization failed"));

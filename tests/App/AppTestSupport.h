@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/App.h"
+#include "App/AppScreens.h"
 #include "App/Application.h"
 #include "App/MainWindow.h"
 #include "Diagnostics/DiagnosticLog.h"
@@ -32,7 +33,7 @@ inline Application& appApplication() {
 // Lets the event loop run until the integrity check that the launch started
 // on the thread pool has answered (at most about five seconds).
 inline void waitForIntegrityCheck(const App& app) {
-    waitUntil([&app] { return app.home->integrityText != "Unavailable"; });
+    waitUntil([&app] { return app.pages->home.integrityText != "Unavailable"; });
 }
 
 // A data folder of its own, with the log written into it.

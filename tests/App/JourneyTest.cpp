@@ -3,10 +3,11 @@
 
 #include "Core/Files.h"
 #include "Core/HeaderValidation.h"
+#include "FeatureUi/DrawingCanvas.h"
 #include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
+#include "Screens/SyncState.h"
 #include "Ui/Accessibility.h"
-#include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
 #include "support/GateAccessEngine.h"
 #include "support/VeskTestServer.h"
@@ -58,7 +59,7 @@ protected:
     // Newly placed controls are shown from the event loop: it runs first.
     bool continueShown() const {
         QCoreApplication::processEvents();
-        return app->headerScreen->headerStatus != nullptr && app->headerScreen->headerStatus->isVisibleTo(page());
+        return app->pages->header.headerStatus != nullptr && app->pages->header.headerStatus->isVisibleTo(page());
     }
 
     std::string status() const { return app->context.frame->statusText->text().toStdString(); }
@@ -199,10 +200,10 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
                                     std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
         started.context.inspection.fields[key] = text;
     }
-    ASSERT_TRUE(started.saveInspection());
+    ASSERT_TRUE(started.context.saveInspection());
     ASSERT_EQ(completionErrorText(started.context.inspection), "");
 
-    QCoro::waitFor(started.completeInspection());
+    QCoro::waitFor(started.pages->documentation.completeInspection());
     EXPECT_EQ(started.context.screenKey, "home");
     EXPECT_EQ(status(), "Inspection saved.");
     EXPECT_EQ(started.context.inspection.status, kStatusCompleted);
@@ -218,7 +219,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     EXPECT_EQ(completed.header.side, "NW");
 
     // Opened again, the header shows the location from its numbers.
-    started.showHeader();
+    started.pages->header.show();
     EXPECT_EQ(field<QLineEdit>(kTownship)->text(), "14N");
     EXPECT_EQ(field<QLineEdit>("Section")->text(), "7");
 }
@@ -242,7 +243,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     choose("Orig Treat", "C");
     // The keypad values and the methods' menu have screens of their own, tested there.
     fillPoleValues();
-    ASSERT_TRUE(started.saveInspection());
+    ASSERT_TRUE(started.context.saveInspection());
     click("Continue to Notes");
     ASSERT_TRUE(continueTo("documentation"));
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - NOTES");
@@ -291,7 +292,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     ASSERT_EQ(started.context.screenKey, "file");
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - FILE");
     const fs::path report = data.path() / "Pole inspection report.pdf";
-    started.fileScreen->pickPdfFile = [&report](QWidget*, const QString&, const QString&) {
+    started.pages->files.pickPdfFile = [&report](QWidget*, const QString&, const QString&) {
         return std::optional<fs::path>(report);
     };
     click("PDF reports");
@@ -337,20 +338,20 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromT
     App& started = launchWithInspector("Someone Else");
     click("Header information");  // a new Draft
     ASSERT_GT(started.context.inspection.id, 0);
-    EXPECT_FALSE(started.hasSyncCredentials());
+    EXPECT_FALSE(screens::hasSyncCredentials(started.context));
 
-    started.showSettings(false);
+    started.pages->settings.show();
     click("Authentication");
     ui::ContentDialog* signIn = test::waitForDialog("AUTHENTICATION");
     ASSERT_NE(signIn, nullptr);
     test::type(signIn, "USERNAME", "DANA");
     test::type(signIn, "PIN", "4321");
     test::answerDialog("AUTHENTICATION", "Accept authentication");
-    ASSERT_TRUE(test::waitUntil([&] { return started.hasSyncCredentials() && !started.context.busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(started.context) && !started.context.busy; }));
     EXPECT_EQ(started.context.settings.Inspector, "Dana Reyes");
     EXPECT_EQ(started.context.screenKey, "settings");
 
-    started.showFiles();
+    started.pages->files.show();
     click("Sync data");
     ASSERT_NE(test::waitForDialog("Sync complete"), nullptr);
     // The run holds the window until its last dialog is gone.
@@ -363,7 +364,7 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromT
     EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
     EXPECT_EQ(started.context.inspection.id, 0);
     EXPECT_EQ(started.context.screenKey, "file");
-    EXPECT_TRUE(started.hasSyncCredentials());
+    EXPECT_TRUE(screens::hasSyncCredentials(started.context));
 }
 
 }  // namespace

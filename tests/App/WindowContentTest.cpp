@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
 #include "App/MainWindow.h"
+#include "FeatureUi/GpsCaptureView.h"
 #include "Ui/Accessibility.h"
 #include "Ui/Flyout.h"
-#include "Ui/GpsCaptureView.h"
 #include "Ui/TabletRibbon.h"
 #include "Ui/VirtualKeyboard.h"
 #include "support/PseudoTerminal.h"
@@ -78,7 +78,7 @@ TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
     app->context.syncRunning = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
-    app->context.busy = true;  // other long work does not hold the window
+    HeldFlag::Hold busyHold = app->context.busy.hold();  // other long work does not hold the window
     app->context.syncRunning = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
@@ -89,9 +89,9 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
     test::PseudoTerminal receiver;                // on, and silent
     devices.link("ttyS4", receiver.slavePath());  // COM5
     app->context.inspection.id = 7;               // a stored record
-    app->showGpsScreen();
+    app->pages->gps.show();
     ASSERT_EQ(app->context.screenKey, "gps");
-    const std::shared_ptr<ui::GpsCaptureView> view = app->gpsScreen->view();
+    const std::shared_ptr<ui::GpsCaptureView> view = app->pages->gps.view();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->monitor().readerActive());
 
@@ -114,7 +114,7 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
     EXPECT_EQ(watch.readerActive, false);
     EXPECT_EQ(app->context.screenKey, "gps-exit");
     EXPECT_FALSE(app->context.busy);
-    EXPECT_EQ(app->gpsScreen->view(), nullptr);
+    EXPECT_EQ(app->pages->gps.view(), nullptr);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ LAYERS = [
     (["Records"], False),
     (["Inspection", "Calculators", "Devices", "Documentation", "Reports", "Timesheets", "Sync", "Weather"], True),
     (["Ui"], False),
+    (["FeatureUi"], False),
     (["Screens"], False),
     (["App"], False),
 ]

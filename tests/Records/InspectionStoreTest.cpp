@@ -110,17 +110,6 @@ TEST_F(Records, NewRecordsCopyTheTemplateHeaderAndClearTheLocation) {
                                 fourth.id)),
               "/M-9/7");
 
-    // An installed weather provider has the last word, even with an empty text.
-    std::string seenCondition;
-    db->weatherText = [&](const Header& header) {
-        seenCondition = header.weather;
-        return std::string("Sunny 3mph-N 70F");
-    };
-    EXPECT_EQ(db->createInspection(first.id).header.weather, "Sunny 3mph-N 70F");
-    EXPECT_EQ(seenCondition, "Light Rain");
-    db->weatherText = [](const Header&) { return std::string(); };
-    EXPECT_EQ(db->createInspection(first.id).header.weather, "");
-
     EXPECT_THAT([&] { db->createInspection(9999); }, test::ThrowsWithText("Inspection not found"));
 }
 

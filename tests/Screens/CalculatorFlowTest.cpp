@@ -269,11 +269,11 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
     EXPECT_EQ(opened, std::vector<fs::path>{assets() / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf"});
 
     context.inspection.fields["original"] = "40";
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     startCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_FALSE(context.dialogOpen);
-    context.busy = false;
+    busyHold.release();
 
     fs::remove(assets() / "reference-data" / "decay-v1.csv");
     startCalculator();

@@ -257,13 +257,13 @@ TEST_F(ConstructionFlowTest, AnAcceptAfterTheRecordOrScreenChanged) {
 }
 
 TEST_F(ConstructionFlowTest, NothingOpensWhileADialogIsShowing) {
-    context.dialogOpen = true;
+    HeldFlag::Hold dialogHold = context.dialogOpen.hold();
     context.setStatus("");
     startConstruction();
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Construction Codes"), nullptr);
     EXPECT_EQ(status(), "");
-    context.dialogOpen = false;
+    dialogHold.release();
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheR
     ASSERT_TRUE(context.drawing->press(1, {400, 300}));
     ASSERT_TRUE(context.drawing->release(1, {400, 300}));
     EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
-    EXPECT_FALSE(context.drawingSaveFailed);
+    EXPECT_FALSE(documentation.drawingSaveFailed);
     const fs::path first = media() / "12" / "drawing-a.bmp";
     EXPECT_EQ(inspectionFieldValue(context.inspection, "drawing_path"), pathToUtf8(first));
     EXPECT_EQ(context.inspection.fields["drawing_strokes"], "35|400,300 ;");
@@ -58,7 +58,7 @@ TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheR
     ASSERT_TRUE(context.drawing->press(1, {600, 600}));
     ASSERT_TRUE(context.drawing->release(1, {610, 600}));
     EXPECT_EQ(status(), "Drawing save failed: Unable to save drawing bitmap");
-    EXPECT_TRUE(context.drawingSaveFailed);
+    EXPECT_TRUE(documentation.drawingSaveFailed);
     EXPECT_EQ(inspectionFieldValue(context.inspection, "drawing_path"), pathToUtf8(first));
     EXPECT_EQ(context.database->loadInspection(12).status, kStatusDraft);
 
@@ -67,7 +67,7 @@ TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheR
     EXPECT_EQ(context.drawing->brushWidth(), 70.0f);
     ASSERT_TRUE(context.drawing->press(1, {500, 500}));
     ASSERT_TRUE(context.drawing->release(1, {500, 500}));
-    EXPECT_FALSE(context.drawingSaveFailed);
+    EXPECT_FALSE(documentation.drawingSaveFailed);
     EXPECT_EQ(inspectionFieldValue(context.inspection, "drawing_path"), pathToUtf8(media() / "12" / "drawing-b.bmp"));
     EXPECT_EQ(context.inspection.fields["drawing_strokes"], "35|400,300 ;35|600,600 610,600 ;70|500,500 ;");
 }
@@ -76,7 +76,7 @@ TEST_F(DocumentationFlowsTest, WithoutADrawingTheStoredStrokesAreDrawn) {
     seedRecords();
     ASSERT_EQ(context.drawing, nullptr);
     documentation.saveDrawing("35|400,300 ;");
-    EXPECT_FALSE(context.drawingSaveFailed);
+    EXPECT_FALSE(documentation.drawingSaveFailed);
     const QImage bitmap(QString::fromStdString((media() / "12" / "drawing-a.bmp").string()));
     EXPECT_EQ(bitmap.pixel(400, 300), qRgb(0, 0, 0));
 }

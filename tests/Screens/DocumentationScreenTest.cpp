@@ -7,8 +7,8 @@
 
 #include "Core/Files.h"
 #include "Documentation/DrawingModel.h"
+#include "FeatureUi/DrawingCanvas.h"
 #include "Records/Database.h"
-#include "Ui/DrawingCanvas.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/ToggleSwitch.h"
 
@@ -69,7 +69,7 @@ TEST_F(DocumentationScreenTest, ADrawingThatCannotBeWrittenKeepsTheRecordADraft)
     test::writeFile(media() / std::to_string(id), "in the way");
     click("Finished - save inspection");
     EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
-    EXPECT_TRUE(context.drawingSaveFailed);
+    EXPECT_TRUE(documentation.drawingSaveFailed);
     EXPECT_EQ(context.screenKey, "documentation");
     EXPECT_TRUE(visited.empty());
     EXPECT_EQ(context.database->loadInspection(id).status, kStatusDraft);

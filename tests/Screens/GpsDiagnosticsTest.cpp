@@ -1,7 +1,7 @@
 #include "Screens/GpsDiagnostics.h"
 #include "Screens/SettingsScreen.h"
 
-#include "Ui/GpsScanDialog.h"
+#include "FeatureUi/GpsScanDialog.h"
 #include "support/ChildProcesses.h"
 #include "support/GpsProbeProgram.h"
 #include "support/PseudoTerminal.h"
@@ -80,7 +80,7 @@ TEST_F(GpsDiagnosticsTest, TheTestOpensOnItsOwnAndChangesNothing) {
 }
 
 TEST_F(GpsDiagnosticsTest, TheTestWaitsForOtherWorkAndNeedsGps) {
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     QCoro::Task<void> refused = screens::showGpsTest(context);
     EXPECT_EQ(test::dialogMessage(test::waitForDialog("GPS test")), "Wait for the current operation to finish.");
     test::answerDialog("GPS test", "Dismiss");
@@ -88,14 +88,14 @@ TEST_F(GpsDiagnosticsTest, TheTestWaitsForOtherWorkAndNeedsGps) {
     EXPECT_TRUE(context.busy);
 
     // Behind another dialog: nothing shows, not even the message.
-    context.busy = false;
-    context.dialogOpen = true;
+    busyHold.release();
+    HeldFlag::Hold dialogHold = context.dialogOpen.hold();
     QCoro::Task<void> hidden = screens::showGpsTest(context);
     EXPECT_TRUE(hidden.isReady());
     EXPECT_EQ(test::openDialog("GPS test"), nullptr);
     EXPECT_EQ(openDialogNamed("GPS TEST - COM5"), nullptr);
 
-    context.dialogOpen = false;
+    dialogHold.release();
     context.settings.GpsEnabled = false;
     QCoro::Task<void> off = screens::showGpsTest(context);
     EXPECT_TRUE(off.isReady());
@@ -145,10 +145,10 @@ TEST_F(GpsDiagnosticsTest, ADismissedScanStoresNothing) {
     EXPECT_EQ(context.settings.GpsComPort, "COM5");
 
     // Busy or with GPS off, the tile does nothing at all.
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     click("Port scan utility");
     EXPECT_EQ(test::openDialog("PORT SCAN UTILITY"), nullptr);
-    context.busy = false;
+    busyHold.release();
     context.settings.GpsEnabled = false;
     QCoro::Task<void> off = screens::showGpsScan(context, screen.portScan, {});
     EXPECT_TRUE(off.isReady());

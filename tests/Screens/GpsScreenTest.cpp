@@ -1,9 +1,9 @@
 #include "Screens/GpsScreen.h"
 
 #include "Devices/GpsCaptureStatus.h"
-#include "Ui/GpsCaptureView.h"
+#include "FeatureUi/GpsCaptureView.h"
+#include "FeatureUi/SatelliteViews.h"
 #include "Ui/GraphicButton.h"
-#include "Ui/SatelliteViews.h"
 #include "support/FastGpsClock.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScreenFixture.h"
@@ -226,27 +226,41 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheReceiverFirst) {
 TEST_F(GpsScreenTest, OpensOnlyForAStoredRecordOnAHandheldWithGpsAndNothingElseRunning) {
     const struct {
         const char* what;
-        std::function<void(GpsScreenTest&)> arrange;
+        std::function<HeldFlag::Hold(GpsScreenTest&)> arrange;
     } cases[] = {
-        {"Tablet mode", [](GpsScreenTest& t) { t.context.settings.Mode = "Tablet"; }},
-        {"Desktop mode", [](GpsScreenTest& t) { t.context.settings.Mode = "Desktop"; }},
-        {"GPS off", [](GpsScreenTest& t) { t.context.settings.GpsEnabled = false; }},
-        {"record never stored", [](GpsScreenTest& t) { t.context.inspection.id = 0; }},
-        {"another operation", [](GpsScreenTest& t) { t.context.busy = true; }},
-        {"a dialog", [](GpsScreenTest& t) { t.context.dialogOpen = true; }},
+        {"Tablet mode",
+         [](GpsScreenTest& t) {
+             t.context.settings.Mode = "Tablet";
+             return HeldFlag::Hold();
+         }},
+        {"Desktop mode",
+         [](GpsScreenTest& t) {
+             t.context.settings.Mode = "Desktop";
+             return HeldFlag::Hold();
+         }},
+        {"GPS off",
+         [](GpsScreenTest& t) {
+             t.context.settings.GpsEnabled = false;
+             return HeldFlag::Hold();
+         }},
+        {"record never stored",
+         [](GpsScreenTest& t) {
+             t.context.inspection.id = 0;
+             return HeldFlag::Hold();
+         }},
+        {"another operation", [](GpsScreenTest& t) { return t.context.busy.hold(); }},
+        {"a dialog", [](GpsScreenTest& t) { return t.context.dialogOpen.hold(); }},
     };
     for (const auto& c : cases) {
         const DeviceSettings settings = context.settings;
         const Inspection record = context.inspection;
         context.setScreen("documentation", "NOTES");
-        c.arrange(*this);
+        HeldFlag::Hold held = c.arrange(*this);
         screen.show();
         EXPECT_EQ(context.screenKey, "documentation") << c.what;
         EXPECT_EQ(screen.view(), nullptr) << c.what;
         context.settings = settings;
         context.inspection = record;
-        context.busy = false;
-        context.dialogOpen = false;
     }
     EXPECT_EQ(test::openDialog(QStringLiteral("GPS unavailable")), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Screens/HomeScreen.h"
 
+#include "Core/WeatherCondition.h"
 #include "Documentation/DrawingModel.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Flyout.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -257,14 +259,14 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     click("Previous record");  // the card shows record 7
 
     // Refused while a long operation runs; the current record stays.
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     click("Edit record");
     ui::ContentDialog* wait = test::waitForDialog("Please wait");
     ASSERT_NE(wait, nullptr);
     EXPECT_EQ(context.inspection.id, 12);
     wait->hide();
     ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
-    context.busy = false;
+    busyHold.release();
 
     context.drawing = std::make_shared<DrawingModel>(
         "", [](const std::string&) {}, CalculatorLayer{});
@@ -273,15 +275,33 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     EXPECT_EQ(context.drawing, nullptr) << "the drawing belonged to the record before";
     EXPECT_EQ(lastVisit(), "pole");
 
-    // A Completed current record with a sound header: a new Draft from it.
-    home.show(std::nullopt);
-    ASSERT_NE(test::button(page(), "New inspection"), nullptr);
-    click("New inspection");
-    EXPECT_GT(context.inspection.id, 12);
-    EXPECT_EQ(context.inspection.status, kStatusDraft);
-    EXPECT_EQ(context.inspection.header.jobNumber, "J-1");
-    EXPECT_EQ(raw().number("SELECT count(*) FROM inspections"), 4);
-    EXPECT_EQ(lastVisit(), "pole");
+    // A Completed current record with a sound header: a new Draft from it,
+    // whose weather the weather service has the last word on, even with an
+    // empty text; it is asked with the new header, the weather cut to its
+    // condition.
+    std::vector<Header> asked;
+    std::string observed = "Sunny 3mph-N 70F";
+    context.navigation.newRecordWeather = [&](const Header& header) {
+        asked.push_back(header);
+        return observed;
+    };
+    for (const std::int64_t count : {4, 5}) {
+        SCOPED_TRACE(observed);
+        context.inspection = context.database->loadInspection(7);
+        home.show(std::nullopt);
+        ASSERT_NE(test::button(page(), "New inspection"), nullptr);
+        click("New inspection");
+        EXPECT_GT(context.inspection.id, 12);
+        EXPECT_EQ(context.inspection.status, kStatusDraft);
+        EXPECT_EQ(context.inspection.header.jobNumber, "J-1");
+        EXPECT_EQ(raw().number("SELECT count(*) FROM inspections"), count);
+        EXPECT_EQ(lastVisit(), "pole");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().jobNumber, "J-1");
+        EXPECT_EQ(asked.back().weather, weatherCondition(context.database->loadInspection(7).header.weather));
+        EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.weather, observed);
+        observed.clear();
+    }
 }
 
 TEST_F(HomeScreenTest, EmptyDatabase) {

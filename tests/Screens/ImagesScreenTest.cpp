@@ -473,13 +473,13 @@ TEST_F(ImagesScreenTest, PhotoCommandsWaitForOtherOperationsAndDialogs) {
     // While another operation runs, neither command does anything.
     context.database->setPhoto(context.inspection, 1, encodedPhoto(40, 30));
     images.show();
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     test::button(page(), "Image 2")->click();
     test::button(page(), "Delete image 1")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
     EXPECT_EQ(test::openDialog("Are you sure you want to delete this image?"), nullptr);
-    context.busy = false;
+    busyHold.release();
 
     // Leaving the screen while the cameras are listed shows no choice.
     images.listCameraDevices = [&] {

@@ -66,10 +66,10 @@ protected:
     std::optional<std::pair<std::string, std::string>> expectedScreening() const {
         const ReferenceCheck screening = context.database->circumferenceReference(context.inspection);
         if (screening.status == 0 && !context.database->hasCircumferenceReference() &&
-            context.circumferenceTableMissingTold) {
+            pole.circumferenceTableMissingTold) {
             return std::nullopt;
         }
-        return screeningDialog(screening, context.circumferenceWarning);
+        return screeningDialog(screening, pole.circumferenceWarning);
     }
 
     screens::PoleScreen pole{context};
@@ -166,7 +166,7 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
 }
 
 TEST_F(InspectionFlowTest, AMissingCircumferenceTableIsToldOncePerStartAndARecordWithoutARowEveryTime) {
-    context.circumferenceWarning = "Cannot open circumference reference CSV.";
+    pole.circumferenceWarning = "Cannot open circumference reference CSV.";
     const std::string unavailable =
         "Circumference check unavailable for species SP, class 3, height 40 ft. No matching published reference is "
         "installed; no range was inferred. You may continue. Reference loading: Cannot open circumference "
@@ -232,10 +232,10 @@ TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) 
 
 TEST_F(InspectionFlowTest, CompletionRefusals) {
     makePassingCurrentRecord();
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
-    context.busy = false;
+    busyHold.release();
 
     context.inspection.fields["vintage"] = "1850";
     QCoro::Task<void> flow = documentation.completeInspection();

@@ -462,13 +462,13 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
 }
 
 TEST_F(PoleScreenTest, RowsFromTheRecord) {
-    context.brandWarning = "Invalid brand catalog.";
+    pole.brandWarning = "Invalid brand catalog.";
     show();
     auto* warning = qobject_cast<QLabel*>(ui::panelChildren(page()).at(1));
     ASSERT_NE(warning, nullptr) << "the warning stands between the top bar and the form";
     EXPECT_EQ(warning->text(),
               QStringLiteral("Brand assets unavailable; retained reference data is shown. Invalid brand catalog."));
-    context.brandWarning.clear();
+    pole.brandWarning.clear();
     show();
     EXPECT_EQ(ui::findByAccessibleName<QLabel>(page(), QStringLiteral("Last Pole #: ")), nullptr);
     bool lastShown = false;

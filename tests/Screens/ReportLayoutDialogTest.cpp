@@ -99,12 +99,11 @@ TEST_F(ReportLayoutDialogTest, AChoiceThatCannotBeStoredIsNotShownAsMadeAndSaysW
 }
 
 TEST_F(ReportLayoutDialogTest, NothingShowsWhileAnOperationRunsOrAnotherDialogIsOpen) {
-    for (bool* flag : {&context.busy, &context.dialogOpen}) {
-        *flag = true;
+    for (HeldFlag* flag : {&context.busy, &context.dialogOpen}) {
+        const HeldFlag::Hold held = flag->hold();
         screens::reportLayoutDialog(context);
         EXPECT_TRUE(test::settle());
         EXPECT_EQ(test::openDialog("Report Layout"), nullptr);
-        *flag = false;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "Screens/WhileBusy.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/GraphicButton.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -178,10 +180,10 @@ TEST_F(ScreenContextTest, AScreenStartsWithTheStatusItIsGivenNotWithWhatAnotherL
         context.leavePage();
     };
     showScreen("pole", "ENTER POLE RECORD");
-    context.showNotAvailable();
-    EXPECT_EQ(status(), "Not available in this version.");
+    context.setStatus("Saved locally.");
+    EXPECT_EQ(status(), "Saved locally.");
     showScreen("pole", "ENTER POLE RECORD");
-    EXPECT_EQ(status(), "Not available in this version.") << "the screen built again keeps what it was told";
+    EXPECT_EQ(status(), "Saved locally.") << "the screen built again keeps what it was told";
     showScreen("header", "Header Info");
     EXPECT_EQ(status(), "") << "another screen does not inherit it";
     context.setStatus("Saved locally.");
@@ -215,6 +217,26 @@ TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {
     context.database.reset();
     EXPECT_FALSE(context.saveInspection());
     EXPECT_EQ(status(), "Save failed: The records database is not open.");
+}
+
+TEST_F(ScreenContextTest, ANestedJobDoesNotEndTheOuterJobsBusyState) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QCoro::Task<void> outer = screens::whileBusy(context, [released] { released.wait(); });
+    ASSERT_TRUE(context.busy);
+
+    // Jobs nested in the outer one end, one of them failing: the outer job still runs.
+    QCoro::waitFor(screens::whileBusy(context, [] {}));
+    EXPECT_TRUE(context.busy) << "a finished nested job lowered the outer job's busy state";
+    EXPECT_THROW(QCoro::waitFor(screens::whileBusy(context, [] { throw std::runtime_error("Disk full."); })),
+                 std::runtime_error);
+    EXPECT_TRUE(context.busy) << "a failed nested job lowered the outer job's busy state";
+    { const HeldFlag::Hold held = context.busy.hold(); }
+    EXPECT_TRUE(context.busy);
+
+    release.set_value();
+    QCoro::waitFor(outer);
+    EXPECT_FALSE(context.busy) << "the last job to end lowers it";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 class ScreenFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        frame = std::make_unique<screens::ScreenFrame>(&window, key, [](std::string) {});
+        frame = std::make_unique<screens::ScreenFrame>(&window, key);
         window.showMaximized();
         QCoreApplication::processEvents();
     }

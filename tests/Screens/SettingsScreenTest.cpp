@@ -297,12 +297,12 @@ TEST_F(ConfigurationInstallFlowTest, CancellingLeavesNothing) {
     EXPECT_EQ(context.screenKey, "settings");
 
     // Busy: the action does nothing at all.
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     click("Install configuration file");
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Install configuration"), nullptr);
     EXPECT_EQ(privateCopies(), 0);
-    context.busy = false;
+    busyHold.release();
 }
 
 }  // namespace

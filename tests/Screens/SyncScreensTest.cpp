@@ -435,7 +435,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SyncScreensTest, NothingStartsWhileAnotherOperationRunsOrWithoutAStoredSignIn) {
     startSync();  // no stored sign-in
     storeSignIn();
-    for (bool* flag : {&context.busy, &context.dialogOpen, &context.syncRunning, &context.signedOut}) {
+    for (HeldFlag* flag : {&context.busy, &context.dialogOpen}) {
+        const HeldFlag::Hold held = flag->hold();
+        startSync();
+        EXPECT_TRUE(test::settle());
+    }
+    for (bool* flag : {&context.syncRunning, &context.signedOut}) {
         *flag = true;
         startSync();
         EXPECT_TRUE(test::settle());

@@ -629,11 +629,11 @@ TEST_F(TimesheetScreenTest, ResetClearsEveryWeekAndShowsTheCurrentOne) {
 }
 
 TEST_F(TimesheetScreenTest, ScreenStaysShutWhileBusyAndAFailedStartGoesHome) {
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     screen.show();
     EXPECT_EQ(screen.page(), nullptr);
     EXPECT_NE(context.screenKey, "timesheet");
-    context.busy = false;
+    busyHold.release();
 
     context.settings.TimeZone = "Mars Standard Time";
     screen.show();
@@ -710,11 +710,11 @@ TEST_F(TimesheetScreenTest, ExportRefusesAppDataAndLeavesTheChosenFileOnFailure)
 
     // While the application is busy GENERATE starts nothing.
     const std::size_t asked = picks.size();
-    context.busy = true;
+    HeldFlag::Hold busyHold = context.busy.hold();
     test::click(page(), "GENERATE");
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(picks.size(), asked);
-    context.busy = false;
+    busyHold.release();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
 #include "Ui/MessageDialogs.h"
-#include "Ui/MultiLineBox.h"
 #include "Ui/Panel.h"
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
@@ -55,13 +54,13 @@ std::vector<ContentDialog*> shownDialogs() {
 
 // Runs the dialog through the gate; act runs once it is open.
 template <typename Act>
-DialogResult throughGate(ContentDialog& dialog, bool& showing, DialogGateContext context, Act act) {
+DialogResult throughGate(ContentDialog& dialog, HeldFlag& showing, DialogGateContext context, Act act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
     return QCoro::waitFor(showDialogGated(&dialog, showing, std::move(context)));
 }
 
 TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
-    bool showing = false;
+    HeldFlag showing;
     ContentDialog first;
     first.setTitle("First");
     first.setCloseButtonText("Dismiss");
@@ -92,7 +91,7 @@ TEST_F(DialogsTest, GateShowsOneDialogAtATime) {
 }
 
 TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
-    bool showing = false;
+    HeldFlag showing;
     ShowDialog gate = [&showing](ContentDialog* dialog) { return showDialogGated(dialog, showing, {}); };
     ContentDialog open;
     open.setCloseButtonText("Dismiss");
@@ -116,7 +115,7 @@ TEST_F(DialogsTest, ReportFailureWhileADialogIsOpenShowsNothing) {
 }
 
 TEST_F(DialogsTest, ShowMessageWaitsForTheDialogAndPassesOnFailures) {
-    bool showing = false;
+    HeldFlag showing;
     bool closedBeforeReturn = false;
     ShowDialog gate = [&showing](ContentDialog* dialog) {
         QTimer::singleShot(0, dialog, [dialog] {
@@ -234,7 +233,7 @@ TEST_F(DialogsTest, ConfirmationFlagIsTrueOnlyAfterContinue) {
         SCOPED_TRACE(c.name);
         Confirmation confirmation = deleteConfirmation({});
         EXPECT_FALSE(*confirmation.confirmed);
-        bool showing = false;
+        HeldFlag showing;
         throughGate(*confirmation.dialog, showing, {}, c.act);
         EXPECT_FALSE(confirmation.dialog->isVisible());
         EXPECT_EQ(*confirmation.confirmed, c.confirmed);
@@ -301,7 +300,7 @@ TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
     (new QVBoxLayout(frame))->addWidget(name);
     dialog.setContent(content);
 
-    bool showing = false;
+    HeldFlag showing;
     DialogGateContext context;
     context.windowKeyboard = &windowKeyboard;
     context.dialogKeyboard = true;
@@ -356,7 +355,7 @@ TEST_F(DialogsTest, ADialogLiesInsideItsWindowWrappingItsText) {
                           Case{"a long list", "Required fields and validation", sentence.repeated(8)}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ContentDialog> dialog(makeMessageDialog(&window, c.title, c.message, false));
-        bool showing = false;
+        HeldFlag showing;
         throughGate(*dialog, showing, {}, [&](ContentDialog& d) {
             struct Closing {
                 ContentDialog& dialog;
@@ -392,7 +391,7 @@ TEST_F(DialogsTest, DialogKeepsItsContentWithoutKeyboardOrTextBox) {
         QWidget* content =
             c.textBox ? static_cast<QWidget*>(new QLineEdit()) : static_cast<QWidget*>(new QLabel("Saved."));
         dialog.setContent(content);
-        bool showing = false;
+        HeldFlag showing;
         DialogGateContext context;
         context.dialogKeyboard = c.keyboardOn;
         context.windowContentHeight = 844;
@@ -410,7 +409,7 @@ TEST_F(DialogsTest, RefusedDialogIsReportedInTheStatusLine) {
     QCoro::Task<DialogResult> elsewhere = shownElsewhere.showAsync();
     ASSERT_TRUE(shownElsewhere.isOpen());
 
-    bool showing = false;
+    HeldFlag showing;
     std::vector<QString> status;
     DialogGateContext context;
     context.showStatus = [&status](const QString& line) { status.push_back(line); };
@@ -478,42 +477,6 @@ TEST_F(DialogsTest, ADisabledButtonLooksDisabled) {
     }
     dialog.hide();
     qApp->setStyleSheet(QString());
-}
-
-TEST_F(DialogsTest, CommentCodesJoinTheNotesWhileTheyStayValid) {
-    for (const bool multiLine : {true, false}) {
-        SCOPED_TRACE(multiLine ? "multi-line notes" : "single-line notes");
-        std::unique_ptr<QWidget> notes;
-        if (multiLine) {
-            notes = std::make_unique<MultiLineBox>();
-        } else {
-            notes = std::make_unique<QLineEdit>();
-        }
-        auto textOf = [&notes] {
-            if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
-                return line->text();
-            }
-            return static_cast<MultiLineBox*>(notes.get())->text();
-        };
-        QLabel status;
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), "WP") << "no leading blank";
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), "WP WP");
-
-        const QString full = QString(250, QLatin1Char('x'));
-        if (auto* line = qobject_cast<QLineEdit*>(notes.get())) {
-            line->setText(full);
-        } else {
-            static_cast<MultiLineBox*>(notes.get())->setText(full);
-        }
-        chooseCommentCode(notes.get(), &status, "SHELL");
-        EXPECT_EQ(textOf(), full) << "256 characters refused";
-        EXPECT_EQ(status.text(), "Notes cannot exceed 255 characters");
-        chooseCommentCode(notes.get(), &status, "WP");
-        EXPECT_EQ(textOf(), full + " WP");
-        EXPECT_TRUE(status.text().isEmpty()) << "a success clears the status line";
-    }
 }
 
 }  // namespace

@@ -207,9 +207,9 @@ TEST_F(KeypadTest, LayoutDependsOnTheField) {
 // Runs the keypad through the gate; act runs once the dialog is open.
 template <typename Act>
 std::optional<QString> runKeypad(NumericEntry entry, Act act, std::shared_ptr<bool> estimated = nullptr,
-                                 bool* gate = nullptr, std::vector<QString>* reports = nullptr) {
-    bool ownGate = false;
-    bool& showing = gate != nullptr ? *gate : ownGate;
+                                 HeldFlag* gate = nullptr, std::vector<QString>* reports = nullptr) {
+    HeldFlag ownGate;
+    HeldFlag& showing = gate != nullptr ? *gate : ownGate;
     const std::string fieldKey = entry.key;
     ShowDialog show = [&showing, act](ContentDialog* dialog) {
         QTimer::singleShot(0, dialog, [dialog, act] { act(dialog); });
@@ -271,7 +271,8 @@ TEST_F(KeypadTest, EstimatedBoxWritesTheFlagAtOnce) {
 }
 
 TEST_F(KeypadTest, RefusedByTheGateYieldsNothingAndShowsNothing) {
-    bool showing = true;  // another dialog is open
+    HeldFlag showing;
+    const HeldFlag::Hold another = showing.hold();  // another dialog is open
     bool shown = false;
     std::vector<QString> reports;
     const auto result = runKeypad(

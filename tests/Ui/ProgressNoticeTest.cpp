@@ -49,7 +49,7 @@ protected:
         co_return pages;
     }
 
-    bool showing = false;
+    HeldFlag showing;
     bool appeared = false;
 };
 

@@ -102,7 +102,7 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
     context.inspection.header.inspector = settings.Inspector;
     // As the program finds it with a data folder given: after the active configuration set.
     context.settingsFile = [file = settingsFile()] { return settingsPath(file); };
-    context.createFrame(&window, {});
+    context.createFrame(&window);
     // The on-screen keyboard follows its switch, as the launch sets it.
     context.frame->keyboard->setEnabled(settings.VirtualKeyboardEnabled);
     // Shown as the launch shows the window: after its content, which the
