@@ -16,8 +16,8 @@
 #include "Devices/GpsMonitor.h"
 #include "Devices/NmeaCapture.h"
 #include "Devices/NmeaFields.h"
-#include "Ui/GpsCaptureView.h"
-#include "Ui/SatelliteViews.h"
+#include "FeatureUi/GpsCaptureView.h"
+#include "FeatureUi/SatelliteViews.h"
 
 #include <QApplication>
 #include <QEvent>
