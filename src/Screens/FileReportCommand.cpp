@@ -140,21 +140,20 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
         {
             // Read off the window's thread, a batch at a time, with the bar
             // moving: thousands of records with photographs take seconds.
-            context.busy = true;
+            HeldFlag::Hold reading = context.busy.hold();
             showProgress(QStringLiteral("Reading records..."));
             const Database* database = context.database.get();
-            QCoro::Task<std::vector<reports::ReportEntry>> reading =
+            QCoro::Task<std::vector<reports::ReportEntry>> entriesRead =
                 ui::runInBackground([database, rejectOnly = choice->rejectOnly, progress = progressFromPool()] {
                     return reports::selectReportEntries(DatabaseInspections(*database), rejectOnly, progress);
                 });
             try {
-                entries = co_await reading;
+                entries = co_await entriesRead;
             } catch (...) {
                 endProgress();
                 throw;
             }
             endProgress();
-            context.busy = false;
         }
         if (entries.empty()) {
             refusal = choice->rejectOnly ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
