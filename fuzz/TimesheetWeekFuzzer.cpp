@@ -7,6 +7,7 @@
 // hours within a day.
 #include "Records/Database.h"
 #include "Records/Sql.h"
+#include "Records/StoredTimesheets.h"
 #include "Timesheets/TimesheetStore.h"
 
 #include "FuzzSupport.h"
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     try {
-        const timesheet::Sheet sheet = readWeek(connection, ending, "Ann Lee", "J-1", "North Ridge");
+        StoredTimesheets tables(database());
+        const timesheet::Sheet sheet = readWeek(tables, ending, "Ann Lee", "J-1", "North Ridge");
         FUZZ_CHECK(!sheet.rows.empty() && sheet.rows.front().employeeId == 0);
         for (const timesheet::EmployeeHours& row : sheet.rows) {
             for (const auto& quarters : row.quarters) FUZZ_CHECK(!quarters || (*quarters >= 0 && *quarters <= 96));

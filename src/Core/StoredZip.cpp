@@ -110,8 +110,7 @@ std::vector<ZipEntry> readStoredZip(std::string_view bytes, const StoredZipRules
     if (size < kEndRecordSize || size > rules.maxArchiveSize) fail(rules.badSize);
 
     const std::uint64_t end = size - kEndRecordSize;
-    if (field(end, 4) != kEndSignature || field(end + 4, 2) != 0 || field(end + 6, 2) != 0 ||
-        field(end + 20, 2) != 0) {
+    if (field(end, 4) != kEndSignature || field(end + 4, 2) != 0 || field(end + 6, 2) != 0 || field(end + 20, 2) != 0) {
         fail(rules.notOurs);
     }
 

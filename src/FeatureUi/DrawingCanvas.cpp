@@ -2,6 +2,7 @@
 
 #include "Documentation/DrawingPainter.h"
 #include "Ui/Accessibility.h"
+#include "Ui/DragScroll.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@ std::uint32_t touchPointer(const QEventPoint& point) { return static_cast<std::u
 
 Drawing::Drawing(std::shared_ptr<DrawingModel> model, QWidget* parent) : QWidget(parent), model_(std::move(model)) {
     setAttribute(Qt::WA_AcceptTouchEvents);
+    keepDragsFor(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -77,8 +77,7 @@ std::vector<std::string> StoredTimesheets::hours(const std::string& ending, std:
 
 void StoredTimesheets::setHours(const std::string& ending, std::int64_t employeeId, const std::string& day,
                                 const std::string& quarters) {
-    execWithText(connection_,
-                 "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
+    execWithText(connection_, "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
                  {ending, std::to_string(employeeId), day, quarters});
 }
 

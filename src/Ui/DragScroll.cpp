@@ -1,6 +1,8 @@
 #include "Ui/DragScroll.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
+#include <QObject>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScroller>
@@ -8,6 +10,33 @@
 #include <QTextEdit>
 
 namespace pole::ui {
+
+namespace {
+
+// Stops the scrolled areas around a control that draws with drags as soon as
+// the control is pressed: the press reaches their drag gesture first, which
+// would otherwise take the stroke for a scroll.
+class DragsKeptForControl final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::TouchBegin) return false;
+        auto* control = qobject_cast<QWidget*>(watched);
+        for (QWidget* above = control != nullptr ? control->parentWidget() : nullptr; above != nullptr;
+             above = above->parentWidget()) {
+            if (QScroller::hasScroller(above)) QScroller::scroller(above)->stop();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void keepDragsFor(QWidget* control) {
+    if (control != nullptr) control->installEventFilter(new DragsKeptForControl(control));
+}
 
 void scrollByDragging(QAbstractScrollArea* area) {
     if (area == nullptr) return;

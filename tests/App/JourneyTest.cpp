@@ -309,11 +309,11 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
 
 TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAndItsOutcomeIsRead) {
     App& started = launchWithInspector();
-    started.showFiles();
+    started.pages->files.show();
     test::GateAccessEngine gate;
-    started.fileScreen->accessEngine = &gate;
+    started.pages->files.accessEngine = &gate;
     const fs::path target = data.path() / "Records.accdb";
-    started.fileScreen->pickTransferFile = [&target](QWidget*, screens::FileOperation) {
+    started.pages->files.pickTransferFile = [&target](QWidget*, screens::FileOperation) {
         return std::optional<fs::path>(target);
     };
     click("Export Access");

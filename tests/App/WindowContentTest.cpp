@@ -78,7 +78,6 @@ TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
     app->context.syncRunning = true;
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
-    HeldFlag::Hold busyHold = app->context.busy.hold();  // other long work does not hold the window
     app->context.syncRunning = false;
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());

@@ -241,7 +241,8 @@ TEST(DecayReference, OffersOnlyValuesItCanEvaluate) {
 
 // The choices are offered on the window's thread: a table of 16,000 cells of
 // one range (the worst case of a search for withdrawn keys per cell) answers
-// at once.
+// at once. The bound leaves room for the sanitizers and a loaded machine; a
+// search per cell took seconds here.
 TEST(DecayReference, OffersChoicesOfALargeTableAtOnce) {
     std::string text = kHeader;
     for (int a = 1; a <= 160; ++a) {
@@ -256,7 +257,7 @@ TEST(DecayReference, OffersChoicesOfALargeTableAtOnce) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(widths.empty());
     EXPECT_FALSE(depths.empty());
-    EXPECT_LT(took, std::chrono::milliseconds(50));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 // Each rule turned on alone, over one text that holds every byte a rule
 // speaks of: the rule changes its own bytes and nothing else.
 TEST(XmlEscape, EachRuleChangesOnlyItsOwnBytes) {
-    const std::string text = std::string("a&b<c>d\"e'f\tg\nh\ri\x7F\xC3\xA9\x01", 21) + std::string(1, '\0') +
-                             "\xEF\xBF\xBE";
+    const std::string text =
+        std::string("a&b<c>d\"e'f\tg\nh\ri\x7F\xC3\xA9\x01", 21) + std::string(1, '\0') + "\xEF\xBF\xBE";
     const std::string tail = "\x7F\xC3\xA9\x01" + std::string(1, '\0') + "\xEF\xBF\xBE";
     const struct {
         const char* what;
@@ -45,7 +45,7 @@ TEST(XmlEscape, RefusesControlBytesAndNonCharactersWithTheFormatsSentence) {
         std::string text;
         bool refusedByControls;
     } refused[] = {
-        {std::string("a\0b", 3), true}, {"\x01", true},         {"a\x0B", true},         {"\x1F", true},
+        {std::string("a\0b", 3), true}, {"\x01", true},           {"a\x0B", true},          {"\x1F", true},
         {"x\xEF\xBF\xBE", false},       {"\xEF\xBF\xBFy", false}, {"&\xEF\xBF\xBE", false},
     };
     for (const auto& c : refused) {

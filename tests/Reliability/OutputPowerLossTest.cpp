@@ -101,8 +101,9 @@ const std::vector<Output>& outputs() {
         {"report",
          [](Database& database, const fs::path& data) {
              const fs::path form = fs::path(test::harnessProgram("reports")) / "report-background-legacy.png";
-             reports::exportReport(data / "out" / "report.pdf", form, database.searchInspections(""),
-                                   reports::Layout::Legacy);
+             const ListedInspections records(database.searchInspections(""));
+             reports::exportReport(data / "out" / "report.pdf", form, records,
+                                   reports::selectReportEntries(records, false), reports::Layout::Legacy);
              return fs::path("out/report.pdf");
          }},
         {"timesheet",

@@ -19,11 +19,14 @@
 #include "Reports/ReportFixture.h"
 #include "support/FailingWriter.h"
 #include "support/GuiApplication.h"
+#include "support/Messages.h"
 #include "support/RawConnection.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <functional>
@@ -136,7 +139,10 @@ public:
             operation.run(target);
             ADD_FAILURE() << operation.name << " succeeded";
         } catch (const std::exception& error) {
-            EXPECT_EQ(operation.sentences.count(error.what()), 1u) << operation.name << ": " << error.what();
+            EXPECT_TRUE(std::any_of(
+                operation.sentences.begin(), operation.sentences.end(),
+                [&](const std::string& sentence) { return test::isSentenceWithReason(error.what(), sentence); }))
+                << operation.name << ": " << error.what();
         }
         if (movedAlready) {
             EXPECT_NE(test::readFile(target), previous(operation)) << operation.name;

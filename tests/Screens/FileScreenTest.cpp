@@ -433,6 +433,8 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     longest = std::max(longest, clock.elapsed() - last);
     EXPECT_LT(moved, 1000) << "ms before the bar moved";
     EXPECT_LT(longest, 1000) << "ms the window did not answer";
+    EXPECT_GT(reads.all(), 0u);
+    EXPECT_EQ(reads.on(std::this_thread::get_id()), 0u) << "records read on the window's thread";
     // Beside it, for the record: what reading every record on this thread
     // takes, as the window once did before the export started.
     QElapsedTimer reading;
@@ -441,8 +443,6 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
     RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
     RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));
-    EXPECT_GT(reads.all(), 0u);
-    EXPECT_EQ(reads.on(std::this_thread::get_id()), 0u) << "records read on the window's thread";
 }
 
 TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOldFile) {

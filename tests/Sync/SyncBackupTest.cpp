@@ -155,9 +155,9 @@ TEST(SyncBackupOnAFullDisk, KeepsTheEarlierBackupAndLeavesNothingStaged) {
     const std::string records = test::RawConnection(db.path()).query("SELECT * FROM inspections");
     const auto fails = [&] {
         EXPECT_THAT([&] { (void)prepareSyncBackup(db, data); },
-                    test::ThrowsWithText(
-                        ::testing::AnyOf("Database copy could not finish; existing records were retained.",
-                                         "database or disk is full", "disk I/O error", "Cannot flush output file.")));
+                    test::ThrowsWithText(test::IsOneOfSentences(
+                        {"Database copy could not finish; existing records were retained.", "database or disk is full",
+                         "disk I/O error", "Cannot flush output file."})));
     };
     const auto leftAsItWas = [&] {
         EXPECT_EQ(namesIn(backups), std::set<std::string>{"SYNC010125.veskbackup"});

@@ -187,8 +187,8 @@ TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoT
                 [&] {
                     saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});
                 },
-                test::ThrowsWithText(::testing::AnyOf(kCannotProtect, "Cannot write restored image/drawing.",
-                                                      "Cannot flush output file.")));
+                test::ThrowsWithText(test::IsOneOfSentences(
+                    {kCannotProtect, "Cannot write restored image/drawing.", "Cannot flush output file."})));
         }
         // Only a failed flush of the folder, after the move, leaves the new file.
         EXPECT_EQ(fs::exists(authFile()), failure.lastFlush);
@@ -211,10 +211,12 @@ TEST_F(SyncCredentialsTest, AFullOrFailingDiskKeepsThePreviousSignInAndLeavesNoT
         SCOPED_TRACE(testing::PrintToString(failure));
         {
             const auto disk = failure.writer();
-            EXPECT_EQ(messageOf([&] {
-                          saveSyncCredentials(authFile(), syncIni(), {"EVAN", "1234"});
-                      }),
-                      failure.flush ? "Cannot flush output file." : "Cannot write restored image/drawing.");
+            const std::string message = messageOf([&] {
+                saveSyncCredentials(authFile(), syncIni(), {"EVAN", "1234"});
+            });
+            EXPECT_TRUE(test::isSentenceWithReason(
+                message, failure.flush ? "Cannot flush output file." : "Cannot write restored image/drawing."))
+                << message;
         }
         EXPECT_EQ(readFile(authFile()) == before, !failure.lastFlush);
         if (failure.lastFlush) saveSyncCredentials(authFile(), syncIni(), {"DANA", "4321"});

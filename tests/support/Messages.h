@@ -5,7 +5,9 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pole::test {
 
@@ -29,6 +31,33 @@ std::string messageOf(F&& f) {
         return e.what();
     }
     return "(no exception)";
+}
+
+// Whether text is the sentence, alone or followed by the system's reason that a
+// failure of the disk adds to it ("... Reason: No space left on device.").
+inline bool isSentenceWithReason(std::string_view text, std::string_view sentence) {
+    if (text == sentence) return true;
+    if (!text.starts_with(sentence)) return false;
+    std::string_view rest = text.substr(sentence.size());
+    if (rest.starts_with(". ")) {
+        rest.remove_prefix(2);
+    } else if (rest.starts_with(' ')) {
+        rest.remove_prefix(1);
+    } else {
+        return false;
+    }
+    return rest.starts_with("Reason: ") && rest.ends_with('.');
+}
+
+// Matches a text that is one of the sentences, with or without the system's
+// reason after it.
+inline auto IsOneOfSentences(std::vector<std::string> sentences) {
+    return ::testing::Truly([sentences = std::move(sentences)](const std::string& text) {
+        for (const std::string& sentence : sentences) {
+            if (isSentenceWithReason(text, sentence)) return true;
+        }
+        return false;
+    });
 }
 
 }  // namespace pole::test
