@@ -85,7 +85,7 @@ class LayerCheck(unittest.TestCase):
              "orlantic_library must name its folder, Calculators"),
             ("screens below the user interface",
              lambda root: library(root, "Screens", ["Core", "App"], ["App/App.h"]),
-             "Screens (layer 7) may not use App (layer 8)"),
+             "Screens (layer 8) may not use App (layer 9)"),
         ]
         for name, change, expected in cases:
             with self.subTest(name):
