@@ -85,8 +85,4 @@ std::string validateHeader(const Inspection& record, bool requireLocation) {
     return problems;
 }
 
-std::string headerValidationText(const Inspection& record, bool requireLocation) {
-    return validateHeader(record, requireLocation);
-}
-
 }  // namespace pole

@@ -34,7 +34,4 @@ std::string validateHeaderRecord(const Header& header, bool requireLocation);
 // location texts as typed ("header_township", "header_range", "header_section").
 std::string validateHeader(const Inspection& record, bool requireLocation);
 
-// The same as validateHeader; the home screen's name for it.
-std::string headerValidationText(const Inspection& record, bool requireLocation);
-
 }  // namespace pole

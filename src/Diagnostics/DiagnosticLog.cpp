@@ -150,11 +150,6 @@ void DiagnosticLog::configure(fs::path folder, std::string name) {
     if (isValidLogName(name)) name_ = std::move(name);
 }
 
-fs::path DiagnosticLog::startupLogPath() const {
-    std::lock_guard lock(mutex_);
-    return folder_ / (name_ + "-startup.log");
-}
-
 fs::path DiagnosticLog::folder() const {
     std::lock_guard lock(mutex_);
     return folder_;

@@ -46,8 +46,6 @@ public:
     // written completely (logging off, lock not obtained, any file failure).
     bool write(std::string_view entry) noexcept;
 
-    // The current file: the folder joined with the name and "-startup.log".
-    std::filesystem::path startupLogPath() const;
     std::filesystem::path folder() const;
     std::string name() const;
 

@@ -65,11 +65,8 @@ void appendItem(std::string& out, const InvoiceItem& item) {
     out += escapeInvoiceText("showZero", flag(item.showZero));
     out += escapeInvoiceText("reducer", item.reducer);
     out += escapeInvoiceText("expression", item.expression);
-    out += "><Include>";
-    appendCondition(out, item.include);
-    out += "</Include><Exclude>";
-    appendCondition(out, item.exclude);
-    out += "</Exclude>";
+    out += "><Include>" + writeCondition(item.include) + "</Include>";
+    out += "<Exclude>" + writeCondition(item.exclude) + "</Exclude>";
     for (const std::string& id : item.percentageItems) {
         out += "<PercentageItem" + escapeInvoiceText("id", id) + "/>";
     }
@@ -80,9 +77,7 @@ void appendItem(std::string& out, const InvoiceItem& item) {
         out += "<Branch";
         out += escapeInvoiceText("label", branch.label);
         out += escapeInvoiceText("expression", branch.expression);
-        out += '>';
-        appendCondition(out, branch.condition);
-        out += "</Branch>";
+        out += '>' + writeCondition(branch.condition) + "</Branch>";
     }
     out += "</Item>";
 }

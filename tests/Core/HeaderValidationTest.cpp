@@ -139,7 +139,6 @@ TEST(ValidateHeader, LocationTextsAsTyped) {
         record.fields["header_range"] = c.range;
         record.fields["header_section"] = c.section;
         EXPECT_EQ(validateHeader(record, true), c.expected) << c.township << "/" << c.range << "/" << c.section;
-        EXPECT_EQ(headerValidationText(record, true), c.expected);
     }
 }
 

@@ -82,8 +82,8 @@ TEST_F(DiagnosticLogTest, WritesOneHeaderedLinePerEntry) {
     clock.advance(1ms);
     ASSERT_TRUE(log.write("again"));
 
-    EXPECT_EQ(log.startupLogPath(), data_ / "logs" / "Orlantic-startup.log");
-    const std::string text = readFile(log.startupLogPath());
+    // The file is the folder joined with the name and "-startup.log".
+    const std::string text = readFile(data_ / "logs" / "Orlantic-startup.log");
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     const auto lines = splitLines(text);
@@ -143,7 +143,7 @@ TEST_F(DiagnosticLogTest, ConfigureAlwaysMovesTheFolderButKeepsAnInvalidName) {
 
 TEST_F(DiagnosticLogTest, RotatesBeforeALineWouldPassTheMaximumSize) {
     DiagnosticLog log(data_.path(), "Rot", 1024, 3);
-    const fs::path current = log.startupLogPath();
+    const fs::path current = data_ / "Rot-startup.log";
     auto rotated = [&](int n) { return fs::path(current.string() + "." + std::to_string(n)); };
 
     // Each line is a little over 300 bytes: three fit in 1,024 bytes, a fourth does not.
@@ -176,23 +176,24 @@ TEST_F(DiagnosticLogTest, WithoutRotatedFilesTheFullFileIsDropped) {
     ASSERT_TRUE(log.write("first " + filler));
     ASSERT_TRUE(log.write("second " + filler));
     ASSERT_TRUE(log.write("third " + filler));
-    const auto lines = splitLines(readFile(log.startupLogPath()));
+    const fs::path current = data_ / "Zero-startup.log";
+    const auto lines = splitLines(readFile(current));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("] third "), std::string::npos);
-    EXPECT_FALSE(fs::exists(log.startupLogPath().string() + ".1"));
+    EXPECT_FALSE(fs::exists(current.string() + ".1"));
 }
 
 TEST_F(DiagnosticLogTest, SizesAndCountsAreClamped) {
     // A maximum below 1,024 is raised: a 900-byte line is kept whole.
     DiagnosticLog small(data_ / "a", "Small", 10, 3);
     ASSERT_TRUE(small.write(std::string(900, 's')));
-    EXPECT_EQ(splitLines(readFile(small.startupLogPath())).size(), 1u);
-    EXPECT_GT(fs::file_size(small.startupLogPath()), 900u);
+    EXPECT_EQ(splitLines(readFile(data_ / "a" / "Small-startup.log")).size(), 1u);
+    EXPECT_GT(fs::file_size(data_ / "a" / "Small-startup.log"), 900u);
 
     // A count above 8 is lowered: rotated files stop at ".8".
     DiagnosticLog many(data_ / "b", "Many", 1024, 50);
     for (int i = 0; i < 14; ++i) ASSERT_TRUE(many.write(std::string(900, 'm')));
-    const std::string base = many.startupLogPath().string();
+    const std::string base = (data_ / "b" / "Many-startup.log").string();
     EXPECT_TRUE(fs::exists(base + ".8"));
     EXPECT_FALSE(fs::exists(base + ".9"));
 }
@@ -200,7 +201,7 @@ TEST_F(DiagnosticLogTest, SizesAndCountsAreClamped) {
 TEST_F(DiagnosticLogTest, ALineLongerThanTheMaximumIsCutAndStillEndsTheLine) {
     DiagnosticLog log(data_.path(), "Cut", 1024, 3);
     ASSERT_TRUE(log.write(std::string(3000, 'x')));
-    const std::string text = readFile(log.startupLogPath());
+    const std::string text = readFile(data_ / "Cut-startup.log");
     EXPECT_EQ(text.size(), 1024u);
     EXPECT_EQ(text.substr(1022), "\r\n");
 }
@@ -219,7 +220,7 @@ TEST_F(DiagnosticLogTest, AnEmptyFolderTurnsLoggingOffAndEntriesGoToStandardErro
 
 TEST_F(DiagnosticLogTest, ConfigureLoggingUsesTheLogsFolderOfTheDataFolder) {
     configureLogging(data_.path(), "Orlantic");
-    EXPECT_EQ(DiagnosticLog::instance().startupLogPath(), data_ / "logs" / "Orlantic-startup.log");
+    EXPECT_EQ(DiagnosticLog::instance().folder(), data_ / "logs");
     logFailureCode("Window placement", 0x1F, "failed");
     logFailureCode("Weather", 0xDEADBEEFu, "timeout");
     logFailureCode("Zero", 0, "ok");
