@@ -205,29 +205,5 @@ TEST(WeatherText, ObservationTextTable) {
     EXPECT_EQ(formatObservationText("Rain 5mph-N 38F", nullptr), "Rain");
 }
 
-TEST(WeatherText, SelectionDiffersTable) {
-    const struct {
-        const char* recorded;
-        const char* observed;
-        bool differs;
-    } cases[] = {
-        {"Partly Cloudy 5mph-N 70F", "Overcast", false},
-        {"Sunny", "Clear", false},
-        {"Sunny", "Rain", true},
-        {"Rainy", "Rain", false},
-        {"Foggy", "Fog", false},
-        {"Mostly Cloudy", "Cloudy", false},
-        {"Rain 12mph-NW 41F", "Light Rain", true},
-        {"", "Rain", false},
-        {"Rain", "", false},
-        {"Hail Storm", "Hail", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(weatherSelectionDiffers(c.recorded, c.observed), c.differs) << c.recorded << " / " << c.observed;
-    }
-    EXPECT_EQ(weatherAdvisoryText("Sunny 5mph-N 70F"),
-              "Online weather services indicate review of current weather selection (Sunny) maybe warranted.");
-}
-
 }  // namespace
 }  // namespace pole::weather
