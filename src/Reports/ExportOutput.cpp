@@ -17,19 +17,4 @@ std::u16string toExportWide(std::string_view text) {
     return toUtf16(text);
 }
 
-std::string toExportUtf8(std::u16string_view text) {
-    std::u16string repaired(text);
-    for (std::size_t i = 0; i < repaired.size(); ++i) {
-        const char16_t unit = repaired[i];
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && i + 1 < repaired.size() && repaired[i + 1] >= 0xDC00 && repaired[i + 1] <= 0xDFFF) {
-            ++i;  // a whole pair
-        } else if (high || low) {
-            repaired[i] = u'\uFFFD';
-        }
-    }
-    return toUtf8(repaired);
-}
-
 }  // namespace pole

@@ -14,8 +14,4 @@ void replaceOutputFile(const std::filesystem::path& temporary, const std::filesy
 // Export text as UTF-16, checked strictly; throws "Invalid UTF-8 export text.".
 std::u16string toExportWide(std::string_view text);
 
-// UTF-16 as UTF-8 for messages and traces: an unpaired surrogate becomes
-// U+FFFD instead of failing.
-std::string toExportUtf8(std::u16string_view text);
-
 }  // namespace pole

@@ -18,22 +18,6 @@ TEST(ExportOutput, WideTextIsCheckedStrictly) {
     }
 }
 
-TEST(ExportOutput, Utf8TextReplacesUnpairedSurrogates) {
-    const struct {
-        std::u16string in;
-        std::string out;
-    } cases[] = {
-        {u"", ""},
-        {u"Pole \u00E9\U0001F600", "Pole \xC3\xA9\xF0\x9F\x98\x80"},
-        {std::u16string{u'a', char16_t(0xD800)}, "a\xEF\xBF\xBD"},
-        {std::u16string{char16_t(0xDC00), u'b'},
-         "\xEF\xBF\xBD"
-         "b"},
-        {std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}, "\xEF\xBF\xBD\xF0\x90\x80\x80"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(toExportUtf8(c.in), c.out);
-}
-
 TEST(ExportOutput, ReplaceMovesTheFinishedFileOverTheTarget) {
     test::TempDir dir;
     test::writeFile(dir / "out.xlsx", "old");
