@@ -1,7 +1,6 @@
 #include "Ui/GraphicButton.h"
 
 #include "Ui/Accessibility.h"
-#include "Ui/Background.h"
 #include "Ui/Caption.h"
 #include "Ui/Icons.h"
 #include "Ui/Style.h"
@@ -9,12 +8,8 @@
 
 #include <QAbstractButton>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
-#include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -112,7 +107,7 @@ QWidget* iconCaptionPanel(QWidget* icon, const QString& caption, bool emphasis) 
 
 void setAutomationName(QAbstractButton* button, const QString& text) {
     button->setText(captionText(text));
-    button->setAccessibleName(text);
+    setAccessibleText(button, text);
 }
 
 void onClick(QAbstractButton* button, std::function<void()> action) {
@@ -121,58 +116,6 @@ void onClick(QAbstractButton* button, std::function<void()> action) {
             action();
         }
     });
-}
-
-namespace {
-
-// Decoding runs on the pool: QImage, unlike QPixmap, may be made off the UI thread.
-QImage readPicture(const std::filesystem::path& file) {
-    const QString name = QString::fromStdString(file.string());
-    if (file.extension() == ".svg") {
-        QSvgRenderer renderer(name);
-        if (!renderer.isValid()) {
-            return {};
-        }
-        QSize size = renderer.defaultSize();
-        if (size.isEmpty()) {
-            size = QSize(256, 256);
-        }
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        return image;
-    }
-    QImageReader reader(name);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-QCoro::Task<void> loadInto(QPointer<QLabel> image, QPointer<QWidget> fallback, std::filesystem::path file) {
-    QImage picture;
-    try {
-        // Named values only: see runInBackground.
-        auto read = [file] { return readPicture(file); };
-        QCoro::Task<QImage> reading = runInBackground(std::move(read));
-        picture = co_await reading;
-    } catch (...) {
-        co_return;  // nothing to show; the fallback stays
-    }
-    if (picture.isNull() || image == nullptr) {
-        co_return;
-    }
-    image->setPixmap(QPixmap::fromImage(picture).scaled(image->size().isEmpty() ? picture.size() : image->size(),
-                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    if (fallback != nullptr) {
-        fallback->setVisible(false);
-    }
-}
-
-}  // namespace
-
-void loadImageFile(QLabel* image, QWidget* fallback, const std::filesystem::path& file) {
-    loadInto(QPointer<QLabel>(image), QPointer<QWidget>(fallback), file);
 }
 
 }  // namespace pole::ui

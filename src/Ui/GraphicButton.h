@@ -7,7 +7,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QLabel;
 
 namespace pole::ui {
 
@@ -51,15 +50,11 @@ GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QStrin
 // empty), dark red and bold when emphasised, black otherwise.
 QWidget* iconCaptionPanel(QWidget* icon, const QString& caption, bool emphasis);
 
-// Puts a caption on a button and makes it the button's accessible name.
+// Puts a caption on a button (an ampersand shown as one) and makes it the
+// button's accessible name and tooltip; the keyboard captions its keys so.
 void setAutomationName(QAbstractButton* button, const QString& text);
 
 // The one click handler of tiles and buttons: runs the action and nothing else.
 void onClick(QAbstractButton* button, std::function<void()> action);
-
-// Loads a picture file into the label without holding up the caller; once it
-// has arrived, the fallback is hidden. A file that cannot be read leaves the
-// label empty and the fallback shown, and reports nothing.
-void loadImageFile(QLabel* image, QWidget* fallback, const std::filesystem::path& file);
 
 }  // namespace pole::ui

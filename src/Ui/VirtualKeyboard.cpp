@@ -1,7 +1,7 @@
 #include "Ui/VirtualKeyboard.h"
 
 #include "Ui/Accessibility.h"
-#include "Ui/Caption.h"
+#include "Ui/GraphicButton.h"
 #include "Ui/Icons.h"
 #include "Ui/MultiLineBox.h"
 #include "Ui/Style.h"
@@ -156,9 +156,8 @@ VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) {
         refreshKeys();
     });
 
-    space->setText(QStringLiteral("SPACE"));
+    setAutomationName(space, QStringLiteral("SPACE"));
     space->setStyleSheet(keyStyle(14));
-    setAccessibleText(space, QStringLiteral("SPACE"));
     QObject::connect(space, &QPushButton::clicked, root_, [this] { insertText(QStringLiteral(" "), false); });
 
     const std::filesystem::path iconPath = std::filesystem::absolute(dismissIcon);
@@ -218,8 +217,7 @@ void VirtualKeyboard::refreshKeys() {
 
     auto caption = [this](int index, const QString& text) {
         keys_[index]->setProperty("caption", text);
-        keys_[index]->setText(captionText(text));
-        setAccessibleText(keys_[index], text);
+        setAutomationName(keys_[index], text);
     };
     for (int i = 0; i < 10; ++i) {
         caption(kRowOneFirst + i, rowOne.mid(i, 1));

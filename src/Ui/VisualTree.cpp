@@ -1,6 +1,5 @@
 #include "Ui/VisualTree.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -10,15 +9,6 @@ namespace {
 
 bool isTextBox(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
-}
-
-void compact(QAbstractButton* button) {
-    button->setMinimumHeight(0);
-    button->setFixedHeight(28);
-    button->setStyleSheet(button->styleSheet() + QStringLiteral(" * { padding: 0px 10px 0px 10px; }"));
-    QFont font = button->font();
-    font.setPixelSize(12);
-    button->setFont(font);
 }
 
 }  // namespace
@@ -36,18 +26,6 @@ bool hasTextInput(const QWidget* element) {
         }
     }
     return false;
-}
-
-void compactMenuItems(QWidget* element) {
-    if (element == nullptr) {
-        return;
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(element)) {
-        compact(button);
-    }
-    for (QAbstractButton* button : element->findChildren<QAbstractButton*>()) {
-        compact(button);
-    }
 }
 
 }  // namespace pole::ui

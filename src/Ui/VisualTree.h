@@ -9,8 +9,4 @@ namespace pole::ui {
 // through a text box of their own.
 bool hasTextInput(const QWidget* element);
 
-// Gives every button at or below the element the compact look of menu items:
-// 28 high, 10 of padding left and right, text 12 pixels.
-void compactMenuItems(QWidget* element);
-
 }  // namespace pole::ui

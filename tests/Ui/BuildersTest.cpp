@@ -7,6 +7,7 @@
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 #include "Ui/Style.h"
+#include "Ui/TabletRibbon.h"
 #include "Ui/Validity.h"
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
@@ -19,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -505,54 +508,19 @@ TEST_F(BuildersTest, HasTextInputFindsTextBoxesAnywhereBelow) {
     EXPECT_FALSE(hasTextInput(nullptr));
 }
 
-TEST_F(BuildersTest, CompactMenuItemsShrinksEveryButton) {
-    QWidget item;
-    auto* first = new QPushButton("FILE", &item);
-    auto* second = new QToolButton(&item);
-    compactMenuItems(&item);
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(first), static_cast<QAbstractButton*>(second)}) {
-        EXPECT_EQ(button->minimumHeight(), 28);
-        EXPECT_EQ(button->maximumHeight(), 28);
-        EXPECT_EQ(button->font().pixelSize(), 12);
+TEST_F(BuildersTest, TheRibbonHasTheCompactLookOfMenuItems) {
+    std::unique_ptr<QMenuBar> ribbon(tabletRibbon([](const std::string&) {}));
+    ribbon->resize(600, 28);
+    ribbon->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ribbon.get()));
+    EXPECT_EQ(ribbon->minimumHeight(), 28);
+    EXPECT_EQ(ribbon->maximumHeight(), 28);
+    EXPECT_EQ(ribbon->font().pixelSize(), 12);
+    // Each title has 10 pixels of padding on either side.
+    for (QAction* menu : ribbon->actions()) {
+        const int text = QFontMetrics(ribbon->font()).horizontalAdvance(menu->text());
+        EXPECT_GE(ribbon->actionGeometry(menu).width(), text + 20) << menu->text().toStdString();
     }
-}
-
-TEST_F(BuildersTest, LoadImageFileHidesTheFallbackOnlyOnSuccess) {
-    struct Case {
-        const char* name;
-        std::filesystem::path file;
-        bool loads;
-    };
-    test::TempDir folder;
-    test::writeFile(folder.path() / "broken.svg", "<svg");
-    const Case cases[] = {
-        {"svg", asset("keyboard-dismiss.svg"), true},
-        {"png", asset("icons/handheld/settingsscreen/optimized/dismiss.png"), true},
-        {"missing", asset("missing.svg"), false},
-        {"broken", folder.path() / "broken.svg", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget host;
-        auto* image = new QLabel(&host);
-        image->resize(22, 22);
-        auto* fallback = new QLabel(QString::fromUtf16(u"\u2297"), &host);
-        host.show();
-        loadImageFile(image, fallback, c.file);
-        if (c.loads) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return fallback->isHidden(); }, 5000));
-            EXPECT_FALSE(image->pixmap().isNull());
-        } else {
-            ASSERT_TRUE(test::settle());
-            EXPECT_FALSE(fallback->isHidden());
-            EXPECT_TRUE(image->pixmap().isNull());
-        }
-    }
-    // The label may go before the picture arrives.
-    auto* image = new QLabel();
-    loadImageFile(image, nullptr, asset("keyboard-dismiss.svg"));
-    delete image;
-    ASSERT_TRUE(test::settle());
 }
 
 TEST_F(BuildersTest, SetAutomationNameCaptionsAKey) {

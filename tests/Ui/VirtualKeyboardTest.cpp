@@ -4,6 +4,7 @@
 #include "Ui/MultiLineBox.h"
 #include "Ui/TextFilter.h"
 #include "UiTestApplication.h"
+#include "support/TempDir.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,31 @@ TEST_F(KeyboardTest, CaptionsFollowShiftAndSymbols) {
     EXPECT_EQ(key("&")->text(), "&&");
     EXPECT_NE(key("Dismiss keyboard"), nullptr);
     EXPECT_EQ(key("Dismiss keyboard")->text(), QString::fromUtf16(u"\u2297"));
+}
+
+TEST(Keyboard, TheDismissKeyShowsItsIconOrElseTheGlyph) {
+    test::uiApplication();
+    const std::filesystem::path assets = test::testDataPath("../assets");
+    test::TempDir folder;
+    test::writeFile(folder.path() / "broken.svg", "<svg");
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        bool loads;
+    } cases[] = {
+        {"svg", assets / "keyboard-dismiss.svg", true},
+        {"png", assets / "icons/handheld/settingsscreen/optimized/dismiss.png", true},
+        {"missing", assets / "missing.svg", false},
+        {"broken", folder.path() / "broken.svg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualKeyboard keyboard(c.file);
+        QPushButton* dismiss = findByAccessibleName<QPushButton>(keyboard.root(), "Dismiss keyboard");
+        ASSERT_NE(dismiss, nullptr);
+        EXPECT_EQ(dismiss->icon().isNull(), !c.loads);
+        EXPECT_EQ(dismiss->text(), c.loads ? QString() : QString::fromUtf16(u"\u2297"));
+    }
 }
 
 TEST_F(KeyboardTest, EditsAtTheSelection) {
