@@ -196,10 +196,7 @@ void ContentDialog::press(DialogButton button) {
     bool cancel = false;
     switch (button) {
         case DialogButton::Primary:
-            if (primaryHandler_) {
-                primaryHandler_(cancel);
-            }
-            if (!cancel && open_) {
+            if (open_) {
                 done(static_cast<int>(DialogResult::Primary));
             }
             break;

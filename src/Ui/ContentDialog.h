@@ -48,7 +48,6 @@ public:
     // edge; the dialog then takes its window's whole width, so that the keys are
     // as large as under the window itself. The dialog takes ownership.
     void setKeyboardArea(QWidget* keyboard);
-    QWidget* keyboardArea() const { return keyboardArea_; }
     QWidget* content() const { return content_; }
     // Hands the content back to the caller (no parent) and leaves the dialog empty.
     QWidget* takeContent();
@@ -61,13 +60,10 @@ public:
     // The default button answers Return and has the accent look.
     void setDefaultButton(DialogButton button);
 
-    QPushButton* primaryButton() const { return primary_; }
-    QPushButton* secondaryButton() const { return secondary_; }
     QPushButton* closeButton() const { return close_; }
 
     // Runs before the dialog closes on that button; setting cancel keeps it open.
     using ClickHandler = std::function<void(bool& cancel)>;
-    void onPrimaryClick(ClickHandler handler) { primaryHandler_ = std::move(handler); }
     void onSecondaryClick(ClickHandler handler) { secondaryHandler_ = std::move(handler); }
     void onCloseClick(ClickHandler handler) { closeHandler_ = std::move(handler); }
 
@@ -86,7 +82,6 @@ public:
     // Closes the dialog with the result None (handlers inside the content call it).
     void hide();
 
-    DialogResult dialogResult() const { return dialogResult_; }
     bool isOpen() const { return open_; }
 
     void done(int result) override;
@@ -117,7 +112,6 @@ private:
     QPushButton* secondary_ = nullptr;
     QPushButton* close_ = nullptr;
     DialogButton default_ = DialogButton::None;
-    ClickHandler primaryHandler_;
     ClickHandler secondaryHandler_;
     ClickHandler closeHandler_;
     ClosingHandler closingHandler_;

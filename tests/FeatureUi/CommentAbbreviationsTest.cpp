@@ -56,9 +56,12 @@ TEST_F(CommentAbbreviationsTest, TappingCodesAppendsThemAndOnlyDismissCloses) {
     std::unique_ptr<ContentDialog> dialog(makeCommentAbbreviationsDialog(nullptr, codes, 500, choose));
     dialog->resize(360, 480);
     EXPECT_EQ(dialog->title(), "ABREVIATIONS");
-    EXPECT_TRUE(dialog->primaryButton()->text().isEmpty());
-    EXPECT_TRUE(dialog->secondaryButton()->text().isEmpty());
     EXPECT_EQ(dialog->closeButton()->text(), "Dismiss");
+    // The close button is the dialog's only one; the others belong to its list.
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        EXPECT_TRUE(button == dialog->closeButton() || dialog->content()->isAncestorOf(button))
+            << button->accessibleName().toStdString();
+    }
     auto* scroller = qobject_cast<QScrollArea*>(dialog->content());
     ASSERT_NE(scroller, nullptr);
     EXPECT_EQ(scroller->maximumHeight(), 300);

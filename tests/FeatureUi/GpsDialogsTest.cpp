@@ -220,7 +220,9 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
     ContentDialog* dialog = scan->dialog();
     QCoro::Task<DialogResult> shown = dialog->showAsync();
     EXPECT_EQ(dialog->title(), "SCAN GPS PORTS");
-    EXPECT_FALSE(dialog->primaryButton()->isEnabled());
+    QPushButton* use = buttonNamed(dialog, "USE SELECTED");
+    ASSERT_NE(use, nullptr);
+    EXPECT_FALSE(use->isEnabled());
     EXPECT_TRUE(buttonNamed(dialog, "STOP SCAN")->isEnabled());
 
     std::size_t mostProbes = 0;
@@ -241,7 +243,7 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
               (QStringList{"COM33 - NMEA, 9600 baud", "COM35 - NMEA, 115200 baud", "COM65 - NMEA, 4800 baud"}));
     EXPECT_EQ(dialog->findChild<QListWidget*>()->currentRow(), 0);
     EXPECT_EQ(scan->selectedPort(), (std::pair<std::string, unsigned>{"COM33", 9600}));
-    EXPECT_TRUE(dialog->primaryButton()->isEnabled());
+    EXPECT_TRUE(use->isEnabled());
     EXPECT_FALSE(buttonNamed(dialog, "STOP SCAN")->isEnabled());
     EXPECT_EQ(labelText(dialog, "Port scan status"),
               "Likely GPS ports found. Select a port, then use TEST to check reception. NMEA alone does not confirm a "
@@ -250,9 +252,9 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
 
     dialog->findChild<QListWidget*>()->setCurrentRow(1);
     EXPECT_EQ(scan->selectedPort(), (std::pair<std::string, unsigned>{"COM35", 115200}));
-    dialog->primaryButton()->click();
+    use->click();
     ASSERT_TRUE(test::waitUntil([&] { return shown.isReady(); }));
-    EXPECT_EQ(dialog->dialogResult(), DialogResult::Primary);
+    EXPECT_EQ(QCoro::waitFor(std::move(shown)), DialogResult::Primary);
 }
 
 TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
@@ -316,7 +318,7 @@ TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
     EXPECT_TRUE(second->dialog()->isOpen());
     ASSERT_TRUE(test::waitUntil([&] { return shownAgain.isReady(); }));
     EXPECT_TRUE(scanEndedFirst);
-    EXPECT_EQ(second->dialog()->dialogResult(), DialogResult::None);
+    EXPECT_EQ(QCoro::waitFor(std::move(shownAgain)), DialogResult::None);
     QCoro::Task<void> finished = second->finishScan();
     EXPECT_TRUE(finished.isReady());
     // Closing, Start does nothing.
@@ -350,7 +352,7 @@ TEST_F(GpsDialogsTest, WithoutAReceiverTheScanSaysSoAndOffersNothing) {
     ASSERT_TRUE(test::waitUntil([&] { return broken->idle(); }));
     EXPECT_EQ(labelText(broken->dialog(), "Port scan status"),
               "Cannot start isolated GPS scan helper (system error 2).");
-    EXPECT_FALSE(broken->dialog()->primaryButton()->isEnabled());
+    EXPECT_FALSE(buttonNamed(broken->dialog(), "USE SELECTED")->isEnabled());
     broken->dialog()->hide();
     scan->dialog()->hide();
     ASSERT_TRUE(test::waitUntil([&] { return shown.isReady() && brokenShown.isReady(); }));

@@ -249,7 +249,7 @@ TEST_F(FieldUseTest, TheSettingsEditorsKeyboardKeepsTheKeysOfTheWindow) {
     auto* name = editor->findChild<QLineEdit*>();
     ASSERT_NE(name, nullptr);
     QTest::mouseClick(name, Qt::LeftButton);
-    QWidget* keyboard = editor->keyboardArea();
+    QWidget* keyboard = ui::findByAccessibleName(editor, "On-screen keyboard");
     ASSERT_NE(keyboard, nullptr);
     ASSERT_TRUE(test::waitUntil(
         [&] { return keyboard->isVisible() && editor->frameGeometry().bottom() == window.geometry().bottom(); }));

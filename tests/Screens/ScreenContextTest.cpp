@@ -83,10 +83,9 @@ TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
             const bool rebuilt = dialog.content() != box;
             EXPECT_EQ(rebuilt, on);
             if (on) {
-                QWidget* keyboard = dialog.keyboardArea();
+                QWidget* keyboard = ui::findByAccessibleName(&dialog, "On-screen keyboard");
                 EXPECT_NE(keyboard, nullptr);
                 if (keyboard == nullptr) keyboard = &dialog;
-                EXPECT_EQ(keyboard->accessibleName(), "On-screen keyboard");
                 EXPECT_EQ(dialog.content()->height() + keyboard->sizeHint().height(), 460);
                 // Across the window at its foot (its frame too), so that the keys are
                 // the window's own size.
@@ -94,7 +93,7 @@ TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
                 EXPECT_EQ(dialog.frameGeometry().right(), window.geometry().right());
                 EXPECT_EQ(dialog.frameGeometry().bottom(), window.geometry().bottom());
             }
-            QTest::mouseClick(dialog.primaryButton(), Qt::LeftButton);
+            QTest::mouseClick(test::button(&dialog, "Save"), Qt::LeftButton);
         });
         EXPECT_EQ(QCoro::waitFor(context.showDialog(&dialog)), ui::DialogResult::Primary);
     }

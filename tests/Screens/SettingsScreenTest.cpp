@@ -225,7 +225,7 @@ TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     EXPECT_FALSE(apply->isChecked());
     test::screenshotOf(confirm, "install-confirm.png");
     apply->setChecked(true);
-    confirm->primaryButton()->click();
+    test::button(confirm, "Install")->click();
 
     ui::ContentDialog* done = test::waitForDialog("Configuration installed");
     ASSERT_NE(done, nullptr);

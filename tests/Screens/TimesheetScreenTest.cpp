@@ -398,7 +398,9 @@ TEST_F(TimesheetScreenTest, NameDialogOffersOnlyLettersAndSpacesUpToTwentySixByt
     test::answerDialog("Employees", "Add employee");
     ui::ContentDialog* naming = test::waitForDialog("Employee name");
     ASSERT_NE(naming, nullptr);
-    EXPECT_FALSE(naming->primaryButton()->isEnabled());
+    QAbstractButton* accept = test::button(naming, "Accept");
+    ASSERT_NE(accept, nullptr);
+    EXPECT_FALSE(accept->isEnabled());
     struct Case {
         const char* typed;
         bool offered;
@@ -412,7 +414,7 @@ TEST_F(TimesheetScreenTest, NameDialogOffersOnlyLettersAndSpacesUpToTwentySixByt
         box->selectAll();
         box->insert(QString::fromUtf8(c.typed));
         if (*c.typed == '\0') box->del();
-        EXPECT_EQ(naming->primaryButton()->isEnabled(), c.offered) << c.typed;
+        EXPECT_EQ(accept->isEnabled(), c.offered) << c.typed;
     }
     box->selectAll();
     box->insert(QStringLiteral("Ann Lee"));

@@ -163,8 +163,11 @@ TEST_F(DialogsTest, MessageDialogUsesAPictureDismissOnlyForAFailedSyncOnAHandhel
         auto* picture = findByAccessibleName<GraphicButton>(dialog.get(), "Dismiss");
         EXPECT_EQ(picture != nullptr, c.picture);
         EXPECT_EQ(dialog->closeButton()->isVisibleTo(dialog.get()), !c.picture);
-        EXPECT_FALSE(dialog->primaryButton()->isVisibleTo(dialog.get()));
-        EXPECT_FALSE(dialog->secondaryButton()->isVisibleTo(dialog.get()));
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button != dialog->closeButton() && button != picture) {
+                EXPECT_FALSE(button->isVisibleTo(dialog.get())) << button->accessibleName().toStdString();
+            }
+        }
         auto* text = findByAccessibleName<QLabel>(dialog.get(), "Line one\nLine two");
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->wordWrap());
@@ -243,7 +246,8 @@ TEST_F(DialogsTest, ConfirmationFlagIsTrueOnlyAfterContinue) {
 TEST_F(DialogsTest, ConfirmationReplacesTheButtonsWithTwoPictures) {
     Confirmation standard = deleteConfirmation({});
     ContentDialog& dialog = *standard.dialog;
-    EXPECT_FALSE(dialog.primaryButton()->isVisibleTo(&dialog));
+    auto* del = findByAccessibleName<QPushButton>(&dialog, "Delete");
+    EXPECT_TRUE(del == nullptr || !del->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.closeButton()->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.content(), standard.panel);
     const QList<QWidget*> children = panelChildren(standard.panel);
@@ -317,9 +321,8 @@ TEST_F(DialogsTest, DialogWithATextBoxGetsAKeyboardOfItsOwn) {
         ASSERT_NE(scroller, nullptr) << "the content scrolls";
         EXPECT_EQ(scroller->widget(), content);
         EXPECT_EQ(scroller->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        dialogKeyboard = d.keyboardArea();
+        dialogKeyboard = findByAccessibleName(&d, "On-screen keyboard");
         ASSERT_NE(dialogKeyboard, nullptr);
-        EXPECT_EQ(dialogKeyboard->accessibleName(), "On-screen keyboard");
         EXPECT_TRUE(dialogKeyboard->isHidden());
         // Tapping the box brings the dialog's keyboard, which types into it.
         QTest::mouseClick(name, Qt::LeftButton);
@@ -462,7 +465,7 @@ TEST_F(DialogsTest, ADisabledButtonLooksDisabled) {
         }
         return std::pair{fill, text};
     };
-    for (QPushButton* button : {dialog.primaryButton(), dialog.closeButton()}) {
+    for (QPushButton* button : {findByAccessibleName<QPushButton>(&dialog, "Accept"), dialog.closeButton()}) {
         SCOPED_TRACE(button->text().toStdString());
         button->setEnabled(true);
         const auto enabled = look(button);

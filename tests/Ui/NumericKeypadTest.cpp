@@ -193,7 +193,10 @@ TEST_F(KeypadTest, LayoutDependsOnTheField) {
         auto keypad = buildNumericKeypad(&dialog, NumericEntry{c.key, "", {}}, c.key, flag);
         EXPECT_EQ(keyGrid(&dialog), c.grid);
         EXPECT_EQ(panelOrder(dialog), c.panel);
-        EXPECT_FALSE(dialog.primaryButton()->isVisibleTo(&dialog));
+        // The keypad's buttons are all its own: the dialog shows none of its row.
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(&dialog)) EXPECT_TRUE(dialog.content()->isAncestorOf(button));
+        }
         EXPECT_FALSE(dialog.closeButton()->isVisibleTo(&dialog));
         for (const std::string& name : c.grid) {
             QPushButton* button = key(&dialog, QString::fromStdString(name));

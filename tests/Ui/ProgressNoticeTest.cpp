@@ -61,7 +61,9 @@ TEST_F(ProgressNoticeTest, LongWorkShowsTheNoticeUntilItEnds) {
     auto* bar = open->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->accessibleName(), "Saving timesheet");
-    EXPECT_EQ(open->primaryButton()->isVisible() || open->closeButton()->isVisible(), false) << "no buttons";
+    for (QPushButton* button : open->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isVisible()) << "no buttons";
+    }
     test::screenshot(*open, "progress-notice", 320);
     EXPECT_TRUE(showing) << "the notice counts as the open dialog";
 
