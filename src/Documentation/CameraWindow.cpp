@@ -38,6 +38,12 @@ QFont cameraFont() {
     return font;
 }
 
+// A button's caption is also its name to screen readers.
+void setCaption(QPushButton* button, const QString& text) {
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
 bool isDrawable(const Frame& frame) {
     return frame.width > 0 && frame.height > 0 &&
            frame.width <= static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4) &&
@@ -113,9 +119,12 @@ CameraWindow::CameraWindow(std::vector<CameraDevice> cameras, CameraSourceFactor
     statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusText_ = statusLine_->text();
     preview_ = new CameraPreview(this);
-    capture_ = new QPushButton(QStringLiteral("CAPTURE"), this);
-    accept_ = new QPushButton(QStringLiteral("ACCEPT"), this);
-    cancel_ = new QPushButton(QStringLiteral("CANCEL"), this);
+    capture_ = new QPushButton(this);
+    accept_ = new QPushButton(this);
+    cancel_ = new QPushButton(this);
+    setCaption(capture_, QStringLiteral("CAPTURE"));
+    setCaption(accept_, QStringLiteral("ACCEPT"));
+    setCaption(cancel_, QStringLiteral("CANCEL"));
     const QFont font = cameraFont();
     for (QWidget* control : std::initializer_list<QWidget*>{cameraList_, statusLine_, capture_, accept_, cancel_}) {
         control->setFont(font);
@@ -172,7 +181,7 @@ void CameraWindow::startCamera(int index) {
     releaseSource();
     captured_.reset();
     accept_->setEnabled(false);
-    capture_->setText(QStringLiteral("CAPTURE"));
+    setCaption(capture_, QStringLiteral("CAPTURE"));
     setCameraStatus(QString::fromLatin1(kOpening));
     errorText_.clear();
     actionFailure_.clear();
@@ -193,12 +202,12 @@ void CameraWindow::captureOrRetake() {
     if (captured_) {
         captured_.reset();
         accept_->setEnabled(false);
-        capture_->setText(QStringLiteral("CAPTURE"));
+        setCaption(capture_, QStringLiteral("CAPTURE"));
     } else if (source_) {
         captured_ = readStream(*source_->state()).frame;
         if (captured_) {
             accept_->setEnabled(true);
-            capture_->setText(QStringLiteral("RETAKE"));
+            setCaption(capture_, QStringLiteral("RETAKE"));
         }
     }
     refresh();

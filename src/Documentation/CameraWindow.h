@@ -21,7 +21,8 @@ namespace pole::camera {
 class CameraPreview;
 
 // The camera capture window: a camera list, a status line, a live preview and
-// the buttons CAPTURE (RETAKE after a capture), ACCEPT and CANCEL. ACCEPT
+// the buttons CAPTURE (RETAKE after a capture), ACCEPT and CANCEL, each named
+// by its caption. ACCEPT
 // encodes the captured frame as JPEG and closes the window with it; CANCEL,
 // the close box and Escape close it with nothing. Opens the first camera once
 // the event loop runs.
@@ -39,12 +40,7 @@ public:
 
     QComboBox* cameraList() const { return cameraList_; }
     QLabel* statusLine() const { return statusLine_; }
-    QPushButton* captureButton() const { return capture_; }
-    QPushButton* acceptButton() const { return accept_; }
-    QPushButton* cancelButton() const { return cancel_; }
     QWidget* preview() const;
-    QTimer* previewTimer() const { return timer_; }
-    CameraSource* cameraSource() const { return source_.get(); }
     // The frame the preview was last asked to show (the captured one first).
     std::shared_ptr<const Frame> shownFrame() const;
 

@@ -29,6 +29,26 @@ const QString kLive = "Live camera preview. CAPTURE to take a photo.";
 const QString kCaptured = "Photo captured. ACCEPT to save, or RETAKE.";
 const QString kDisconnected = "Camera disconnected or stopped.";
 
+// The window's button with that caption (its accessible name), or null.
+QPushButton* button(const CameraWindow& window, const QString& name) {
+    for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
+        if (candidate->accessibleName() == name) return candidate;
+    }
+    return nullptr;
+}
+
+// Clicks the button with that caption, which must be there.
+void press(const CameraWindow& window, const QString& name) {
+    QPushButton* pressed = button(window, name);
+    ASSERT_NE(pressed, nullptr) << name.toStdString();
+    pressed->click();
+}
+
+// The timer that refreshes the preview.
+QTimer* previewTimer(const CameraWindow& window) {
+    return window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 QImage decode(const ImageData& image) {
     return QImage::fromData(image.bytes.data(), static_cast<int>(image.bytes.size()));
 }
@@ -60,23 +80,24 @@ TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
 
         // Opening: nothing to take yet; a press that still reaches CAPTURE takes nothing.
         window->refresh();
-        EXPECT_FALSE(window->captureButton()->isEnabled());
-        EXPECT_FALSE(window->acceptButton()->isEnabled());
+        EXPECT_FALSE(button(*window, "CAPTURE")->isEnabled());
+        EXPECT_FALSE(button(*window, "ACCEPT")->isEnabled());
         EXPECT_EQ(status(*window), kOpening);
-        emit window->captureButton()->clicked();
-        EXPECT_FALSE(window->acceptButton()->isEnabled());
+        emit button(*window, "CAPTURE")->clicked();
+        EXPECT_FALSE(button(*window, "ACCEPT")->isEnabled());
 
         // Live after the first frame.
         ASSERT_TRUE(fakes.camera().deliver(width, height, 1000));
         window->refresh();
-        EXPECT_TRUE(window->captureButton()->isEnabled());
+        EXPECT_TRUE(button(*window, "CAPTURE")->isEnabled());
         EXPECT_EQ(status(*window), kLive);
         EXPECT_EQ(window->shownFrame(), latest());
 
         // Captured: the frame stays shown while newer ones arrive.
-        window->captureButton()->click();
-        EXPECT_EQ(window->captureButton()->text(), "RETAKE");
-        EXPECT_TRUE(window->acceptButton()->isEnabled());
+        press(*window, "CAPTURE");
+        ASSERT_NE(button(*window, "RETAKE"), nullptr);
+        EXPECT_EQ(button(*window, "RETAKE")->text(), "RETAKE");
+        EXPECT_TRUE(button(*window, "ACCEPT")->isEnabled());
         EXPECT_EQ(status(*window), kCaptured);
         const auto first = window->shownFrame();
         ASSERT_TRUE(fakes.camera().deliver(width, height, 1100));
@@ -85,15 +106,16 @@ TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
         EXPECT_NE(latest(), first);
 
         // RETAKE goes back to the live picture; CAPTURE takes the newest frame.
-        window->captureButton()->click();
-        EXPECT_EQ(window->captureButton()->text(), "CAPTURE");
-        EXPECT_FALSE(window->acceptButton()->isEnabled());
+        press(*window, "RETAKE");
+        ASSERT_NE(button(*window, "CAPTURE"), nullptr);
+        EXPECT_EQ(button(*window, "CAPTURE")->text(), "CAPTURE");
+        EXPECT_FALSE(button(*window, "ACCEPT")->isEnabled());
         EXPECT_EQ(status(*window), kLive);
         EXPECT_EQ(window->shownFrame(), latest());
-        window->captureButton()->click();
+        press(*window, "CAPTURE");
         EXPECT_EQ(window->shownFrame(), latest());
 
-        window->acceptButton()->click();
+        press(*window, "ACCEPT");
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->QDialog::result(), QDialog::Accepted);
         EXPECT_EQ(fakes.log->stopped, 1);
@@ -119,7 +141,7 @@ TEST_F(CameraWindowTest, DisconnectionShowsItsSentenceAndFreezesThePreview) {
         auto window = openWindow();
         ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
         window->refresh();
-        if (captureFirst) window->captureButton()->click();
+        if (captureFirst) press(*window, "CAPTURE");
         const auto shown = window->shownFrame();
 
         fakes.camera().disconnect();
@@ -127,10 +149,10 @@ TEST_F(CameraWindowTest, DisconnectionShowsItsSentenceAndFreezesThePreview) {
         window->refresh();
         EXPECT_EQ(status(*window), kDisconnected);
         EXPECT_EQ(window->shownFrame(), shown);
-        EXPECT_EQ(window->captureButton()->isEnabled(), captureFirst);
+        EXPECT_EQ(button(*window, captureFirst ? "RETAKE" : "CAPTURE")->isEnabled(), captureFirst);
 
         // A frame captured before the camera went away can still be accepted.
-        window->acceptButton()->click();
+        press(*window, "ACCEPT");
         EXPECT_EQ(window->photo().has_value(), captureFirst);
     }
 }
@@ -140,9 +162,9 @@ TEST_F(CameraWindowTest, ACameraThatFailsToOpenLeavesTheOthersToChoose) {
     fakes.log->failure = cameraFailureMessage("Open camera");
     auto window = openWindow();
     EXPECT_EQ(status(*window), QString::fromStdString(cameraFailureMessage("Open camera")));
-    EXPECT_EQ(window->cameraSource(), nullptr);
+    EXPECT_EQ(fakes.log->stopped, 1) << "the camera that failed is let go";
     window->refresh();
-    EXPECT_FALSE(window->captureButton()->isEnabled());
+    EXPECT_FALSE(button(*window, "CAPTURE")->isEnabled());
     EXPECT_EQ(status(*window), QString::fromStdString(cameraFailureMessage("Open camera")));
 
     window->cameraList()->setCurrentIndex(1);
@@ -151,7 +173,7 @@ TEST_F(CameraWindowTest, ACameraThatFailsToOpenLeavesTheOthersToChoose) {
     ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
     window->refresh();
     EXPECT_EQ(status(*window), kLive);
-    EXPECT_TRUE(window->captureButton()->isEnabled());
+    EXPECT_TRUE(button(*window, "CAPTURE")->isEnabled());
 }
 
 // A failed ACCEPT used to be overwritten by the next preview tick; it now stays
@@ -163,7 +185,7 @@ TEST_F(CameraWindowTest, AFailedAcceptStaysShownUntilTheUserActs) {
         QString expected;
     };
     const Case cases[] = {
-        {"RETAKE", [](CameraWindow& w, FakeCameras&) { w.captureButton()->click(); }, kLive},
+        {"RETAKE", [](CameraWindow& w, FakeCameras&) { press(w, "RETAKE"); }, kLive},
         {"another camera", [](CameraWindow& w, FakeCameras&) { w.cameraList()->setCurrentIndex(1); }, kOpening},
         {"the camera fails", [](CameraWindow&, FakeCameras& f) { f.camera().disconnect(); }, kDisconnected},
     };
@@ -173,8 +195,8 @@ TEST_F(CameraWindowTest, AFailedAcceptStaysShownUntilTheUserActs) {
         auto window = openWindow();
         fakes.camera().publish(Frame{10, 10, std::vector<std::uint8_t>(3)});  // cannot be encoded
         window->refresh();
-        window->captureButton()->click();
-        window->acceptButton()->click();
+        press(*window, "CAPTURE");
+        press(*window, "ACCEPT");
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->photo().has_value());
         EXPECT_EQ(status(*window), "Invalid camera frame.");
@@ -184,7 +206,8 @@ TEST_F(CameraWindowTest, AFailedAcceptStaysShownUntilTheUserActs) {
             window->refresh();
         }
         EXPECT_EQ(status(*window), "Invalid camera frame.");
-        EXPECT_EQ(window->captureButton()->text(), "RETAKE");
+        ASSERT_NE(button(*window, "RETAKE"), nullptr);
+        EXPECT_EQ(button(*window, "RETAKE")->text(), "RETAKE");
 
         c.act(*window, fakes);
         window->refresh();
@@ -198,7 +221,7 @@ TEST_F(CameraWindowTest, CancelCloseAndEscapeGiveNoPhotograph) {
         std::function<void(CameraWindow&)> act;
     };
     const Case cases[] = {
-        {"CANCEL", [](CameraWindow& w) { w.cancelButton()->click(); }},
+        {"CANCEL", [](CameraWindow& w) { press(w, "CANCEL"); }},
         {"close box", [](CameraWindow& w) { w.close(); }},
         {"Escape in the camera list",
          [](CameraWindow& w) {
@@ -212,13 +235,14 @@ TEST_F(CameraWindowTest, CancelCloseAndEscapeGiveNoPhotograph) {
         auto window = openWindow();
         ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
         window->refresh();
-        window->captureButton()->click();
+        press(*window, "CAPTURE");
         c.act(*window);
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->QDialog::result(), QDialog::Rejected);
         EXPECT_FALSE(window->photo().has_value());
         EXPECT_EQ(fakes.log->stopped, 1);
-        EXPECT_FALSE(window->previewTimer()->isActive());
+        ASSERT_NE(previewTimer(*window), nullptr);
+        EXPECT_FALSE(previewTimer(*window)->isActive());
     }
 }
 
@@ -235,9 +259,9 @@ TEST_F(CameraWindowTest, CaptureCameraPhotoRunsTheWindowToItsEnd) {
         if (window == nullptr || *fakes.newest == nullptr) return;
         fakes.camera().deliver(320, 240, 1000);
         window->refresh();
-        if (!window->captureButton()->isEnabled()) return;
-        window->captureButton()->click();
-        window->acceptButton()->click();
+        if (!button(*window, "CAPTURE")->isEnabled()) return;
+        press(*window, "CAPTURE");
+        press(*window, "ACCEPT");
         driver.stop();
     });
     driver.start();
@@ -250,8 +274,9 @@ TEST_F(CameraWindowTest, CaptureCameraPhotoRunsTheWindowToItsEnd) {
 TEST_F(CameraWindowTest, PreviewShowsTheWholeFrameBetweenBlackBars) {
     auto window = openWindow();
     EXPECT_EQ(window->windowTitle(), "ZUNO VESK - CAMERA");
-    EXPECT_EQ(window->previewTimer()->interval(), 33);
-    EXPECT_TRUE(window->previewTimer()->isActive());
+    ASSERT_NE(previewTimer(*window), nullptr);
+    EXPECT_EQ(previewTimer(*window)->interval(), 33);
+    EXPECT_TRUE(previewTimer(*window)->isActive());
     window->resize(800, 760);
     ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
     window->refresh();

@@ -419,12 +419,14 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
             return window != nullptr && *fakes.newest != nullptr;
         }));
         window->refresh();
-        EXPECT_FALSE(window->captureButton()->isEnabled());
+        QAbstractButton* capture = test::button(window, "CAPTURE");
+        ASSERT_NE(capture, nullptr);
+        EXPECT_FALSE(capture->isEnabled());
         ASSERT_TRUE(fakes.camera().deliver(width, height, 1000));
         window->refresh();
-        ASSERT_TRUE(window->captureButton()->isEnabled());
-        window->captureButton()->click();
-        window->acceptButton()->click();
+        ASSERT_TRUE(capture->isEnabled());
+        capture->click();
+        test::button(window, "ACCEPT")->click();
 
         ASSERT_TRUE(test::waitUntil([&] { return status() == "Camera image saved in the local database."; }))
             << status();
@@ -446,7 +448,7 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
     camera::CameraWindow* window = nullptr;
     ASSERT_TRUE(test::waitUntil(
         [&] { return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr; }));
-    window->cancelButton()->click();
+    test::button(window, "CANCEL")->click();
     EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
     EXPECT_FALSE(context.database->hasPhotoData(12, 3));
     EXPECT_EQ(status(), "");
