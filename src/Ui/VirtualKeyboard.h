@@ -56,8 +56,6 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
     bool isShown() const;
-    bool shift() const { return shift_; }
-    bool symbols() const { return symbols_; }
     QWidget* target() const { return target_; }
 
     // Called after every show and every hide when set.

@@ -1,7 +1,7 @@
 #include "Ui/Accessibility.h"
 #include "Ui/Background.h"
+#include "Ui/Caption.h"
 #include "Ui/ContentDialog.h"
-#include "Ui/DropDownButton.h"
 #include "Ui/Flyout.h"
 #include "Ui/FormFields.h"
 #include "Ui/GraphicButton.h"
@@ -163,8 +163,8 @@ TEST_F(ControlsTest, CaptionsShowAnAmpersandAsText) {
     QCheckBox* box = check(&panel, "Cut & Fill", false, {});
     ContentDialog dialog;
     dialog.setPrimaryButtonText("Save & Close");
-    DropDownButton methods("Inspection method");
-    QAction* item = methods.addToggleItem("Sound & Bore", false, {});
+    // A menu item, as the pole screen's inspection methods are made.
+    QAction item(captionText("Sound & Bore"));
     QPushButton key;
     setAutomationName(&key, "R&D");
     struct Case {
@@ -175,7 +175,7 @@ TEST_F(ControlsTest, CaptionsShowAnAmpersandAsText) {
     QPushButton* save = findByAccessibleName<QPushButton>(&dialog, "Save & Close");
     ASSERT_NE(save, nullptr);
     for (const Case& c : {Case{box, box->text(), "Cut & Fill"}, Case{save, save->text(), "Save & Close"},
-                          Case{nullptr, item->text(), "Sound & Bore"}, Case{&key, key.text(), "R&D"}}) {
+                          Case{nullptr, item.text(), "Sound & Bore"}, Case{&key, key.text(), "R&D"}}) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(asShown(c.caption), c.text);
         if (c.control != nullptr) EXPECT_EQ(c.control->accessibleName(), c.text) << "named as it reads";
@@ -300,7 +300,7 @@ TEST_F(ControlsTest, ADropDownButtonCarriesItsValueAsItsOwn) {
     EXPECT_TRUE(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
-TEST_F(ControlsTest, ToggleSwitchAndDropDownItemsReportTheirState) {
+TEST_F(ControlsTest, ToggleSwitchReportsItsState) {
     ToggleSwitch toggle("Grounding");
     toggle.resize(toggle.sizeHint());
     toggle.show();
@@ -311,17 +311,6 @@ TEST_F(ControlsTest, ToggleSwitchAndDropDownItemsReportTheirState) {
     EXPECT_TRUE(last);
     EXPECT_EQ(toggle.accessibleName(), "Grounding");
     EXPECT_EQ(toggle.toolTip(), "Grounding");
-
-    DropDownButton methods("Inspection method");
-    std::vector<std::pair<QString, bool>> seen;
-    QAction* sound = methods.addToggleItem("SOUND", false, [&seen](bool on) { seen.emplace_back("SOUND", on); });
-    QAction* bore = methods.addToggleItem("BORE", true, [&seen](bool on) { seen.emplace_back("BORE", on); });
-    sound->trigger();
-    bore->trigger();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], std::make_pair(QString("SOUND"), true));
-    EXPECT_EQ(seen[1], std::make_pair(QString("BORE"), false));
-    EXPECT_EQ(methods.itemMenu()->actions().size(), 2);
 }
 
 TEST_F(ControlsTest, TextBlockLimitsItsLinesAndStacksThemAtItsLineHeight) {

@@ -284,17 +284,18 @@ TEST_F(KeyboardTest, TappingResetsTheLayoutButRefocusingKeepsIt) {
     press("Shift");
     press("123");
     keyboard->activate(box, false);  // the same box focused again
-    EXPECT_TRUE(keyboard->symbols());
-    EXPECT_FALSE(keyboard->shift());
+    EXPECT_NE(key("1"), nullptr) << "still the symbols";
+    press("ABC");
+    EXPECT_NE(key("q"), nullptr) << "still small letters";
 
+    press("123");
     tap(box);  // a tap always starts again with capitals
-    EXPECT_FALSE(keyboard->symbols());
-    EXPECT_TRUE(keyboard->shift());
+    EXPECT_NE(key("Q"), nullptr);
 
     press("123");
     other->setFocus(Qt::TabFocusReason);  // focus moved to another box
     EXPECT_EQ(keyboard->target(), other);
-    EXPECT_FALSE(keyboard->symbols());
+    EXPECT_NE(key("Q"), nullptr);
 }
 
 TEST_F(KeyboardTest, StaysAwayWhileDisabledAndIgnoresGoneTargets) {
