@@ -31,8 +31,6 @@ public:
     // stream has failed.
     void finish();
 
-    std::uint64_t pagesWritten() const noexcept { return pagesWritten_; }
-
 private:
     void markObject(std::uint64_t number);
 

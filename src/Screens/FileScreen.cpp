@@ -60,11 +60,6 @@ FileScreen::FileScreen(ScreenContext& context)
 
 FileScreen::~FileScreen() = default;
 
-std::vector<Inspection> FileScreen::allInspections() const {
-    if (context_.database == nullptr) throw std::runtime_error("The records database is not open.");
-    return context_.database->searchInspections("");
-}
-
 void FileScreen::show() {
     if (context_.settings.Mode == "Tablet") {
         context_.navigation.home(std::nullopt);

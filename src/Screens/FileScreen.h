@@ -51,9 +51,6 @@ public:
     // reject choice, the output file, then the pages drawn on the pool.
     QCoro::Task<void> exportReportPdf();
 
-    // Every stored record, newest record id first, Drafts as well.
-    std::vector<Inspection> allInspections() const;
-
     // Where the pickers get their answers and which Access engine writes the
     // Access export: the system's, unless a test puts its own in.
     TransferPicker pickTransferFile;

@@ -53,14 +53,12 @@ void GraphicButton::setIconFile(const std::filesystem::path& iconFile) {
 }
 
 void GraphicButton::loadPicture() {
-    hasPicture_ = false;
     setIcon(QIcon());
     if (iconFile_.empty()) return;
     if (auto pixmap = loadIconPixmap(iconFile_, QSize(size_, size_), kPictureScale)) {
         const QSizeF shown = pixmap->deviceIndependentSize();
         aspect_ = shown.height() > 0 ? shown.width() / shown.height() : 1.0;
         setIcon(QIcon(*pixmap));
-        hasPicture_ = true;
     }
 }
 

@@ -25,8 +25,6 @@ public:
     const std::filesystem::path& iconFile() const { return iconFile_; }
     // Shows another picture at the same size.
     void setIconFile(const std::filesystem::path& iconFile);
-    bool hasPicture() const { return hasPicture_; }
-    int pictureHeight() const { return iconSize().height(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,7 +39,6 @@ private:
     std::filesystem::path iconFile_;
     int size_;
     double aspect_ = 1.0;
-    bool hasPicture_ = false;
 };
 
 GraphicButton* graphicButton(const std::filesystem::path& iconFile, const QString& caption, double size);

@@ -19,7 +19,6 @@ public:
 
     // The picture to show and the size of the photograph it was made from.
     void setPicture(const QImage& picture, QSize pixelSize);
-    bool hasPicture() const { return !picture_.isNull(); }
     QSize pixelSize() const { return pixelSize_; }
     int heightLimit() const { return heightLimit_; }
 

@@ -33,8 +33,6 @@ public:
     // it has closed.
     QCoro::Task<void> close();
 
-    bool appeared() const { return shown_.has_value(); }
-
 private:
     void appear();
 

@@ -156,7 +156,7 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->toolTip(), tile.tooltip);
         EXPECT_EQ(button->iconFile().filename(), tile.icon);
-        EXPECT_TRUE(button->hasPicture());
+        EXPECT_TRUE(!button->icon().isNull());
         EXPECT_EQ(button->isEnabled(), std::string(tile.tooltip) != "Sync data");
         EXPECT_NEAR(button->width(), width, 1);
         // The caption is the label under the picture in the same tile.
@@ -439,7 +439,7 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     // takes, as the window once did before the export started.
     QElapsedTimer reading;
     reading.start();
-    files.allInspections();
+    context.database->searchInspections("");
     RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
     RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
     RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));

@@ -103,7 +103,7 @@ protected:
     bool waitForPictures() {
         return test::waitUntil([this] {
             for (int slot : shownSlots()) {
-                if (!picture(slot)->hasPicture()) return false;
+                if (picture(slot)->sizeHint().isEmpty()) return false;
             }
             return true;
         });
@@ -209,7 +209,7 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     const auto picturesIn = [this](std::vector<int> wanted) {
         return test::waitUntil([&] {
             for (int slot : wanted) {
-                if (picture(slot) == nullptr || !picture(slot)->hasPicture()) return false;
+                if (picture(slot) == nullptr || picture(slot)->sizeHint().isEmpty()) return false;
             }
             return true;
         });
@@ -279,7 +279,7 @@ TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillB
     ASSERT_TRUE(test::waitUntil([&] { return status().rfind("Image preview unavailable: ", 0) == 0; })) << status();
     EXPECT_GT(status().size(), std::string("Image preview unavailable: ").size()) << "the reader's message follows";
     EXPECT_EQ(shownSlots(), std::vector<int>{1});
-    EXPECT_FALSE(picture(1)->hasPicture());
+    EXPECT_TRUE(picture(1)->sizeHint().isEmpty()) << "no picture takes no room";
 
     test::button(page(), "Delete image 1")->click();
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
@@ -335,7 +335,7 @@ TEST_F(ImagesScreenTest, APreviewShowsOnlyAFileInsideTheMediaFolder) {
                 return status() ==
                        "Image preview unavailable: A referenced image/drawing file is missing or unreadable.";
             })) << status();
-            EXPECT_FALSE(picture(1)->hasPicture());
+            EXPECT_TRUE(picture(1)->sizeHint().isEmpty()) << "no picture takes no room";
         }
     }
 }

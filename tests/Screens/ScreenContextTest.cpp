@@ -115,7 +115,7 @@ TEST_F(ScreenContextTest, RefusalGoesToTheStatusLineAndFailedSyncGetsAPictureDis
     EXPECT_FALSE(message->closeButton()->isVisible());
     auto* dismiss = ui::findByAccessibleName<ui::GraphicButton>(message, "Dismiss");
     ASSERT_NE(dismiss, nullptr);
-    EXPECT_TRUE(dismiss->hasPicture());
+    EXPECT_TRUE(!dismiss->icon().isNull());
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen && shownDialogs().empty(); }));
 }

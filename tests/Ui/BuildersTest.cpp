@@ -413,7 +413,7 @@ TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
 TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     GraphicButton* button = graphicButton(asset("trash_icon.svg"), "Delete record", 80);
     std::unique_ptr<QWidget> owner(button);
-    EXPECT_TRUE(button->hasPicture());
+    EXPECT_TRUE(!button->icon().isNull());
     EXPECT_EQ(button->accessibleName(), "Delete record");
     EXPECT_EQ(button->toolTip(), "Delete record");
     EXPECT_TRUE(button->text().isEmpty()) << "the caption is not drawn";
@@ -429,7 +429,7 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     };
     for (const Case c : {Case{200, 80}, Case{80, 80}, Case{30, 30}, Case{20, 24}}) {
         button->resize(c.width, 80);
-        EXPECT_EQ(button->pictureHeight(), c.picture) << "width " << c.width;
+        EXPECT_EQ(button->iconSize().height(), c.picture) << "width " << c.width;
     }
 
     int clicks = 0;
@@ -438,13 +438,13 @@ TEST_F(BuildersTest, GraphicButtonShowsOnlyItsPicture) {
     missing->resize(100, 80);
     missing->show();
     QTest::mouseClick(missing.get(), Qt::LeftButton);
-    EXPECT_FALSE(missing->hasPicture());
+    EXPECT_FALSE(!missing->icon().isNull());
     EXPECT_EQ(clicks, 1) << "a button without its picture still works";
     EXPECT_EQ(missing->accessibleName(), "Get GPS");
 
     std::unique_ptr<GraphicButton> raster(
         graphicButton(asset("icons/handheld/settingsscreen/optimized/dismiss.png"), "Dismiss", 80));
-    EXPECT_TRUE(raster->hasPicture());
+    EXPECT_TRUE(!raster->icon().isNull());
 }
 
 TEST_F(BuildersTest, IconCaptionPanelEmphasisesOnlyWhenAsked) {

@@ -263,8 +263,8 @@ TEST_F(DialogsTest, ConfirmationReplacesTheButtonsWithTwoPictures) {
     EXPECT_EQ(row->columnWeights(), (std::vector<double>{1.0, 1.0}));
     EXPECT_EQ(row->columnSpacing(), 8);
     EXPECT_EQ(dismiss->iconFile(), defaultDismissIcon());
-    EXPECT_TRUE(dismiss->hasPicture()) << "dismiss.png beside the program";
-    EXPECT_TRUE(proceed->hasPicture());
+    EXPECT_TRUE(!dismiss->icon().isNull()) << "dismiss.png beside the program";
+    EXPECT_TRUE(!proceed->icon().isNull());
 
     Confirmation own = deleteConfirmation(asset("icons/handheld/optimized/cancel button.png"));
     EXPECT_EQ(findByAccessibleName<GraphicButton>(own.dialog.get(), "Dismiss without continuing")->iconFile(),

@@ -23,9 +23,12 @@ class ProgressNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override { test::uiApplication(); }
 
-    // Shows dialogs as the application's gate does: one at a time.
+    // Shows dialogs as the application's gate does: one at a time; notes that one came.
     ShowDialog gate() {
-        return [this](ContentDialog* dialog) { return showDialogGated(dialog, showing, {}); };
+        return [this](ContentDialog* dialog) {
+            appeared = true;
+            return showDialogGated(dialog, showing, {});
+        };
     }
     static ContentDialog* notice() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -43,7 +46,6 @@ protected:
             return 3;
         });
         const int pages = co_await work;
-        appeared = shown.appeared();
         QCoro::Task<void> closing = shown.close();
         co_await closing;
         co_return pages;
