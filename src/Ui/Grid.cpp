@@ -52,15 +52,6 @@ QList<QWidget*> Grid::cells() const {
     return children;
 }
 
-std::optional<Grid::Cell> Grid::cellOf(const QWidget* child) const {
-    for (const Entry& entry : entries_) {
-        if (entry.widget != nullptr && entry.widget == child) {
-            return entry.cell;
-        }
-    }
-    return std::nullopt;
-}
-
 // A grid layout cannot forget its columns, so definitions are applied by
 // replacing the layout; the children stay children of the grid meanwhile.
 void Grid::rebuild() {

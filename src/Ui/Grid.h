@@ -30,8 +30,6 @@ public:
     void defineColumns(std::vector<double> weights);
     void defineRows(int count);
     int columnDefinitionCount() const { return static_cast<int>(weights_.size()); }
-    int rowDefinitionCount() const { return rows_; }
-    const std::vector<double>& columnWeights() const { return weights_; }
 
     // Adds child as the last child, in the given cell.
     void append(QWidget* child, int row, int column);
@@ -45,7 +43,6 @@ public:
         int column = 0;
         bool operator==(const Cell&) const = default;
     };
-    std::optional<Cell> cellOf(const QWidget* child) const;
 
 private:
     struct Entry {

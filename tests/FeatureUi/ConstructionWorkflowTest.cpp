@@ -5,6 +5,7 @@
 #include "Ui/Grid.h"
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
+#include "support/GridCells.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -229,7 +230,7 @@ TEST_F(ConstructionWorkflowTest, FamilyNumbersAddCodesAndAcceptCommitsThem) {
     for (int number = 1; number <= 9; ++number) {
         QAbstractButton* button = control("B Construction", QString::number(number));
         ASSERT_NE(button, nullptr) << number;
-        EXPECT_EQ(numbers->cellOf(button), (Grid::Cell{(number - 1) / 3, (number - 1) % 3})) << number;
+        EXPECT_EQ(test::gridCellOf(numbers, button), (std::pair{(number - 1) / 3, (number - 1) % 3})) << number;
     }
     test::screenshot(*family, QStringLiteral("construction-family"));
     press("B Construction", "4");

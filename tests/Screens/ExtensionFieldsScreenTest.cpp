@@ -5,6 +5,7 @@
 #include "Ui/Accessibility.h"
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
+#include "support/GridCells.h"
 #include "support/ScreenFixture.h"
 
 #include <QCheckBox>
@@ -112,8 +113,8 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
     ASSERT_NE(rowThree, nullptr);
     QWidget* lean = field<QLineEdit>("Lean (deg)");
     while (lean != nullptr && lean->parentWidget() != rowThree) lean = lean->parentWidget();
-    ASSERT_TRUE(rowThree->cellOf(lean).has_value());
-    EXPECT_EQ(rowThree->cellOf(lean)->column, 1);
+    ASSERT_TRUE(test::gridCellOf(rowThree, lean).has_value());
+    EXPECT_EQ(test::gridCellOf(rowThree, lean)->second, 1);
     bool requiredShown = false;
     for (QLabel* label : page()->findChildren<QLabel*>()) requiredShown |= label->text() == "Pole tagged (required)";
     EXPECT_TRUE(requiredShown);

@@ -6,6 +6,7 @@
 #include "Ui/Grid.h"
 #include "Ui/Panel.h"
 #include "Ui/WrappingButton.h"
+#include "support/GridCells.h"
 #include "support/ScreenFixture.h"
 
 #include <QAction>
@@ -443,11 +444,11 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
         ASSERT_NE(row, nullptr);
         const auto cellOf = [row](QWidget* widget) {
             while (widget != nullptr && widget->parentWidget() != row) widget = widget->parentWidget();
-            return row->cellOf(widget);
+            return test::gridCellOf(row, widget);
         };
-        EXPECT_EQ(cellOf(next)->column, c.shown ? 1 : 0);
+        EXPECT_EQ(cellOf(next)->second, c.shown ? 1 : 0);
         if (custom != nullptr) {
-            EXPECT_EQ(cellOf(custom)->column, 0);
+            EXPECT_EQ(cellOf(custom)->second, 0);
         }
 
         const QList<QWidget*> rows = ui::panelChildren(page());

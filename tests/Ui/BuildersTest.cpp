@@ -11,6 +11,7 @@
 #include "Ui/Validity.h"
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
+#include "support/GridCells.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -343,23 +345,31 @@ QWidget* panelOf(int n) {
     return panel;
 }
 
-std::vector<Grid::Cell> cellsOf(const Grid* grid) {
-    std::vector<Grid::Cell> cells;
+using Cells = std::vector<std::pair<int, int>>;
+
+// Where the grid's layout holds each child, in the order they were added.
+Cells cellsOf(const Grid* grid) {
+    Cells cells;
     for (QWidget* child : grid->cells()) {
-        cells.push_back(*grid->cellOf(child));
+        const auto cell = test::gridCellOf(grid, child);
+        cells.push_back(cell.value_or(std::pair{-1, -1}));
     }
     return cells;
 }
+
+int layoutRows(const Grid* grid) { return qobject_cast<QGridLayout*>(grid->layout())->rowCount(); }
 
 TEST_F(BuildersTest, StackMovesChildrenIntoColumns) {
     std::unique_ptr<QWidget> panel(panelOf(3));
     std::unique_ptr<Grid> grid(stack(panel.get(), {1.0, 1.6}, 8));
     EXPECT_TRUE(panelChildren(panel.get()).isEmpty());
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
-    EXPECT_EQ(grid->columnWeights(), (std::vector<double>{1.0, 1.6}));
+    // The width is shared by the weights.
+    auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->columnStretch(1) * 10, layout->columnStretch(0) * 16);
     EXPECT_EQ(grid->columnSpacing(), 8);
-    EXPECT_EQ(cellsOf(grid.get()), (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {0, 2}}))
-        << "the third child beyond the last definition";
+    EXPECT_EQ(cellsOf(grid.get()), (Cells{{0, 0}, {0, 1}, {0, 2}})) << "the third child beyond the last definition";
     EXPECT_EQ(grid->cells()[2]->accessibleName(), "2");
 }
 
@@ -368,12 +378,12 @@ TEST_F(BuildersTest, ArrangeColumnsFillsRowsInChildOrder) {
     std::unique_ptr<Grid> grid(stack(panel.get(), {1.0}, 0));
     arrangeColumns(grid.get(), 2);
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
-    EXPECT_EQ(grid->rowDefinitionCount(), 3);
-    EXPECT_EQ(cellsOf(grid.get()), (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
+    EXPECT_EQ(layoutRows(grid.get()), 3);
+    EXPECT_EQ(cellsOf(grid.get()), (Cells{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // The same count again changes nothing, not even a child moved meanwhile.
     grid->place(grid->cells()[4], 2, 1);
     arrangeColumns(grid.get(), 2);
-    EXPECT_EQ(*grid->cellOf(grid->cells()[4]), (Grid::Cell{2, 1}));
+    EXPECT_EQ(test::gridCellOf(grid.get(), grid->cells()[4]), (std::pair{2, 1}));
 }
 
 TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
@@ -386,7 +396,7 @@ TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
     EXPECT_TRUE(panelChildren(panel.get()).isEmpty());
     EXPECT_EQ(grid->rowSpacing(), 12);
     EXPECT_EQ(grid->columnSpacing(), 16);
-    const std::vector<Grid::Cell> oneColumn = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+    const Cells oneColumn = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
     EXPECT_EQ(cellsOf(grid.get()), oneColumn);
 
     grid->show();
@@ -398,8 +408,8 @@ TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
     grid->resize(900, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
-    EXPECT_EQ(grid->rowDefinitionCount(), 3);
-    EXPECT_EQ(cellsOf(grid.get()), (std::vector<Grid::Cell>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
+    EXPECT_EQ(layoutRows(grid.get()), 3);
+    EXPECT_EQ(cellsOf(grid.get()), (Cells{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // Two columns really stand side by side.
     EXPECT_EQ(grid->cells()[0]->y(), grid->cells()[1]->y());
     EXPECT_LT(grid->cells()[0]->x(), grid->cells()[1]->x());

@@ -8,11 +8,13 @@
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
 #include "UiTestApplication.h"
+#include "support/GridCells.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,9 +260,13 @@ TEST_F(DialogsTest, ConfirmationReplacesTheButtonsWithTwoPictures) {
     auto* dismiss = findByAccessibleName<GraphicButton>(&dialog, "Dismiss without continuing");
     ASSERT_NE(proceed, nullptr);
     ASSERT_NE(dismiss, nullptr);
-    EXPECT_EQ(row->cellOf(proceed), (Grid::Cell{0, 0}));
-    EXPECT_EQ(row->cellOf(dismiss), (Grid::Cell{0, 1}));
-    EXPECT_EQ(row->columnWeights(), (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(test::gridCellOf(row, proceed), (std::pair{0, 0}));
+    EXPECT_EQ(test::gridCellOf(row, dismiss), (std::pair{0, 1}));
+    // Two columns of equal weight share the width.
+    auto* layout = qobject_cast<QGridLayout*>(row->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_GT(layout->columnStretch(0), 0);
+    EXPECT_EQ(layout->columnStretch(0), layout->columnStretch(1));
     EXPECT_EQ(row->columnSpacing(), 8);
     EXPECT_EQ(dismiss->iconFile(), defaultDismissIcon());
     EXPECT_TRUE(!dismiss->icon().isNull()) << "dismiss.png beside the program";
