@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -357,7 +358,12 @@ Cells cellsOf(const Grid* grid) {
     return cells;
 }
 
-int layoutRows(const Grid* grid) { return qobject_cast<QGridLayout*>(grid->layout())->rowCount(); }
+// The rows the grid's children take.
+int rowsUsed(const Grid* grid) {
+    int rows = 0;
+    for (const auto& [row, column] : cellsOf(grid)) rows = std::max(rows, row + 1);
+    return rows;
+}
 
 TEST_F(BuildersTest, StackMovesChildrenIntoColumns) {
     std::unique_ptr<QWidget> panel(panelOf(3));
@@ -378,7 +384,7 @@ TEST_F(BuildersTest, ArrangeColumnsFillsRowsInChildOrder) {
     std::unique_ptr<Grid> grid(stack(panel.get(), {1.0}, 0));
     arrangeColumns(grid.get(), 2);
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
-    EXPECT_EQ(layoutRows(grid.get()), 3);
+    EXPECT_EQ(rowsUsed(grid.get()), 3);
     EXPECT_EQ(cellsOf(grid.get()), (Cells{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // The same count again changes nothing, not even a child moved meanwhile.
     grid->place(grid->cells()[4], 2, 1);
@@ -408,7 +414,7 @@ TEST_F(BuildersTest, ResponsiveGridShowsTwoColumnsFrom900) {
     grid->resize(900, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->columnDefinitionCount(), 2);
-    EXPECT_EQ(layoutRows(grid.get()), 3);
+    EXPECT_EQ(rowsUsed(grid.get()), 3);
     EXPECT_EQ(cellsOf(grid.get()), (Cells{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}));
     // Two columns really stand side by side.
     EXPECT_EQ(grid->cells()[0]->y(), grid->cells()[1]->y());
