@@ -50,7 +50,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 def included(path):
     text = (ROOT / path).read_text(encoding="utf-8", errors="replace")
     for name in INCLUDE.findall(text):
-        for candidate in (ROOT / "src" / name, (ROOT / path).parent / name):
+        for candidate in (ROOT / "src" / name, ROOT / "tests" / name, (ROOT / path).parent / name):
             if candidate.is_file():
                 yield str(candidate.resolve().relative_to(ROOT))
                 break
