@@ -115,30 +115,4 @@ QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading) {
     return row;
 }
 
-QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen, ContentDialog* dialog) {
-    const QString code = QString::fromStdString(brand.code);
-    const QString name = QString::fromStdString(brand.name);
-    auto* button = new QPushButton();
-    setAccessibleText(button, code + QLatin1Char(' ') + name);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    button->setAutoDefault(false);
-    auto* layout = new QVBoxLayout(button);
-    layout->setContentsMargins(12, 8, 12, 8);
-    QWidget* row = brandHelpGrid(code, name, false);
-    // Clicks on the texts reach the button.
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(row);
-    button->setMinimumHeight(std::max(kTouchMinimum, layout->sizeHint().height()));
-    const QPointer<ContentDialog> weak(dialog);
-    onClick(button, [chosen = std::move(chosen), code = brand.code, weak] {
-        if (chosen != nullptr) {
-            *chosen = code;
-        }
-        if (weak != nullptr) {
-            weak->hide();
-        }
-    });
-    return button;
-}
-
 }  // namespace pole::ui

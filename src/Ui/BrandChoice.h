@@ -33,9 +33,4 @@ void brandChoice(QWidget* panel, const QString& label, const std::string& curren
 // wrapping, 20 to its right; both bold in the heading row.
 QWidget* brandHelpGrid(const QString& code, const QString& name, bool heading);
 
-// A row of the code list that can be chosen: a button at least 44 high, named by
-// the code, a blank and the name, holding the row. A click stores the code in
-// chosen and hides the dialog.
-QPushButton* choosableBrandRow(const Brand& brand, std::shared_ptr<std::string> chosen, ContentDialog* dialog);
-
 }  // namespace pole::ui

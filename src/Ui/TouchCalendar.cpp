@@ -17,13 +17,10 @@
 namespace pole::ui {
 namespace {
 
-constexpr const char* kCalendarName = "touchCalendar";
-
 // Seven columns of days under a row of weekday names, six weeks, and the month
 // bar above them: every part a finger's size.
 QCalendarWidget* makeCalendar(QDateEdit* box) {
     auto* calendar = new QCalendarWidget();
-    calendar->setObjectName(QString::fromLatin1(kCalendarName));
     calendar->setLocale(box->locale());
     calendar->setFirstDayOfWeek(Qt::Sunday);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -86,11 +83,6 @@ QWidget* touchDateRow(QDateEdit* box) {
         flyout->showAt(open);
     });
     return row;
-}
-
-QCalendarWidget* touchCalendarOf(QWidget* row) {
-    // Shown, the pop-up belongs to the row's window.
-    return row != nullptr ? row->window()->findChild<QCalendarWidget*>(QString::fromLatin1(kCalendarName)) : nullptr;
 }
 
 }  // namespace pole::ui

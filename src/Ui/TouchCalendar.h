@@ -15,7 +15,4 @@ namespace pole::ui {
 // The calendar button's accessible name is the box's name and " calendar".
 QWidget* touchDateRow(QDateEdit* box);
 
-// The calendar of a touch date row's pop-up once it has been opened, or null.
-QCalendarWidget* touchCalendarOf(QWidget* row);
-
 }  // namespace pole::ui

@@ -166,6 +166,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         const QString rowName = QString::fromStdString(picked.code + " " + picked.name);
         auto* row = ui::findByAccessibleName<QPushButton>(dialog, rowName);
         ASSERT_NE(row, nullptr) << rowName.toStdString();
+        EXPECT_GE(row->minimumHeight(), 44) << "a row is a touch target";
         QTest::mouseClick(row, Qt::LeftButton);
         settle();
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -322,8 +323,9 @@ TEST_F(TimesheetScreenTest, WeekPickerTakesAnyDayWithinTwoWeeksOfToday) {
 TEST_F(TimesheetScreenTest, TheCalendarsDaysAreTouchTargetsInTheWindowForScreenReaders) {
     screen.show();
     test::click(page(), "Week Ending calendar");
-    QCalendarWidget* calendar = ui::touchCalendarOf(page());
+    QCalendarWidget* calendar = ui::findByAccessibleName<QCalendarWidget>(&window, "Week Ending calendar");
     ASSERT_NE(calendar, nullptr);
+    const QPointer<QCalendarWidget> opened(calendar);
     ASSERT_TRUE(calendar->isVisible());
     EXPECT_EQ(calendar->window(), &window);
     EXPECT_TRUE(window.rect().contains(QRect(calendar->mapTo(&window, QPoint()), calendar->size())));
@@ -366,7 +368,7 @@ TEST_F(TimesheetScreenTest, TheCalendarsDaysAreTouchTargetsInTheWindowForScreenR
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
     QCoreApplication::processEvents();
     EXPECT_EQ(weekEnding(), "2026-06-16");
-    EXPECT_FALSE(ui::touchCalendarOf(page()) != nullptr && ui::touchCalendarOf(page())->isVisible());
+    EXPECT_FALSE(opened != nullptr && opened->isVisible());
 }
 
 TEST_F(TimesheetScreenTest, GenerateRefusesWithoutInspectorOrOnAWeekTodayHasLeft) {

@@ -322,19 +322,6 @@ TEST_F(BuildersTest, BrandHelpGridRowsBoldOnlyInTheHeading) {
     }
 }
 
-TEST_F(BuildersTest, ChoosableBrandRowStoresItsCodeAndHidesTheDialog) {
-    ContentDialog dialog;
-    auto chosen = std::make_shared<std::string>();
-    QPushButton* row = choosableBrandRow({"DF", "Douglas Fir"}, chosen, &dialog);
-    dialog.setContent(row);
-    EXPECT_EQ(row->accessibleName(), "DF Douglas Fir");
-    EXPECT_GE(row->minimumHeight(), 44);
-    QTimer::singleShot(0, row, [row] { QTest::mouseClick(row, Qt::LeftButton); });
-    EXPECT_EQ(QCoro::waitFor(dialog.showAsync()), DialogResult::None);
-    EXPECT_EQ(*chosen, "DF");
-    EXPECT_FALSE(dialog.isVisible());
-}
-
 // A panel of n labelled children "0", "1", ...
 QWidget* panelOf(int n) {
     auto* panel = new QWidget();
