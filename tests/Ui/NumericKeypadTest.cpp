@@ -195,7 +195,9 @@ TEST_F(KeypadTest, LayoutDependsOnTheField) {
         EXPECT_EQ(panelOrder(dialog), c.panel);
         // The keypad's buttons are all its own: the dialog shows none of its row.
         for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-            if (button->isVisibleTo(&dialog)) EXPECT_TRUE(dialog.content()->isAncestorOf(button));
+            if (button->isVisibleTo(&dialog)) {
+                EXPECT_TRUE(dialog.content()->isAncestorOf(button));
+            }
         }
         EXPECT_FALSE(dialog.closeButton()->isVisibleTo(&dialog));
         for (const std::string& name : c.grid) {
