@@ -55,7 +55,6 @@ public:
     void refreshStatus();
 
     const GpsMonitor& monitor() const { return *monitor_; }
-    bool iconLayout() const { return iconLayout_; }
 
 private:
     static QCoro::Task<void> stopTest(std::shared_ptr<GpsTestDialog> self);

@@ -41,7 +41,6 @@ public:
     void start(std::shared_ptr<weather::NwsTransport> transport);
     // The same on the program's HTTPS client.
     void start();
-    bool started() const noexcept { return state_ != nullptr; }
 
     // The weather text a new record with that header starts with, asked while
     // the current record is still the one it follows (see

@@ -110,7 +110,7 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
 
 TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
     App& started = launch();
-    ASSERT_TRUE(started.pages->weather.started());
+    ASSERT_NE(started.pages->weather.state(), nullptr);
     EXPECT_TRUE(started.pages->weather.timerActive());
     EXPECT_TRUE(static_cast<bool>(started.context.navigation.newRecordWeather))
         << "new records ask it for their weather";
@@ -129,7 +129,7 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.context.database, nullptr);
-    EXPECT_FALSE(started.pages->weather.started()) << "no weather without the records";
+    EXPECT_EQ(started.pages->weather.state(), nullptr) << "no weather without the records";
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
     EXPECT_GT(positionOf(entries, "Window activated"), positionOf(entries, "Local records initialization failed"));

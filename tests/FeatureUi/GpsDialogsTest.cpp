@@ -1,6 +1,8 @@
 #include "FeatureUi/GpsScanDialog.h"
 #include "FeatureUi/GpsTestDialog.h"
 #include "FeatureUi/SatelliteViews.h"
+#include "Ui/Accessibility.h"
+#include "Ui/GraphicButton.h"
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
 #include "support/ChildProcesses.h"
@@ -177,7 +179,7 @@ TEST_F(GpsDialogsTest, TheIconLayoutTakesTurnsWithStartAndStopAndShowsOnlyAFailu
     test->initialize();
     ContentDialog* dialog = test->dialog();
     QCoro::Task<DialogResult> shown = dialog->showAsync();
-    EXPECT_TRUE(test->iconLayout());
+    EXPECT_NE(findByAccessibleName<GraphicButton>(dialog, "Start GPS diagnostics"), nullptr) << "the icon layout";
     EXPECT_EQ(dialog->title(), "");
     EXPECT_FALSE(dialog->closeButton()->isVisibleTo(dialog));
     ASSERT_NE(buttonNamed(dialog, "Start GPS diagnostics"), nullptr);
