@@ -31,8 +31,6 @@ public:
 
     const std::vector<DrawingStroke>& strokes() const { return strokes_; }
     const CalculatorLayer& calculatorLayer() const { return calculatorLayer_; }
-    float brushWidth() const { return brushWidth_; }
-    bool stroking() const { return stroking_; }
     std::uint32_t pointerId() const { return pointerId_; }
     // The strokes text of the current strokes.
     std::string text() const { return formatDrawingStrokes(strokes_); }

@@ -107,7 +107,7 @@ TEST(DrawingModel, GesturesGiveTheExactStrokesText) {
         play(r.model, c.events);
         ASSERT_EQ(r.reports.size(), 1u);
         EXPECT_EQ(r.reports[0], c.text);
-        EXPECT_FALSE(r.model.stroking());
+        EXPECT_FALSE(r.model.move(r.model.pointerId(), {530, 500})) << "no stroke goes on";
         EXPECT_EQ(r.model.text(), c.text);
     }
 }
@@ -124,7 +124,6 @@ TEST(DrawingModel, EventsOutsideAStrokeChangeNothing) {
 
 TEST(DrawingModel, LargerBrushEndsTheStrokeAndWidensTheNext) {
     Recorder r("35|512,512 ;");
-    EXPECT_EQ(r.model.brushWidth(), 35.0f);
     ASSERT_TRUE(r.model.press(7, {400, 400}));
     ASSERT_TRUE(r.model.move(7, {420, 400}));
     r.model.setBrushWidth(70);
@@ -134,15 +133,16 @@ TEST(DrawingModel, LargerBrushEndsTheStrokeAndWidensTheNext) {
     EXPECT_FALSE(r.model.release(7, {440, 400}));
     EXPECT_EQ(r.reports.size(), 1u);
 
-    EXPECT_EQ(r.model.brushWidth(), 70.0f);
     ASSERT_TRUE(r.model.press(8, {600, 600}));
     ASSERT_TRUE(r.model.release(8, {610, 600}));
     EXPECT_EQ(r.reports.back(), "35|512,512 ;35|400,400 420,400 ;70|600,600 610,600 ;");
 
     // Anything but exactly 70 is the normal brush; no stroke, no report.
     r.model.setBrushWidth(69.5f);
-    EXPECT_EQ(r.model.brushWidth(), 35.0f);
     EXPECT_EQ(r.reports.size(), 2u);
+    ASSERT_TRUE(r.model.press(9, {700, 600}));
+    ASSERT_TRUE(r.model.release(9, {710, 600}));
+    EXPECT_EQ(r.reports.back(), "35|512,512 ;35|400,400 420,400 ;70|600,600 610,600 ;35|700,600 710,600 ;");
 }
 
 TEST(StrokeTracker, WidthChangeWhileInsideStartsANewStroke) {
@@ -165,7 +165,7 @@ TEST(DrawingModel, ClearEmptiesStrokesAndLayerAndReportsTheEmptyText) {
     EXPECT_EQ(r.reports[0], "");
     EXPECT_TRUE(r.model.strokes().empty());
     EXPECT_TRUE(r.model.calculatorLayer().empty());
-    EXPECT_FALSE(r.model.stroking());
+    EXPECT_FALSE(r.model.move(1, {410, 400})) << "the stroke in progress went";
     EXPECT_FALSE(r.model.release(1, {400, 400}));
 }
 

@@ -64,7 +64,6 @@ TEST_F(DocumentationFlowsTest, EachStrokeSavesTheOtherBitmapAndAFailureKeepsTheR
 
     fs::remove_all(media() / "12" / "drawing-b.bmp");
     context.drawing->setBrushWidth(70);
-    EXPECT_EQ(context.drawing->brushWidth(), 70.0f);
     ASSERT_TRUE(context.drawing->press(1, {500, 500}));
     ASSERT_TRUE(context.drawing->release(1, {500, 500}));
     EXPECT_FALSE(documentation.drawingSaveFailed);

@@ -162,10 +162,15 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
     EXPECT_FALSE(brush->isChecked());
     QTest::mouseClick(brush, Qt::LeftButton);
     EXPECT_TRUE(documentation.largerBrush);
-    EXPECT_EQ(context.drawing->brushWidth(), 70.0f);
+    const auto nextStrokeWidth = [this](std::uint32_t pointer) {
+        EXPECT_TRUE(context.drawing->press(pointer, {500, 500}));
+        EXPECT_TRUE(context.drawing->release(pointer, {510, 500}));
+        return context.drawing->strokes().empty() ? 0.0f : context.drawing->strokes().back().width;
+    };
+    EXPECT_EQ(nextStrokeWidth(1), 70.0f);
     documentation.show();
     EXPECT_TRUE(field<ui::ToggleSwitch>("Larger Brush")->isChecked());
-    EXPECT_EQ(context.drawing->brushWidth(), 70.0f);
+    EXPECT_EQ(nextStrokeWidth(2), 70.0f);
     click("Back to Pole Info");
     EXPECT_EQ(lastVisit(), "pole");
     EXPECT_EQ(context.screenKey, "pole");
