@@ -133,25 +133,6 @@ int TextBlock::lineCountForWidth(int width) const {
     return layout.lineCount();
 }
 
-bool TextBlock::isTrimmed() const {
-    if (text().isEmpty()) {
-        return false;
-    }
-    QTextLayout layout;
-    prepare(layout, layoutText(), 0, width(), wrap_);
-    const int count = layout.lineCount();
-    const int visible = maxLines_ > 0 ? std::min(count, maxLines_) : count;
-    if (visible < count) {
-        return true;
-    }
-    for (int i = 0; i < visible; ++i) {
-        if (layout.lineAt(i).naturalTextWidth() > width() + 0.5) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TextBlock::hasHeightForWidth() const { return wrap_; }
 
 int TextBlock::heightForWidth(int width) const {

@@ -36,7 +36,6 @@ public:
     void setWrapping(bool wrap);
     // 0 shows every line.
     void setMaxLines(int lines);
-    int maxLines() const { return maxLines_; }
     // 0 uses the font's own line spacing.
     void setLineHeight(qreal height);
     void setEllipsis(bool ellipsis);
@@ -44,8 +43,6 @@ public:
 
     // Lines the whole text takes at that width, whatever maxLines says.
     int lineCountForWidth(int width) const;
-    // True when the current width or maxLines hides part of the text.
-    bool isTrimmed() const;
     qreal effectiveLineHeight() const;
 
     QSize sizeHint() const override;

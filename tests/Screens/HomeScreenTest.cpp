@@ -93,7 +93,7 @@ std::vector<std::string> pageContents(QWidget* window) {
             line += " icon [" + button->property("iconFile").toString().toStdString() + "]";
         }
         if (auto* block = qobject_cast<ui::TextBlock*>(widget)) {
-            line += " lines " + std::to_string(block->maxLines());
+            line += " height " + std::to_string(block->heightForWidth(block->width()));
             for (const ui::TextRun& run : block->runs()) {
                 line += " [" + run.text.toStdString() + "] " + run.colour.name().toStdString();
             }

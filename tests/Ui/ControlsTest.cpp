@@ -333,7 +333,8 @@ TEST_F(ControlsTest, TextBlockLimitsItsLinesAndStacksThemAtItsLineHeight) {
         block.setMaxLines(c.maxLines);
         EXPECT_EQ(block.heightForWidth(width), c.height);
         block.resize(width, c.height);
-        EXPECT_EQ(block.isTrimmed(), c.trimmed);
+        // Cut: fewer lines shown than the text takes at that width.
+        EXPECT_EQ(block.heightForWidth(width) < block.lineCountForWidth(width) * 20, c.trimmed);
         EXPECT_FALSE(block.grab().isNull());  // paints the cut line with its ellipsis
     }
 
