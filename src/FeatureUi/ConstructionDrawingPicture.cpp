@@ -1,0 +1,30 @@
+#include "FeatureUi/ConstructionDrawingPicture.h"
+
+#include "Calculators/ConstructionDrawings.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace pole::ui {
+
+QImage readConstructionDrawingPicture(const std::filesystem::path& file) {
+    QByteArray bytes = QByteArray::fromStdString(readConstructionDrawing(file));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kConstructionDrawingPixelLimit) {
+        throw std::runtime_error("The drawing is too large to show.");
+    }
+    // Four bytes a pixel at most, in MiB.
+    reader.setAllocationLimit(static_cast<int>(kConstructionDrawingPixelLimit * 4 / (1024 * 1024)) + 1);
+    QImage picture = reader.read();
+    if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
+    return picture;
+}
+
+}  // namespace pole::ui
