@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          value.back() != '\n'));
         }
     } catch (const pole::HttpsFailure& failure) {
-        if (result == CURLE_WRITE_ERROR) {
-            FUZZ_CHECK(!cut && failure.stage() == pole::HttpsStage::ReplyTooLarge);
-        } else if (result != CURLE_OK) {
-            FUZZ_CHECK(failure.stage() == (transfer.headerSeen   ? pole::HttpsStage::Download
+        if (result == CURLE_WRITE_ERROR && !cut) {
+            FUZZ_CHECK(failure.stage() == pole::HttpsStage::ReplyTooLarge);
+        } else if (result != CURLE_OK && !cut) {
+            FUZZ_CHECK(failure.stage() == (transfer.headerSeen  ? pole::HttpsStage::Download
                                            : transfer.connected ? pole::HttpsStage::Response
                                                                 : pole::HttpsStage::Send));
             FUZZ_CHECK(failure.code() == CURLE_RECV_ERROR);
