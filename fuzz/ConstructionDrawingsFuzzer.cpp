@@ -1,8 +1,8 @@
 // A construction drawing file: the drawings folder's listing, the bounded
 // read of the file and the decoding of its picture, as the drawings viewer
 // takes them.
+#include "Calculators/ConstructionDrawingPicture.h"
 #include "Calculators/ConstructionDrawings.h"
-#include "FeatureUi/ConstructionDrawingPicture.h"
 #include "FuzzSupport.h"
 
 #include <QGuiApplication>
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bytes.size() == size && bytes == pole::fuzz::inputText(data, size));
 
     try {
-        const QImage picture = pole::ui::readConstructionDrawingPicture(written);
+        const QImage picture = pole::readConstructionDrawingPicture(written);
         FUZZ_CHECK(!picture.isNull());
         FUZZ_CHECK(static_cast<std::int64_t>(picture.width()) * picture.height() <=
                    pole::kConstructionDrawingPixelLimit);

@@ -1,6 +1,6 @@
 #include "FeatureUi/ConstructionWorkflow.h"
 
-#include "FeatureUi/ConstructionDrawingPicture.h"
+#include "Calculators/ConstructionDrawingPicture.h"
 #include "Ui/Caption.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Grid.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace pole::ui {
+namespace pole {
 
 // The picture of a construction drawing, decoded from its file. The file is
 // bounded in bytes (readConstructionDrawing) and the picture in pixels, from
@@ -13,4 +13,4 @@ namespace pole::ui {
 // read." or the decoder's own words. Safe on any thread.
 QImage readConstructionDrawingPicture(const std::filesystem::path& file);
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -1,4 +1,4 @@
-#include "FeatureUi/ConstructionDrawingPicture.h"
+#include "Calculators/ConstructionDrawingPicture.h"
 
 #include "Calculators/ConstructionDrawings.h"
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace pole::ui {
+namespace pole {
 
 QImage readConstructionDrawingPicture(const std::filesystem::path& file) {
     QByteArray bytes = QByteArray::fromStdString(readConstructionDrawing(file));
@@ -27,4 +27,4 @@ QImage readConstructionDrawingPicture(const std::filesystem::path& file) {
     return picture;
 }
 
-}  // namespace pole::ui
+}  // namespace pole
