@@ -368,3 +368,43 @@ seed("report_page", records(second + [("drawing_path", "BM not a bitmap")]))
 # COPYING): their satellites and sentence counts decode whatever their date.
 for capture in sorted((root / "tests" / "Devices" / "fixtures" / "nmea").glob("*.log")):
     seed("nmea", b"\x20" + capture.read_bytes()[:4096])
+
+# Construction drawings: the delivered sample, small pictures of several kinds,
+# headers that claim more pixels than allowed, cut and foreign files.
+def png_of(width, height, depth, colour, rows, interlace=0, extra=b""):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace))
+            + extra + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rows))) + chunk(b"IEND", b""))
+seed("construction_drawings", asset("constructions/A1.png"))
+seed("construction_drawings", png(1, 1))
+seed("construction_drawings", png(3, 2))
+seed("construction_drawings", png_of(2, 2, 16, 6, [b"\x12\x34" * 8] * 2))
+seed("construction_drawings", png_of(4, 1, 2, 3, [b"\x1b"], extra=struct.pack(">I", 9) + b"PLTE"
+                                     + b"\0\0\0\xff\0\0\0\xff\0" + struct.pack(">I", zlib.crc32(b"PLTE\0\0\0\xff\0\0\0\xff\0"))))
+seed("construction_drawings", png_of(3, 3, 8, 0, [b"\x00\x80\xff"] * 3, interlace=1))
+# 8000 x 5001 is just past 40 million pixels; 2 x 2 billion overflows 32 bits.
+seed("construction_drawings", png(1, 1).replace(struct.pack(">II", 1, 1), struct.pack(">II", 8000, 5001), 1))
+seed("construction_drawings", png(1, 1).replace(struct.pack(">II", 1, 1), struct.pack(">II", 0x7FFFFFFF, 2), 1))
+seed("construction_drawings", png(2, 2)[:40])
+seed("construction_drawings", b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00"
+     b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+seed("construction_drawings", b"BM" + struct.pack("<IHHI", 58, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24,
+     0, 4, 2835, 2835, 0, 0) + b"\x00\x00\xff\x00")
+seed("construction_drawings", (corpus / "company_logo" / "seed-logo-2x3.jpg").read_bytes())
+seed("construction_drawings", "not a picture")
+
+# HTTPS replies as the client's callbacks take them: flags (1 keep a reply past
+# the limit, 2 the request went out, 4 a receive error), the limit in two
+# bytes, the head's lines, then the body's pieces, split by 0x1E.
+def https(flags, limit, head, *pieces):
+    return bytes([flags]) + struct.pack(">H", limit) + b"\x1e".join([head.encode()] + [p.encode() for p in pieces])
+seed("https_callbacks", https(2, 4096, "HTTP/1.1 200 OK\r\nContent-Type: application/geo+json\r\n"
+                              "Retry-After:  120 \r\n\r\n", '{"properties":', '{"x":1}}'))
+seed("https_callbacks", https(2, 4096, "HTTP/1.1 100 Continue\r\n\r\nHTTP/2 201\r\nLocation: /a\r\nX-Empty:\r\n\r\n", "ok"))
+seed("https_callbacks", https(3, 8, "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 30\r\n\r\n", "0123", "456789ab"))
+seed("https_callbacks", https(2, 8, "HTTP/1.1 200 OK\r\n\r\n", "0123456789"))
+seed("https_callbacks", https(0, 100, "HTTP/1.1 200 Connection established\r\n\r\n"))
+seed("https_callbacks", https(6, 100, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "part"))
+seed("https_callbacks", https(2, 0, "HTTP/1.1 204 No Content\r\n:no name\r\n folded: line\r\nName\t:\tvalue\t\r\n\r\n"))
+seed("https_callbacks", https(2, 65535, "HTTP/1.0 abc\r\n\r\n", "x" * 100))

@@ -1,6 +1,6 @@
 #include "FeatureUi/ConstructionWorkflow.h"
 
-#include "Calculators/ConstructionDrawings.h"
+#include "Calculators/ConstructionDrawingPicture.h"
 #include "Ui/Caption.h"
 #include "Ui/ContentDialog.h"
 #include "Ui/Grid.h"
@@ -8,13 +8,10 @@
 #include "Ui/OpenDocument.h"
 #include "Ui/Style.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -48,24 +45,6 @@ KindColours coloursOf(int kind) {
     }
 }
 
-// Bounded before anything is decoded: the file's bytes, then the picture's
-// size from its header.
-QImage readDrawingPicture(const fs::path& file) {
-    QByteArray bytes = QByteArray::fromStdString(readConstructionDrawing(file));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kConstructionDrawingPixelLimit) {
-        throw std::runtime_error("The drawing is too large to show.");
-    }
-    // Four bytes a pixel at most, in MiB.
-    reader.setAllocationLimit(static_cast<int>(kConstructionDrawingPixelLimit * 4 / (1024 * 1024)) + 1);
-    QImage picture = reader.read();
-    if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
-    return picture;
-}
-
 }  // namespace
 
 void ConstructionWorkflow::Finisher::finish(int value) const {
@@ -86,7 +65,7 @@ ConstructionWorkflow::ConstructionWorkflow(QWidget* root, fs::path assets, Const
       showDialog(std::move(showDialog)),
       commit(std::move(commit)),
       openDocument(ui::openDocument),
-      readPicture(readDrawingPicture) {}
+      readPicture(readConstructionDrawingPicture) {}
 
 fs::path ConstructionWorkflow::drawingsFolder() const { return assets / "constructions"; }
 

@@ -2,6 +2,7 @@
 // different threads share nothing.
 
 #include "Platform/HttpsClient.h"
+#include "Platform/HttpsTransfer.h"
 
 #include "Core/Files.h"
 
@@ -28,6 +29,7 @@ namespace pole {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using https::Transfer;
 
 constexpr long kPieceSize = 65'536;
 
@@ -43,32 +45,6 @@ void initializeOnce() {
     std::call_once(once, [] {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw HttpsFailure(HttpsStage::Setup, CURLE_FAILED_INIT);
     });
-}
-
-// What the callbacks learn while the transfer runs.
-struct Transfer {
-    explicit Transfer(const HttpsRequest& r) : request(r) {}
-
-    const HttpsRequest& request;
-    std::uint64_t bodyLength = 0;
-    std::uint64_t bodyHandedOver = 0;
-    FileDescriptor bodyFile;
-    std::string reply;
-    std::vector<std::pair<std::string, std::string>> headers;
-    bool connected = false;   // the request is about to go out on a connection
-    bool headerSeen = false;  // the server's response has begun
-    bool sourceFailed = false;
-    bool tooLarge = false;
-    bool timedOut = false;
-    Clock::time_point lastActivity = Clock::now();
-    std::string extraCaFile;
-};
-
-int onPrerequest(void* self, char*, char*, int, int) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    transfer.connected = true;
-    transfer.lastActivity = Clock::now();
-    return CURL_PREREQFUNC_OK;
 }
 
 std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self) {
@@ -104,37 +80,6 @@ std::string_view trimFieldBlanks(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    // Lines from a proxy's tunnel set-up arrive before the request is sent.
-    if (transfer.connected) transfer.headerSeen = true;
-    transfer.lastActivity = Clock::now();
-    // Every status line begins a response; only the last one's fields are kept.
-    const std::string_view line(data, size * count);
-    if (line.substr(0, 5) == "HTTP/") {
-        transfer.headers.clear();
-    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        transfer.headers.emplace_back(std::string(line.substr(0, colon)),
-                                      std::string(trimFieldBlanks(line.substr(colon + 1))));
-    }
-    return size * count;
-}
-
-std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    const std::size_t bytes = size * count;
-    transfer.lastActivity = Clock::now();
-    if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
-        transfer.tooLarge = true;
-        if (transfer.request.keepReplyOverLimit) {
-            transfer.reply.append(data, transfer.request.replyLimit - transfer.reply.size());
-        }
-        return 0;  // ends the transfer: the rest is never read
-    }
-    transfer.reply.append(data, bytes);
-    return bytes;
 }
 
 // Sending and receiving end when nothing has moved for their time limit.
@@ -193,6 +138,58 @@ HttpsStage failedStage(const Transfer& transfer) {
 
 }  // namespace
 
+namespace https {
+
+int onPrerequest(void* self, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    transfer.connected = true;
+    transfer.lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    // Lines from a proxy's tunnel set-up arrive before the request is sent.
+    if (transfer.connected) transfer.headerSeen = true;
+    transfer.lastActivity = Clock::now();
+    // Every status line begins a response; only the last one's fields are kept.
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer.headers.clear();
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        transfer.headers.emplace_back(std::string(line.substr(0, colon)),
+                                      std::string(trimFieldBlanks(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    transfer.lastActivity = Clock::now();
+    if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
+        transfer.tooLarge = true;
+        if (transfer.request.keepReplyOverLimit) {
+            transfer.reply.append(data, transfer.request.replyLimit - transfer.reply.size());
+        }
+        return 0;  // ends the transfer: the rest is never read
+    }
+    transfer.reply.append(data, bytes);
+    return bytes;
+}
+
+HttpsReply finishedReply(Transfer& transfer, int result, long status) {
+    // A reply cut at the limit ends the transfer with a write error by design.
+    const bool cutShort = result == CURLE_WRITE_ERROR && transfer.tooLarge && transfer.request.keepReplyOverLimit;
+    if (result != CURLE_OK && !cutShort) {
+        throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result);
+    }
+    if (status <= 0) throw HttpsFailure(HttpsStage::Status, 0);
+    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers), cutShort};
+}
+
+}  // namespace https
+
 HttpsFailure::HttpsFailure(HttpsStage stage, int code)
     : std::runtime_error(fmt::format("HTTPS request failed (stage {}, error {}).", static_cast<int>(stage), code)),
       stage_(stage),
@@ -250,11 +247,11 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
         static_cast<long>(request.timeouts.resolveMs) + static_cast<long>(request.timeouts.connectMs));
     set(handle, CURLOPT_BUFFERSIZE, kPieceSize);
     set(handle, CURLOPT_UPLOAD_BUFFERSIZE, kPieceSize);
-    set(handle, CURLOPT_PREREQFUNCTION, onPrerequest);
+    set(handle, CURLOPT_PREREQFUNCTION, https::onPrerequest);
     set(handle, CURLOPT_PREREQDATA, &transfer);
-    set(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    set(handle, CURLOPT_HEADERFUNCTION, https::onHeader);
     set(handle, CURLOPT_HEADERDATA, &transfer);
-    set(handle, CURLOPT_WRITEFUNCTION, onWrite);
+    set(handle, CURLOPT_WRITEFUNCTION, https::onWrite);
     set(handle, CURLOPT_WRITEDATA, &transfer);
     set(handle, CURLOPT_NOPROGRESS, 0L);
     set(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
@@ -274,15 +271,9 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     }
 
     const CURLcode result = curl_easy_perform(handle);
-    const bool cutShort = result == CURLE_WRITE_ERROR && transfer.tooLarge && request.keepReplyOverLimit;
-    if (result != CURLE_OK && !cutShort) {
-        throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result);
-    }
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) {
-        throw HttpsFailure(HttpsStage::Status, 0);
-    }
-    return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers), cutShort};
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+    return https::finishedReply(transfer, result, status);
 }
 
 }  // namespace pole

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Core/Files.h"
+#include "Platform/HttpsClient.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The libcurl callbacks of one HTTPS request and the reply made of what they
+// learnt. Only httpsRequest drives a transfer; they are declared here so that
+// the status lines, header lines and body pieces a server sends can be handed
+// to them directly (fuzz/HttpsCallbacksFuzzer.cpp).
+namespace pole::https {
+
+struct Transfer {
+    explicit Transfer(const HttpsRequest& r) : request(r) {}
+
+    const HttpsRequest& request;
+    std::uint64_t bodyLength = 0;
+    std::uint64_t bodyHandedOver = 0;
+    FileDescriptor bodyFile;
+    std::string reply;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool connected = false;   // the request is about to go out on a connection
+    bool headerSeen = false;  // the server's response has begun
+    bool sourceFailed = false;
+    bool tooLarge = false;
+    bool timedOut = false;
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::string extraCaFile;
+};
+
+// CURLOPT_PREREQFUNCTION: the request is about to be sent on a connection.
+int onPrerequest(void* transfer, char*, char*, int, int);
+
+// CURLOPT_HEADERFUNCTION: one whole line of a response's head, its line
+// break included (a status line, a field, the blank line that ends it).
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* transfer);
+
+// CURLOPT_WRITEFUNCTION: a piece of the reply body. Fewer bytes than given
+// end the transfer (libcurl then reports CURLE_WRITE_ERROR).
+std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* transfer);
+
+// The reply of a finished transfer, given libcurl's result of the transfer
+// and the status it read (0 when none): the reply, or HttpsFailure at the
+// stage the transfer reached.
+HttpsReply finishedReply(Transfer& transfer, int result, long status);
+
+}  // namespace pole::https
