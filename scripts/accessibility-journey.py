@@ -218,6 +218,10 @@ def main():
                 check(inside(app.find(name, "push button"), dialog),
                       f"the calculator's {name} lies inside its dialog as it opens")
             check(inside(dialog, app.root.getChildAtIndex(0)), "the calculator lies inside the window")
+            picture = app.find("Pole cross-section")
+            print("       cross-section: " + atspi._role(picture) + ", " + picture.description)
+            check(atspi._role(picture) == "image" and picture.description.startswith("The pole's cross-section"),
+                  "the cross-section is an image described by the areas it draws")
             shot("06-calculator")
             app.click("Dismiss", "push button")
             time.sleep(1)
@@ -240,15 +244,37 @@ def main():
             shot("08-gps-test")
             check("$GP" in app.text("NMEA log") or app.text("NMEA log") != "",
                   "the GPS test's NMEA log is read with what it shows")
+            for name in ("Satellite sky plot", "Satellite signal bars"):
+                chart = app.find(name)
+                print(f"       {name}: " + atspi._role(chart) + ", " + chart.description)
+                check(atspi._role(chart) == "chart" and "satellite" in chart.description,
+                      f"the {name} is a chart described by its satellites")
             key(escape)
             time.sleep(1)
             check(app.find("Report Layout", "push button") is not None, "the settings page offers Report Layout")
             app.click("Back to Home", "push button")
             time.sleep(1.5)
 
-        def through_picker(tile, file_name, shot_name):
+        def through_picker(tile, file_name, shot_name, confirm=None):
             app.click(tile, "push button")
             time.sleep(2)
+            if confirm is not None:
+                # A choice comes before the picker: its continue control is a picture
+                # on the handheld layout and a button on the others.
+                title, controls = confirm
+                app.find(title, "dialog")
+                shot(shot_name + "-choice")
+                pressed = None
+                for control in controls:
+                    try:
+                        app.find(control, "push button", timeout=0.5, prefix_ok=False)
+                    except LookupError:
+                        continue
+                    app.click(control, "push button")
+                    pressed = control
+                    break
+                check(pressed is not None, f"the {title} dialog is continued by its control ({' or '.join(controls)})")
+                time.sleep(2)
             shot(shot_name + "-picker")
             app.type_into("File name", os.path.join(files, file_name))
             app.click("Save", "push button")
@@ -268,7 +294,8 @@ def main():
             time.sleep(1.5)
             through_picker("Backup", "journey.veskbackup", "09-backup")
             check(os.path.exists(os.path.join(files, "journey.veskbackup")), "the backup was saved through the picker")
-            through_picker("PDF reports", "journey.pdf", "10-report")
+            through_picker("PDF reports", "journey.pdf", "10-report",
+                           ("Export PDF Records", ("Start PDF export", "Continue")))
             check(os.path.exists(os.path.join(files, "journey.pdf")), "the report was saved through the picker")
 
         def timesheet():
