@@ -100,10 +100,23 @@ def main():
     os.symlink(os.ttyname(slave), os.path.join(devices, "ttyS0"))
     receiving = threading.Event()
 
+    def sentence(body):
+        checksum = 0
+        for byte in body.encode("ascii"):
+            checksum ^= byte
+        return f"${body}*{checksum:02X}\r\n".encode("ascii")
+
     def receiver():
-        sentences = (b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
-                     b"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n")
+        # A fix at the computer's time (the program refuses fixes far from its clock),
+        # five satellites in view of which three are used.
         while not receiving.is_set():
+            now = time.gmtime()
+            clock, date = time.strftime("%H%M%S", now), time.strftime("%d%m%y", now)
+            sentences = (sentence(f"GPGGA,{clock},4807.038,N,01131.000,E,1,03,0.9,545.4,M,46.9,M,,")
+                         + sentence(f"GPRMC,{clock},A,4807.038,N,01131.000,E,022.4,084.4,{date},003.1,W")
+                         + sentence("GPGSA,A,3,04,05,09,,,,,,,,,,2.5,1.3,2.1")
+                         + sentence("GPGSV,2,1,05,04,40,083,46,05,25,147,38,09,70,290,42,12,10,020,21")
+                         + sentence("GPGSV,2,2,05,17,05,200,"))
             try:
                 os.write(master, sentences)
             except OSError:
@@ -193,6 +206,18 @@ def main():
         check(atspi._role(app.find("Decay diagram")) == "canvas", "the drawing is a canvas")
         shot("05-notes")
 
+        def dismiss_shown_dialog():
+            # A message on screen is printed and dismissed; False when none is shown.
+            shown = [n for n in atspi._walk(app.root) if atspi._role(n) == "dialog"
+                     and n.getState().contains(pyatspi.STATE_SHOWING)]
+            if not shown:
+                return False
+            texts = [atspi._name(n) for n in atspi._walk(shown[0]) if atspi._role(n) == "label"]
+            print("       dialog: " + atspi._name(shown[0]) + " | " + " | ".join(texts))
+            app.click("Dismiss", "push button")
+            time.sleep(1)
+            return True
+
         def step(name, body):
             # One part of the journey; a part that cannot go on is a failure, and the
             # next part starts again from the home screen.
@@ -233,22 +258,49 @@ def main():
             shot("07-construction")
             key(escape)
             time.sleep(1)
-            app.click("Back to Home", "push button")
+
+        def save_record():
+            # The record is completed, so that the report has something to export.
+            app.click("Continue to Notes", "push button")
             time.sleep(1.5)
+            for _ in range(3):
+                if not dismiss_shown_dialog():
+                    break
+            app.click("Finished - save inspection", "push button")
+            time.sleep(2)
+            while dismiss_shown_dialog():
+                pass
+            shot("07-saved")
+            check(atspi._name(app.root.getChildAtIndex(0)) == "Orlantic - HOME", "the completed record leads home")
+            count = atspi._name(app.find("Records:", "label", timeout=2))
+            check(count.split() == ["Records:", "1"], f"and the home screen counts it ({count})")
 
         def gps_test():
             app.click("Settings", "push button")
             time.sleep(1.5)
             app.click("GPS diagnostics", "push button")
-            time.sleep(4)
+            time.sleep(1.5)
+            app.click("Start GPS diagnostics", "push button")
+            deadline = time.time() + 15
+            # A line that shows data is heard by its name with the data as its description.
+            while time.time() < deadline and "In view: 5" not in app.find("GPS test details", "label").description:
+                time.sleep(0.5)
             shot("08-gps-test")
-            check("$GP" in app.text("NMEA log") or app.text("NMEA log") != "",
-                  "the GPS test's NMEA log is read with what it shows")
-            for name in ("Satellite sky plot", "Satellite signal bars"):
+            details = app.find("GPS test details", "label").description
+            print("       details: " + details.replace("\n", " / "))
+            check("Latitude: 48.11730" in details and "Satellites used: 3 | In view: 5" in details,
+                  "the GPS test reads the receiver on the pseudo-terminal")
+            check("$GPGSV" in app.find("NMEA log", "label").description,
+                  "the GPS test's NMEA log is heard with what it shows")
+            expected = {"Satellite sky plot": "5 satellites in view, 3 used",
+                        "Satellite signal bars": "5 satellites in view, 3 used, strongest signal 46 dB-Hz"}
+            for name, description in expected.items():
                 chart = app.find(name)
                 print(f"       {name}: " + atspi._role(chart) + ", " + chart.description)
-                check(atspi._role(chart) == "chart" and "satellite" in chart.description,
+                check(atspi._role(chart) == "chart" and chart.description == description,
                       f"the {name} is a chart described by its satellites")
+            app.click("Stop GPS diagnostics", "push button")
+            time.sleep(1)
             key(escape)
             time.sleep(1)
             check(app.find("Report Layout", "push button") is not None, "the settings page offers Report Layout")
@@ -281,13 +333,8 @@ def main():
             time.sleep(4)
             shot(shot_name + "-done")
             for _ in range(3):
-                shown = [n for n in atspi._walk(app.root) if atspi._role(n) == "dialog"
-                         and n.getState().contains(pyatspi.STATE_SHOWING)]
-                if not shown:
+                if not dismiss_shown_dialog():
                     break
-                print("       dialog: " + atspi._name(shown[0]))
-                app.click("Dismiss", "push button")
-                time.sleep(1)
 
         def file_screen():
             app.click("File", "push button")
@@ -310,7 +357,8 @@ def main():
             shot("12-timesheet")
 
         files = tempfile.mkdtemp(prefix="orlantic-files-")
-        for name, body in (("calculator", calculator), ("construction", construction), ("GPS test", gps_test),
+        for name, body in (("calculator", calculator), ("construction", construction), ("save", save_record),
+                           ("GPS test", gps_test),
                            ("FILE", file_screen), ("timesheet", timesheet)):
             step(name, body)
     finally:
