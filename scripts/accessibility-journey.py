@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """A record from the home screen to the notes screen and on through the circumference calculator (with
-the tests' decay table), construction, the GPS test (a receiver on a pseudo-terminal), the FILE screen
-(a backup and a report saved through the file picker) and the timesheet, driven as a screen reader
-drives the program:
+the tests' decay table) and construction, completed; then the GPS test (a receiver on a pseudo-terminal),
+the FILE screen (a backup and a report of the record saved through the file picker) and the timesheet,
+driven as a screen reader drives the program:
 controls found by their accessible names, pressed and toggled through their actions, in the real
 390 by 844 window of a virtual X server. On the way it checks what assistive tools rely on: the main
 window is a frame named by its title; the keypad's "Value out of range" pop-up, its text and its
 Dismiss button can be found and the pop-up dismissed by name; the inspection-method drop-down
 carries its value as its own text; the "Larger Brush" switch flips through its action; the drawing
-is a canvas. Screenshots of each step go into the output folder.
+is a canvas; the calculator's cross-section is an image and the GPS test's sky plot and signal bars
+are charts, each described by what it draws; lines that show data are heard with it. Screenshots of
+each step go into the output folder.
 
 Needs the shared accessibility tools (atspi.py and desktop-session, with Debian's xvfb, dbus,
 at-spi2-core, python3-pyatspi and imagemagick):
@@ -283,8 +285,11 @@ def main():
             app.click("Start GPS diagnostics", "push button")
             deadline = time.time() + 15
             # A line that shows data is heard by its name with the data as its description.
-            while time.time() < deadline and "In view: 5" not in app.find("GPS test details", "label").description:
+            while time.time() < deadline and not all(
+                    part in app.find("GPS test details", "label").description
+                    for part in ("Status: 3D", "Satellites used: 3 | In view: 5")):
                 time.sleep(0.5)
+            time.sleep(1)  # the pictures follow the same snapshot
             shot("08-gps-test")
             details = app.find("GPS test details", "label").description
             print("       details: " + details.replace("\n", " / "))
