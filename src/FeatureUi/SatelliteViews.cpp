@@ -1,11 +1,14 @@
 #include "FeatureUi/SatelliteViews.h"
 
+#include "Ui/Accessibility.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace pole::ui {
@@ -22,12 +25,39 @@ void drawText(QPainter& painter, const PlacedText& text, const QColor& colour, Q
     painter.drawText(text.box, static_cast<int>(alignment | Qt::AlignTop) | Qt::TextDontClip, text.text);
 }
 
+// What both views show, in words: how many satellites there are and how many
+// the receiver uses.
+QString satelliteCount(const std::vector<GpsSatellite>& satellites) {
+    if (satellites.empty()) return QStringLiteral("No satellites in view");
+    const auto used = std::count_if(satellites.begin(), satellites.end(), [](const GpsSatellite& s) { return s.used; });
+    return QStringLiteral("%1 in view, %2 used")
+        .arg(satellites.size() == 1 ? QStringLiteral("1 satellite")
+                                    : QStringLiteral("%1 satellites").arg(satellites.size()))
+        .arg(used);
+}
+
+// The bars add the strongest signal to the count.
+QString signalDescription(const std::vector<GpsSatellite>& satellites) {
+    std::optional<int> strongest;
+    for (const GpsSatellite& satellite : satellites) {
+        if (satellite.snr && (!strongest || *satellite.snr > *strongest)) strongest = satellite.snr;
+    }
+    QString text = satelliteCount(satellites);
+    if (strongest)
+        text += QStringLiteral(", strongest signal %1 dB-Hz").arg(*strongest);
+    else if (!satellites.empty())
+        text += QStringLiteral(", no signal strengths reported");
+    return text;
+}
+
 }  // namespace
 
 SkyPlot::SkyPlot(GpsDisplay display, QWidget* parent)
     : QWidget(parent), display_(display), geometry_(skyPlotGeometry({}, display)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(QStringLiteral("Satellite sky plot"));
+    setAccessibleRole(this, QAccessible::Chart);
+    setAccessibleDescription(satelliteCount(satellites_));
 }
 
 void SkyPlot::setSatellites(std::vector<GpsSatellite> satellites) {
@@ -35,6 +65,7 @@ void SkyPlot::setSatellites(std::vector<GpsSatellite> satellites) {
     if (satellites == satellites_) return;
     satellites_ = std::move(satellites);
     geometry_ = skyPlotGeometry(satellites_, display_);
+    setAccessibleDescription(satelliteCount(satellites_));
     update();
 }
 
@@ -103,6 +134,8 @@ SignalBars::SignalBars(GpsDisplay display, QWidget* parent)
     : QWidget(parent), display_(display), geometry_(signalBarsGeometry({}, display)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Satellite signal bars"));
+    setAccessibleRole(this, QAccessible::Chart);
+    setAccessibleDescription(signalDescription(satellites_));
     setFixedSize(sizeHint());
 }
 
@@ -110,6 +143,7 @@ void SignalBars::setSatellites(std::vector<GpsSatellite> satellites) {
     if (satellites == satellites_) return;
     satellites_ = std::move(satellites);
     geometry_ = signalBarsGeometry(satellites_, display_);
+    setAccessibleDescription(signalDescription(satellites_));
     setFixedSize(sizeHint());
     update();
 }

@@ -13,6 +13,8 @@ namespace pole::ui {
 // one widget from skyPlotGeometry and scaled uniformly into the widget (never
 // taller than its maximum height), centred across and held at the top. In
 // the test dialog a marker's tooltip names the satellite and its signal.
+// Screen readers hear a chart described by the count of satellites in view
+// and in use.
 class SkyPlot : public QWidget {
     Q_OBJECT
 
@@ -44,7 +46,8 @@ private:
 
 // The signal strength of every satellite of the latest GPS snapshot as a row
 // of columns, painted in one widget from signalBarsGeometry; as wide as its
-// columns need, so that a scroll area around it scrolls them.
+// columns need, so that a scroll area around it scrolls them. Screen readers
+// hear a chart described by the count and the strongest signal.
 class SignalBars : public QWidget {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "Ui/ContentDialog.h"
 #include "Ui/DialogGate.h"
 #include "Ui/Grid.h"
+#include "Ui/Heard.h"
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
 #include "support/GridCells.h"
@@ -235,6 +236,8 @@ TEST_F(ConstructionWorkflowTest, FamilyNumbersAddCodesAndAcceptCommitsThem) {
     test::screenshot(*family, QStringLiteral("construction-family"));
     press("B Construction", "4");
     EXPECT_EQ(text("Construction Codes", "Selected construction"), "A1, B4");
+    EXPECT_EQ(test::heard(control<QLabel>("Construction Codes", QStringLiteral("Selected construction"))),
+              "Selected construction: A1, B4");
     EXPECT_TRUE(commits.empty()) << "nothing is stored before Accept";
 
     press("Construction Codes", "A");

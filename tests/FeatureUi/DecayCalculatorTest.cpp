@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
+#include <QAccessible>
 #include <QCoroTask>
 #include <QImage>
 #include <QLabel>
@@ -171,6 +172,8 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     EXPECT_EQ(control("SHELL THICK")->text(), "SHELL THICK 1.5");
     ASSERT_NE(crossSection(), nullptr);
     EXPECT_EQ(crossSection()->polygons().size(), 1u);
+    EXPECT_EQ(crossSection()->accessibleDescription(),
+              "The pole's cross-section, north up, with 1 decay area drawn in black: Heart rot: 1.5 shell.");
     EXPECT_EQ(fillOf("ACCEPT"), kGreen);
     test::screenshot(*dialog, "calculator-editor", dialog->width());
     press("ACCEPT");
@@ -380,6 +383,43 @@ TEST(DecayCrossSection, DrawsTheAreasBlackOnTheWhitePole) {
     EXPECT_EQ(drawn.pixelColor(90, 90), QColor(Qt::black)) << "the heart rot";
     EXPECT_EQ(drawn.pixelColor(90, 14), QColor(Qt::black)) << "the shell rot under the north surface";
     EXPECT_EQ(drawn.pixelColor(90, 166), QColor(Qt::white)) << "the sound south side";
+}
+
+// A screen reader hears the picture as an image described by the areas it
+// draws; an area that does not fit the pole is not drawn and not named.
+TEST(DecayCrossSection, IsHeardAsAnImageOfTheAreasItDraws) {
+    test::uiApplication();
+    struct Case {
+        decay::Input input;
+        std::size_t drawn;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {{40, false, {}}, 0, "The pole's cross-section, north up, with no decay areas drawn."},
+        {{40, false, {{Kind::HeartRot, 20, 0, 4, 'N'}}},
+         1,
+         "The pole's cross-section, north up, with 1 decay area drawn in black: Heart rot: 2 shell."},
+        {{40, false, {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::ShellRot, 25, 0, 2, 'E'}}},
+         2,
+         "The pole's cross-section, north up, with 2 decay areas drawn in black: Heart rot: 2 shell; Shell rot: "
+         "2.5 deep, Half E."},
+        // Shell loss past the centre of a 40 inch pole.
+        {{40, false, {{Kind::ShellRot, 70, 0, 4, 'N'}, {Kind::ExteriorPocket, 30, 20, 4, 'W'}}},
+         1,
+         "The pole's cross-section, north up, with 1 decay area drawn in black: Exterior pocket: 3 wide x 2 deep W."},
+        {{0, false, {{Kind::HeartRot, 20, 0, 4, 'N'}}},
+         0,
+         "The pole's cross-section, north up, with no decay areas drawn."},
+    };
+    for (const Case& c : cases) {
+        DecayCrossSection view(c.input);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), QAccessible::Graphic);
+        EXPECT_EQ(face->text(QAccessible::Name), "Pole cross-section");
+        EXPECT_EQ(face->text(QAccessible::Description).toStdString(), c.heard);
+        EXPECT_EQ(view.polygons().size(), c.drawn) << c.heard;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "FeatureUi/SatelliteViews.h"
 #include "Ui/Accessibility.h"
 #include "Ui/GraphicButton.h"
+#include "Ui/Heard.h"
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
 #include "support/ChildProcesses.h"
@@ -143,6 +144,14 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(plot->geometry().markers.size(), 9u);
     EXPECT_EQ(bars->geometry().columns.size(), 9u);
+    // A screen reader hears each line under its name with what it shows now,
+    // and the pictures as the counts they draw.
+    for (const char* name : {"GPS test status", "GPS test details", "NMEA log"}) {
+        EXPECT_EQ(test::heard(labelNamed(dialog, name)), QString::fromUtf8(name) + ": " + labelText(dialog, name));
+    }
+    EXPECT_EQ(test::heard(plot), "Satellite sky plot: 9 satellites in view, 7 used");
+    EXPECT_TRUE(test::heard(bars).startsWith("Satellite signal bars: 9 satellites in view, 7 used, strongest signal "))
+        << test::heard(bars).toStdString();
     test::screenshot(*dialog, QStringLiteral("gps-test-with-fix"));
 
     // Stop: both buttons at once; Start only once the reader has ended.
@@ -250,6 +259,8 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
     EXPECT_EQ(labelText(dialog, "Port scan status"),
               "Likely GPS ports found. Select a port, then use TEST to check reception. NMEA alone does not confirm a "
               "position fix.");
+    EXPECT_EQ(test::heard(labelNamed(dialog, "Port scan status")),
+              "Port scan status: " + labelText(dialog, "Port scan status"));
     test::screenshot(*dialog, QStringLiteral("gps-scan-found"));
 
     dialog->findChild<QListWidget*>()->setCurrentRow(1);

@@ -3,6 +3,7 @@
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
 
+#include <QAccessible>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,49 @@ TEST(SatelliteViews, SignalBarsPaintEachBarUpFromTheBottomOfItsArea) {
     // No signal: an empty bar area.
     const QRectF area = geometry.columns[1].barArea;
     EXPECT_TRUE(near(pixelAt(image, area.center().x(), area.bottom() - 2), Qt::white));
+}
+
+// A screen reader hears both views as charts described by what they show, and
+// hears the new count as soon as a snapshot changes it.
+TEST(SatelliteViews, ScreenReadersHearChartsDescribedByTheLatestSatellites) {
+    test::uiApplication();
+    struct Case {
+        std::vector<GpsSatellite> satellites;
+        const char* sky;
+        const char* bars;
+    };
+    const Case cases[] = {
+        {{}, "No satellites in view", "No satellites in view"},
+        {{satellite("GP", "2", 45, 120, 45, true)},
+         "1 satellite in view, 1 used",
+         "1 satellite in view, 1 used, strongest signal 45 dB-Hz"},
+        {{satellite("GP", "2", 45, 120, 31, true), satellite("GL", "70", std::nullopt, std::nullopt, 44, false),
+          satellite("GP", "31", 5, 330, std::nullopt, true)},
+         "3 satellites in view, 2 used",
+         "3 satellites in view, 2 used, strongest signal 44 dB-Hz"},
+        {{satellite("GP", "9", 10, 10, std::nullopt, false)},
+         "1 satellite in view, 0 used",
+         "1 satellite in view, 0 used, no signal strengths reported"},
+        {{}, "No satellites in view", "No satellites in view"},
+    };
+    for (const GpsDisplay display : {GpsDisplay::Capture, GpsDisplay::Test}) {
+        SkyPlot plot(display);
+        SignalBars bars(display);
+        QAccessibleInterface* plotFace = QAccessible::queryAccessibleInterface(&plot);
+        QAccessibleInterface* barsFace = QAccessible::queryAccessibleInterface(&bars);
+        ASSERT_NE(plotFace, nullptr);
+        ASSERT_NE(barsFace, nullptr);
+        EXPECT_EQ(plotFace->role(), QAccessible::Chart);
+        EXPECT_EQ(barsFace->role(), QAccessible::Chart);
+        EXPECT_EQ(plotFace->text(QAccessible::Name), "Satellite sky plot");
+        EXPECT_EQ(barsFace->text(QAccessible::Name), "Satellite signal bars");
+        for (const Case& c : cases) {
+            plot.setSatellites(c.satellites);
+            bars.setSatellites(c.satellites);
+            EXPECT_EQ(plotFace->text(QAccessible::Description).toStdString(), c.sky);
+            EXPECT_EQ(barsFace->text(QAccessible::Description).toStdString(), c.bars);
+        }
+    }
 }
 
 }  // namespace
