@@ -54,6 +54,7 @@ public:
     // The current record: a screen edits it, and a flow that loads, restores
     // or deletes records puts another in its place.
     Inspection& inspection() { return inspection_; }
+    const Inspection& inspection() const { return inspection_; }
     // The device settings in effect: the launch loads them and saving the
     // settings replaces them.
     DeviceSettings& settings() { return settings_; }
