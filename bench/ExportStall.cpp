@@ -131,7 +131,8 @@ int run(int argc, char** argv) {
     clock.start();
     ticks.start();
     tile->click();
-    while (app.context.busy || !app.context.dialogOpen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (app.context.busy() || !app.context.dialogOpen())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 total = clock.elapsed();
     longest = std::max(longest, total - last);
     ticks.stop();

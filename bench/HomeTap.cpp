@@ -94,7 +94,7 @@ public:
         app_ = std::make_unique<App>();
         app_->onLaunched();
         settle();
-        if (app_->context.screenKey != "home")
+        if (app_->context.screenKey() != "home")
             throw std::runtime_error("The home screen did not open on " + folder_.string());
         start_ = startId(records_, withMedia);
         app_->showHome(start_);

@@ -261,7 +261,7 @@ public:
         app_ = std::make_unique<App>();
         app_->onLaunched();
         QCoreApplication::processEvents();
-        if (app_->context.screenKey != "home")
+        if (app_->context.screenKey() != "home")
             throw std::runtime_error("The home screen did not open on " + folder.string());
     }
 

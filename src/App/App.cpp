@@ -41,16 +41,15 @@ void logUnhandledException(std::exception_ptr error) {
 
 }  // namespace
 
-App::App() {
+App::App() : context([] { return locateSettingsFile(); }) {
     logDiagnostic("Application constructed");
     setUnhandledExceptionHandler(logUnhandledException);
-    context.settingsFile = [] { return locateSettingsFile(); };
     pages = std::make_unique<AppScreens>(context);
     pages->settings.comPortNames = listComPorts;
 
     AppScreens& s = *pages;
     screens::ScreenContext& c = context;
-    screens::Navigation& go = context.navigation;
+    screens::Navigation& go = context.navigation();
     go.home = [this](std::optional<std::int64_t> id) { showHome(id); };
     go.header = [&s] { s.header.show(); };
     go.pole = [&s] { s.pole.show(); };
@@ -83,13 +82,13 @@ App::~App() {
     // database and its chosen file: it ends before they go.
     QThreadPool::globalInstance()->waitForDone();
     // The keyboard's keys live in the window; both go before the database.
-    context.frame.reset();
+    context.destroyFrame();
     window.reset();
 }
 
 bool App::mayClose() {
-    if (context.syncRunning || !pages->gps.allowWindowClose()) return false;
-    if (!context.busy) return true;
+    if (pages->sync.running || !pages->gps.allowWindowClose()) return false;
+    if (!context.busy()) return true;
     // The work writes its file through to the end whatever the window does:
     // gone, the window would leave the user with a process that writes for
     // minutes and a file of unknown state. It stays and says why instead.
@@ -98,7 +97,7 @@ bool App::mayClose() {
         closeWhenIdle = std::make_unique<QTimer>();
         closeWhenIdle->setInterval(100);
         QObject::connect(closeWhenIdle.get(), &QTimer::timeout, [this] {
-            if (context.busy || context.dialogOpen || window == nullptr) return;
+            if (context.busy() || context.dialogOpen() || window == nullptr) return;
             closeWhenIdle->stop();
             window->close();
         });
@@ -107,7 +106,10 @@ bool App::mayClose() {
     return false;
 }
 
-void App::createWindowContent() { context.createFrame(window.get()); }
+void App::createWindowContent() {
+    context.createFrame(window.get());
+    screens::showSyncOnRibbon(context, pages->sync);
+}
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyStartupGeometry();

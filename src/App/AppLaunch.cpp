@@ -41,10 +41,9 @@ void App::onLaunched() {
 }
 
 void App::initializeAppData() {
-    DeviceSettings& settings = context.settings;
-    Inspection& inspection = context.inspection;
-    std::unique_ptr<Database>& database = context.database;
-    ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
+    DeviceSettings& settings = context.settings();
+    Inspection& inspection = context.inspection();
+    ui::VirtualKeyboard& keyboard = *context.frame()->keyboard;
     try {
         settings = loadSettings(locateSettingsFile(), nullptr);
         settings.Mode = "Handheld";
@@ -56,33 +55,34 @@ void App::initializeAppData() {
             keyboard.hide();
         }
 
-        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.Inspector,
-                                              settings.TimeZone, true, consolidateInvoiceDesigns);
+        context.setDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.Inspector,
+                                                       settings.TimeZone, true, consolidateInvoiceDesigns));
+        Database& database = *context.database();
         removeUnreferencedRestoreFolders(
-            cachedDataDirectory(), [&database](const std::string& folder) { return database->namesMediaIn(folder); });
+            cachedDataDirectory(), [&database](const std::string& folder) { return database.namesMediaIn(folder); });
 
         const std::filesystem::path assets = assetsDirectory();
         try {
             BrandCatalog species = loadBrandCatalog(assets / "SpeciesBrands.xml", "species");
             BrandCatalog treatments = loadBrandCatalog(assets / "TreatBrands.xml", "preservative");
-            database->importBrands({species, treatments});
+            database.importBrands({species, treatments});
         } catch (const std::exception& failure) {
             pages->pole.brandWarning = failure.what();
             logDiagnostic("Brand reference initialization warning: " + pages->pole.brandWarning);
         }
 
         try {
-            database->importCircumferenceReferences(
+            database.importCircumferenceReferences(
                 loadCircumferenceReference(assets / "reference-data" / "circumference-v1.csv"));
         } catch (const std::exception& failure) {
             pages->pole.circumferenceWarning = failure.what();
             logDiagnostic("Circumference reference initialization warning: " + pages->pole.circumferenceWarning);
         }
 
-        database->gpsEnabled = settings.GpsEnabled;
+        database.gpsEnabled = settings.GpsEnabled;
 
         // The newest Draft, else the newest record: one record is read, not all of them.
-        if (std::optional<Inspection> record = database->startupRecord()) {
+        if (std::optional<Inspection> record = database.startupRecord()) {
             inspection = std::move(*record);
         } else {
             inspection = Inspection{};
@@ -93,7 +93,7 @@ void App::initializeAppData() {
         if (inspection.status == kStatusDraft && trimWhitespace(inspection.header.inspector).empty() &&
             !settings.Inspector.empty()) {
             inspection.header.inspector = settings.Inspector;
-            database->savePole(inspection);
+            database.savePole(inspection);
         }
 
         startWeather();
@@ -102,14 +102,14 @@ void App::initializeAppData() {
     } catch (const std::exception& failure) {
         const std::string reason = failure.what();
         logDiagnostic("Local records initialization failed: " + reason);
-        context.frame->setSectionTitle("Quorvane");
+        context.frame()->setSectionTitle("Quorvane");
         context.setStatus("Unable to open local records: " + reason);
     }
 }
 
 void App::startIntegrityCheck() {
     stopIntegrityCheck();
-    auto check = std::make_shared<IntegrityCheck>(context.database->path());
+    auto check = std::make_shared<IntegrityCheck>(context.database()->path());
     runningIntegrityCheck = check;
     // The watcher lives with the window: a result arriving after the window
     // has gone is dropped, and so is one of a check that was superseded.

@@ -11,6 +11,7 @@
 #include "Screens/ImagesScreen.h"
 #include "Screens/PoleScreen.h"
 #include "Screens/SettingsScreen.h"
+#include "Screens/SyncState.h"
 #include "Screens/TimesheetScreen.h"
 #include "Screens/WeatherFlow.h"
 
@@ -23,7 +24,7 @@ namespace pole {
 struct AppScreens {
     explicit AppScreens(screens::ScreenContext& context)
         : home(context),
-          settings(context),
+          settings(context, sync),
           header(context),
           pole(context),
           documentation(context),
@@ -32,10 +33,12 @@ struct AppScreens {
           calculator(context),
           gps(context),
           construction(context),
-          files(context),
+          files(context, sync),
           weather(context, header),
           timesheet(context) {}
 
+    // Declared first: the settings and file screens keep it.
+    screens::SyncSession sync;
     screens::HomeScreen home;
     screens::SettingsScreen settings;
     screens::HeaderScreen header;

@@ -85,23 +85,23 @@ void App::activateWindow(QScreen* launchScreen) {
                               placed.outer.bottom, placed.work.left, placed.work.top, placed.work.right,
                               placed.work.bottom));
     window->showMaximized();
-    appliedMode = context.settings.Mode;
+    appliedMode = context.settings().Mode;
     window->raise();
     window->activateWindow();
     logDiagnostic("Window activated");
 }
 
 void App::applyStartupGeometry() {
-    if (appliedMode.empty() || appliedMode == context.settings.Mode) {
+    if (appliedMode.empty() || appliedMode == context.settings().Mode) {
         return;
     }
-    if (context.settings.Mode == "Handheld") {
+    if (context.settings().Mode == "Handheld") {
         window->showNormal();
         startupGeometry(startupMonitor());
     } else {
         window->showMaximized();
     }
-    appliedMode = context.settings.Mode;
+    appliedMode = context.settings().Mode;
 }
 
 }  // namespace pole

@@ -77,11 +77,11 @@ SignInOutcome signIn(const std::filesystem::path& dataFolder, const sync::SyncCr
 
 }  // namespace
 
-QCoro::Task<void> authenticationDialog(ScreenContext& context) {
-    if (context.busy || context.dialogOpen || isSyncDisabled(context)) co_return;
-    const bool handheld = context.settings.Mode == "Handheld";
+QCoro::Task<void> authenticationDialog(ScreenContext& context, SyncSession& session) {
+    if (context.busy() || context.dialogOpen() || isSyncDisabled(context)) co_return;
+    const bool handheld = context.settings().Mode == "Handheld";
     std::string storedUser;
-    if (const std::optional<sync::SyncCredentials> stored = readSyncCredentials(context)) {
+    if (const std::optional<sync::SyncCredentials> stored = readSyncCredentials(context, session)) {
         storedUser = stored->username;
     }
 
@@ -148,7 +148,7 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
         }
     }
     if (!wellFormed) {
-        signOutSync(context);
+        signOutSync(context, session);
         QCoro::Task<void> told = context.showMessage(
             QStringLiteral("Authentication failed"),
             QString::fromUtf8("Enter 4\u201312 uppercase letters for USERNAME and 4\u201312 digits for PIN."));
@@ -156,17 +156,17 @@ QCoro::Task<void> authenticationDialog(ScreenContext& context) {
         co_return;
     }
     if (!outcome.failure.empty()) {
-        if (outcome.refused) signOutSync(context);
+        if (outcome.refused) signOutSync(context, session);
         QCoro::Task<void> told =
             context.showMessage(QStringLiteral("Authentication failed"), QString::fromStdString(outcome.failure));
         co_await told;
         co_return;
     }
-    context.signedOut = false;
-    DeviceSettings settings = context.settings;
+    session.signedOut = false;
+    DeviceSettings settings = context.settings();
     settings.Inspector = outcome.inspector;
     saveSettings(context, std::move(settings));
-    if (context.screenKey == "settings" && context.settings.Mode == "Handheld") context.navigation.settings();
+    if (context.screenKey() == "settings" && context.settings().Mode == "Handheld") context.navigation().settings();
 }
 
 }  // namespace pole::screens

@@ -5,6 +5,7 @@
 namespace pole::screens {
 
 class ScreenContext;
+struct SyncSession;
 
 // The sync sign-in of the settings screen: a dialog asks for the user name
 // (filled in from the stored sign-in) and the PIN; the server checks them on
@@ -14,6 +15,6 @@ class ScreenContext;
 // refusal of the server with status 401, signs out. Nothing happens while
 // another operation or dialog is open, or while sync is switched off. The
 // PIN is never shown, logged or kept once the server has answered.
-QCoro::Task<void> authenticationDialog(ScreenContext& context);
+QCoro::Task<void> authenticationDialog(ScreenContext& context, SyncSession& session);
 
 }  // namespace pole::screens

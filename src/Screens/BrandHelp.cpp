@@ -45,7 +45,7 @@ public:
 
 QCoro::Task<void> PoleScreen::showBrandHelp(QString title, std::vector<Brand> brands) {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     const std::optional<std::string> fieldKey = brandHelpFieldKey(title.toStdString());
     const std::int64_t id = inspection.id;
     auto chosen = std::make_shared<std::string>();
@@ -97,7 +97,7 @@ QCoro::Task<void> PoleScreen::showBrandHelp(QString title, std::vector<Brand> br
             const Inspection before = inspection;
             inspection.fields[*fieldKey] = *chosen;
             if (context.saveInspection()) {
-                context.navigation.pole();
+                context.navigation().pole();
             } else {
                 inspection = before;
             }

@@ -90,15 +90,16 @@ QCoro::Task<void> CalculatorFlow::showNoCircumference(fs::path document) {
 
 QCoro::Task<void> CalculatorFlow::run() {
     ScreenContext& context = context_;
-    if (context.dialogOpen || context.busy) {
+    if (context.dialogOpen() || context.busy()) {
         context.setStatus("Wait for the current operation to finish.");
         co_return;
     }
-    const std::int64_t id = context.inspection.id;
+    const std::int64_t id = context.inspection().id;
     try {
         const fs::path folder = assets();
         const fs::path document = folder / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf";
-        const std::optional<std::int32_t> original = parseDigits(inspectionFieldValue(context.inspection, "original"));
+        const std::optional<std::int32_t> original =
+            parseDigits(inspectionFieldValue(context.inspection(), "original"));
         if (!original) {
             QCoro::Task<void> told = showNoCircumference(document);
             co_await told;
@@ -122,8 +123,8 @@ QCoro::Task<void> CalculatorFlow::run() {
         co_await shown;
 
         // Another record or screen may have come up while the dialog was open.
-        if (calculator->committed() && context.inspection.id == id && context.screenKey == "pole") {
-            context.navigation.pole();
+        if (calculator->committed() && context.inspection().id == id && context.screenKey() == "pole") {
+            context.navigation().pole();
         }
     } catch (const std::exception& failure) {
         context.setStatus(std::string("Calculator unavailable: ") + failure.what());
@@ -132,23 +133,23 @@ QCoro::Task<void> CalculatorFlow::run() {
 
 bool CalculatorFlow::saveCalculatorResult(std::int64_t recordId, const ui::DecayPlan& plan) {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     if (inspection.id != recordId) return false;
     std::optional<fs::path> bitmap;
     try {
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         Inspection updated = inspection;
         applyCalculatorResult(updated, plan);
         if (plan.writeDiagram) {
             // A new file for every result; the files of earlier ones stay.
-            const fs::path folder = context.database->mediaFolder() / std::to_string(updated.id);
+            const fs::path folder = context.database()->mediaFolder() / std::to_string(updated.id);
             createPrivateDirectories(folder);
             bitmap = makeTempSibling(folder / "calculator.bmp");
             saveDrawingBitmap(*bitmap, parseDrawingStrokes(inspectionFieldValue(updated, "drawing_strokes")),
                               readCalculatorLayer(updated), fs::path());
             updated.fields["drawing_path"] = pathToUtf8(*bitmap);
         }
-        context.database->savePole(updated);
+        context.database()->savePole(updated);
         inspection = std::move(updated);
         context.setStatus("Calculator result saved. Eff Circ and drawing remain editable.");
         return true;

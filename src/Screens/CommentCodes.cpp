@@ -18,12 +18,12 @@ namespace pole::screens {
 
 QCoro::Task<void> DocumentationScreen::showCommentAbbreviations(QPointer<QWidget> notes) {
     ScreenContext& context = context_;
-    if (context.dialogOpen) co_return;
+    if (context.dialogOpen()) co_return;
     QPointer<ui::ContentDialog> dialog;
     try {
         const InspectionCodeList codes = loadInspectionCodes(assetsDirectory() / "comment-abbrv.xml");
         QWidget* window = context.window();
-        QWidget* layoutGrid = context.frame != nullptr ? context.frame->layoutGrid.data() : nullptr;
+        QWidget* layoutGrid = context.frame() != nullptr ? context.frame()->layoutGrid.data() : nullptr;
         QWidget* content = layoutGrid != nullptr ? layoutGrid : window;
         const double height = content != nullptr ? content->height() : 0;
         dialog = ui::makeCommentAbbreviationsDialog(window, codes, height,

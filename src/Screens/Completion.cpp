@@ -12,8 +12,8 @@ namespace pole::screens {
 
 QCoro::Task<void> DocumentationScreen::completeInspection() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
-    if (context.busy) {
+    Inspection& inspection = context.inspection();
+    if (context.busy()) {
         context.setStatus("Wait for GPS or camera operation to finish.");
         co_return;
     }
@@ -25,22 +25,22 @@ QCoro::Task<void> DocumentationScreen::completeInspection() {
         co_return;
     }
 
-    const DeviceSettings& settings = context.settings;
-    const CadastralCheckOutcome cadastral =
-        checkCadastralLocation(*context.database, inspection, settings.CheckGpsCadastral, settings.GpsToleranceMeters);
+    const DeviceSettings& settings = context.settings();
+    const CadastralCheckOutcome cadastral = checkCadastralLocation(
+        *context.database(), inspection, settings.CheckGpsCadastral, settings.GpsToleranceMeters);
     const std::int64_t id = inspection.id;
-    std::map<std::int64_t, std::string>& acknowledgedWarnings = context.acknowledgedWarnings;
+    std::map<std::int64_t, std::string>& acknowledgedWarnings = context.acknowledgedWarnings();
     const auto accepted = acknowledgedWarnings.find(id);
     const std::string acknowledged = accepted != acknowledgedWarnings.end() ? accepted->second : std::string();
     if (cadastral.applicable && cadastral.result.status != 1 && cadastral.signature != acknowledged) {
         QCoro::Task<void> told = context.showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
                                                      QString::fromStdString(cadastral.result.message));
         co_await told;
-        context.acknowledgedWarnings[id] = cadastral.signature;
+        context.acknowledgedWarnings()[id] = cadastral.signature;
         if (inspection.id != id) co_return;
     }
 
-    context.navigation.applyHandheldWeather();
+    context.navigation().applyHandheldWeather();
 
     // The bitmap is written once more from the drawing as it stands; without
     // one (the documentation screen was not built for this record) from the
@@ -49,17 +49,17 @@ QCoro::Task<void> DocumentationScreen::completeInspection() {
     if (drawingSaveFailed) co_return;
 
     try {
-        context.database->completeInspection(inspection);
+        context.database()->completeInspection(inspection);
     } catch (const std::exception& failure) {
         context.setStatus(failure.what());
         co_return;
     }
     inspection.status = kStatusCompleted;
-    context.drawing.reset();
+    context.setDrawing(nullptr);
     // The database drops the location texts as typed; the record in memory
     // follows, so that a later save does not bring them back.
     for (const char* key : {"header_township", "header_range", "header_section"}) inspection.fields.erase(key);
-    context.navigation.home(std::nullopt);
+    context.navigation().home(std::nullopt);
     context.setStatus("Inspection saved.");
 }
 

@@ -33,22 +33,22 @@ namespace fs = std::filesystem;
 // settings, the keyboard, the database's inspector, time zone and GPS switch,
 // the catalogues, and cadastral warnings shown again.
 void takeUpInstalledSet(ScreenContext& context, bool deviceSettingsApplied, const std::string& previousMode) {
-    context.navigation.invalidateWeather();
-    context.settings =
+    context.navigation().invalidateWeather();
+    context.settings() =
         settingsAfterInstall(loadSettings(context.settingsFile(), nullptr), deviceSettingsApplied, previousMode);
-    if (context.frame != nullptr && context.frame->keyboard != nullptr) {
-        ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
-        keyboard.setEnabled(keyboardWanted(context.settings));
+    if (context.frame() != nullptr && context.frame()->keyboard != nullptr) {
+        ui::VirtualKeyboard& keyboard = *context.frame()->keyboard;
+        keyboard.setEnabled(keyboardWanted(context.settings()));
         if (!keyboard.enabled()) {
             keyboard.hide();
         }
     }
-    context.database->setInspector(context.settings.Inspector, context.settings.TimeZone);
-    context.database->gpsEnabled = context.settings.GpsEnabled;
+    context.database()->setInspector(context.settings().Inspector, context.settings().TimeZone);
+    context.database()->gpsEnabled = context.settings().GpsEnabled;
     const fs::path assets = assetsDirectory();
-    context.database->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
-                                    loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
-    context.acknowledgedWarnings.clear();
+    context.database()->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
+                                      loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
+    context.acknowledgedWarnings().clear();
 }
 
 }  // namespace
@@ -60,13 +60,13 @@ std::optional<fs::path> pickConfigurationPath(QWidget* owner) {
 
 QCoro::Task<void> installConfiguration(ScreenContext& context,
                                        std::function<std::optional<fs::path>(QWidget* owner)> pick) {
-    if (context.busy || context.dialogOpen) {
+    if (context.busy() || context.dialogOpen()) {
         co_return;
     }
     std::optional<fs::path> copy;
     try {
-        if (context.frame != nullptr && context.frame->keyboard != nullptr) {
-            context.frame->keyboard->hide();
+        if (context.frame() != nullptr && context.frame()->keyboard != nullptr) {
+            context.frame()->keyboard->hide();
         }
         const std::optional<fs::path> chosen = pick(context.window());
         if (!chosen) {
@@ -114,7 +114,7 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
             co_return;
         }
 
-        const std::string previousMode = context.settings.Mode;
+        const std::string previousMode = context.settings().Mode;
         const ConfigurationPaths paths{assetsDirectory(), dataDirectory(), context.settingsFile()};
         QCoro::Task<void> committing =
             whileBusy(context, [paths, files = std::move(archive.files), applyDeviceSettings]() mutable {
@@ -128,8 +128,8 @@ QCoro::Task<void> installConfiguration(ScreenContext& context,
         QCoro::Task<void> told = context.showMessage(
             "Configuration installed", "Configuration is ready. Existing inspection records were retained.");
         co_await told;
-        if (!context.dialogOpen) {
-            context.navigation.home(std::nullopt);
+        if (!context.dialogOpen()) {
+            context.navigation().home(std::nullopt);
         }
     } catch (const std::exception& failure) {
         context.reportFailure("Configuration not installed", failure.what());

@@ -33,7 +33,7 @@ std::filesystem::path settingsIcons() {
 DataControlsDialog::DataControlsDialog(ScreenContext& context) : context_(context) {}
 
 QWidget* DataControlsDialog::dataToggleButton(const DataToggle& toggle) {
-    const DeviceSettings& settings = context_.settings;
+    const DeviceSettings& settings = context_.settings();
     const std::filesystem::path onIcon = settingsIcons() / toggle.onIcon;
     const std::filesystem::path offIcon = settingsIcons() / toggle.offIcon;
     const std::string caption = toggle.caption;
@@ -46,7 +46,7 @@ QWidget* DataControlsDialog::dataToggleButton(const DataToggle& toggle) {
     const QString onName = QString::fromUtf8(toggle.onIcon);
     const QString offName = QString::fromUtf8(toggle.offIcon);
     ui::onClick(button, [this, guarded, flag, onIcon, offIcon, onName, offName, caption] {
-        const DeviceSettings& settings = context_.settings;
+        const DeviceSettings& settings = context_.settings();
         saveSettings(context_, toggledSettings(settings, flag));
         if (guarded == nullptr) return;
         // The button shows what the settings hold now: the old state when the save failed.
@@ -65,7 +65,7 @@ QWidget* DataControlsDialog::dataToggleButton(const DataToggle& toggle) {
 
 QCoro::Task<void> DataControlsDialog::show() {
     ScreenContext& context = context_;
-    if (context.dialogOpen || context.busy) {
+    if (context.dialogOpen() || context.busy()) {
         co_return;
     }
     try {
@@ -74,7 +74,7 @@ QCoro::Task<void> DataControlsDialog::show() {
         dialog->setTitle(QStringLiteral("Data Controls"));
         dialog->setCloseButtonText(QStringLiteral("Dismiss"));
         dialog->setMinimumWidth(0);
-        const QWidget* layoutGrid = context.frame != nullptr ? context.frame->layoutGrid.data() : nullptr;
+        const QWidget* layoutGrid = context.frame() != nullptr ? context.frame()->layoutGrid.data() : nullptr;
         const int rootWidth = layoutGrid != nullptr ? layoutGrid->width() : (window != nullptr ? window->width() : 0);
         dialog->setMaximumWidth(std::max(200, rootWidth - 24));
 
@@ -85,7 +85,7 @@ QCoro::Task<void> DataControlsDialog::show() {
         // Picture buttons only: the dialog keeps no text button.
         dialog->setCloseButtonText(QString());
 
-        for (const std::vector<DataToggle>& row : dataControlRows(context.settings)) {
+        for (const std::vector<DataToggle>& row : dataControlRows(context.settings())) {
             auto* tiles = new QWidget();
             for (const DataToggle& toggle : row) {
                 ui::appendToPanel(tiles, dataToggleButton(toggle));
@@ -97,9 +97,9 @@ QCoro::Task<void> DataControlsDialog::show() {
 
         auto* methods = new ui::ToggleSwitch(QStringLiteral("Accept multiple inspection methods"));
         methods->setAccessibleName(QStringLiteral("Accept multiple inspection methods"));
-        methods->setChecked(context.settings.AcceptMultipleInspectionMethods);
+        methods->setChecked(context.settings().AcceptMultipleInspectionMethods);
         QObject::connect(methods, &ui::ToggleSwitch::toggled, methods, [this](bool on) {
-            DeviceSettings copy = context_.settings;
+            DeviceSettings copy = context_.settings();
             copy.AcceptMultipleInspectionMethods = on;
             saveSettings(context_, copy);
         });

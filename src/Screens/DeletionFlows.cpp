@@ -39,7 +39,7 @@ QWidget* questionPanel(const QString& question) {
 
 QCoro::Task<void> deleteRecord(ScreenContext& context, std::int64_t id, std::string uuid, std::string poleNumber,
                                std::optional<std::int64_t> neighbour) {
-    if (context.busy || context.dialogOpen) co_return;
+    if (context.busy() || context.dialogOpen()) co_return;
     try {
         const fs::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
@@ -55,32 +55,32 @@ QCoro::Task<void> deleteRecord(ScreenContext& context, std::int64_t id, std::str
         if (!*confirmed) co_return;
 
         const RecordDeletion result =
-            deleteInspectionRecord(*context.database, id, uuid, context.inspection.id, neighbour);
+            deleteInspectionRecord(*context.database(), id, uuid, context.inspection().id, neighbour);
         if (!result.deleted) {
-            context.navigation.home(std::nullopt);
+            context.navigation().home(std::nullopt);
             context.reportFailure(QStringLiteral("Record unavailable"),
                                   QStringLiteral("The selected record no longer exists."));
             co_return;
         }
         if (result.replacement) {
-            context.inspection = *result.replacement;
-            context.drawing.reset();
+            context.inspection() = *result.replacement;
+            context.setDrawing(nullptr);
         }
-        context.navigation.home(neighbour);
+        context.navigation().home(neighbour);
     } catch (const std::exception& failure) {
         context.reportFailure(QStringLiteral("Cannot delete record"), QString::fromUtf8(failure.what()));
     }
 }
 
 QCoro::Task<void> clearAllRecords(ScreenContext& context) {
-    if (context.busy) {
+    if (context.busy()) {
         QCoro::Task<void> told =
             context.showMessage(QStringLiteral("Clear"),
                                 QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
         co_await told;
         co_return;
     }
-    const bool fromFileScreen = context.screenKey == "file";
+    const bool fromFileScreen = context.screenKey() == "file";
     try {
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Clear all inspection records?"));
@@ -98,14 +98,14 @@ QCoro::Task<void> clearAllRecords(ScreenContext& context) {
 
         // A refusal, or records that could not be deleted, leave everything as
         // it was: the current record stays and the user is told.
-        const ClearAllOutcome outcome = clearAllInspections(*context.database, dataDirectory());
+        const ClearAllOutcome outcome = clearAllInspections(*context.database(), dataDirectory());
         if (outcome.cleared) {
-            context.inspection = Inspection{};
-            context.drawing.reset();
+            context.inspection() = Inspection{};
+            context.setDrawing(nullptr);
             if (fromFileScreen) {
-                context.navigation.files();
+                context.navigation().files();
             } else {
-                context.navigation.home(std::nullopt);
+                context.navigation().home(std::nullopt);
             }
         }
         context.setStatus(outcome.status);

@@ -80,7 +80,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context) : context_(cont
 
 void DocumentationScreen::show() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     QWidget* pagePanel = context.page();
     // The key first: leaving the page keeps the larger brush for this screen only.
     context.setScreen("documentation", "NOTES");
@@ -90,14 +90,15 @@ void DocumentationScreen::show() {
 
     // BACK, a third of the window wide at most.
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Pole Info"), 80);
-    ui::onClick(
-        back, [this] { context_.start(QStringLiteral("Back to Pole Info"), [this] { context_.navigation.pole(); }); });
+    ui::onClick(back, [this] {
+        context_.start(QStringLiteral("Back to Pole Info"), [this] { context_.navigation().pole(); });
+    });
     QWidget* backPanel = ui::iconCaptionPanel(back, QStringLiteral("BACK"), false);
     auto* backRow = new ui::Grid();
     backRow->append(backPanel, 0, 0);
     backRow->layout()->setAlignment(backPanel, Qt::AlignLeft);
-    const QPointer<QWidget> content = context.frame->layoutGrid;
-    const QPointer<QWidget> pageHost = context.frame->pageHost;
+    const QPointer<QWidget> content = context.frame()->layoutGrid;
+    const QPointer<QWidget> pageHost = context.frame()->pageHost;
     const auto backWidth = [content](int available) {
         const int third = content != nullptr ? static_cast<int>(0.33 * content->width()) : available;
         return std::max(0, std::min(third, available));
@@ -121,16 +122,16 @@ void DocumentationScreen::show() {
     // A drawing that is no longer the current one (its widget may still be
     // going) saves nothing over the record that replaced it.
     auto self = std::make_shared<const DrawingModel*>(nullptr);
-    context.drawing = std::make_shared<DrawingModel>(
+    context.setDrawing(std::make_shared<DrawingModel>(
         inspectionFieldValue(inspection, "drawing_strokes"),
         [this, self](const std::string& strokes) {
-            if (context_.drawing != nullptr && context_.drawing.get() == *self) saveDrawing(strokes);
+            if (context_.drawing() != nullptr && context_.drawing().get() == *self) saveDrawing(strokes);
         },
-        std::move(layer));
-    *self = context.drawing.get();
-    context.drawing->setBrushWidth(largerBrush ? kLargerBrushWidth : kNormalBrushWidth);
+        std::move(layer)));
+    *self = context.drawing().get();
+    context.drawing()->setBrushWidth(largerBrush ? kLargerBrushWidth : kNormalBrushWidth);
 
-    auto* canvas = new ui::Drawing(context.drawing);
+    auto* canvas = new ui::Drawing(context.drawing());
     canvas->setMaximumSize(kDiagramSize, kDiagramSize);
     auto* title = new QLabel(QStringLiteral("DECAY DIAGRAM"));
     title->setTextFormat(Qt::PlainText);
@@ -146,7 +147,8 @@ void DocumentationScreen::show() {
     brush->setChecked(largerBrush);
     QObject::connect(brush, &QAbstractButton::toggled, brush, [this](bool on) {
         largerBrush = on;
-        if (context_.drawing != nullptr) context_.drawing->setBrushWidth(on ? kLargerBrushWidth : kNormalBrushWidth);
+        if (context_.drawing() != nullptr)
+            context_.drawing()->setBrushWidth(on ? kLargerBrushWidth : kNormalBrushWidth);
     });
     ui::GraphicButton* clear = ui::graphicButton(icons / "clear drawing.png", QStringLiteral("Clear drawing"), 80);
     ui::onClick(clear, [this] { context_.start(QStringLiteral("Clear drawing"), [this] { return clearDrawing(); }); });
@@ -161,7 +163,7 @@ void DocumentationScreen::show() {
     ui::MultiLineBox* notes = ui::multiLineText(
         pagePanel, QStringLiteral("COMMENTS"), inspection.notes, 255, 100, [this](const std::string& typed) {
             try {
-                context_.inspection.notes = toUtf8(normalizeNotes(toUtf16(typed)));
+                context_.inspection().notes = toUtf8(normalizeNotes(toUtf16(typed)));
             } catch (const std::exception& failure) {
                 context_.setStatus(failure.what());
                 throw;
@@ -170,10 +172,10 @@ void DocumentationScreen::show() {
         });
 
     QWidget* acquire = nullptr;
-    if (context.settings.GpsEnabled) {
+    if (context.settings().GpsEnabled) {
         ui::GraphicButton* gps = ui::graphicButton(icons / "get gps alt.png", QStringLiteral("Acquire GPS"), 80);
         ui::onClick(gps, [this] {
-            context_.start(QStringLiteral("Acquire GPS"), [this] { context_.navigation.gpsScreen(); });
+            context_.start(QStringLiteral("Acquire GPS"), [this] { context_.navigation().gpsScreen(); });
         });
         acquire = ui::iconCaptionPanel(gps, QStringLiteral("ACQUIRE"), false);
     } else {
@@ -186,7 +188,8 @@ void DocumentationScreen::show() {
                        [this, notesBox] { return showCommentAbbreviations(notesBox); });
     });
     ui::GraphicButton* images = ui::graphicButton(icons / "camera.png", QStringLiteral("Images"), 80);
-    ui::onClick(images, [this] { context_.start(QStringLiteral("Images"), [this] { context_.navigation.images(); }); });
+    ui::onClick(images,
+                [this] { context_.start(QStringLiteral("Images"), [this] { context_.navigation().images(); }); });
     ui::appendToPanel(pagePanel, row({acquire, ui::iconCaptionPanel(codes, QStringLiteral("CODES"), false),
                                       ui::iconCaptionPanel(images, QStringLiteral("IMAGES"), false)},
                                      {1, 1, 1}, 8));
@@ -196,10 +199,10 @@ void DocumentationScreen::show() {
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldValue(inspection, "transformers") == "1");
     QObject::connect(transformers, &QCheckBox::clicked, transformers, [this](bool ticked) {
-        context_.inspection.fields["transformers"] = ticked ? "1" : "0";
+        context_.inspection().fields["transformers"] = ticked ? "1" : "0";
         context_.saveInspection();
     });
-    if (context.settings.GpsEnabled) {
+    if (context.settings().GpsEnabled) {
         QString latitude = QStringLiteral("Latitude: ?");
         QString longitude = QStringLiteral("Longitude: ?");
         if (inspection.gps) {

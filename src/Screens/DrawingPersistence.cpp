@@ -17,8 +17,8 @@ namespace pole::screens {
 
 void DocumentationScreen::saveDrawing(const std::string& strokesText) {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
-    const std::shared_ptr<DrawingModel>& drawing = context.drawing;
+    Inspection& inspection = context.inspection();
+    const std::shared_ptr<DrawingModel>& drawing = context.drawing();
     inspection.fields["drawing_strokes"] = strokesText;
     context.saveInspection();  // reports its own outcome, which the drawing's replaces
 
@@ -32,20 +32,20 @@ void DocumentationScreen::saveDrawing(const std::string& strokesText) {
     } else {
         strokes = parseDrawingStrokes(strokesText);
     }
-    if (context.database == nullptr) {
+    if (context.database() == nullptr) {
         drawingSaveFailed = true;
         context.setStatus("Drawing save failed: The records database is not open.");
         return;
     }
-    const DrawingSaveOutcome outcome = saveDrawingFiles(inspection, *context.database, strokes, layer);
+    const DrawingSaveOutcome outcome = saveDrawingFiles(inspection, *context.database(), strokes, layer);
     drawingSaveFailed = !outcome.saved;
     context.setStatus(outcome.status);
 }
 
 QCoro::Task<void> DocumentationScreen::clearDrawing() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
-    if (context.dialogOpen || context.drawing == nullptr) co_return;
+    Inspection& inspection = context.inspection();
+    if (context.dialogOpen() || context.drawing() == nullptr) co_return;
     const std::int64_t id = inspection.id;
     try {
         if (inspectionFieldValue(inspection, "calculator_layer") == "1") {
@@ -62,11 +62,11 @@ QCoro::Task<void> DocumentationScreen::clearDrawing() {
             QCoro::Task<ui::DialogResult> shown = context.showDialog(dialog);
             const ui::DialogResult answer = co_await shown;
             if (dialog != nullptr) dialog->deleteLater();
-            if (answer != ui::DialogResult::Primary || inspection.id != id || context.drawing == nullptr) co_return;
+            if (answer != ui::DialogResult::Primary || inspection.id != id || context.drawing() == nullptr) co_return;
         }
         inspection.fields["calculator_layer"] = "0";
         // Held here: the report below saves through the screen's callback.
-        const std::shared_ptr<DrawingModel> cleared = context.drawing;
+        const std::shared_ptr<DrawingModel> cleared = context.drawing();
         cleared->clear();
     } catch (const std::exception& failure) {
         context.setStatus(failure.what());

@@ -165,14 +165,14 @@ std::function<std::string()> addCustomControl(QBoxLayout* cell, const CustomFiel
 ExtensionFieldsScreen::ExtensionFieldsScreen(ScreenContext& context) : context_(context) {}
 
 bool ExtensionFieldsScreen::hasStandardCustomFields() const {
-    const DeviceSettings& settings = context_.settings;
+    const DeviceSettings& settings = context_.settings();
     return settings.GroundingEnabled || settings.ClearancesEnabled || settings.EdmEnabled;
 }
 
 void ExtensionFieldsScreen::show() {
     ScreenContext& context = context_;
-    const Inspection& inspection = context.inspection;
-    const DeviceSettings& settings = context.settings;
+    const Inspection& inspection = context.inspection();
+    const DeviceSettings& settings = context.settings();
     QWidget* pagePanel = context.page();
     // A layout that cannot be read leaves the pole screen as it is.
     std::vector<CustomFieldDefinition> definitions = loadCustomFieldLayout();
@@ -252,13 +252,13 @@ void ExtensionFieldsScreen::show() {
                     const auto& reader = state->readers.at(number);
                     return reader ? reader() : std::string();
                 });
-            context.database->savePole(updated);
-            context.inspection = std::move(updated);
+            context.database()->savePole(updated);
+            context.inspection() = std::move(updated);
         } catch (const std::exception& failure) {
             context.reportFailure(QStringLiteral("Custom fields"), QString::fromUtf8(failure.what()));
             return;
         }
-        context.start(QStringLiteral("Back to Pole Info"), [&context] { context.navigation.pole(); });
+        context.start(QStringLiteral("Back to Pole Info"), [&context] { context.navigation().pole(); });
     });
     ui::appendToPanel(pagePanel, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
 }

@@ -27,8 +27,8 @@ namespace {
 // happened to the work.
 class OperationHold {
 public:
-    explicit OperationHold(ScreenContext& context) : context_(context), busy_(context.busy.hold()) {
-        if (context_.frame != nullptr && context_.frame->keyboard != nullptr) context_.frame->keyboard->hide();
+    explicit OperationHold(ScreenContext& context) : context_(context), busy_(context.busy().hold()) {
+        if (context_.frame() != nullptr && context_.frame()->keyboard != nullptr) context_.frame()->keyboard->hide();
         collectControlStates(controls_, context_.page());
         for (const ControlState& state : controls_) {
             if (state.control != nullptr) state.control->setEnabled(false);
@@ -95,8 +95,8 @@ std::string failureText(std::exception_ptr error) {
 
 QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
     ScreenContext& context = context_;
-    const bool launchedOnFileScreen = context.screenKey == "file";
-    if (context.busy || context.dialogOpen) {
+    const bool launchedOnFileScreen = context.screenKey() == "file";
+    if (context.busy() || context.dialogOpen()) {
         QCoro::Task<void> told = context.showMessage(QStringLiteral("Please wait"),
                                                      QStringLiteral("Wait for the current operation to finish."));
         co_await told;
@@ -113,8 +113,8 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
         }
         const std::optional<fs::path> chosen = chooseTransferFile(context.window(), operation, pickTransferFile);
         if (!chosen) co_return;
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
-        if (isProtectedFile(*chosen, context.database->path(), context.settingsFile())) {
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
+        if (isProtectedFile(*chosen, context.database()->path(), context.settingsFile())) {
             throw std::runtime_error(kProtectedFileRefusal);
         }
         job.operation = operation;
@@ -135,7 +135,7 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
     const fs::path target = job.target;
     std::string error;
     try {
-        Database* database = context.database.get();
+        Database* database = context.database();
         AccessEngine* engine = accessEngine;
         QCoro::Task<void> work = ui::runInBackground([job = std::move(job), database, engine]() mutable {
             performFileOperation(std::move(job), *database, *engine);
@@ -155,14 +155,14 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
 
     if (operation == FileOperation::Restore) {
         try {
-            context.drawing.reset();
+            context.setDrawing(nullptr);
             // Acknowledged warnings name records of the database that is gone.
-            context.acknowledgedWarnings.clear();
-            context.inspection = recordAfterRestore(*context.database);
+            context.acknowledgedWarnings().clear();
+            context.inspection() = recordAfterRestore(*context.database());
             if (launchedOnFileScreen) {
-                context.navigation.files();
+                context.navigation().files();
             } else {
-                context.navigation.home(std::nullopt);
+                context.navigation().home(std::nullopt);
             }
         } catch (...) {
             context.reportFailure(QStringLiteral("Operation failed"),

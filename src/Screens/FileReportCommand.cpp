@@ -33,7 +33,7 @@ namespace pole::screens {
 namespace {
 
 void hideKeyboard(ScreenContext& context) {
-    if (context.frame != nullptr && context.frame->keyboard != nullptr) context.frame->keyboard->hide();
+    if (context.frame() != nullptr && context.frame()->keyboard != nullptr) context.frame()->keyboard->hide();
 }
 
 // The report's choices: which form, and only the rejected poles or all.
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<ReportChoice>> askReportChoice(ScreenContext& context)
     layout->setSpacing(16);
     auto* group = new QButtonGroup(panel);
     group->setObjectName(QStringLiteral("ExportReportLayout"));
-    const bool customer = context.settings.ReportLayout == "DVEC";
+    const bool customer = context.settings().ReportLayout == "DVEC";
     QPointer<QRadioButton> legacy = new ui::TouchRadioButton(QStringLiteral("Legacy"));
     QPointer<QRadioButton> partial = new ui::TouchRadioButton(QStringLiteral("w/ PARTIAL"));
     QPointer<QCheckBox> reject = new ui::TouchCheckBox(QStringLiteral("Reject"));
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<ReportChoice>> askReportChoice(ScreenContext& context)
     reject->setChecked(false);
 
     std::shared_ptr<bool> confirmed;
-    if (context.settings.Mode == "Handheld") {
+    if (context.settings().Mode == "Handheld") {
         confirmed = ui::graphicalConfirmation(
             dialog, panel, assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png",
             QStringLiteral("Start PDF export"), {});
@@ -109,7 +109,7 @@ std::string reportSummary(const reports::Result& result) {
 QCoro::Task<void> FileScreen::exportReportPdf() {
     ScreenContext& context = context_;
     const QString title = QStringLiteral("Export report");
-    if (context.busy || context.dialogOpen) {
+    if (context.busy() || context.dialogOpen()) {
         QCoro::Task<void> told =
             context.showMessage(title, QStringLiteral("Wait for the current operation to finish."));
         co_await told;
@@ -136,13 +136,13 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
         if (!choice) co_return;
         layout = choice->layout;
 
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         {
             // Read off the window's thread, a batch at a time, with the bar
             // moving: thousands of records with photographs take seconds.
-            HeldFlag::Hold reading = context.busy.hold();
+            HeldFlag::Hold reading = context.busy().hold();
             showProgress(QStringLiteral("Reading records..."));
-            const Database* database = context.database.get();
+            const Database* database = context.database();
             QCoro::Task<std::vector<reports::ReportEntry>> entriesRead =
                 ui::runInBackground([database, rejectOnly = choice->rejectOnly, progress = progressFromPool()] {
                     return reports::selectReportEntries(DatabaseInspections(*database), rejectOnly, progress);
@@ -167,8 +167,8 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
             const fs::path assets = assetsDirectory();
             if (isReportTemplate(*chosen, assets)) {
                 refusal = QStringLiteral("Choose a filename other than the report template.");
-            } else if (context.database != nullptr &&
-                       isProtectedFile(*chosen, context.database->path(), context.settingsFile())) {
+            } else if (context.database() != nullptr &&
+                       isProtectedFile(*chosen, context.database()->path(), context.settingsFile())) {
                 // A report moved over the live database would destroy every record.
                 refusal = QString::fromUtf8(kProtectedFileRefusal);
             } else {
@@ -176,7 +176,7 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
                 reportForm = assets / "reports" /
                              (layout == reports::Layout::Customer ? "report-background-dvec.png"
                                                                   : "report-background-legacy.png");
-                busy = context.busy.hold();
+                busy = context.busy().hold();
                 context.setStatus("Creating PDF report...");
                 showProgress(QStringLiteral("Creating PDF report..."));
             }
@@ -194,7 +194,7 @@ QCoro::Task<void> FileScreen::exportReportPdf() {
     std::optional<reports::Result> result;
     std::string error;
     try {
-        const Database* database = context.database.get();
+        const Database* database = context.database();
         QCoro::Task<reports::Result> work = ui::runInBackground(
             [output, reportForm, database, entries = std::move(entries), layout, progress = progressFromPool()] {
                 return reports::exportReport(output, reportForm, DatabaseInspections(*database), entries, layout,

@@ -51,18 +51,19 @@ fs::path tileIconFolder() { return assetsDirectory() / "icons" / "handheld" / "f
 
 }  // namespace
 
-FileScreen::FileScreen(ScreenContext& context)
+FileScreen::FileScreen(ScreenContext& context, SyncSession& sync)
     : pickTransferFile(showTransferDialog),
       pickPdfFile(showPdfSaveDialog),
       accessEngine(&systemAccessEngine()),
       context_(context),
+      sync_(sync),
       progressRelay_(std::make_unique<QObject>()) {}
 
 FileScreen::~FileScreen() = default;
 
 void FileScreen::show() {
-    if (context_.settings.Mode == "Tablet") {
-        context_.navigation.home(std::nullopt);
+    if (context_.settings().Mode == "Tablet") {
+        context_.navigation().home(std::nullopt);
         return;
     }
     context_.setScreen("file", "FILE");
@@ -87,16 +88,17 @@ void FileScreen::show() {
     ui::appendToPanel(page, exports);
 
     ui::appendToPanel(
-        page,
-        tileRow({
-            tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                 [this] {
-                     context_.start(QStringLiteral("Export Access"),
-                                    [this] { return runFileOperation(FileOperation::AccessExport); });
-                 }),
-            tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                 [this] { context_.start(QStringLiteral("Time Sheet"), [this] { context_.navigation.timesheet(); }); }),
-        }));
+        page, tileRow({
+                  tile("access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
+                       [this] {
+                           context_.start(QStringLiteral("Export Access"),
+                                          [this] { return runFileOperation(FileOperation::AccessExport); });
+                       }),
+                  tile("time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
+                       [this] {
+                           context_.start(QStringLiteral("Time Sheet"), [this] { context_.navigation().timesheet(); });
+                       }),
+              }));
 
     QWidget* backup = tile("backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"), [this] {
         context_.start(QStringLiteral("Backup"), [this] { return runFileOperation(FileOperation::Backup); });
@@ -110,7 +112,7 @@ void FileScreen::show() {
     ui::GraphicButton* back = ui::graphicButton(assetsDirectory() / "icons" / "handheld" / "optimized" / "back_001.png",
                                                 QStringLiteral("Back to Home"), kTileSize);
     ui::onClick(back, [this] {
-        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
+        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation().home(std::nullopt); });
     });
     ui::appendToPanel(
         page, tileRow({ui::iconCaptionPanel(back, QStringLiteral("BACK"), false), new QWidget(),
@@ -153,11 +155,12 @@ QWidget* FileScreen::tile(const char* icon, const QString& tooltip, const QStrin
 // screen is built.
 QWidget* FileScreen::syncTile() {
     if (isSyncDisabled(context_)) return nullptr;
-    const bool signedIn = hasSyncCredentials(context_);
+    const bool signedIn = hasSyncCredentials(context_, sync_);
     ui::GraphicButton* button = ui::graphicButton(tileIconFolder() / (signedIn ? "sync.png" : "sync inactive.png"),
                                                   QStringLiteral("Sync data"), kTileSize);
     button->setEnabled(signedIn);
-    ui::onClick(button, [this] { context_.start(QStringLiteral("Sync data"), [this] { return syncData(context_); }); });
+    ui::onClick(button,
+                [this] { context_.start(QStringLiteral("Sync data"), [this] { return syncData(context_, sync_); }); });
     return ui::iconCaptionPanel(button, QStringLiteral("SYNC"), false);
 }
 

@@ -26,6 +26,7 @@ class AccessEngine;
 namespace pole::screens {
 
 class ScreenContext;
+struct SyncSession;
 
 // The file screen: the tiles of the report PDF, the exports, the timesheet,
 // backup and restore, sync and clear-all. The screen keeps nothing between
@@ -34,7 +35,8 @@ class ScreenContext;
 // tiles.
 class FileScreen {
 public:
-    explicit FileScreen(ScreenContext& context);
+    // The sync tile's run goes through the session.
+    FileScreen(ScreenContext& context, SyncSession& sync);
     ~FileScreen();
     FileScreen(const FileScreen&) = delete;
     FileScreen& operator=(const FileScreen&) = delete;
@@ -70,6 +72,7 @@ private:
     std::function<void(std::uint64_t, std::uint64_t)> progressFromPool();
 
     ScreenContext& context_;
+    SyncSession& sync_;
     QPointer<QWidget> progressRow_;
     QPointer<QLabel> progressText_;
     QPointer<QProgressBar> progressBar_;

@@ -30,19 +30,19 @@ fs::path diagnosticsIcons(const DeviceSettings& settings) {
 }  // namespace
 
 QCoro::Task<void> showGpsTest(ScreenContext& context) {
-    if (context.busy || context.dialogOpen) {
+    if (context.busy() || context.dialogOpen()) {
         QCoro::Task<void> told = context.showMessage(QStringLiteral("GPS test"),
                                                      QStringLiteral("Wait for the current operation to finish."));
         co_await told;
         co_return;
     }
-    if (!context.settings.GpsEnabled) co_return;
-    HeldFlag::Hold busyHold = context.busy.hold();
+    if (!context.settings().GpsEnabled) co_return;
+    HeldFlag::Hold busyHold = context.busy().hold();
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
-        test = std::make_shared<ui::GpsTestDialog>(context.window(), context.settings.GpsComPort,
-                                                   static_cast<unsigned>(context.settings.GpsBaudRate),
-                                                   diagnosticsIcons(context.settings));
+        test = std::make_shared<ui::GpsTestDialog>(context.window(), context.settings().GpsComPort,
+                                                   static_cast<unsigned>(context.settings().GpsBaudRate),
+                                                   diagnosticsIcons(context.settings()));
         test->initialize();
         QCoro::Task<ui::DialogResult> shown = context.showDialog(test->dialog());
         co_await shown;
@@ -59,13 +59,13 @@ QCoro::Task<void> showGpsTest(ScreenContext& context) {
 }
 
 QCoro::Task<void> showGpsScan(ScreenContext& context, PortScanOptions options, std::function<void()> showSettings) {
-    if (context.busy || context.dialogOpen || !context.settings.GpsEnabled) co_return;
-    HeldFlag::Hold busyHold = context.busy.hold();
+    if (context.busy() || context.dialogOpen() || !context.settings().GpsEnabled) co_return;
+    HeldFlag::Hold busyHold = context.busy().hold();
     std::optional<std::pair<std::string, unsigned>> chosen;
     try {
-        auto scan = std::make_shared<ui::GpsScanDialog>(context.window(), diagnosticsIcons(context.settings),
+        auto scan = std::make_shared<ui::GpsScanDialog>(context.window(), diagnosticsIcons(context.settings()),
                                                         std::move(options));
-        scan->initialize(static_cast<unsigned>(context.settings.GpsBaudRate));
+        scan->initialize(static_cast<unsigned>(context.settings().GpsBaudRate));
         QCoro::Task<ui::DialogResult> shown = context.showDialog(scan->dialog());
         const ui::DialogResult result = co_await shown;
         QCoro::Task<void> finished = scan->finishScan();
@@ -75,13 +75,13 @@ QCoro::Task<void> showGpsScan(ScreenContext& context, PortScanOptions options, s
         context.setStatus(failure.what());
     }
     if (chosen) {
-        DeviceSettings adopted = context.settings;
+        DeviceSettings adopted = context.settings();
         adopted.GpsComPort = chosen->first;
         adopted.GpsBaudRate = static_cast<std::int32_t>(chosen->second);
         saveSettings(context, std::move(adopted));
     }
     busyHold.release();
-    if (isHandheld(context.settings) && showSettings) showSettings();
+    if (isHandheld(context.settings()) && showSettings) showSettings();
 }
 
 }  // namespace pole::screens

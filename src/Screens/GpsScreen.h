@@ -54,6 +54,8 @@ private:
     ScreenContext& context_;
     std::shared_ptr<ui::GpsCaptureView> view_;
     bool closingAfterGps_ = false;
+    // The receiver has stopped and the window was asked to close: it may.
+    bool exiting_ = false;
     // The application counts as busy while the receiver is open.
     HeldFlag::Hold receiverBusy_;
 };

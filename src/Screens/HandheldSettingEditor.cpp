@@ -28,13 +28,13 @@ HandheldSettingEditor::HandheldSettingEditor(ScreenContext& context, std::functi
 
 QCoro::Task<void> HandheldSettingEditor::edit(std::string key) {
     ScreenContext& context = context_;
-    if (context.busy || context.dialogOpen || context.settings.Mode == "Desktop") {
+    if (context.busy() || context.dialogOpen() || context.settings().Mode == "Desktop") {
         co_return;
     }
     try {
         const std::vector<std::string> ports =
             key == "inspector" || key == "time-zone" || key == "gps-source" ? std::vector<std::string>{} : ports_();
-        const HandheldSettingForm form = handheldSettingForm(key, context.settings, ports);
+        const HandheldSettingForm form = handheldSettingForm(key, context.settings(), ports);
 
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QString::fromStdString(form.title));
@@ -92,12 +92,12 @@ QCoro::Task<void> HandheldSettingEditor::edit(std::string key) {
         if (*saved && dialog != nullptr) {
             const std::string text = textBox != nullptr ? textBox->text().toStdString() : std::string();
             const int index = list != nullptr ? list->currentIndex() : -1;
-            saveSettings(context, applyHandheldSetting(form, context.settings, text, index));
+            saveSettings(context, applyHandheldSetting(form, context.settings(), text, index));
         }
         if (dialog != nullptr) {
             dialog->deleteLater();
         }
-        if (context.screenKey == "settings" && context.settings.Mode == "Handheld") {
+        if (context.screenKey() == "settings" && context.settings().Mode == "Handheld") {
             rebuild_();
         }
     } catch (const std::exception& failure) {

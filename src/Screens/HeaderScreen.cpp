@@ -42,19 +42,19 @@ HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
 
 void HeaderScreen::show() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
-    const DeviceSettings& settings = context.settings;
+    Inspection& inspection = context.inspection();
+    const DeviceSettings& settings = context.settings();
     context.setScreen("header", "Header Info");
 
     if (inspection.id == 0) {
         try {
-            Inspection created = context.database->createInspection(std::nullopt);
-            if (context.navigation.newRecordWeather) {
-                created.header.weather = context.navigation.newRecordWeather(created.header);
+            Inspection created = context.database()->createInspection(std::nullopt);
+            if (context.navigation().newRecordWeather) {
+                created.header.weather = context.navigation().newRecordWeather(created.header);
             }
             inspection = std::move(created);
             inspection.header.customer = settings.Customer;
-            context.database->savePole(inspection);
+            context.database()->savePole(inspection);
         } catch (const std::exception& failure) {
             context.setStatus(failure.what());
             return;
@@ -80,7 +80,7 @@ void HeaderScreen::show() {
         ui::graphicButton(icons / "simple-continue.png", QStringLiteral("Continue to Pole Info"), 80);
     ui::onClick(next, [this] {
         context_.start(QStringLiteral("Continue to Pole Info"), [this] {
-            if (isHeaderComplete() && context_.saveInspection()) context_.navigation.pole();
+            if (isHeaderComplete() && context_.saveInspection()) context_.navigation().pole();
         });
     });
 
@@ -91,7 +91,7 @@ void HeaderScreen::show() {
         line->setWordWrap(true);
         line->setAccessibleName(QStringLiteral("Weather"));
         weatherLine = line;
-        context.navigation.applyHandheldWeather();
+        context.navigation().applyHandheldWeather();
     }
     headerForm(
         context.page(), inspection,
@@ -100,11 +100,11 @@ void HeaderScreen::show() {
             notifyHeaderState();
         },
         [this](const std::string& text) { context_.setStatus(text); }, customers, weatherLine);
-    if (weatherLine != nullptr) context.navigation.refreshWeather();
+    if (weatherLine != nullptr) context.navigation().refreshWeather();
 
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
     ui::onClick(back, [this] {
-        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
+        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation().home(std::nullopt); });
     });
 
     QWidget* continuePanel = ui::iconCaptionPanel(next, QStringLiteral("CONTINUE"), false);
@@ -119,8 +119,8 @@ void HeaderScreen::show() {
 }
 
 bool HeaderScreen::isHeaderComplete() const {
-    return validateHeader(context_.inspection, false).empty() && !trimWhitespace(context_.settings.Inspector).empty() &&
-           isSupportedTimeZone(context_.settings.TimeZone);
+    return validateHeader(context_.inspection(), false).empty() &&
+           !trimWhitespace(context_.settings().Inspector).empty() && isSupportedTimeZone(context_.settings().TimeZone);
 }
 
 void HeaderScreen::notifyHeaderState() {

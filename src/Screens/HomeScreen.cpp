@@ -179,16 +179,17 @@ RecordCursor HomeScreen::recordCursor(std::int64_t wantedId) const {
     // Without an open database (the frame alone) there are no records. The
     // cursor holds the shown record and the ids beside it, never every record
     // with its photographs.
-    return context_.database != nullptr ? RecordCursor(context_.database->recordPlace(wantedId)) : RecordCursor({}, 0);
+    return context_.database() != nullptr ? RecordCursor(context_.database()->recordPlace(wantedId))
+                                          : RecordCursor({}, 0);
 }
 
 void HomeScreen::show(std::optional<std::int64_t> recordId) {
-    const DeviceSettings& settings = context_.settings;
+    const DeviceSettings& settings = context_.settings();
     if (settings.Mode != "Tablet") {
         context_.setScreen("home", "HOME");
     }
     context_.leavePage();
-    ScreenFrame& frame = *context_.frame;
+    ScreenFrame& frame = *context_.frame();
 
     const fs::path assets = assetsDirectory();
 
@@ -248,8 +249,8 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     // The controls that follow the records are built with their pictures;
     // present() below fills in the rest, as it does for every PREV and NEXT.
     parts_ = Parts{};
-    const RecordCursor cursor = recordCursor(recordId.value_or(context_.inspection.id));
-    const HomeScreenModel model = homeScreenModel(context_.inspection, cursor, settings);
+    const RecordCursor cursor = recordCursor(recordId.value_or(context_.inspection().id));
+    const HomeScreenModel model = homeScreenModel(context_.inspection(), cursor, settings);
     QWidget* inspectionTile = homeGraphic(
         "new.png", model.inspectionCaption, [this] { openInspection(); }, "", true, true);
     parts_.inspectionTile = inspectionTile;
@@ -287,15 +288,15 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
     navigation->setObjectName(QStringLiteral("recordNavigation"));
 
     QWidget* headerTile = homeGraphic(
-        model.headerIcon, "Header information", [this] { context_.navigation.header(); }, "HEADER", true, false);
+        model.headerIcon, "Header information", [this] { context_.navigation().header(); }, "HEADER", true, false);
     QWidget* settingsTile = homeGraphic(
-        model.settingsIcon, "Settings", [this] { context_.navigation.settings(); }, "SETTINGS", true, false);
+        model.settingsIcon, "Settings", [this] { context_.navigation().settings(); }, "SETTINGS", true, false);
     parts_.header = tileButton(headerTile);
     parts_.settings = tileButton(settingsTile);
     QWidget* screens = tileRow({
         headerTile,
         homeGraphic(
-            "file.png", "File", [this] { context_.navigation.files(); }, "FILE", true, false),
+            "file.png", "File", [this] { context_.navigation().files(); }, "FILE", true, false),
         settingsTile,
     });
 
@@ -336,7 +337,7 @@ void HomeScreen::show(std::optional<std::int64_t> recordId) {
 
 void HomeScreen::showRecord(std::int64_t recordId) {
     if (parts_.layout == nullptr) {
-        context_.navigation.home(recordId);
+        context_.navigation().home(recordId);
         return;
     }
     present(recordCursor(recordId));
@@ -350,7 +351,7 @@ void HomeScreen::showRecord(std::int64_t recordId) {
 }
 
 void HomeScreen::present(const RecordCursor& cursor) {
-    const HomeScreenModel model = homeScreenModel(context_.inspection, cursor, context_.settings);
+    const HomeScreenModel model = homeScreenModel(context_.inspection(), cursor, context_.settings());
     const Inspection* record = cursor.current();
     shown_ = ShownRecord{};
     if (record != nullptr) {
@@ -548,23 +549,23 @@ QWidget* HomeScreen::recordSummary(bool withRecord) {
 }
 
 void HomeScreen::openInspection() {
-    Inspection& current = context_.inspection;
+    Inspection& current = context_.inspection();
     if (!validateHeader(current, false).empty()) {
-        context_.navigation.header();
+        context_.navigation().header();
         return;
     }
     try {
         if (current.id == 0 || current.status == kStatusCompleted) {
             const std::optional<std::int64_t> templateId =
                 current.id != 0 ? std::optional<std::int64_t>(current.id) : std::nullopt;
-            Inspection created = context_.database->createInspection(templateId);
-            if (context_.navigation.newRecordWeather) {
-                created.header.weather = context_.navigation.newRecordWeather(created.header);
+            Inspection created = context_.database()->createInspection(templateId);
+            if (context_.navigation().newRecordWeather) {
+                created.header.weather = context_.navigation().newRecordWeather(created.header);
             }
             current = std::move(created);
         }
         if (context_.saveInspection()) {
-            context_.navigation.pole();
+            context_.navigation().pole();
         }
     } catch (const std::exception& failure) {
         // A failed creation leaves the current record as it was.
@@ -574,14 +575,14 @@ void HomeScreen::openInspection() {
 
 void HomeScreen::editRecord(std::optional<std::int64_t> id) {
     if (!id) return;
-    if (context_.busy) {
+    if (context_.busy()) {
         context_.reportFailure("Please wait", "Wait for the current GPS or camera operation to finish.");
         return;
     }
     try {
-        context_.inspection = context_.database->loadInspection(*id);
-        context_.drawing.reset();
-        context_.navigation.pole();
+        context_.inspection() = context_.database()->loadInspection(*id);
+        context_.setDrawing(nullptr);
+        context_.navigation().pole();
     } catch (const std::exception& failure) {
         context_.reportFailure("Cannot open record", failure.what());
     }

@@ -77,12 +77,12 @@ Preview decodePreview(const std::optional<ImageData>& stored, const fs::path& me
 ImagesScreen::ImagesScreen(ScreenContext& context) : context_(context) {}
 
 bool ImagesScreen::hasPhoto(int slot) const {
-    return context_.database != nullptr && photoSlotFilled(*context_.database, context_.inspection, slot);
+    return context_.database() != nullptr && photoSlotFilled(*context_.database(), context_.inspection(), slot);
 }
 
 void ImagesScreen::show() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     QWidget* pagePanel = context.page();
     context.setScreen("images", "IMAGES");
     context.leavePage();
@@ -95,14 +95,14 @@ void ImagesScreen::show() {
     const fs::path icons = assets / "icons" / "handheld" / "optimized";
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Notes"), 80);
     ui::onClick(back, [this] {
-        context_.start(QStringLiteral("Back to Notes"), [this] { context_.navigation.documentation(); });
+        context_.start(QStringLiteral("Back to Notes"), [this] { context_.navigation().documentation(); });
     });
     ui::appendToPanel(pagePanel, ui::iconCaptionPanel(back, QStringLiteral("BACK"), false));
 
     try {
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         // Filled slots first, in their order, and no path beside a stored image.
-        Inspection compacted = context.database->updatePhotos(inspection, std::nullopt);
+        Inspection compacted = context.database()->updatePhotos(inspection, std::nullopt);
         inspection = std::move(compacted);
 
         for (int slot = 1; slot <= 3; ++slot) {
@@ -151,11 +151,11 @@ QCoro::Task<void> ImagesScreen::loadPhoto(QPointer<ui::PictureView> image, QPoin
                                           int slot, std::string path) {
     // Only guarded pointers are used after the wait: the screen, and the
     // application with it, may be gone by then.
-    QPointer<QLabel> status = context_.frame != nullptr ? context_.frame->statusText : QPointer<QLabel>();
+    QPointer<QLabel> status = context_.frame() != nullptr ? context_.frame()->statusText : QPointer<QLabel>();
     try {
-        if (context_.database == nullptr) throw std::runtime_error("The records database is not open.");
-        std::optional<ImageData> stored = context_.database->photo(id, slot);
-        auto decode = [stored = std::move(stored), media = context_.database->mediaFolder(), path = std::move(path)] {
+        if (context_.database() == nullptr) throw std::runtime_error("The records database is not open.");
+        std::optional<ImageData> stored = context_.database()->photo(id, slot);
+        auto decode = [stored = std::move(stored), media = context_.database()->mediaFolder(), path = std::move(path)] {
             return decodePreview(stored, media, path);
         };
         QCoro::Task<Preview> decoding = ui::runInBackground(std::move(decode));
@@ -176,8 +176,8 @@ QCoro::Task<void> ImagesScreen::loadPhoto(QPointer<ui::PictureView> image, QPoin
 
 QCoro::Task<void> ImagesScreen::deleteImage(int slot) {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
-    if (context.busy || context.dialogOpen) co_return;
+    Inspection& inspection = context.inspection();
+    if (context.busy() || context.dialogOpen()) co_return;
     const std::int64_t id = inspection.id;
     QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
     dialog->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
@@ -189,10 +189,10 @@ QCoro::Task<void> ImagesScreen::deleteImage(int slot) {
     if (answer != ui::DialogResult::Primary || inspection.id != id) co_return;
 
     try {
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         const Inspection copy = inspection;
         const std::string path = inspectionFieldValue(copy, photoPathField(slot));
-        Inspection updated = context.database->removePhoto(copy, slot);
+        Inspection updated = context.database()->removePhoto(copy, slot);
         inspection = std::move(updated);
         show();
         removeDeletedPhotoFile(path, inspection, dataDirectory() / "media");

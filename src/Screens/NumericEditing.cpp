@@ -18,7 +18,7 @@ QCoro::Task<std::optional<QString>> PoleScreen::numericDialog(const Inspection& 
 
 QCoro::Task<void> PoleScreen::editNumericField(std::string key, QString title, QAbstractButton* valueControl,
                                                QLabel* validityControl) {
-    Inspection& inspection = context_.inspection;
+    Inspection& inspection = context_.inspection();
     const std::int64_t id = inspection.id;
     QPointer<QAbstractButton> value = valueControl;
     QPointer<QLabel> validity = validityControl;

@@ -35,12 +35,12 @@ enum Choice { kDismiss = 0, kCapture = 1, kFile = 2 };
 
 QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     HeldFlag::Hold busy;
-    if (context.busy || context.dialogOpen) co_return;
+    if (context.busy() || context.dialogOpen()) co_return;
     const std::int64_t id = inspection.id;
 
-    busy = context.busy.hold();
+    busy = context.busy().hold();
     std::vector<camera::CameraDevice> cameras;
     try {
         cameras = listCameraDevices ? listCameraDevices() : camera::listCameras();
@@ -48,7 +48,7 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
         // A failed listing offers no camera; the file stays possible.
     }
     busy.release();
-    if (inspection.id != id || context.screenKey != "images") co_return;
+    if (inspection.id != id || context.screenKey() != "images") co_return;
 
     // The three choices, one row of equal columns; a press keeps its choice
     // and closes the dialog. Closing it otherwise leaves the dismissal.
@@ -80,7 +80,7 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
     if (dialog != nullptr) dialog->deleteLater();
     if (*choice == kDismiss || inspection.id != id) co_return;
 
-    busy = context.busy.hold();
+    busy = context.busy().hold();
     try {
         std::optional<ImageData> image;
         std::string saved;
@@ -102,8 +102,8 @@ QCoro::Task<void> ImagesScreen::chooseImage(int slot) {
         }
         // The record the user began with, or nothing is stored.
         if (image.has_value() && inspection.id == id) {
-            if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
-            Inspection stored = storePhoto(*context.database, inspection, slot, *image);
+            if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
+            Inspection stored = storePhoto(*context.database(), inspection, slot, *image);
             inspection = std::move(stored);
             show();
             context.setStatus(saved);

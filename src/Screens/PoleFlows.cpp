@@ -17,10 +17,10 @@ namespace pole::screens {
 
 QCoro::Task<void> PoleScreen::copyPreviousRecord() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     try {
         const std::int64_t id = inspection.id;
-        const std::optional<Inspection> previous = context.database->previousInspection(id);
+        const std::optional<Inspection> previous = context.database()->previousInspection(id);
         if (!previous) {
             QCoro::Task<void> told =
                 context.showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
@@ -47,7 +47,7 @@ QCoro::Task<void> PoleScreen::copyPreviousRecord() {
         const Inspection kept = inspection;
         copyIdentificationFields(inspection, *previous);
         if (context.saveInspection()) {
-            context.navigation.pole();
+            context.navigation().pole();
         } else {
             inspection = kept;
         }
@@ -58,7 +58,7 @@ QCoro::Task<void> PoleScreen::copyPreviousRecord() {
 
 QCoro::Task<void> PoleScreen::continueToNotes() {
     ScreenContext& context = context_;
-    Inspection& inspection = context.inspection;
+    Inspection& inspection = context.inspection();
     // The dialogs below suspend the flow; it goes on only for the record it began with.
     const std::int64_t id = inspection.id;
     const std::string errors = continueErrorText(inspection, [] { return loadCustomFieldLayout(); });
@@ -72,12 +72,12 @@ QCoro::Task<void> PoleScreen::continueToNotes() {
     ReferenceCheck groundline;
     ReferenceCheck screening;
     try {
-        groundline = context.database->groundlineDimensionCheck(inspection);
+        groundline = context.database()->groundlineDimensionCheck(inspection);
     } catch (const std::exception& failure) {
         context.setStatus(failure.what());
         co_return;
     }
-    const std::int32_t percent = context.settings.EffectiveCircumferenceWarningPercent;
+    const std::int32_t percent = context.settings().EffectiveCircumferenceWarningPercent;
     const std::string warnings = continueWarningText(inspection, percent, groundline);
     const std::string signature = warningSignature(inspection, percent, groundline.message);
     if (warningsNeedAcknowledgement(inspection, warnings, signature)) {
@@ -90,8 +90,8 @@ QCoro::Task<void> PoleScreen::continueToNotes() {
 
     bool tableInstalled = true;
     try {
-        screening = context.database->circumferenceReference(inspection);
-        if (screening.status == 0) tableInstalled = context.database->hasCircumferenceReference();
+        screening = context.database()->circumferenceReference(inspection);
+        if (screening.status == 0) tableInstalled = context.database()->hasCircumferenceReference();
     } catch (const std::exception& failure) {
         context.setStatus(failure.what());
         co_return;
@@ -119,7 +119,7 @@ QCoro::Task<void> PoleScreen::continueToNotes() {
 
     // The record is stored before the next screen is built: a failure there
     // reaches whoever started the flow, with the record already safe.
-    if (context.saveInspection()) context.navigation.documentation();
+    if (context.saveInspection()) context.navigation().documentation();
 }
 
 }  // namespace pole::screens

@@ -29,7 +29,7 @@ void PoleScreen::show() {
     context.setScreen("pole", "ENTER POLE RECORD");
     context.leavePage();
 
-    for (const std::string& line : headerLocationLines(context.inspection)) addLabel(QString::fromStdString(line));
+    for (const std::string& line : headerLocationLines(context.inspection())) addLabel(QString::fromStdString(line));
 
     const std::filesystem::path assets = assetsDirectory();
     const std::filesystem::path icons = assets / "icons" / "handheld" / "optimized";
@@ -42,7 +42,7 @@ void PoleScreen::show() {
     ui::GraphicButton* back = ui::graphicButton(icons / "back_001.png", QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
     ui::onClick(back, [this] {
-        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation.home(std::nullopt); });
+        context_.start(QStringLiteral("Back to Home"), [this] { context_.navigation().home(std::nullopt); });
     });
 
     auto* bar = new QWidget();
@@ -56,27 +56,27 @@ void PoleScreen::show() {
 
     if (!brandWarning.empty()) addLabel(QString::fromStdString(brandReferenceWarning(brandWarning)));
 
-    const DeviceSettings& settings = context.settings;
+    const DeviceSettings& settings = context.settings();
     poleForm(
-        context.page(), context.inspection, *context.database, [this] { context_.saveInspection(); },
+        context.page(), context.inspection(), *context.database(), [this] { context_.saveInspection(); },
         assets / "help-tooltip.svg",
         [this](const QString& title, const std::vector<Brand>& brands) {
             context_.start(title, [this, title, brands] { return showBrandHelp(title, brands); });
         },
-        context.frame->contentColumn,
+        context.frame()->contentColumn,
         [this](QAbstractButton* button, QLabel* label) {
             context_.start(QStringLiteral("Date"), [this, button, label] {
                 return editNumericField("vintage", QStringLiteral("Date"), button, label);
             });
         },
-        [this] { context_.start(QStringLiteral("Construction"), [this] { context_.navigation.construction(); }); },
+        [this] { context_.start(QStringLiteral("Construction"), [this] { context_.navigation().construction(); }); },
         [this](const std::string& key, const QString& label, QAbstractButton* button, QLabel* block) {
             context_.start(label,
                            [this, key, label, button, block] { return editNumericField(key, label, button, block); });
         },
         settings.AcceptMultipleInspectionMethods, settings.CircCalcEnabled,
         [this] {
-            context_.start(QStringLiteral("Eff Circ calculator"), [this] { context_.navigation.calculator(); });
+            context_.start(QStringLiteral("Eff Circ calculator"), [this] { context_.navigation().calculator(); });
         });
 
     auto* bottom = new QWidget();
@@ -86,7 +86,7 @@ void PoleScreen::show() {
             custom->setAccessibleName(QStringLiteral("CUSTOM FIELDS"));
             custom->setMinimumHeight(ui::kTouchMinimum);
             ui::onClick(custom, [this] {
-                context_.start(QStringLiteral("Custom fields"), [this] { context_.navigation.extensionFields(); });
+                context_.start(QStringLiteral("Custom fields"), [this] { context_.navigation().extensionFields(); });
             });
             auto* cell = new QWidget();
             auto* cellLayout = new QVBoxLayout(cell);

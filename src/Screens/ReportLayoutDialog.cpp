@@ -27,7 +27,7 @@ constexpr LayoutChoice kChoices[] = {{"Legacy", "Legacy"}, {"DVEC", "w/ PARTIAL"
 }  // namespace
 
 QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
-    if (context.dialogOpen || context.busy) co_return;
+    if (context.dialogOpen() || context.busy()) co_return;
     try {
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Report Layout"));
@@ -51,7 +51,7 @@ QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
             button->setAccessibleName(button->text());
             group->addButton(button);
             // Selected before the handler is attached: building the dialog stores nothing.
-            button->setChecked(context.settings.ReportLayout == choice.value);
+            button->setChecked(context.settings().ReportLayout == choice.value);
             layout->addWidget(button);
         }
         layout->addWidget(failure);
@@ -63,10 +63,10 @@ QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
             QObject::connect(button, &QAbstractButton::toggled, button,
                              [&context, group, button, failure, value](bool on) {
                                  if (!on) return;
-                                 DeviceSettings changed = context.settings;
+                                 DeviceSettings changed = context.settings();
                                  changed.ReportLayout = value;
                                  saveSettings(context, changed);
-                                 if (context.settings.ReportLayout == value) {
+                                 if (context.settings().ReportLayout == value) {
                                      failure->hide();
                                      return;
                                  }
@@ -74,8 +74,8 @@ QCoro::Task<void> reportLayoutDialog(ScreenContext& context) {
                                  group->setExclusive(false);
                                  button->setChecked(false);
                                  group->setExclusive(true);
-                                 if (context.frame != nullptr && context.frame->statusText != nullptr) {
-                                     failure->setText(context.frame->statusText->text());
+                                 if (context.frame() != nullptr && context.frame()->statusText != nullptr) {
+                                     failure->setText(context.frame()->statusText->text());
                                      failure->show();
                                  }
                              });

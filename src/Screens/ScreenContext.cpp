@@ -4,7 +4,6 @@
 #include "Documentation/DrawingModel.h"
 #include "Inspection/SaveStatus.h"
 #include "Platform/AppFolders.h"
-#include "Screens/SyncState.h"
 #include "Ui/MessageDialogs.h"
 #include "Ui/VirtualKeyboard.h"
 
@@ -19,31 +18,35 @@ bool isHandheld(const DeviceSettings& settings) { return settings.Mode == "Handh
 
 }  // namespace
 
-ScreenContext::ScreenContext() = default;
+ScreenContext::ScreenContext(std::function<std::filesystem::path()> settingsFile)
+    : settingsFile_(std::move(settingsFile)) {}
 ScreenContext::~ScreenContext() = default;
 
-QWidget* ScreenContext::window() const { return frame != nullptr ? frame->window.data() : nullptr; }
+void ScreenContext::setDatabase(std::unique_ptr<Database> database) { database_ = std::move(database); }
 
-QWidget* ScreenContext::page() const { return frame != nullptr ? frame->pagePanel.data() : nullptr; }
+void ScreenContext::setDrawing(std::shared_ptr<DrawingModel> drawing) { drawing_ = std::move(drawing); }
 
-void ScreenContext::createFrame(QWidget* owner) {
-    frame = std::make_unique<ScreenFrame>(owner, screenKey);
-    frame->syncState = [this] { return std::pair{hasSyncCredentials(*this), isSyncDisabled(*this)}; };
-}
+QWidget* ScreenContext::window() const { return frame_ != nullptr ? frame_->window.data() : nullptr; }
+
+QWidget* ScreenContext::page() const { return frame_ != nullptr ? frame_->pagePanel.data() : nullptr; }
+
+void ScreenContext::createFrame(QWidget* owner) { frame_ = std::make_unique<ScreenFrame>(owner, screenKey_); }
+
+void ScreenContext::destroyFrame() { frame_.reset(); }
 
 void ScreenContext::setScreen(const std::string& key, const std::string& section) {
-    screenKey = key;
-    if (frame != nullptr) frame->setSectionTitle(section);
+    screenKey_ = key;
+    if (frame_ != nullptr) frame_->setSectionTitle(section);
 }
 
 void ScreenContext::leavePage() {
-    const std::string next = screenKey;
+    const std::string next = screenKey_;
     for (const auto& listener : pageListeners_) listener(next);
     if (statusScreen_ != next) {
         statusScreen_ = next;
-        if (frame != nullptr) frame->setStatus({});
+        if (frame_ != nullptr) frame_->setStatus({});
     }
-    if (frame != nullptr) frame->clearPage();
+    if (frame_ != nullptr) frame_->clearPage();
 }
 
 void ScreenContext::onLeavePage(std::function<void(const std::string&)> listener) {
@@ -51,29 +54,29 @@ void ScreenContext::onLeavePage(std::function<void(const std::string&)> listener
 }
 
 void ScreenContext::setStatus(const std::string& text) {
-    statusScreen_ = screenKey;
-    if (frame != nullptr) frame->setStatus(text);
+    statusScreen_ = screenKey_;
+    if (frame_ != nullptr) frame_->setStatus(text);
 }
 
 bool ScreenContext::saveInspection() {
     try {
-        if (database == nullptr) throw std::runtime_error("The records database is not open.");
-        database->savePole(inspection);
-        setStatus(saveStatusText(inspection));
+        if (database_ == nullptr) throw std::runtime_error("The records database is not open.");
+        database_->savePole(inspection_);
+        setStatus(saveStatusText(inspection_));
         return true;
     } catch (const std::exception& failure) {
         setStatus(std::string("Save failed: ") + failure.what());
-        if (screenKey == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
+        if (screenKey_ == "home") reportFailure(QStringLiteral("Save failed"), QString::fromUtf8(failure.what()));
         return false;
     }
 }
 
 QCoro::Task<ui::DialogResult> ScreenContext::showDialog(ui::ContentDialog* dialog) {
     ui::DialogGateContext gate;
-    if (frame != nullptr) gate.windowKeyboard = frame->keyboard.get();
-    gate.dialogKeyboard = isHandheld(settings) && settings.VirtualKeyboardEnabled;
-    if (frame != nullptr && frame->layoutGrid != nullptr) {
-        gate.windowContentHeight = frame->layoutGrid->height();
+    if (frame_ != nullptr) gate.windowKeyboard = frame_->keyboard.get();
+    gate.dialogKeyboard = isHandheld(settings_) && settings_.VirtualKeyboardEnabled;
+    if (frame_ != nullptr && frame_->layoutGrid != nullptr) {
+        gate.windowContentHeight = frame_->layoutGrid->height();
     } else if (window() != nullptr) {
         gate.windowContentHeight = window()->height();
     }
@@ -83,7 +86,7 @@ QCoro::Task<ui::DialogResult> ScreenContext::showDialog(ui::ContentDialog* dialo
         // The dismiss key then shows its glyph.
     }
     gate.showStatus = [this](const QString& line) { setStatus(line.toStdString()); };
-    return ui::showDialogGated(dialog, dialogOpen, std::move(gate));
+    return ui::showDialogGated(dialog, dialogOpen_, std::move(gate));
 }
 
 ui::ShowDialog ScreenContext::dialogPresenter() {
@@ -91,11 +94,11 @@ ui::ShowDialog ScreenContext::dialogPresenter() {
 }
 
 QCoro::Task<void> ScreenContext::showMessage(QString title, QString message) {
-    return ui::showMessage(window(), std::move(title), std::move(message), isHandheld(settings), dialogPresenter());
+    return ui::showMessage(window(), std::move(title), std::move(message), isHandheld(settings_), dialogPresenter());
 }
 
 void ScreenContext::reportFailure(QString title, QString message) {
-    ui::reportFailure(window(), std::move(title), std::move(message), isHandheld(settings), dialogPresenter());
+    ui::reportFailure(window(), std::move(title), std::move(message), isHandheld(settings_), dialogPresenter());
 }
 
 void ScreenContext::reportEscaped(const QString& title, std::exception_ptr error) {

@@ -35,44 +35,56 @@ namespace pole::screens {
 // settings, which outlive any one screen; the frame the screens are shown in;
 // the one-at-a-time dialogs and the status line; and the application's entry
 // points. The application owns one; a screen test builds its own around a
-// temporary database. Everything here runs on the UI thread.
+// temporary database. What the context holds is reached through it, and only
+// its owner (the launch, the frame's creation, setScreen) replaces it.
+// Everything here runs on the UI thread.
 class ScreenContext {
 public:
-    ScreenContext();
+    // settingsFile says where settings.xml is read and written; it is asked
+    // each time, since the file follows the active configuration set.
+    explicit ScreenContext(std::function<std::filesystem::path()> settingsFile);
     ~ScreenContext();
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
 
-    // The records database; none before the launch opened it, or after it failed.
-    std::unique_ptr<Database> database;
-    // The current record.
-    Inspection inspection;
-    DeviceSettings settings;
+    // The records database; null before the launch opened it, or after it failed.
+    Database* database() const { return database_.get(); }
+    // The launch opens the records database here; null leaves none.
+    void setDatabase(std::unique_ptr<Database> database);
+    // The current record: a screen edits it, and a flow that loads, restores
+    // or deletes records puts another in its place.
+    Inspection& inspection() { return inspection_; }
+    const Inspection& inspection() const { return inspection_; }
+    // The device settings in effect: the launch loads them and saving the
+    // settings replaces them.
+    DeviceSettings& settings() { return settings_; }
+    const DeviceSettings& settings() const { return settings_; }
     // A GPS, camera or other long operation runs: commands that would compete
-    // wait. Raised only by holding it (busy.hold(), whileBusy); a job nested in
-    // another ends its hold without lowering the outer one's.
-    HeldFlag busy;
+    // wait. Raised only by holding it (busy().hold(), whileBusy); a job nested
+    // in another ends its hold without lowering the outer one's.
+    HeldFlag& busy() { return busy_; }
     // A dialog is open: a further one is not shown. Held by showDialog while
     // its dialog is up.
-    HeldFlag dialogOpen;
-    // A sync run is in progress: the window refuses to close meanwhile.
-    bool syncRunning = false;
-    // The user signed out of sync (or the server refused the stored sign-in)
-    // in this process: the stored sign-in is ignored until the next one.
-    bool signedOut = false;
+    HeldFlag& dialogOpen() { return dialogOpen_; }
     // The documentation screen's drawing, shared with its canvas; none until
     // that screen is built for the current record.
-    std::shared_ptr<DrawingModel> drawing;
-    // The GPS and cadastral warning a user accepted for a record, by record id.
-    std::map<std::int64_t, std::string> acknowledgedWarnings;
-    // Where settings.xml is read and written (it follows the active configuration set).
-    std::function<std::filesystem::path()> settingsFile;
+    const std::shared_ptr<DrawingModel>& drawing() const { return drawing_; }
+    // The documentation screen puts in the drawing it builds; a flow that
+    // changes the current record drops it (null).
+    void setDrawing(std::shared_ptr<DrawingModel> drawing);
+    // The GPS and cadastral warning a user accepted for a record, by record
+    // id; a restore, a settings save or a configuration install forgets them.
+    std::map<std::int64_t, std::string>& acknowledgedWarnings() { return acknowledgedWarnings_; }
+    // Where settings.xml is read and written now.
+    std::filesystem::path settingsFile() const { return settingsFile_(); }
 
-    // The key of the screen on the page ("home", "pole", ...).
-    std::string screenKey;
-    // The frame the screens are shown in; none before the window content exists.
-    std::unique_ptr<ScreenFrame> frame;
-    Navigation navigation;
+    // The key of the screen on the page ("home", "pole", ...); setScreen names it.
+    const std::string& screenKey() const { return screenKey_; }
+    // The frame the screens are shown in; null before the window content
+    // exists (createFrame) and after it went (destroyFrame).
+    ScreenFrame* frame() const { return frame_.get(); }
+    // Filled in by the application (or a screen test); screens call them.
+    Navigation& navigation() { return navigation_; }
 
     // The main window, owner of every dialog; null without a frame.
     QWidget* window() const;
@@ -81,6 +93,8 @@ public:
 
     // Builds the frame into the window.
     void createFrame(QWidget* window);
+    // Takes the frame (and the window's keyboard) down, before the window goes.
+    void destroyFrame();
     // Names the screen on the page and its section (the window's title).
     void setScreen(const std::string& key, const std::string& section);
     // Empties the page for the next screen (see ScreenFrame::clearPage); every
@@ -122,6 +136,18 @@ public:
 private:
     void reportEscaped(const QString& title, std::exception_ptr error);
     QCoro::Task<void> watchFlow(QString title, std::function<QCoro::Task<void>()> work);
+
+    std::unique_ptr<Database> database_;
+    Inspection inspection_;
+    DeviceSettings settings_;
+    HeldFlag busy_;
+    HeldFlag dialogOpen_;
+    std::shared_ptr<DrawingModel> drawing_;
+    std::map<std::int64_t, std::string> acknowledgedWarnings_;
+    std::function<std::filesystem::path()> settingsFile_;
+    std::string screenKey_;
+    std::unique_ptr<ScreenFrame> frame_;
+    Navigation navigation_;
 
     std::vector<std::function<void(const std::string&)>> pageListeners_;
     // The screen whose status the line shows.

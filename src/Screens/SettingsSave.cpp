@@ -14,26 +14,26 @@ void saveSettings(ScreenContext& context, DeviceSettings saved) {
     try {
         saved = settingsForSave(std::move(saved));
         pole::saveSettings(saved, context.settingsFile());
-        if (context.database != nullptr) {
-            context.database->setInspector(saved.Inspector, saved.TimeZone);
+        if (context.database() != nullptr) {
+            context.database()->setInspector(saved.Inspector, saved.TimeZone);
         }
-        const SettingsChanges changes = compareSettings(context.settings, saved);
-        context.settings = saved;
+        const SettingsChanges changes = compareSettings(context.settings(), saved);
+        context.settings() = saved;
         if (changes.weather) {
-            context.navigation.restartWeather();
+            context.navigation().restartWeather();
         }
-        if (context.frame != nullptr) {
-            context.frame->refreshRibbon();
+        if (context.frame() != nullptr) {
+            context.frame()->refreshRibbon();
         }
-        if (context.database != nullptr) {
-            context.database->gpsEnabled = context.settings.GpsEnabled;
+        if (context.database() != nullptr) {
+            context.database()->gpsEnabled = context.settings().GpsEnabled;
         }
         if (changes.cadastral || changes.receiver) {
-            context.acknowledgedWarnings.clear();
+            context.acknowledgedWarnings().clear();
         }
-        if (context.frame != nullptr && context.frame->keyboard != nullptr) {
-            ui::VirtualKeyboard& keyboard = *context.frame->keyboard;
-            keyboard.setEnabled(keyboardWanted(context.settings));
+        if (context.frame() != nullptr && context.frame()->keyboard != nullptr) {
+            ui::VirtualKeyboard& keyboard = *context.frame()->keyboard;
+            keyboard.setEnabled(keyboardWanted(context.settings()));
             if (!keyboard.enabled()) {
                 keyboard.hide();
             }

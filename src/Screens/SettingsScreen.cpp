@@ -17,9 +17,10 @@
 
 namespace pole::screens {
 
-SettingsScreen::SettingsScreen(ScreenContext& context)
+SettingsScreen::SettingsScreen(ScreenContext& context, SyncSession& sync)
     : pickConfiguration(pickConfigurationPath),
       context_(context),
+      sync_(sync),
       editor_(std::make_unique<HandheldSettingEditor>(
           context, [this] { return comPortNames ? comPortNames() : std::vector<std::string>{}; }, [this] { show(); })),
       dataControls_(std::make_unique<DataControlsDialog>(context)) {}
@@ -30,25 +31,26 @@ void SettingsScreen::show() {
     context_.setScreen("settings", "SETTINGS");
     context_.leavePage();
     page_ = std::make_shared<SettingsPage>(
-        context_.page(), context_.settings, [this](DeviceSettings saved) { saveSettings(context_, std::move(saved)); },
+        context_.page(), context_.settings(),
+        [this](DeviceSettings saved) { saveSettings(context_, std::move(saved)); },
         [this](std::string key) { context_.start(QStringLiteral("Settings"), [this, key] { settingsAction(key); }); },
         [this] { context_.start(QStringLiteral("Back to Home"), [this] { settingsBack(); }); }, assetsDirectory());
     page_->render();
 }
 
-void SettingsScreen::settingsBack() { context_.navigation.home(std::nullopt); }
+void SettingsScreen::settingsBack() { context_.navigation().home(std::nullopt); }
 
 void SettingsScreen::settingsAction(const std::string& key) {
     switch (settingsActionFor(key)) {
         case SettingsAction::Authentication:
-            context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_); });
+            context_.start(QStringLiteral("Authentication"), [this] { return authenticationDialog(context_, sync_); });
             break;
         case SettingsAction::Refresh:
             // Rebuilt once the event that asked for it has been handled, so that a
             // page is never torn down inside one of its own handlers.
             QTimer::singleShot(0, context_.window(), [this] {
                 context_.start(QStringLiteral("Settings"), [this] {
-                    if (context_.screenKey == "settings") show();
+                    if (context_.screenKey() == "settings") show();
                 });
             });
             break;

@@ -19,6 +19,7 @@ class DataControlsDialog;
 class HandheldSettingEditor;
 class ScreenContext;
 class SettingsPage;
+struct SyncSession;
 
 // The settings screen: the page of picture tiles, and what their action keys
 // ask for (an editor of one setting, the data controls, the configuration
@@ -26,7 +27,8 @@ class SettingsPage;
 // work).
 class SettingsScreen {
 public:
-    explicit SettingsScreen(ScreenContext& context);
+    // The sync sign-in goes through the session.
+    SettingsScreen(ScreenContext& context, SyncSession& sync);
     ~SettingsScreen();
     SettingsScreen(const SettingsScreen&) = delete;
     SettingsScreen& operator=(const SettingsScreen&) = delete;
@@ -50,6 +52,7 @@ public:
 
 private:
     ScreenContext& context_;
+    SyncSession& sync_;
     std::shared_ptr<SettingsPage> page_;
     std::unique_ptr<HandheldSettingEditor> editor_;
     std::unique_ptr<DataControlsDialog> dataControls_;

@@ -162,31 +162,27 @@ QCoro::Task<void> SyncFlow::run() {
 }
 
 QCoro::Task<ui::DialogResult> showSyncDialog(ScreenContext& context, ui::ContentDialog* dialog) {
-    if (context.settings.Mode == "Handheld" && dialog != nullptr &&
+    if (context.settings().Mode == "Handheld" && dialog != nullptr &&
         dialog->closeButton()->text() == QStringLiteral("Dismiss")) {
         ui::graphicalDismiss(dialog);
     }
     return context.showDialog(dialog);
 }
 
-QCoro::Task<void> syncData(ScreenContext& context) {
-    if (context.busy || context.syncRunning || context.dialogOpen || context.database == nullptr) co_return;
-    std::optional<sync::SyncCredentials> credentials = readSyncCredentials(context);
+QCoro::Task<void> syncData(ScreenContext& context, SyncSession& session) {
+    if (context.busy() || session.running || context.dialogOpen() || context.database() == nullptr) co_return;
+    std::optional<sync::SyncCredentials> credentials = readSyncCredentials(context, session);
     if (!credentials) co_return;
 
-    const bool fromFiles = context.screenKey == "file";
+    const bool fromFiles = context.screenKey() == "file";
     std::string failure;
     {
-        const HeldFlag::Hold busy = context.busy.hold();
-        context.syncRunning = true;
-        struct Lower {
-            ScreenContext& context;
-            ~Lower() { context.syncRunning = false; }
-        } lower{context};
+        const HeldFlag::Hold busy = context.busy().hold();
+        const HeldFlag::Hold run = session.running.hold();
         try {
             SyncFlow flow(
-                context.window(), *context.database, dataDirectory(), context.settings, std::move(*credentials),
-                [&context] { signOutSync(context); },
+                context.window(), *context.database(), dataDirectory(), context.settings(), std::move(*credentials),
+                [&context, &session] { signOutSync(context, session); },
                 [&context](ui::ContentDialog* dialog) { return showSyncDialog(context, dialog); });
             credentials.reset();
             QCoro::Task<void> running = flow.run();
@@ -199,21 +195,21 @@ QCoro::Task<void> syncData(ScreenContext& context) {
 
     if (failure.empty()) {
         // Whatever the screens kept of the former current record goes with it.
-        context.drawing.reset();
+        context.setDrawing(nullptr);
         try {
-            context.inspection = context.database->startupRecord().value_or(Inspection{});
+            context.inspection() = context.database()->startupRecord().value_or(Inspection{});
         } catch (...) {
-            context.inspection = Inspection{};
+            context.inspection() = Inspection{};
             throw;
         }
         if (fromFiles) {
-            context.navigation.files();
+            context.navigation().files();
         } else {
-            context.navigation.home(std::nullopt);
+            context.navigation().home(std::nullopt);
         }
         co_return;
     }
-    if (fromFiles && !hasSyncCredentials(context)) context.navigation.files();
+    if (fromFiles && !hasSyncCredentials(context, session)) context.navigation().files();
     QCoro::Task<void> told = context.showMessage(
         QStringLiteral("Sync did not finish"),
         QString::fromStdString(failure +

@@ -25,6 +25,7 @@ class ContentDialog;
 namespace pole::screens {
 
 class ScreenContext;
+struct SyncSession;
 
 // One upload of every record to the VESK Server, with its dialogs: each
 // network step runs on the thread pool behind a busy dialog without buttons,
@@ -72,6 +73,6 @@ QCoro::Task<ui::DialogResult> showSyncDialog(ScreenContext& context, ui::Content
 // home screen) is shown. A failure is shown under "Sync did not finish" and
 // leaves the current record; when it signed out, the file screen is rebuilt
 // without its sync tile.
-QCoro::Task<void> syncData(ScreenContext& context);
+QCoro::Task<void> syncData(ScreenContext& context, SyncSession& session);
 
 }  // namespace pole::screens

@@ -11,11 +11,11 @@
 namespace pole::screens {
 
 bool isSyncDisabled(const ScreenContext& context) {
-    return context.settings.Mode != "Desktop" && pole::isSyncDisabled();
+    return context.settings().Mode != "Desktop" && pole::isSyncDisabled();
 }
 
-std::optional<sync::SyncCredentials> readSyncCredentials(const ScreenContext& context) {
-    if (context.signedOut || isSyncDisabled(context)) return std::nullopt;
+std::optional<sync::SyncCredentials> readSyncCredentials(const ScreenContext& context, const SyncSession& session) {
+    if (session.signedOut || isSyncDisabled(context)) return std::nullopt;
     try {
         return sync::readStoredSyncCredentials(dataDirectory());
     } catch (const std::exception&) {
@@ -23,17 +23,26 @@ std::optional<sync::SyncCredentials> readSyncCredentials(const ScreenContext& co
     }
 }
 
-bool hasSyncCredentials(const ScreenContext& context) { return readSyncCredentials(context).has_value(); }
+bool hasSyncCredentials(const ScreenContext& context, const SyncSession& session) {
+    return readSyncCredentials(context, session).has_value();
+}
 
-void signOutSync(ScreenContext& context) {
-    context.signedOut = true;
+void signOutSync(ScreenContext& context, SyncSession& session) {
+    session.signedOut = true;
     try {
         std::error_code ignored;
         std::filesystem::remove(sync::syncCredentialsPath(), ignored);
     } catch (const std::exception&) {
         // Without a data folder there is no file to delete; the flag stands.
     }
-    if (context.frame != nullptr) context.frame->refreshRibbon();
+    if (context.frame() != nullptr) context.frame()->refreshRibbon();
+}
+
+void showSyncOnRibbon(ScreenContext& context, const SyncSession& session) {
+    if (context.frame() == nullptr) return;
+    context.frame()->syncState = [&context, &session] {
+        return std::pair{hasSyncCredentials(context, session), isSyncDisabled(context)};
+    };
 }
 
 }  // namespace pole::screens

@@ -81,8 +81,8 @@ TimesheetPage::TimesheetPage(ScreenContext& context, std::filesystem::path iconP
     : context_(context),
       iconPath_(std::move(iconPath)),
       callbacks_(std::move(callbacks)),
-      model_(context.database != nullptr ? *context.database
-                                         : throw std::runtime_error("The records database is not open."),
+      model_(context.database() != nullptr ? *context.database()
+                                           : throw std::runtime_error("The records database is not open."),
              callbacks_.today, std::move(inspector), std::move(job), std::move(customer)) {}
 
 TimesheetPage::~TimesheetPage() = default;

@@ -35,51 +35,51 @@ TimesheetPage::Callbacks TimesheetScreen::callbacks() {
         return promptHours ? promptHours(std::move(value), std::move(title))
                            : promptNumber(context_, std::move(value), std::move(title));
     };
-    calls.onReturn = [this] { context_.navigation.home(std::nullopt); };
+    calls.onReturn = [this] { context_.navigation().home(std::nullopt); };
     calls.onGenerate = [this](timesheet::Sheet sheet) {
         context_.start(QStringLiteral("Timesheet export failed"),
                        [this, sheet = std::move(sheet)] { return exportTimesheetPdf(sheet); });
     };
     // The zone is read at every call: a change in the settings counts at once.
-    calls.today = [this] { return timesheet::todayInTimeZone(context_.settings.TimeZone, currentTime()); };
+    calls.today = [this] { return timesheet::todayInTimeZone(context_.settings().TimeZone, currentTime()); };
     return calls;
 }
 
 void TimesheetScreen::show() {
     ScreenContext& context = context_;
-    if (context.busy || context.dialogOpen) return;
+    if (context.busy() || context.dialogOpen()) return;
     try {
         context.setScreen("timesheet", "TIMESHEET");
         context.leavePage();
         page_.reset();
-        const Inspection& record = context.inspection;
+        const Inspection& record = context.inspection();
         page_ = std::make_shared<TimesheetPage>(context, assetsDirectory() / "trash_icon.svg", callbacks(),
-                                                context.settings.Inspector, record.header.jobNumber,
+                                                context.settings().Inspector, record.header.jobNumber,
                                                 record.header.customer);
         page_->render();
     } catch (const std::exception& failure) {
         if (page_ != nullptr) page_->leave();
         context.reportFailure(QStringLiteral("Timesheet unavailable"), QString::fromUtf8(failure.what()));
-        context.navigation.home(std::nullopt);
+        context.navigation().home(std::nullopt);
     }
 }
 
 QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::Sheet sheet) {
     ScreenContext& context = context_;
-    if (context.busy || context.dialogOpen) co_return;
+    if (context.busy() || context.dialogOpen()) co_return;
     const QString failed = QStringLiteral("Timesheet export failed");
 
     fs::path output;
     fs::path logo;
     try {
-        if (context.frame != nullptr && context.frame->keyboard != nullptr) context.frame->keyboard->hide();
+        if (context.frame() != nullptr && context.frame()->keyboard != nullptr) context.frame()->keyboard->hide();
         const std::optional<fs::path> chosen = choosePdfSaveFile(context.window(), QStringLiteral("Timesheet.pdf"),
                                                                  QStringLiteral("Save timesheet"), pickPdf);
         if (!chosen) co_return;
         output = *chosen;
-        if (context.database == nullptr) throw std::runtime_error("The records database is not open.");
+        if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         const fs::path assets = assetsDirectory();
-        timesheet::checkTimesheetOutput(output, context.database->path(), context.settingsFile(), assets);
+        timesheet::checkTimesheetOutput(output, context.database()->path(), context.settingsFile(), assets);
         logo = assets / "haldrinLogo_Color.png";
     } catch (const std::exception& failure) {
         context.reportFailure(failed, QString::fromUtf8(failure.what()));

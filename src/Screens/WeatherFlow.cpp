@@ -47,15 +47,15 @@ void WeatherFlow::start() { start(std::make_shared<weather::HttpsNwsTransport>()
 
 std::string WeatherFlow::newRecordWeather(const Header& header) const {
     if (state_ == nullptr) return header.weather;
-    return state_->headerWeatherText(header, context_.settings, context_.inspection, now());
+    return state_->headerWeatherText(header, context_.settings(), context_.inspection(), now());
 }
 
 QCoro::Task<void> WeatherFlow::refresh() {
     if (state_ == nullptr || closed_) co_return;
     const QPointer<WeatherFlow> self(this);
     try {
-        const weather::RefreshContext input{context_.database != nullptr, windowActive_, &context_.settings,
-                                            &context_.inspection};
+        const weather::RefreshContext input{context_.database() != nullptr, windowActive_, &context_.settings(),
+                                            &context_.inspection()};
         weather::RefreshPlan plan = state_->refresh(input, now());
         if (plan.applyHandheld) applyHandheld();
         if (!plan.fetch) co_return;
@@ -67,7 +67,7 @@ QCoro::Task<void> WeatherFlow::refresh() {
         // The program may have ended meanwhile; the current record may be
         // another one now, which applyHandheld reads afresh.
         if (self == nullptr) co_return;
-        if (state_->finishFetch(ticket, std::move(result), context_.settings, now())) applyHandheld();
+        if (state_->finishFetch(ticket, std::move(result), context_.settings(), now())) applyHandheld();
     } catch (const std::exception& failure) {
         logDiagnostic(std::string("Advanced weather refresh failed: ") + failure.what());
     }
@@ -75,11 +75,11 @@ QCoro::Task<void> WeatherFlow::refresh() {
 
 void WeatherFlow::applyHandheld() {
     if (state_ == nullptr) return;
-    const DeviceSettings& settings = context_.settings;
-    const std::string& screen = context_.screenKey;
+    const DeviceSettings& settings = context_.settings();
+    const std::string& screen = context_.screenKey();
     if (settings.Mode != "Handheld" || screen == "extensions" || !weather::weatherEnabled(settings)) return;
 
-    Inspection& record = context_.inspection;
+    Inspection& record = context_.inspection();
     if (std::optional<std::string> text = state_->handheldWeatherText(settings, record, screen, now())) {
         record.header.weather = std::move(*text);
         context_.saveInspection();

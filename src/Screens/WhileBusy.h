@@ -14,7 +14,7 @@ namespace pole::screens {
 // this hold is gone again before anything else is shown, whatever the step did.
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> whileBusy(ScreenContext& context, Work work) {
-    const HeldFlag::Hold busy = context.busy.hold();
+    const HeldFlag::Hold busy = context.busy().hold();
     using Result = std::invoke_result_t<Work>;
     QCoro::Task<Result> step = ui::runInBackground(std::move(work));
     if constexpr (std::is_void_v<Result>) {

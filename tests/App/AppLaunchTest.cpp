@@ -75,13 +75,13 @@ TEST_F(AppLaunchTest, StartsOnAnEmptyFolderAndShowsTheFrame) {
     ASSERT_NE(started.window, nullptr);
     EXPECT_TRUE(started.window->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - HOME");
-    EXPECT_EQ(started.context.screenKey, "home");
-    EXPECT_FALSE(started.context.frame->statusText->isVisible());
+    EXPECT_EQ(started.context.screenKey(), "home");
+    EXPECT_FALSE(started.context.frame()->statusText->isVisible());
     EXPECT_EQ(started.appliedMode, "Handheld");
 
     // A fresh record, not stored, with the settings' customer and inspector.
-    EXPECT_EQ(started.context.inspection.id, 0);
-    EXPECT_EQ(started.context.inspection.header.customer, started.context.settings.Customer);
+    EXPECT_EQ(started.context.inspection().id, 0);
+    EXPECT_EQ(started.context.inspection().header.customer, started.context.settings().Customer);
     EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
 
     EXPECT_TRUE(screenshot("frame.png"));
@@ -112,7 +112,7 @@ TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
     App& started = launch();
     ASSERT_NE(started.pages->weather.state(), nullptr);
     EXPECT_TRUE(started.pages->weather.timerActive());
-    EXPECT_TRUE(static_cast<bool>(started.context.navigation.newRecordWeather))
+    EXPECT_TRUE(static_cast<bool>(started.context.navigation().newRecordWeather))
         << "new records ask it for their weather";
     EXPECT_TRUE(started.window->close());
     EXPECT_FALSE(started.pages->weather.timerActive());
@@ -124,11 +124,11 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
     App& started = launch();
 
     const std::string reason = "Mode must be Handheld, Tablet or Desktop.";
-    EXPECT_EQ(started.context.frame->statusText->text().toStdString(), "Unable to open local records: " + reason);
-    EXPECT_TRUE(started.context.frame->statusText->isVisible());
+    EXPECT_EQ(started.context.frame()->statusText->text().toStdString(), "Unable to open local records: " + reason);
+    EXPECT_TRUE(started.context.frame()->statusText->isVisible());
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_TRUE(started.window->isVisible());
-    EXPECT_EQ(started.context.database, nullptr);
+    EXPECT_EQ(started.context.database(), nullptr);
     EXPECT_EQ(started.pages->weather.state(), nullptr) << "no weather without the records";
     const std::vector<std::string> entries = logEntries();
     EXPECT_EQ(countOf(entries, "Local records initialization failed: " + reason), 1);
@@ -139,7 +139,8 @@ TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
 TEST_F(AppLaunchTest, ADatabaseThatCannotOpenLeavesTheWindowWithTheReason) {
     test::writeFile(databaseFile(), std::string(4096, 'x'));
     App& started = launch();
-    EXPECT_TRUE(startsWith(started.context.frame->statusText->text().toStdString(), "Unable to open local records: "));
+    EXPECT_TRUE(
+        startsWith(started.context.frame()->statusText->text().toStdString(), "Unable to open local records: "));
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - Quorvane");
     EXPECT_EQ(countOf(logEntries(), "Local records initialization failed: "), 1);
 }
@@ -150,9 +151,9 @@ TEST_F(AppLaunchTest, RunsHandheldWhateverTheFileSaysAndTheKeyboardFollowsItsSwi
         test::writeFile(settingsFile(), std::string("<Settings><Mode>Desktop</Mode><VirtualKeyboardEnabled>") +
                                             (keyboardOn ? "true" : "false") + "</VirtualKeyboardEnabled></Settings>");
         App& started = launch();
-        EXPECT_EQ(started.context.settings.Mode, "Handheld");
-        EXPECT_EQ(started.context.frame->keyboard->enabled(), keyboardOn);
-        EXPECT_FALSE(started.context.frame->keyboard->isShown());
+        EXPECT_EQ(started.context.settings().Mode, "Handheld");
+        EXPECT_EQ(started.context.frame()->keyboard->enabled(), keyboardOn);
+        EXPECT_FALSE(started.context.frame()->keyboard->isShown());
     }
 }
 
@@ -194,13 +195,13 @@ TEST_F(AppLaunchTest, ChoosesTheCurrentRecord) {
         saveSettings(stored, settingsFile());
 
         App& started = launch();
-        EXPECT_EQ(started.context.inspection.id, c.expectedId);
-        EXPECT_EQ(started.context.inspection.header.inspector, c.expectedInspector);
+        EXPECT_EQ(started.context.inspection().id, c.expectedId);
+        EXPECT_EQ(started.context.inspection().header.inspector, c.expectedInspector);
         if (c.expectedId == 0) {
-            EXPECT_EQ(started.context.inspection.header.customer, "Harlow Rural Power");
+            EXPECT_EQ(started.context.inspection().header.customer, "Harlow Rural Power");
             EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
         } else {
-            EXPECT_EQ(started.context.database->loadInspection(c.expectedId).header.inspector,
+            EXPECT_EQ(started.context.database()->loadInspection(c.expectedId).header.inspector,
                       c.storedInspectorOfChosen);
         }
     }
@@ -251,9 +252,10 @@ TEST_F(AppLaunchTest, AHostileDataFolderStillShowsTheWindowWithTheReason) {
         test::Watchdog watchdog(test::feedFifos({settingsFile()}));
         App& started = launch();
         EXPECT_FALSE(watchdog.fired()) << "the start waited for good";
-        EXPECT_EQ(started.context.frame->statusText->text().toStdString(), "Unable to open local records: " + c.reason);
+        EXPECT_EQ(started.context.frame()->statusText->text().toStdString(),
+                  "Unable to open local records: " + c.reason);
         EXPECT_TRUE(started.window->isVisible());
-        EXPECT_EQ(started.context.database, nullptr);
+        EXPECT_EQ(started.context.database(), nullptr);
         if (c.records >= 0) {
             EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), c.records);
         } else {

@@ -62,7 +62,7 @@ protected:
         return app->pages->header.headerStatus != nullptr && app->pages->header.headerStatus->isVisibleTo(page());
     }
 
-    std::string status() const { return app->context.frame->statusText->text().toStdString(); }
+    std::string status() const { return app->context.frame()->statusText->text().toStdString(); }
 
     fs::path media() const { return data.path() / "media"; }
 
@@ -70,7 +70,7 @@ protected:
 
     // The pole values of the keypad and the methods' menu, which have tests of their own.
     void fillPoleValues() {
-        Inspection& record = app->context.inspection;
+        Inspection& record = app->context.inspection();
         record.inspectionMethods = {"Sound"};
         for (const auto& [key, text] :
              {std::pair{"vintage", "1975"}, std::pair{"class", "3"}, std::pair{"height", "40"},
@@ -95,7 +95,7 @@ protected:
                 auto* dialog = qobject_cast<ui::ContentDialog*>(widget);
                 if (dialog != nullptr && dialog->isOpen()) dialog->hide();
             }
-            return app->context.screenKey == screen && !app->context.dialogOpen;
+            return app->context.screenKey() == screen && !app->context.dialogOpen();
         });
     }
 };
@@ -112,26 +112,26 @@ std::string fieldValue(const std::filesystem::path& file, std::int64_t id, const
 
 TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     App& started = launchWithInspector();
-    ASSERT_EQ(started.context.inspection.id, 0);
+    ASSERT_EQ(started.context.inspection().id, 0);
     ASSERT_EQ(test::button(page(), "New inspection"), nullptr) << "the header tile is the way in";
     QAbstractButton* headerTile = test::button(page(), "Header information");
     ASSERT_NE(headerTile, nullptr);
     headerTile->click();
 
-    ASSERT_EQ(started.context.screenKey, "header");
+    ASSERT_EQ(started.context.screenKey(), "header");
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - HEADER");
-    const std::int64_t id = started.context.inspection.id;
+    const std::int64_t id = started.context.inspection().id;
     ASSERT_GT(id, 0) << "the record exists before anything is typed";
-    EXPECT_FALSE(started.context.inspection.uuid.empty());
-    EXPECT_EQ(started.context.inspection.header.inspector, "Dana Reyes");
-    EXPECT_EQ(started.context.inspection.header.customer, "Delvaro Valley Electric Cooperative");
+    EXPECT_FALSE(started.context.inspection().uuid.empty());
+    EXPECT_EQ(started.context.inspection().header.inspector, "Dana Reyes");
+    EXPECT_EQ(started.context.inspection().header.customer, "Delvaro Valley Electric Cooperative");
     EXPECT_FALSE(continueShown());
 
     type("Job Number", "J-100");
     EXPECT_FALSE(continueShown()) << "no weather yet";
     choose("Weather", "Clear");
     EXPECT_TRUE(continueShown()) << "the last missing value shows CONTINUE at once: "
-                                 << validateHeader(started.context.inspection, false);
+                                 << validateHeader(started.context.inspection(), false);
 
     type(kTownship, "14n");
     EXPECT_FALSE(continueShown()) << "a started location group must be whole";
@@ -146,7 +146,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(screenshot("header-filled.png"));
 
-    const Inspection stored = started.context.database->loadInspection(id);
+    const Inspection stored = started.context.database()->loadInspection(id);
     EXPECT_EQ(stored.header.jobNumber, "J-100");
     EXPECT_EQ(stored.header.weather, "Clear");
     EXPECT_EQ(stored.header.township, 14);
@@ -160,7 +160,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     QAbstractButton* next = test::button(page(), "Continue to Pole Info");
     ASSERT_NE(next, nullptr);
     next->click();
-    ASSERT_EQ(started.context.screenKey, "pole");
+    ASSERT_EQ(started.context.screenKey(), "pole");
     type("Pole #", "P-100");
     choose("Species", "SP");
     choose("Orig Treat", "C");
@@ -188,7 +188,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "Circumference 40") != nullptr; }));
     EXPECT_EQ(status(), "Saved locally. Expected effective circumference: 40 inches.");
 
-    const Inspection onPole = started.context.database->loadInspection(id);
+    const Inspection onPole = started.context.database()->loadInspection(id);
     EXPECT_EQ(onPole.poleNumber, "P-100");
     EXPECT_EQ(inspectionFieldValue(onPole, "species"), "SP");
     EXPECT_EQ(inspectionFieldValue(onPole, "preservative"), "C");
@@ -198,15 +198,15 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
     // The values the keypad would take one by one, then completion.
     for (const auto& [key, text] : {std::pair{"vintage", "1975"}, std::pair{"effective", "38"},
                                     std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
-        started.context.inspection.fields[key] = text;
+        started.context.inspection().fields[key] = text;
     }
     ASSERT_TRUE(started.context.saveInspection());
-    ASSERT_EQ(completionErrorText(started.context.inspection), "");
+    ASSERT_EQ(completionErrorText(started.context.inspection()), "");
 
     QCoro::waitFor(started.pages->documentation.completeInspection());
-    EXPECT_EQ(started.context.screenKey, "home");
+    EXPECT_EQ(started.context.screenKey(), "home");
     EXPECT_EQ(status(), "Inspection saved.");
-    EXPECT_EQ(started.context.inspection.status, kStatusCompleted);
+    EXPECT_EQ(started.context.inspection().status, kStatusCompleted);
     EXPECT_EQ(test::RawConnection(databaseFile())
                   .number(("SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(id)).c_str()),
               1);
@@ -214,7 +214,7 @@ TEST_F(JourneyTest, AFreshDeviceCompletesItsFirstRecordFromTheHeaderTile) {
         EXPECT_EQ(fieldValue(databaseFile(), id, name), "absent") << name;
     }
     EXPECT_EQ(fieldValue(databaseFile(), id, "original"), "present");
-    const Inspection completed = started.context.database->loadInspection(id);
+    const Inspection completed = started.context.database()->loadInspection(id);
     EXPECT_EQ(completed.header.township, 14);
     EXPECT_EQ(completed.header.side, "NW");
 
@@ -228,15 +228,15 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     App& started = launchWithInspector();
     started.window->resize(390, 844);
     click("Header information");
-    ASSERT_EQ(started.context.screenKey, "header");
-    const std::int64_t id = started.context.inspection.id;
+    ASSERT_EQ(started.context.screenKey(), "header");
+    const std::int64_t id = started.context.inspection().id;
     ASSERT_GT(id, 0);
     type("Job Number", "J-100");
     choose("Weather", "Clear");
     type("Map number", "M-7");
     ASSERT_TRUE(continueShown());
     click("Continue to Pole Info");
-    ASSERT_EQ(started.context.screenKey, "pole");
+    ASSERT_EQ(started.context.screenKey(), "pole");
 
     type("Pole #", "P-100");
     choose("Species", "SP");
@@ -256,23 +256,23 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     QTest::mouseMove(diagram, at(diagram, 512, 512));
     QTest::mouseRelease(diagram, Qt::LeftButton, {}, at(diagram, 600, 700));
     EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
-    EXPECT_FALSE(started.context.inspection.fields["drawing_strokes"].empty());
+    EXPECT_FALSE(started.context.inspection().fields["drawing_strokes"].empty());
     comments()->setFocus();
     QTest::keyClicks(comments(), "Guy 5'6\" off");
-    EXPECT_EQ(started.context.inspection.notes, "Guy 5\u20326\u2033 off");
+    EXPECT_EQ(started.context.inspection().notes, "Guy 5\u20326\u2033 off");
     click("Transformer(s)");
-    EXPECT_EQ(started.context.inspection.fields["transformers"], "1");
+    EXPECT_EQ(started.context.inspection().fields["transformers"], "1");
 
     click("Finished - save inspection");
-    ASSERT_TRUE(test::waitUntil([&] { return started.context.screenKey == "home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return started.context.screenKey() == "home"; }));
     EXPECT_EQ(status(), "Inspection saved.");
-    EXPECT_EQ(started.context.drawing, nullptr);
+    EXPECT_EQ(started.context.drawing(), nullptr);
 
-    const Inspection stored = started.context.database->loadInspection(id);
+    const Inspection stored = started.context.database()->loadInspection(id);
     EXPECT_EQ(stored.status, kStatusCompleted);
     EXPECT_EQ(stored.notes, "Guy 5\u20326\u2033 off");
     EXPECT_EQ(inspectionFieldValue(stored, "transformers"), "1");
-    EXPECT_EQ(inspectionFieldValue(stored, "drawing_strokes"), started.context.inspection.fields["drawing_strokes"]);
+    EXPECT_EQ(inspectionFieldValue(stored, "drawing_strokes"), started.context.inspection().fields["drawing_strokes"]);
     // The stroke wrote drawing-a.bmp, completion the other one.
     const fs::path bitmap = media() / std::to_string(id) / "drawing-b.bmp";
     EXPECT_EQ(inspectionFieldValue(stored, "drawing_path"), pathToUtf8(bitmap));
@@ -289,7 +289,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
 
     // Its report, from the file screen, on the form of the setting.
     click("File");
-    ASSERT_EQ(started.context.screenKey, "file");
+    ASSERT_EQ(started.context.screenKey(), "file");
     EXPECT_EQ(started.window->windowTitle(), "Orlantic - FILE");
     const fs::path report = data.path() / "Pole inspection report.pdf";
     started.pages->files.pickPdfFile = [&report](QWidget*, const QString&, const QString&) {
@@ -304,7 +304,7 @@ TEST_F(JourneyTest, TheWholeRoadFromANewRecordToACompletedOneWithItsDrawing) {
     test::answerDialog("Report saved", "Dismiss");
     test::expectImagePagePdf(report, 1, 1008, 612, 4200, 2550);
     click("Back to Home");
-    EXPECT_EQ(started.context.screenKey, "home");
+    EXPECT_EQ(started.context.screenKey(), "home");
 }
 
 TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAndItsOutcomeIsRead) {
@@ -337,8 +337,8 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromT
     vesk.writeSyncIniIn(data.path());
     App& started = launchWithInspector("Someone Else");
     click("Header information");  // a new Draft
-    ASSERT_GT(started.context.inspection.id, 0);
-    EXPECT_FALSE(screens::hasSyncCredentials(started.context));
+    ASSERT_GT(started.context.inspection().id, 0);
+    EXPECT_FALSE(screens::hasSyncCredentials(started.context, started.pages->sync));
 
     started.pages->settings.show();
     click("Authentication");
@@ -347,9 +347,10 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromT
     test::type(signIn, "USERNAME", "DANA");
     test::type(signIn, "PIN", "4321");
     test::answerDialog("AUTHENTICATION", "Accept authentication");
-    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(started.context) && !started.context.busy; }));
-    EXPECT_EQ(started.context.settings.Inspector, "Dana Reyes");
-    EXPECT_EQ(started.context.screenKey, "settings");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return screens::hasSyncCredentials(started.context, started.pages->sync) && !started.context.busy(); }));
+    EXPECT_EQ(started.context.settings().Inspector, "Dana Reyes");
+    EXPECT_EQ(started.context.screenKey(), "settings");
 
     started.pages->files.show();
     click("Sync data");
@@ -357,14 +358,14 @@ TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromT
     // The run holds the window until its last dialog is gone.
     EXPECT_FALSE(started.window->close());
     test::answerDialog("Sync complete", "Dismiss");
-    ASSERT_TRUE(test::waitUntil([&] { return !started.context.syncRunning; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !started.pages->sync.running; }));
     EXPECT_TRUE(started.mayClose());
     EXPECT_EQ(vesk.operations(),
               (std::vector<std::string>{"authenticate", "authenticate", "prepare", "commit", "receipt"}));
     EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
-    EXPECT_EQ(started.context.inspection.id, 0);
-    EXPECT_EQ(started.context.screenKey, "file");
-    EXPECT_TRUE(screens::hasSyncCredentials(started.context));
+    EXPECT_EQ(started.context.inspection().id, 0);
+    EXPECT_EQ(started.context.screenKey(), "file");
+    EXPECT_TRUE(screens::hasSyncCredentials(started.context, started.pages->sync));
 }
 
 }  // namespace

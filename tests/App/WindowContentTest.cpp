@@ -75,10 +75,10 @@ TEST_F(WindowContentTest, ScreenReadersMeetTheMainWindowAsAWindowWithItsTitle) {
 }
 
 TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
-    app->context.syncRunning = true;
+    HeldFlag::Hold running = app->pages->sync.running.hold();
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
-    app->context.syncRunning = false;
+    running.release();
     EXPECT_TRUE(app->window->close());
     EXPECT_FALSE(app->window->isVisible());
 }
@@ -87,9 +87,9 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
     test::SerialDeviceFolder devices;
     test::PseudoTerminal receiver;                // on, and silent
     devices.link("ttyS4", receiver.slavePath());  // COM5
-    app->context.inspection.id = 7;               // a stored record
+    app->context.inspection().id = 7;             // a stored record
     app->pages->gps.show();
-    ASSERT_EQ(app->context.screenKey, "gps");
+    ASSERT_EQ(app->context.screenKey(), "gps");
     const std::shared_ptr<ui::GpsCaptureView> view = app->pages->gps.view();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->monitor().readerActive());
@@ -111,8 +111,8 @@ TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped
     ASSERT_TRUE(test::waitUntil([this] { return !app->window->isVisible(); }));
     app->window->removeEventFilter(&watch);
     EXPECT_EQ(watch.readerActive, false);
-    EXPECT_EQ(app->context.screenKey, "gps-exit");
-    EXPECT_FALSE(app->context.busy);
+    EXPECT_TRUE(app->pages->gps.allowWindowClose());  // the window it closed is not held again
+    EXPECT_FALSE(app->context.busy());
     EXPECT_EQ(app->pages->gps.view(), nullptr);
 }
 

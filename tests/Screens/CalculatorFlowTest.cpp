@@ -33,11 +33,11 @@ namespace fs = std::filesystem;
 class CalculatorFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     void SetUp() override {
-        context.navigation.calculator = [this] {
+        context.navigation().calculator = [this] {
             visited.push_back("calculator");
             context.start(QStringLiteral("Circumference Calculator"), [this] { return calculator.run(); });
         };
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
@@ -48,15 +48,15 @@ protected:
             opened.push_back(file);
             return false;
         };
-        context.inspection = context.database->createInspection(std::nullopt);
-        context.inspection.fields["original"] = "40";
-        context.database->savePole(context.inspection);
+        context.inspection() = context.database()->createInspection(std::nullopt);
+        context.inspection().fields["original"] = "40";
+        context.database()->savePole(context.inspection());
         pole.show();
     }
 
     fs::path assets() const { return data.path() / "test-assets"; }
     fs::path mediaFolder() const { return data.path() / "media"; }
-    Inspection stored() const { return context.database->loadInspection(context.inspection.id); }
+    Inspection stored() const { return context.database()->loadInspection(context.inspection().id); }
     std::optional<Inspection> storedIfAny() const {
         try {
             return stored();
@@ -118,9 +118,9 @@ protected:
 };
 
 TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
-    context.inspection.fields["drawing_strokes"] = "60|480,72 544,72 ;";
-    context.inspection.notes = "WP";
-    context.database->savePole(context.inspection);
+    context.inspection().fields["drawing_strokes"] = "60|480,72 544,72 ;";
+    context.inspection().notes = "WP";
+    context.database()->savePole(context.inspection());
 
     ui::ContentDialog* dialog = calculatorWithHeartRot("1.5 (REJECT)");
     ASSERT_NE(dialog, nullptr);
@@ -128,7 +128,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     test::screenshotOf(dialog, "calculator-summary-in-app.png");
     press(dialog, "Commit");
     ASSERT_TRUE(test::waitUntil(
-        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen(); }));
 
     const Inspection record = stored();
     EXPECT_EQ(record.fields.at("disposition"), "REJECT");
@@ -140,7 +140,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     EXPECT_EQ(record.fields.at("calculator_layer"), "1");
     EXPECT_EQ(inspectionFieldValue(record, "drawing_strokes"), "");
     EXPECT_EQ(record.notes, "WP HR 1.5 in SHELL");
-    EXPECT_EQ(context.inspection.fields, record.fields);
+    EXPECT_EQ(context.inspection().fields, record.fields);
     EXPECT_EQ(status(), "Calculator result saved. Eff Circ and drawing remain editable.");
 
     const fs::path first = record.fields.at("drawing_path");
@@ -154,7 +154,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     EXPECT_EQ(bitmap.pixelColor(512, 72), QColor(Qt::white)) << "the freehand stroke went";
 
     // The pole screen shows the result.
-    EXPECT_EQ(context.screenKey, "pole");
+    EXPECT_EQ(context.screenKey(), "pole");
     EXPECT_NE(ui::findByAccessibleName<QAbstractButton>(page(), QStringLiteral("Eff Circ 26")), nullptr);
     screenshot("pole-after-calculator.png");
 
@@ -163,7 +163,7 @@ TEST_F(CalculatorFlowTest, ACommittedRejectIsStoredWithANewCalculatorBitmap) {
     ASSERT_NE(dialog, nullptr);
     press(dialog, "Commit");
     ASSERT_TRUE(test::waitUntil(
-        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen; }));
+        [&] { return test::openDialog("Circumference Calculator") == nullptr && !context.dialogOpen(); }));
     const fs::path second = stored().fields.at("drawing_path");
     EXPECT_NE(second, first);
     EXPECT_TRUE(fs::is_regular_file(second));
@@ -180,16 +180,16 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
     const std::vector<Case> cases{
         {"Comments would exceed their limit",
          [](CalculatorFlowTest& t) {
-             t.context.inspection.notes = std::string(250, 'c');
-             t.context.database->savePole(t.context.inspection);
+             t.context.inspection().notes = std::string(250, 'c');
+             t.context.database()->savePole(t.context.inspection());
          },
          "Calculator comments would exceed 255 characters. Shorten Comments before committing. No calculator "
          "changes were applied."},
         // The bitmap is written by then and has to go again.
         {"the record went from the database",
          [](CalculatorFlowTest& t) {
-             t.context.inspection.notes.clear();
-             t.raw().run("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection.id));
+             t.context.inspection().notes.clear();
+             t.raw().run("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection().id));
          },
          "Record no longer exists"},
     };
@@ -197,7 +197,7 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
         SCOPED_TRACE(c.label);
         c.arrange(*this);
         const auto before = storedIfAny();
-        const Inspection current = context.inspection;
+        const Inspection current = context.inspection();
         const std::set<fs::path> media = mediaFiles();
 
         ui::ContentDialog* dialog = calculatorWithHeartRot("1.5 (REJECT)");
@@ -214,12 +214,12 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
             EXPECT_EQ(after->fields, before->fields);
             EXPECT_EQ(after->notes, before->notes);
         }
-        EXPECT_EQ(context.inspection.fields, current.fields);
-        EXPECT_EQ(context.inspection.notes, current.notes);
+        EXPECT_EQ(context.inspection().fields, current.fields);
+        EXPECT_EQ(context.inspection().notes, current.notes);
         EXPECT_EQ(mediaFiles(), media);
 
         press(dialog, "Dismiss");
-        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.original);
-        context.inspection.fields["original"] = c.original;
+        context.inspection().fields["original"] = c.original;
         context.setStatus("");
         startCalculator();
         ui::ContentDialog* dialog = test::waitForDialog(QString::fromUtf8(c.opens));
@@ -258,7 +258,7 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
             EXPECT_NE(test::button(dialog, QString::fromUtf8(c.firstButton)), nullptr);
             test::answerDialog(QString::fromUtf8(c.opens), QStringLiteral("Dismiss"));
         }
-        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
         if (std::string(c.firstButton == nullptr ? "" : c.firstButton) == "RUS 1730B-121") {
             EXPECT_EQ(status(), "Could not open RUS 1730B-121. Check the file and default PDF viewer.");
         } else {
@@ -268,17 +268,17 @@ TEST_F(CalculatorFlowTest, OpensOnlyOnAWholeOriginalFrom14To120AndAReadableTable
     // Only "40.5" asked for the reference document, which could not be opened.
     EXPECT_EQ(opened, std::vector<fs::path>{assets() / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf"});
 
-    context.inspection.fields["original"] = "40";
-    HeldFlag::Hold busyHold = context.busy.hold();
+    context.inspection().fields["original"] = "40";
+    HeldFlag::Hold busyHold = context.busy().hold();
     startCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     busyHold.release();
 
     fs::remove(assets() / "reference-data" / "decay-v1.csv");
     startCalculator();
     EXPECT_EQ(status(), "Calculator unavailable: Decay reference data unavailable.");
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
 }
 
 }  // namespace

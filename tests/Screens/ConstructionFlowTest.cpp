@@ -29,11 +29,11 @@ namespace fs = std::filesystem;
 class ConstructionFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     void SetUp() override {
-        context.navigation.construction = [this] {
+        context.navigation().construction = [this] {
             visited.push_back("construction");
             context.start(QStringLiteral("Construction"), [this] { return construction.run(); });
         };
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
@@ -41,8 +41,8 @@ protected:
             opened.push_back(file);
             return true;
         };
-        context.inspection = context.database->createInspection(std::nullopt);
-        context.database->savePole(context.inspection);
+        context.inspection() = context.database()->createInspection(std::nullopt);
+        context.database()->savePole(context.inspection());
         pole.show();
     }
 
@@ -53,7 +53,7 @@ protected:
         return raw().query(
             "SELECT construction_mode, construction_order, construction_manual, construction_codes FROM inspections "
             "WHERE id = " +
-            std::to_string(context.inspection.id));
+            std::to_string(context.inspection().id));
     }
 
     // The pole screen's construction button, as the user taps it.
@@ -81,7 +81,7 @@ protected:
 
     bool finished() {
         return test::waitUntil(
-            [&] { return !context.dialogOpen && test::openDialog("Construction Codes") == nullptr; });
+            [&] { return !context.dialogOpen() && test::openDialog("Construction Codes") == nullptr; });
     }
 
     bool poleShows(const char* construction) const {
@@ -107,7 +107,7 @@ TEST_F(ConstructionFlowTest, FamilyBNumberFourAcceptedIsStoredAndShownOnThePoleS
     ASSERT_TRUE(finished());
 
     EXPECT_EQ(stored(), "codes|B4||B4");
-    EXPECT_EQ(context.inspection.constructionCodes, std::set<std::string>{"B4"});
+    EXPECT_EQ(context.inspection().constructionCodes, std::set<std::string>{"B4"});
     EXPECT_TRUE(status().starts_with("Saved locally.")) << status();
     EXPECT_EQ(lastVisit(), "pole");
     EXPECT_TRUE(poleShows("B4"));
@@ -115,8 +115,8 @@ TEST_F(ConstructionFlowTest, FamilyBNumberFourAcceptedIsStoredAndShownOnThePoleS
 }
 
 TEST_F(ConstructionFlowTest, AManualTextIsStoredAsManualAndASlashIsRefused) {
-    context.inspection.constructionCodes = {"A1"};
-    context.database->savePole(context.inspection);
+    context.inspection().constructionCodes = {"A1"};
+    context.database()->savePole(context.inspection());
     pole.show();
     startConstruction();
     answer("Construction Codes", "Manual Entry");
@@ -140,12 +140,12 @@ TEST_F(ConstructionFlowTest, AManualTextIsStoredAsManualAndASlashIsRefused) {
 }
 
 TEST_F(ConstructionFlowTest, ARecordWithFourCodesIsRefusedOnAcceptAndKeptAsItWas) {
-    context.inspection.constructionCodes = {"A1", "B2", "C3", "C4"};
-    context.inspection.fields["construction_order"] = "C4, A1";
-    context.database->savePole(context.inspection);
+    context.inspection().constructionCodes = {"A1", "B2", "C3", "C4"};
+    context.inspection().fields["construction_order"] = "C4, A1";
+    context.database()->savePole(context.inspection());
     pole.show();
     const std::string before = stored();
-    const Inspection current = context.inspection;
+    const Inspection current = context.inspection();
 
     startConstruction();
     EXPECT_EQ(label("Construction Codes", "Selected construction"), "C4, A1, B2, C3");
@@ -154,16 +154,16 @@ TEST_F(ConstructionFlowTest, ARecordWithFourCodesIsRefusedOnAcceptAndKeptAsItWas
     EXPECT_EQ(label("Construction Codes", "Construction notice"),
               "Unable to save construction codes. Check the application status and try again.");
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(context.inspection.fields, current.fields);
-    EXPECT_EQ(context.inspection.constructionCodes, current.constructionCodes);
+    EXPECT_EQ(context.inspection().fields, current.fields);
+    EXPECT_EQ(context.inspection().constructionCodes, current.constructionCodes);
     answer("Construction Codes", "Cancel");
     ASSERT_TRUE(finished());
     EXPECT_EQ(lastVisit(), "construction") << "the pole screen is not built again";
 }
 
 TEST_F(ConstructionFlowTest, ChoosingADeliveredDrawingStoresItsName) {
-    context.inspection.constructionCodes = {"A1"};
-    context.database->savePole(context.inspection);
+    context.inspection().constructionCodes = {"A1"};
+    context.database()->savePole(context.inspection());
     pole.show();
     startConstruction();
     answer("Construction Codes", "Construction additional information");
@@ -208,26 +208,26 @@ TEST_F(ConstructionFlowTest, AnAcceptAfterTheRecordOrScreenChanged) {
         const char* status;  // the start of the status line
     };
     const std::vector<Case> cases{
-        {"another screen came up", [](ConstructionFlowTest& t) { t.context.screenKey = "home"; }, true,
+        {"another screen came up", [](ConstructionFlowTest& t) { t.context.setScreen("home", "HOME"); }, true,
          "Saved locally."},
         {"the record went from the database",
          [](ConstructionFlowTest& t) {
-             t.raw().run("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection.id));
+             t.raw().run("DELETE FROM inspections WHERE id = " + std::to_string(t.context.inspection().id));
          },
          false, "Save failed: "},
         {"another record became current",
          [](ConstructionFlowTest& t) {
-             const std::int64_t id = t.context.inspection.id;
-             t.context.inspection = t.context.database->createInspection(std::nullopt);
-             t.context.database->savePole(t.context.inspection);
-             t.context.inspection.id = id + 1000;
+             const std::int64_t id = t.context.inspection().id;
+             t.context.inspection() = t.context.database()->createInspection(std::nullopt);
+             t.context.database()->savePole(t.context.inspection());
+             t.context.inspection().id = id + 1000;
          },
          false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        context.inspection = context.database->createInspection(std::nullopt);
-        context.database->savePole(context.inspection);
+        context.inspection() = context.database()->createInspection(std::nullopt);
+        context.database()->savePole(context.inspection());
         pole.show();
         visited.clear();
         context.setStatus("");
@@ -236,7 +236,7 @@ TEST_F(ConstructionFlowTest, AnAcceptAfterTheRecordOrScreenChanged) {
         answer("C Construction", "2");
         ASSERT_NE(dialog("Construction Codes"), nullptr);
         c.meanwhile(*this);
-        const Inspection meanwhile = context.inspection;
+        const Inspection meanwhile = context.inspection();
         // A refused Accept keeps the dialog open.
         test::click(dialog("Construction Codes"), "Accept");
         if (c.stored) ASSERT_TRUE(finished());
@@ -246,18 +246,18 @@ TEST_F(ConstructionFlowTest, AnAcceptAfterTheRecordOrScreenChanged) {
         } else {
             EXPECT_EQ(label("Construction Codes", "Construction notice"),
                       "Unable to save construction codes. Check the application status and try again.");
-            EXPECT_EQ(context.inspection.fields, meanwhile.fields) << "the record in memory is as it was";
-            EXPECT_EQ(context.inspection.constructionCodes, meanwhile.constructionCodes);
+            EXPECT_EQ(context.inspection().fields, meanwhile.fields) << "the record in memory is as it was";
+            EXPECT_EQ(context.inspection().constructionCodes, meanwhile.constructionCodes);
             answer("Construction Codes", "Cancel");
             ASSERT_TRUE(finished());
         }
         EXPECT_EQ(lastVisit(), "construction") << "the pole screen is not built again";
-        context.screenKey = "pole";
+        context.setScreen("pole", "ENTER POLE RECORD");
     }
 }
 
 TEST_F(ConstructionFlowTest, NothingOpensWhileADialogIsShowing) {
-    HeldFlag::Hold dialogHold = context.dialogOpen.hold();
+    HeldFlag::Hold dialogHold = context.dialogOpen().hold();
     context.setStatus("");
     startConstruction();
     QCoreApplication::processEvents();

@@ -24,8 +24,8 @@ protected:
     long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
 
     void attachDrawing(const std::string& text) {
-        context.drawing = std::make_shared<DrawingModel>(
-            text, [](const std::string&) {}, CalculatorLayer{});
+        context.setDrawing(std::make_shared<DrawingModel>(
+            text, [](const std::string&) {}, CalculatorLayer{}));
     }
 };
 
@@ -41,18 +41,18 @@ TEST_F(DeletionFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
 
     screens::deleteRecord(context, 12, "{00000000-0000-0000-0000-000000000012}", "P-12", 7);
     test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
     EXPECT_EQ(count(), 2);
-    EXPECT_EQ(context.inspection.id, 7);  // no Draft left: the neighbour
-    EXPECT_EQ(context.drawing, nullptr);
+    EXPECT_EQ(context.inspection().id, 7);  // no Draft left: the neighbour
+    EXPECT_EQ(context.drawing(), nullptr);
     EXPECT_EQ(lastVisit(), "home 7");
 
     // Another record: the current one and its drawing stay.
     attachDrawing("35|512,512 ;");
     screens::deleteRecord(context, 3, "{00000000-0000-0000-0000-000000000003}", "P-3", 7);
     test::answerDialog("Delete record?", "Confirm delete");
-    EXPECT_EQ(context.inspection.id, 7);
-    ASSERT_NE(context.drawing, nullptr);
+    EXPECT_EQ(context.inspection().id, 7);
+    ASSERT_NE(context.drawing(), nullptr);
 
     // A record whose row was replaced, named by its number.
     screens::deleteRecord(context, 7, "{00000000-0000-0000-0000-00000000BEEF}", "", std::nullopt);
@@ -64,7 +64,7 @@ TEST_F(DeletionFlowsTest, DeletingTheCurrentRecordShowsItsNeighbour) {
     EXPECT_EQ(count(), 1);
 
     // Nothing happens while another operation runs.
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     screens::deleteRecord(context, 7, "{00000000-0000-0000-0000-000000000007}", "", std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Delete record?"), nullptr);
@@ -81,7 +81,7 @@ TEST_F(DeletionFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClear
     EXPECT_NE(test::dialogText("Clear failed").indexOf("Clear refused"), -1);
     test::answerDialog("Clear failed", "Dismiss");
     EXPECT_EQ(count(), 3);
-    EXPECT_EQ(context.inspection.id, 12);
+    EXPECT_EQ(context.inspection().id, 12);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
     EXPECT_TRUE(visited.empty());
 
@@ -93,17 +93,17 @@ TEST_F(DeletionFlowsTest, ClearAllRefusesARedirectedMediaFolderAndOtherwiseClear
     EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(fs::exists(media()));
-    EXPECT_EQ(context.inspection.id, 0);
-    EXPECT_EQ(context.drawing, nullptr);
+    EXPECT_EQ(context.inspection().id, 0);
+    EXPECT_EQ(context.drawing(), nullptr);
     EXPECT_EQ(lastVisit(), "home");
 
     // From the file screen, the file screen comes back.
-    context.screenKey = "file";
+    context.setScreen("file", "FILE");
     screens::clearAllRecords(context);
     test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
     EXPECT_EQ(lastVisit(), "files");
 
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     screens::clearAllRecords(context);
     EXPECT_NE(test::dialogText("Clear").indexOf("Wait for GPS or camera operation to finish before clearing records."),
               -1);

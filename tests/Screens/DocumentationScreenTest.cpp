@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 class DocumentationScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     DocumentationScreenTest() : ScreenFixture("Dana Reyes") {
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
@@ -64,21 +64,21 @@ protected:
 
 TEST_F(DocumentationScreenTest, ADrawingThatCannotBeWrittenKeepsTheRecordADraft) {
     documentationOfValidRecord();
-    const std::int64_t id = context.inspection.id;
+    const std::int64_t id = context.inspection().id;
     // The record's media folder is a file: nothing can be written below it.
     test::writeFile(media() / std::to_string(id), "in the way");
     click("Finished - save inspection");
     EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
     EXPECT_TRUE(documentation.drawingSaveFailed);
-    EXPECT_EQ(context.screenKey, "documentation");
+    EXPECT_EQ(context.screenKey(), "documentation");
     EXPECT_TRUE(visited.empty());
-    EXPECT_EQ(context.database->loadInspection(id).status, kStatusDraft);
-    EXPECT_NE(context.drawing, nullptr);
+    EXPECT_EQ(context.database()->loadInspection(id).status, kStatusDraft);
+    EXPECT_NE(context.drawing(), nullptr);
 
     // Completing without the screen draws the stored strokes.
     fs::remove(media() / std::to_string(id));
-    context.drawing.reset();
-    context.inspection.fields["drawing_strokes"] = "35|400,300 ;";
+    context.setDrawing(nullptr);
+    context.inspection().fields["drawing_strokes"] = "35|400,300 ;";
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Inspection saved.");
     const QImage picture(QString::fromStdString((media() / std::to_string(id) / "drawing-a.bmp").string()));
@@ -96,8 +96,8 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "12  \"");
     EXPECT_EQ(box->toPlainText(), "5'6\n12  \"") << "the box keeps what was typed";
-    EXPECT_EQ(context.inspection.notes, "5\u20326 12  \u2033");
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).notes, "5\u20326 12  \u2033");
+    EXPECT_EQ(context.inspection().notes, "5\u20326 12  \u2033");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).notes, "5\u20326 12  \u2033");
 
     const struct {
         const char* typed;
@@ -112,17 +112,17 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     QLabel* refusal = ui::refusalLine(box);
     ASSERT_NE(refusal, nullptr);
     EXPECT_FALSE(refusal->isVisible());
-    const auto storedNotes = [this] { return context.database->loadInspection(context.inspection.id).notes; };
+    const auto storedNotes = [this] { return context.database()->loadInspection(context.inspection().id).notes; };
     for (const auto& c : refused) {
         box->setText(QStringLiteral("ok"));
-        EXPECT_EQ(context.inspection.notes, "ok");
+        EXPECT_EQ(context.inspection().notes, "ok");
         box->moveCursor(QTextCursor::End);
         box->insertPlainText(QString::fromUtf8(c.typed));
         EXPECT_EQ(status(), c.message) << c.typed;
         EXPECT_TRUE(refusal->isVisible()) << c.typed;
         EXPECT_EQ(refusal->text().toStdString(), c.message);
         EXPECT_EQ(box->toPlainText(), QStringLiteral("ok") + QString::fromUtf8(c.typed)) << "kept to be put right";
-        EXPECT_EQ(context.inspection.notes, "ok") << c.typed;
+        EXPECT_EQ(context.inspection().notes, "ok") << c.typed;
         EXPECT_EQ(storedNotes(), "ok") << c.typed;
         QTest::keyClick(box, Qt::Key_Backspace);
         EXPECT_FALSE(refusal->isVisible()) << "put right";
@@ -132,13 +132,13 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     box->setText(QString());
     box->insertPlainText(QString(300, 'x'));
     EXPECT_EQ(box->toPlainText().size(), 255);
-    EXPECT_EQ(context.inspection.notes, std::string(255, 'x'));
+    EXPECT_EQ(context.inspection().notes, std::string(255, 'x'));
     box->setText(QString(256, 'y'));
     EXPECT_EQ(status(), "Notes cannot exceed 255 characters");
     EXPECT_EQ(refusal->text(), "Notes cannot exceed 255 characters");
     EXPECT_TRUE(refusal->isVisible());
     EXPECT_EQ(box->toPlainText(), QString(256, 'y'));
-    EXPECT_EQ(context.inspection.notes, std::string(255, 'x'));
+    EXPECT_EQ(context.inspection().notes, std::string(255, 'x'));
     EXPECT_EQ(storedNotes(), std::string(255, 'x'));
     screenshot("notes-refused.png");
 
@@ -149,9 +149,9 @@ TEST_F(DocumentationScreenTest, CommentsAreStoredUnderTheNotesRule) {
     ASSERT_NE(dialog, nullptr);
     test::button(dialog, "WPH Woodpecker holes")->click();
     EXPECT_EQ(box->toPlainText(), QString::fromUtf16(u"Guy 5\u20326\u2033 WPH"));
-    EXPECT_EQ(context.inspection.notes, "Guy 5\u20326\u2033 WPH");
+    EXPECT_EQ(context.inspection().notes, "Guy 5\u20326\u2033 WPH");
     test::button(dialog, "Dismiss")->click();
-    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
 }
 
 TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
@@ -163,9 +163,9 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
     QTest::mouseClick(brush, Qt::LeftButton);
     EXPECT_TRUE(documentation.largerBrush);
     const auto nextStrokeWidth = [this](std::uint32_t pointer) {
-        EXPECT_TRUE(context.drawing->press(pointer, {500, 500}));
-        EXPECT_TRUE(context.drawing->release(pointer, {510, 500}));
-        return context.drawing->strokes().empty() ? 0.0f : context.drawing->strokes().back().width;
+        EXPECT_TRUE(context.drawing()->press(pointer, {500, 500}));
+        EXPECT_TRUE(context.drawing()->release(pointer, {510, 500}));
+        return context.drawing()->strokes().empty() ? 0.0f : context.drawing()->strokes().back().width;
     };
     EXPECT_EQ(nextStrokeWidth(1), 70.0f);
     documentation.show();
@@ -173,14 +173,14 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
     EXPECT_EQ(nextStrokeWidth(2), 70.0f);
     click("Back to Pole Info");
     EXPECT_EQ(lastVisit(), "pole");
-    EXPECT_EQ(context.screenKey, "pole");
+    EXPECT_EQ(context.screenKey(), "pole");
     EXPECT_FALSE(documentation.largerBrush);
 
     // A stored "yes" shows unticked; a click stores "1", the next "0".
-    context.inspection.fields["transformers"] = "yes";
-    context.inspection.gps = GpsReading{};
-    context.inspection.gps->latitude = 44.5;
-    context.inspection.gps->longitude = -123.25;
+    context.inspection().fields["transformers"] = "yes";
+    context.inspection().gps = GpsReading{};
+    context.inspection().gps->latitude = 44.5;
+    context.inspection().gps->longitude = -123.25;
     documentation.show();
     QCoreApplication::processEvents();
     auto* transformers = field<QCheckBox>("Transformer(s)");
@@ -188,9 +188,9 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
     EXPECT_FALSE(transformers->isChecked());
     // On the box itself, at its left end.
     QTest::mouseClick(transformers, Qt::LeftButton, {}, QPoint(8, transformers->height() / 2));
-    EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(context.inspection.id), "transformers"), "1");
+    EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(context.inspection().id), "transformers"), "1");
     QTest::mouseClick(transformers, Qt::LeftButton, {}, QPoint(8, transformers->height() / 2));
-    EXPECT_EQ(context.inspection.fields["transformers"], "0");
+    EXPECT_EQ(context.inspection().fields["transformers"], "0");
 
     const auto labels = [this] {
         QStringList texts;
@@ -199,21 +199,21 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
     };
     EXPECT_TRUE(labels().contains("Latitude: 44.500000"));
     EXPECT_TRUE(labels().contains("Longitude: -123.250000"));
-    ASSERT_TRUE(context.drawing->press(1, {500, 400}));
-    ASSERT_TRUE(context.drawing->move(1, {560, 430}));
-    ASSERT_TRUE(context.drawing->release(1, {600, 500}));
+    ASSERT_TRUE(context.drawing()->press(1, {500, 400}));
+    ASSERT_TRUE(context.drawing()->move(1, {560, 430}));
+    ASSERT_TRUE(context.drawing()->release(1, {600, 500}));
     documentation.show();
     QCoreApplication::processEvents();
     test::screenshotOf(&window, "documentation-screen.png");
     EXPECT_TRUE(screenshot("documentation-screen.png"));
 
     // Without GPS: no ACQUIRE and no position.
-    context.settings.GpsEnabled = false;
+    context.settings().GpsEnabled = false;
     documentation.show();
     EXPECT_EQ(test::button(page(), "Acquire GPS"), nullptr);
     EXPECT_FALSE(labels().contains("Latitude: 44.500000"));
-    context.settings.GpsEnabled = true;
-    context.inspection.gps.reset();
+    context.settings().GpsEnabled = true;
+    context.inspection().gps.reset();
     documentation.show();
     EXPECT_TRUE(labels().contains("Latitude: ?"));
     click("Acquire GPS");
@@ -224,25 +224,25 @@ TEST_F(DocumentationScreenTest, BrushTransformerAndTheRecordsPosition) {
 
 TEST_F(DocumentationScreenTest, ClearEmptiesTheDrawingAndABuiltScreenTakesTheStoredStrokes) {
     documentationOfValidRecord();
-    context.inspection.fields["drawing_strokes"] = "35|400,300 ;";
+    context.inspection().fields["drawing_strokes"] = "35|400,300 ;";
     documentation.show();
-    EXPECT_EQ(context.drawing->text(), "35|400,300 ;");
+    EXPECT_EQ(context.drawing()->text(), "35|400,300 ;");
     click("Clear drawing");
-    EXPECT_EQ(context.drawing->text(), "");
-    EXPECT_EQ(context.inspection.fields["drawing_strokes"], "");
+    EXPECT_EQ(context.drawing()->text(), "");
+    EXPECT_EQ(context.inspection().fields["drawing_strokes"], "");
     EXPECT_EQ(status(), "Drawing saved locally (1024 \u00d7 1024).");
 }
 
 TEST_F(DocumentationScreenTest, TheCanvasDrawsTheRecordsCalculatorAreas) {
     documentationOfValidRecord();
     // A half shell rot to the north and an exterior pocket to the east.
-    context.inspection.fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N 1 30 20 4 E";
-    context.inspection.fields["calculator_layer"] = "1";
-    context.inspection.fields["drawing_strokes"] = "35|300,700 400,760 ;";
+    context.inspection().fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N 1 30 20 4 E";
+    context.inspection().fields["calculator_layer"] = "1";
+    context.inspection().fields["drawing_strokes"] = "35|300,700 400,760 ;";
     documentation.show();
-    ASSERT_EQ(context.drawing->calculatorLayer().size(), 2u);
-    EXPECT_EQ(context.drawing->calculatorLayer()[0].size(), 362u);
-    EXPECT_EQ(context.drawing->calculatorLayer()[1].size(), 242u);
+    ASSERT_EQ(context.drawing()->calculatorLayer().size(), 2u);
+    EXPECT_EQ(context.drawing()->calculatorLayer()[0].size(), 362u);
+    EXPECT_EQ(context.drawing()->calculatorLayer()[1].size(), 242u);
     // The areas are filled black on the canvas: the north rot at the top, the
     // pocket at the east edge, and the pole's middle stays white.
     const QImage shown = canvas()->grab().toImage();
@@ -253,9 +253,9 @@ TEST_F(DocumentationScreenTest, TheCanvasDrawsTheRecordsCalculatorAreas) {
     test::screenshotOf(&window, "documentation-calculator-layer.png");
 
     // A damaged stored input leaves the canvas without areas and says why.
-    context.inspection.fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N";
+    context.inspection().fields["calculator_input"] = "ZUNO1 40 0 2 0 25 0 2 N";
     documentation.show();
-    EXPECT_TRUE(context.drawing->calculatorLayer().empty());
+    EXPECT_TRUE(context.drawing()->calculatorLayer().empty());
     QStringList texts;
     for (QLabel* label : page()->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("Calculator layer unavailable: Invalid calculator area."))

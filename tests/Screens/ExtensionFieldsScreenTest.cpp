@@ -35,16 +35,16 @@ namespace fs = std::filesystem;
 class ExtensionFieldsScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     ExtensionFieldsScreenTest() : ScreenFixture("Dana Reyes") {
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
-        context.navigation.extensionFields = [this] {
+        context.navigation().extensionFields = [this] {
             visited.push_back("extensionFields");
             extensions.show();
         };
         useCustomFieldLayout(test::readFile(test::testDataPath("Inspection/fixtures/extension-fields.tsv")));
-        context.inspection = context.database->createInspection(std::nullopt);
+        context.inspection() = context.database()->createInspection(std::nullopt);
     }
 
     void show() {
@@ -52,7 +52,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    Inspection stored() const { return context.database->loadInspection(context.inspection.id); }
+    Inspection stored() const { return context.database()->loadInspection(context.inspection().id); }
 
     void back() {
         QAbstractButton* found = test::button(page(), "Back to Pole Info");
@@ -63,16 +63,16 @@ protected:
 
     // BACK refused with that sentence: the screen and the record stay.
     void expectRefusal(const std::string& message) {
-        const Inspection before = context.inspection;
+        const Inspection before = context.inspection();
         back();
         ui::ContentDialog* dialog = test::waitForDialog("Custom fields");
         ASSERT_NE(dialog, nullptr) << message;
         EXPECT_EQ(test::dialogMessage(dialog), message);
         dialog->hide();
-        ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
-        EXPECT_EQ(context.screenKey, "extensions");
-        EXPECT_EQ(context.inspection.fields, before.fields);
-        EXPECT_EQ(context.inspection.extInt, before.extInt);
+        ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen(); }));
+        EXPECT_EQ(context.screenKey(), "extensions");
+        EXPECT_EQ(context.inspection().fields, before.fields);
+        EXPECT_EQ(context.inspection().extInt, before.extInt);
     }
 
     screens::ExtensionFieldsScreen extensions{context};
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt) {
-    Inspection& record = context.inspection;
+    Inspection& record = context.inspection();
     record.extBool[0] = true;
     record.extText[0] = "Field";
     record.extText[1] = "South";
@@ -88,9 +88,9 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
     record.extInt[0] = 3;
     record.extBool[1] = false;
     record.extFloat[4] = 2.5;
-    context.database->savePole(record);
+    context.database()->savePole(record);
     show();
-    EXPECT_EQ(context.screenKey, "extensions");
+    EXPECT_EQ(context.screenKey(), "extensions");
     EXPECT_EQ(window.windowTitle(), "Orlantic - CUSTOM FIELDS");
 
     auto* tagged = field<QPushButton>("Pole tagged");
@@ -135,8 +135,8 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
     test::screenshotOf(&window, "custom-fields-kinds.png");
 
     back();
-    EXPECT_EQ(context.screenKey, "pole");
-    for (const Inspection& after : {context.inspection, stored()}) {
+    EXPECT_EQ(context.screenKey(), "pole");
+    for (const Inspection& after : {context.inspection(), stored()}) {
         EXPECT_EQ(after.extBool[0], std::nullopt);
         EXPECT_EQ(after.extText[0], std::nullopt);
         EXPECT_EQ(after.extText[1], std::nullopt);
@@ -148,7 +148,7 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
 
     // Through the pole screen's button, and the other way round.
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);
-    EXPECT_EQ(context.screenKey, "extensions");
+    EXPECT_EQ(context.screenKey(), "extensions");
     QCoreApplication::processEvents();
     auto* swamp = field<QRadioButton>("Access Swamp");
     QTest::mouseClick(swamp, Qt::LeftButton, {}, QPoint(8, swamp->height() / 2));
@@ -161,11 +161,11 @@ TEST_F(ExtensionFieldsScreenTest, EveryKindIsPresetFromItsSlotAndStoredBackInIt)
 }
 
 TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) {
-    context.settings.GroundingEnabled = true;
-    context.settings.ClearancesEnabled = true;
-    context.settings.EdmEnabled = true;
-    context.inspection.fields["clearance"] = "12";
-    context.database->savePole(context.inspection);
+    context.settings().GroundingEnabled = true;
+    context.settings().ClearancesEnabled = true;
+    context.settings().EdmEnabled = true;
+    context.inspection().fields["clearance"] = "12";
+    context.database()->savePole(context.inspection());
     show();
     EXPECT_EQ(field<QLineEdit>("Clearance")->text(), "12");
     ASSERT_NE(field<QLineEdit>("EDM (0\u201320000)"), nullptr);
@@ -203,7 +203,7 @@ TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) 
     type("EDM (0\u201320000)", " 20000 ");
     type("Resistance (ohms)", "159.99");
     back();
-    EXPECT_EQ(context.screenKey, "pole");
+    EXPECT_EQ(context.screenKey(), "pole");
     const Inspection after = stored();
     EXPECT_EQ(inspectionFieldValue(after, "EDM"), "20000");
     EXPECT_EQ(inspectionFieldValue(after, "reading1"), "159.99");
@@ -213,7 +213,7 @@ TEST_F(ExtensionFieldsScreenTest, BackRefusesWithTheSentenceOfTheFirstBadValue) 
 }
 
 TEST_F(ExtensionFieldsScreenTest, ALayoutThatCannotBeReadKeepsThePoleScreen) {
-    context.settings.ClearancesEnabled = true;
+    context.settings().ClearancesEnabled = true;
     test::writeFile(data.path() / "configuration" / "test-set" / "extension-fields.tsv", "VESK-EXT-9\n");
     pole.show();
     QTest::mouseClick(test::button(page(), "CUSTOM FIELDS"), Qt::LeftButton);
@@ -221,7 +221,7 @@ TEST_F(ExtensionFieldsScreenTest, ALayoutThatCannotBeReadKeepsThePoleScreen) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(test::dialogMessage(dialog), "Invalid custom field layout version.");
     dialog->hide();
-    EXPECT_EQ(context.screenKey, "pole");
+    EXPECT_EQ(context.screenKey(), "pole");
 }
 
 }  // namespace

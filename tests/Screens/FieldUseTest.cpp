@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 class FieldUseTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     FieldUseTest() : ScreenFixture("Dana Reyes") {
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
@@ -141,7 +141,7 @@ protected:
     void close(const QString& title) {
         ui::ContentDialog* dialog = test::openDialog(title);
         if (dialog != nullptr) dialog->hide();
-        ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
+        ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen(); }));
     }
 
     screens::HomeScreen home{context};
@@ -150,8 +150,8 @@ protected:
     screens::DocumentationScreen documentation{context};
     screens::ImagesScreen images{context};
     screens::ExtensionFieldsScreen extensions{context};
-    screens::SettingsScreen settings{context};
-    screens::FileScreen files{context};
+    screens::SettingsScreen settings{context, sync};
+    screens::FileScreen files{context, sync};
     screens::TimesheetScreen timesheet{context};
     screens::GpsScreen gps{context};
 };
@@ -159,9 +159,9 @@ protected:
 TEST_F(FieldUseTest, NothingAFingerTapsOnAnyScreenIsSmallerThanTheTouchMinimum) {
     importBrands();
     seedRecords();
-    context.settings.GroundingEnabled = true;
-    context.settings.ClearancesEnabled = true;
-    context.settings.EdmEnabled = true;
+    context.settings().GroundingEnabled = true;
+    context.settings().ClearancesEnabled = true;
+    context.settings().EdmEnabled = true;
     const std::vector<std::pair<std::string, std::function<void()>>> screens{
         {"home", [this] { home.show(std::nullopt); }},
         {"header", [this] { header.show(); }},
@@ -177,7 +177,7 @@ TEST_F(FieldUseTest, NothingAFingerTapsOnAnyScreenIsSmallerThanTheTouchMinimum) 
     for (const auto& [name, show] : screens) {
         SCOPED_TRACE(name);
         show();
-        EXPECT_EQ(context.screenKey, name);
+        EXPECT_EQ(context.screenKey(), name);
         EXPECT_EQ(smallTargets(), std::vector<std::string>{});
         picture("field-" + name + ".png");
     }
@@ -208,7 +208,7 @@ TEST_F(FieldUseTest, ThePoleScreensDialogsAndPopUpsOpenInsideTheWindow) {
     picture("field-keypad-warning.png", keypad);
     QTest::mouseClick(test::button(keypad, "Dismiss"), Qt::LeftButton);
     QTest::mouseClick(test::button(keypad, "Back"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([this] { return !context.dialogOpen(); }));
 
     // The brand code list, and the pole screen's own controls.
     EXPECT_EQ(smallTargets(), std::vector<std::string>{});
@@ -217,7 +217,7 @@ TEST_F(FieldUseTest, ThePoleScreensDialogsAndPopUpsOpenInsideTheWindow) {
     close("Species");
 
     // A record with every error there is.
-    context.inspection = context.database->createInspection(std::nullopt);
+    context.inspection() = context.database()->createInspection(std::nullopt);
     pole.show();
     QCoro::Task<void> continuing = pole.continueToNotes();
     ui::ContentDialog* errors = test::waitForDialog("Required fields and validation");
@@ -228,16 +228,16 @@ TEST_F(FieldUseTest, ThePoleScreensDialogsAndPopUpsOpenInsideTheWindow) {
 }
 
 TEST_F(FieldUseTest, TheSettingsEditorsKeyboardKeepsTheKeysOfTheWindow) {
-    context.settings.VirtualKeyboardEnabled = true;
-    context.frame->keyboard->setEnabled(true);
+    context.settings().VirtualKeyboardEnabled = true;
+    context.frame()->keyboard->setEnabled(true);
     // The window's own keyboard, for a box of the page.
     header.show();
     auto* job = field<QLineEdit>("Job Number");
     ASSERT_NE(job, nullptr);
     QTest::mouseClick(job, Qt::LeftButton);
-    ASSERT_TRUE(context.frame->keyboard->isShown());
+    ASSERT_TRUE(context.frame()->keyboard->isShown());
     QCoreApplication::processEvents();
-    auto* windowKey = ui::findByAccessibleName<QPushButton>(context.frame->keyboard->root(), "Q");
+    auto* windowKey = ui::findByAccessibleName<QPushButton>(context.frame()->keyboard->root(), "Q");
     ASSERT_NE(windowKey, nullptr);
     const QSize windowKeySize = windowKey->size();
     EXPECT_GE(windowKeySize.width(), 30);
@@ -322,8 +322,8 @@ TEST_F(FieldUseTest, TheHomeFlyoutMessagesAndPickersOpenInsideTheWindow) {
 // picker starting where the last one ended.
 TEST_F(FieldUseTest, TheFilePickerIsMadeForAFingerAndRemembersItsFolder) {
     home.show(std::nullopt);
-    context.settings.VirtualKeyboardEnabled = true;
-    context.frame->keyboard->setEnabled(true);
+    context.settings().VirtualKeyboardEnabled = true;
+    context.frame()->keyboard->setEnabled(true);
     test::TempDir folder;
     const fs::path taken = folder.path() / "taken.veskbackup";
     test::writeFile(taken, "old");

@@ -60,7 +60,7 @@ protected:
             asked.push_back("pdf " + name.toStdString() + " | " + title.toStdString());
             return nextPick();
         };
-        context.navigation.files = [this] {
+        context.navigation().files = [this] {
             visited.emplace_back("files");
             files.show();
         };
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override {
         gate.release();
-        test::waitUntil([this] { return !context.busy; });
+        test::waitUntil([this] { return !context.busy(); });
         test::closeDialogs();
     }
 
@@ -82,7 +82,7 @@ protected:
     long long count() const { return raw().number("SELECT count(*) FROM inspections"); }
     std::vector<std::string> poleNumbers() const {
         std::vector<std::string> numbers;
-        for (const Inspection& record : context.database->searchInspections("")) {
+        for (const Inspection& record : context.database()->searchInspections("")) {
             numbers.push_back(std::to_string(record.id) + ":" + record.poleNumber);
         }
         return numbers;
@@ -116,7 +116,7 @@ protected:
         "PDF reports", "Export GeoPackage", "Export Excel", "Export Access", "Time Sheet",
         "Backup",      "Restore",           "Sync data",    "Back to Home",  "Clear all records"};
 
-    screens::FileScreen files{context};
+    screens::FileScreen files{context, sync};
     std::vector<std::optional<fs::path>> picks;
     std::vector<std::string> asked;
     test::GateAccessEngine gate;
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
     files.show();
-    EXPECT_EQ(context.screenKey, "file");
+    EXPECT_EQ(context.screenKey(), "file");
     EXPECT_EQ(window.windowTitle(), "Orlantic - FILE");
     ASSERT_TRUE(screenshot("file-screen.png"));
 
@@ -178,14 +178,14 @@ TEST_F(FileScreenTest, TilesStandInThreeEqualColumnsUnderTheirCaptions) {
 }
 
 TEST_F(FileScreenTest, TheTabletShowsHomeAndTimeSheetOpensItsScreen) {
-    context.settings.Mode = "Tablet";
-    context.screenKey = "settings";
+    context.settings().Mode = "Tablet";
+    context.setScreen("settings", "SETTINGS");
     files.show();
     EXPECT_EQ(lastVisit(), "home");
-    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(context.screenKey(), "settings");
     EXPECT_EQ(tileButton("Backup"), nullptr);
 
-    context.settings.Mode = "Handheld";
+    context.settings().Mode = "Handheld";
     files.show();
     test::click(page(), "Time Sheet");
     EXPECT_EQ(lastVisit(), "timesheet");
@@ -214,10 +214,10 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     EXPECT_EQ(integrity.output, "ok\n");
 
     // The records change after the backup.
-    ASSERT_TRUE(context.database->deleteInspection(3, "{00000000-0000-0000-0000-000000000003}"));
-    context.inspection = context.database->createInspection(std::nullopt);
+    ASSERT_TRUE(context.database()->deleteInspection(3, "{00000000-0000-0000-0000-000000000003}"));
+    context.inspection() = context.database()->createInspection(std::nullopt);
     ASSERT_NE(poleNumbers(), before);
-    context.acknowledgedWarnings[7] = "accepted";
+    context.acknowledgedWarnings()[7] = "accepted";
 
     // Declining the question leaves everything and asks for no file.
     test::click(page(), "Restore");
@@ -240,42 +240,43 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     test::answerDialog("Restore complete", "Dismiss");
     EXPECT_EQ(asked.back(), "transfer 1");
     EXPECT_EQ(poleNumbers(), before);
-    EXPECT_EQ(context.inspection.id, 12);  // the newest Draft
-    EXPECT_TRUE(context.acknowledgedWarnings.empty());
-    const Inspection restored = context.database->loadInspection(12);
+    EXPECT_EQ(context.inspection().id, 12);  // the newest Draft
+    EXPECT_TRUE(context.acknowledgedWarnings().empty());
+    const Inspection restored = context.database()->loadInspection(12);
     EXPECT_EQ(test::readFile(restored.fields.at("drawing_path")), "BM drawing");
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
 }
 
 TEST_F(FileScreenTest, ARestoredDatabaseOpensOnItsNewestDraftElseItsNewestRecordElseANewOne) {
     const fs::path drafts = out / "drafts.veskbackup";
     const fs::path completed = out / "completed.veskbackup";
     const fs::path empty = out / "empty.veskbackup";
-    context.database->backup(drafts, 17);
+    context.database()->backup(drafts, 17);
     raw().run("DELETE FROM inspections WHERE id=12");
-    context.database->backup(completed, 17);
+    context.database()->backup(completed, 17);
     raw().run("DELETE FROM inspections");
-    context.database->backup(empty, 17);
+    context.database()->backup(empty, 17);
 
     const struct {
         fs::path backup;
         std::int64_t current;
-        const char* screen;  // where the restore was started
-        const char* shown;   // what is shown before the message
+        const char* screen;   // where the restore was started
+        const char* section;  // its title
+        const char* shown;    // what is shown before the message
     } cases[] = {
-        {completed, 7, "file", "files"},
-        {drafts, 12, "home", "home"},
-        {empty, 0, "file", "files"},
+        {completed, 7, "file", "FILE", "files"},
+        {drafts, 12, "home", "HOME", "home"},
+        {empty, 0, "file", "FILE", "files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backup.filename().string());
-        context.screenKey = c.screen;
+        context.setScreen(c.screen, c.section);
         visited.clear();
         picks = {c.backup};
         context.start(QStringLiteral("Restore"), [this] { return files.runFileOperation(FileOperation::Restore); });
         test::answerDialog("Restore backup?", "Continue");
         EXPECT_EQ(message("Restore complete"), c.backup.string());
-        EXPECT_EQ(context.inspection.id, c.current);
+        EXPECT_EQ(context.inspection().id, c.current);
         EXPECT_EQ(lastVisit(), c.shown);
     }
     EXPECT_EQ(count(), 0);
@@ -305,7 +306,7 @@ TEST_F(FileScreenTest, TheProgramsOwnFilesAndOtherTypesAreRefusedBeforeAnythingI
         test::click(page(), c.tile);
         if (std::string(c.tile) == "Restore") test::answerDialog("Restore backup?", "Continue");
         EXPECT_EQ(message("Operation failed"), c.refusal);
-        EXPECT_FALSE(context.busy);
+        EXPECT_FALSE(context.busy());
         // Without a stored sign-in the sync tile is disabled from the start.
         for (const char* tile : kTiles)
             EXPECT_EQ(tileButton(tile)->isEnabled(), std::string(tile) != "Sync data") << tile;
@@ -318,7 +319,7 @@ TEST_F(FileScreenTest, TheProgramsOwnFilesAndOtherTypesAreRefusedBeforeAnythingI
     picks = {std::nullopt};
     test::click(page(), "Export Excel");
     EXPECT_TRUE(test::settle());
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     files.pickTransferFile = [](QWidget*, FileOperation) -> std::optional<fs::path> {
         throw std::runtime_error("The file dialog is unavailable.");
     };
@@ -336,7 +337,7 @@ TEST_F(FileScreenTest, WhileTheWorkRunsTheScreenIsDisabledAndShowsProgressAndAft
     test::click(page(), "Export Access");
     ASSERT_TRUE(test::waitUntil([this] { return gate.entered(); }));
 
-    EXPECT_TRUE(context.busy);
+    EXPECT_TRUE(context.busy());
     for (const char* tile : kTiles) EXPECT_FALSE(tileButton(tile)->isEnabled()) << tile;
     auto* bar = page()->findChild<QProgressBar*>();
     ASSERT_TRUE(bar->isVisible());
@@ -352,7 +353,7 @@ TEST_F(FileScreenTest, WhileTheWorkRunsTheScreenIsDisabledAndShowsProgressAndAft
     gate.release();
     // Linux has no Access database engine: the user reads the engine's sentence.
     EXPECT_EQ(message("Operation failed"), "Microsoft Access data components are unavailable.");
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_FALSE(bar->isVisible());
     for (const char* tile : kTiles) {
         EXPECT_EQ(tileButton(tile)->isEnabled(), std::string(tile) != "Sync data") << tile;
@@ -411,7 +412,7 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     const fs::path workbook = out / "Records.xlsx";
     picks = {workbook};
 
-    RecordReads reads(context.database->connection());
+    RecordReads reads(context.database()->connection());
     // The window's longest stall, seen by a timer that ticks every 10 ms.
     QElapsedTimer clock;
     clock.start();
@@ -513,7 +514,7 @@ TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
     // Job 7 fills a page and starts another; records 3 and 7 of job J-1 lie
     // in two places, a page each. Draft 12 is not reported.
     storeCompleted(21);
-    context.settings.ReportLayout = "DVEC";
+    context.settings().ReportLayout = "DVEC";
     const std::string settingsBefore = test::readFile(settingsFile());
     files.show();
     const fs::path pdf = out / "Pole inspection report.pdf";
@@ -538,14 +539,14 @@ TEST_F(FileScreenTest, TheReportTileWritesTheCompletedRecordsOnTheChosenForm) {
     test::answerDialog("Report saved", "Dismiss");
     EXPECT_EQ(status(), summary);
     EXPECT_EQ(asked, std::vector<std::string>{"pdf Pole inspection report.pdf | Save inspection report"});
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     // The bar followed the pages to the last and is hidden again.
     auto* bar = page()->findChild<QProgressBar*>();
     EXPECT_EQ(bar->maximum(), 4);
     EXPECT_EQ(bar->value(), 4);
     EXPECT_FALSE(bar->isVisible());
     // This report's choice is not the setting.
-    EXPECT_EQ(context.settings.ReportLayout, "DVEC");
+    EXPECT_EQ(context.settings().ReportLayout, "DVEC");
     EXPECT_EQ(test::readFile(settingsFile()), settingsBefore);
     test::expectImagePagePdf(pdf, 4, 1008, 612, 4200, 2550);
     test::keepForViewing(pdf, "file-screen-report.pdf");
@@ -583,7 +584,7 @@ TEST_F(FileScreenTest, NoOutputIsWrittenOverTheDatabasesLogOrItsIndex) {
                 test::answerDialog("Export PDF Records", "Start PDF export");
             }
             EXPECT_EQ(message(output.title), "Choose a file other than the live database or settings.xml.");
-            EXPECT_FALSE(context.busy);
+            EXPECT_FALSE(context.busy());
             EXPECT_TRUE(fs::is_symlink(chosen) || chosen == sideFile);
         }
     }
@@ -627,7 +628,7 @@ TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothin
         picks = {c.chosen};
         exportReport();
         EXPECT_EQ(message(c.title), c.text);
-        EXPECT_FALSE(context.busy);
+        EXPECT_FALSE(context.busy());
     }
     EXPECT_EQ(status(), "Report export failed: Cannot create PDF in the selected folder.");
     EXPECT_EQ(count(), 3);
@@ -642,7 +643,7 @@ TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothin
     picks = {std::nullopt};
     exportReport();
     EXPECT_TRUE(test::settle());
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     EXPECT_EQ(asked.size(), 1u);
 
     // Drafts are never reported.
@@ -659,7 +660,7 @@ TEST_F(FileScreenTest, ClearAllFromTheFileScreenComesBackToItAndTellsOfMediaLeft
     test::answerDialog("Clear all inspection records?", "Confirm clearing all inspection records");
     EXPECT_EQ(status(), "All inspection records, drawings, and photographs cleared.");
     EXPECT_EQ(visited, std::vector<std::string>{"files"});
-    EXPECT_EQ(context.screenKey, "file");
+    EXPECT_EQ(context.screenKey(), "file");
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(fs::exists(data / "media"));
 
@@ -675,7 +676,7 @@ TEST_F(FileScreenTest, ClearAllFromTheFileScreenComesBackToItAndTellsOfMediaLeft
     EXPECT_EQ(message("Media cleanup incomplete"), reason);
     EXPECT_EQ(status(), "Inspection records cleared. Media cleanup incomplete; retry Clear. " + reason);
     EXPECT_EQ(count(), 0);
-    EXPECT_EQ(context.inspection.id, 0);
+    EXPECT_EQ(context.inspection().id, 0);
     EXPECT_EQ(lastVisit(), "files");
     EXPECT_TRUE(fs::exists(data / "media" / "12" / "drawing-a.bmp"));
 }

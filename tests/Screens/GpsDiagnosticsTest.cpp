@@ -51,7 +51,7 @@ protected:
 
     test::SerialDeviceFolder devices;
     test::PseudoTerminal terminal;
-    screens::SettingsScreen screen{context};
+    screens::SettingsScreen screen{context, sync};
 };
 
 TEST_F(GpsDiagnosticsTest, TheTestOpensOnItsOwnAndChangesNothing) {
@@ -59,8 +59,8 @@ TEST_F(GpsDiagnosticsTest, TheTestOpensOnItsOwnAndChangesNothing) {
     click("GPS diagnostics");
     ui::ContentDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (dialog = openDialogNamed("GPS TEST - COM5")) != nullptr; }));
-    EXPECT_TRUE(context.busy);
-    EXPECT_TRUE(context.dialogOpen);
+    EXPECT_TRUE(context.busy());
+    EXPECT_TRUE(context.dialogOpen());
     EXPECT_EQ(dialog->title(), "");  // the picture layout of the Handheld mode
     test::screenshotOf(dialog, "gps-test-dialog.png");
 
@@ -72,35 +72,35 @@ TEST_F(GpsDiagnosticsTest, TheTestOpensOnItsOwnAndChangesNothing) {
                test::button(dialog, "Start GPS diagnostics") != nullptr;
     }));
     test::button(dialog, "Close GPS diagnostics")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.busy; }));
-    EXPECT_FALSE(context.dialogOpen);
+    ASSERT_TRUE(test::waitUntil([&] { return !context.busy(); }));
+    EXPECT_FALSE(context.dialogOpen());
     EXPECT_EQ(openDialogNamed("PORT SCAN UTILITY"), nullptr);
     EXPECT_EQ(test::readFile(settingsFile()), stored);
-    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(context.screenKey(), "settings");
 }
 
 TEST_F(GpsDiagnosticsTest, TheTestWaitsForOtherWorkAndNeedsGps) {
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     QCoro::Task<void> refused = screens::showGpsTest(context);
     EXPECT_EQ(test::dialogMessage(test::waitForDialog("GPS test")), "Wait for the current operation to finish.");
     test::answerDialog("GPS test", "Dismiss");
     ASSERT_TRUE(test::waitUntil([&] { return refused.isReady(); }));
-    EXPECT_TRUE(context.busy);
+    EXPECT_TRUE(context.busy());
 
     // Behind another dialog: nothing shows, not even the message.
     busyHold.release();
-    HeldFlag::Hold dialogHold = context.dialogOpen.hold();
+    HeldFlag::Hold dialogHold = context.dialogOpen().hold();
     QCoro::Task<void> hidden = screens::showGpsTest(context);
     EXPECT_TRUE(hidden.isReady());
     EXPECT_EQ(test::openDialog("GPS test"), nullptr);
     EXPECT_EQ(openDialogNamed("GPS TEST - COM5"), nullptr);
 
     dialogHold.release();
-    context.settings.GpsEnabled = false;
+    context.settings().GpsEnabled = false;
     QCoro::Task<void> off = screens::showGpsTest(context);
     EXPECT_TRUE(off.isReady());
     EXPECT_EQ(openDialogNamed("GPS TEST - COM5"), nullptr);
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
 }
 
 TEST_F(GpsDiagnosticsTest, ThePortScanStoresTheChosenPortAndRate) {
@@ -108,7 +108,7 @@ TEST_F(GpsDiagnosticsTest, ThePortScanStoresTheChosenPortAndRate) {
     click("Port scan utility");
     ui::ContentDialog* dialog = test::waitForDialog("PORT SCAN UTILITY");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(context.busy);
+    EXPECT_TRUE(context.busy());
     test::button(dialog, "Start port scan")->click();
     auto* list = dialog->findChild<QListWidget*>();
     ASSERT_TRUE(test::waitUntil([&] { return list->count() == 1; }));
@@ -116,15 +116,15 @@ TEST_F(GpsDiagnosticsTest, ThePortScanStoresTheChosenPortAndRate) {
     ASSERT_TRUE(test::waitUntil([&] { return test::button(dialog, "Use selected GPS port")->isEnabled(); }));
     test::button(dialog, "Use selected GPS port")->click();
 
-    ASSERT_TRUE(test::waitUntil([&] { return !context.busy; }));
-    EXPECT_EQ(context.settings.GpsComPort, "COM34");
-    EXPECT_EQ(context.settings.GpsBaudRate, 9600);
+    ASSERT_TRUE(test::waitUntil([&] { return !context.busy(); }));
+    EXPECT_EQ(context.settings().GpsComPort, "COM34");
+    EXPECT_EQ(context.settings().GpsBaudRate, 9600);
     const std::string stored = test::readFile(settingsFile());
     EXPECT_NE(stored.find("<GpsComPort>COM34</GpsComPort>"), std::string::npos);
     EXPECT_NE(stored.find("<GpsBaudRate>9600</GpsBaudRate>"), std::string::npos);
     EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.");
     // The settings screen is built again and shows the port.
-    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(context.screenKey(), "settings");
     EXPECT_TRUE(test::waitUntil([&] { return pageShows("COM34"); }));
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
 }
@@ -139,17 +139,17 @@ TEST_F(GpsDiagnosticsTest, ADismissedScanStoresNothing) {
     ASSERT_TRUE(test::waitUntil([&] { return test::childProcessesOf(::getpid()).size() == 1; }));
     // Dismissed while a probe hangs: the scan ends, its probe with it, and nothing is stored.
     test::button(dialog, "Dismiss port scan")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.busy(); }));
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
     EXPECT_EQ(test::readFile(settingsFile()), stored);
-    EXPECT_EQ(context.settings.GpsComPort, "COM5");
+    EXPECT_EQ(context.settings().GpsComPort, "COM5");
 
     // Busy or with GPS off, the tile does nothing at all.
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     click("Port scan utility");
     EXPECT_EQ(test::openDialog("PORT SCAN UTILITY"), nullptr);
     busyHold.release();
-    context.settings.GpsEnabled = false;
+    context.settings().GpsEnabled = false;
     QCoro::Task<void> off = screens::showGpsScan(context, screen.portScan, {});
     EXPECT_TRUE(off.isReady());
     EXPECT_EQ(test::openDialog("PORT SCAN UTILITY"), nullptr);

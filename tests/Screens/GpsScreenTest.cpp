@@ -37,7 +37,7 @@ protected:
         receiver.terminal().setSlaveBaud(4800);
         devices.link("ttyS4", receiver.terminal().slavePath());
         screen.clock = test::fastGpsClock(4);
-        context.navigation.rememberWeatherPlace = [this](double latitude, double longitude, std::string job) {
+        context.navigation().rememberWeatherPlace = [this](double latitude, double longitude, std::string job) {
             remembered.push_back(fmt::format("{:.4f} {:.4f} {}", latitude, longitude, job));
         };
         makePassingCurrentRecord();
@@ -54,7 +54,7 @@ protected:
     }
     std::string storedPosition() const {
         return raw().query("SELECT latitude, longitude FROM inspections WHERE id=" +
-                           std::to_string(context.inspection.id));
+                           std::to_string(context.inspection().id));
     }
     ui::GraphicButton* footerButton(const char* name) const { return field<ui::GraphicButton>(name); }
 
@@ -67,10 +67,10 @@ protected:
 
 TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     screen.show();
-    EXPECT_EQ(context.screenKey, "gps");
+    EXPECT_EQ(context.screenKey(), "gps");
     EXPECT_EQ(window.windowTitle(), "Orlantic - GPS");
-    EXPECT_TRUE(context.busy);
-    EXPECT_FALSE(context.frame->statusText->isVisible());
+    EXPECT_TRUE(context.busy());
+    EXPECT_FALSE(context.frame()->statusText->isVisible());
     ASSERT_NE(screen.view(), nullptr);
 
     // Listening, before any data.
@@ -129,11 +129,11 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     test::click(page(), "Acquire GPS");
     EXPECT_EQ(storedPosition(), "43.0731|-89.4012");
     EXPECT_EQ(raw().query("SELECT GPSAccuracyMethod, GPSPositionSource FROM inspections WHERE id=" +
-                          std::to_string(context.inspection.id)),
+                          std::to_string(context.inspection().id)),
               "2|1");
-    ASSERT_TRUE(context.inspection.gps);
-    EXPECT_NEAR(context.inspection.gps->horizontalAccuracy.value_or(0), 1.5, 1e-9);
-    EXPECT_EQ(context.inspection.gps->receiverPort, "COM5");
+    ASSERT_TRUE(context.inspection().gps);
+    EXPECT_NEAR(context.inspection().gps->horizontalAccuracy.value_or(0), 1.5, 1e-9);
+    EXPECT_EQ(context.inspection().gps->receiverPort, "COM5");
     EXPECT_EQ(remembered, std::vector<std::string>{"43.0731 -89.4012 J-1"});
     EXPECT_EQ(footerButton("Acquire GPS")->iconFile().filename(), "get gps alt 2.png");
     ASSERT_NE(footerButton("Save and go back"), nullptr);
@@ -144,10 +144,10 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     script.setErrorEstimate(3.0, 4.0);
     ASSERT_TRUE(test::waitUntil([&] { return text("GPS accuracy") == "5.00 m estimated"; }));
     test::click(page(), "Acquire GPS");
-    EXPECT_EQ(
-        raw().query("SELECT GPSHorizontalAccuracy FROM inspections WHERE id=" + std::to_string(context.inspection.id)),
-        "5.0");
-    EXPECT_NEAR(context.inspection.gps->horizontalAccuracy.value_or(0), 5.0, 1e-9);
+    EXPECT_EQ(raw().query("SELECT GPSHorizontalAccuracy FROM inspections WHERE id=" +
+                          std::to_string(context.inspection().id)),
+              "5.0");
+    EXPECT_NEAR(context.inspection().gps->horizontalAccuracy.value_or(0), 5.0, 1e-9);
     EXPECT_EQ(remembered.size(), 2u);
 
     // The stream stops: after 5 s (of the monitor's clock) no fix is current.
@@ -167,14 +167,14 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     // Back: the receiver has stopped before the notes screen comes.
     const std::shared_ptr<ui::GpsCaptureView> view = screen.view();
     std::optional<bool> readerActiveOnLeaving;
-    context.navigation.documentation = [&] {
+    context.navigation().documentation = [&] {
         visited.emplace_back("documentation");
         readerActiveOnLeaving = view->monitor().readerActive();
     };
     test::click(page(), "Save and go back");
     ASSERT_TRUE(test::waitUntil([&] { return lastVisit() == "documentation"; }));
     EXPECT_EQ(readerActiveOnLeaving, false);
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_EQ(screen.view(), nullptr);
     EXPECT_EQ(view->monitor().status().statusText, "Stopped - serial port released");
 }
@@ -216,8 +216,8 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheReceiverFirst) {
     window.removeEventFilter(&rule);
 
     EXPECT_EQ(rule.readerActiveAtClose.back(), false);
-    EXPECT_EQ(context.screenKey, "gps-exit");
-    EXPECT_FALSE(context.busy);
+    EXPECT_TRUE(screen.allowWindowClose());  // the window it closed is not held again
+    EXPECT_FALSE(context.busy());
     EXPECT_EQ(screen.view(), nullptr);
     // The window closed from the GPS screen, not by way of the notes screen.
     EXPECT_EQ(lastVisit(), "");
@@ -230,37 +230,37 @@ TEST_F(GpsScreenTest, OpensOnlyForAStoredRecordOnAHandheldWithGpsAndNothingElseR
     } cases[] = {
         {"Tablet mode",
          [](GpsScreenTest& t) {
-             t.context.settings.Mode = "Tablet";
+             t.context.settings().Mode = "Tablet";
              return HeldFlag::Hold();
          }},
         {"Desktop mode",
          [](GpsScreenTest& t) {
-             t.context.settings.Mode = "Desktop";
+             t.context.settings().Mode = "Desktop";
              return HeldFlag::Hold();
          }},
         {"GPS off",
          [](GpsScreenTest& t) {
-             t.context.settings.GpsEnabled = false;
+             t.context.settings().GpsEnabled = false;
              return HeldFlag::Hold();
          }},
         {"record never stored",
          [](GpsScreenTest& t) {
-             t.context.inspection.id = 0;
+             t.context.inspection().id = 0;
              return HeldFlag::Hold();
          }},
-        {"another operation", [](GpsScreenTest& t) { return t.context.busy.hold(); }},
-        {"a dialog", [](GpsScreenTest& t) { return t.context.dialogOpen.hold(); }},
+        {"another operation", [](GpsScreenTest& t) { return t.context.busy().hold(); }},
+        {"a dialog", [](GpsScreenTest& t) { return t.context.dialogOpen().hold(); }},
     };
     for (const auto& c : cases) {
-        const DeviceSettings settings = context.settings;
-        const Inspection record = context.inspection;
+        const DeviceSettings settings = context.settings();
+        const Inspection record = context.inspection();
         context.setScreen("documentation", "NOTES");
         HeldFlag::Hold held = c.arrange(*this);
         screen.show();
-        EXPECT_EQ(context.screenKey, "documentation") << c.what;
+        EXPECT_EQ(context.screenKey(), "documentation") << c.what;
         EXPECT_EQ(screen.view(), nullptr) << c.what;
-        context.settings = settings;
-        context.inspection = record;
+        context.settings() = settings;
+        context.inspection() = record;
     }
     EXPECT_EQ(test::openDialog(QStringLiteral("GPS unavailable")), nullptr);
 }
@@ -269,7 +269,7 @@ TEST_F(GpsScreenTest, AReadingForAnotherRecordOrAfterGpsWentOffIsRefused) {
     script.send(true);
     screen.show();
     ASSERT_TRUE(test::waitUntil([&] { return text("GPS accuracy") != "No valid fix"; }));
-    const std::int64_t first = context.inspection.id;
+    const std::int64_t first = context.inspection().id;
 
     // The record in hand changed behind the screen's back.
     makePassingCurrentRecord();
@@ -277,12 +277,12 @@ TEST_F(GpsScreenTest, AReadingForAnotherRecordOrAfterGpsWentOffIsRefused) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return statusLine(1) == "The active record or GPS settings changed. Coordinates were not saved."; }));
     EXPECT_EQ(raw().query("SELECT count(*) FROM inspections WHERE latitude IS NOT NULL"), "0");
-    EXPECT_FALSE(context.inspection.gps);
+    EXPECT_FALSE(context.inspection().gps);
     EXPECT_EQ(footerButton("Dismiss GPS")->iconFile().filename(), "dismiss.png");
 
     // The database refuses while its GPS switch is off.
     makeCurrent(first);
-    context.database->gpsEnabled = false;
+    context.database()->gpsEnabled = false;
     test::click(page(), "Acquire GPS");
     ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "GPS is disabled; coordinates were not changed."; }));
     EXPECT_EQ(raw().query("SELECT count(*) FROM inspections WHERE latitude IS NOT NULL"), "0");

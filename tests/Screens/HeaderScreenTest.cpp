@@ -23,7 +23,7 @@ const char* const kRange = "Range (e.g. 35E)";
 class HeaderScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     explicit HeaderScreenTest(const std::string& inspector = "Dana Reyes") : ScreenFixture(inspector) {
-        context.navigation.home = [this](std::optional<std::int64_t> id) {
+        context.navigation().home = [this](std::optional<std::int64_t> id) {
             visited.push_back("home");
             home.show(id);
         };
@@ -46,14 +46,14 @@ TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
     ASSERT_TRUE(continueShown());
     EXPECT_TRUE(header.isHeaderComplete());
 
-    context.settings.TimeZone = "UTC";
+    context.settings().TimeZone = "UTC";
     EXPECT_FALSE(header.isHeaderComplete());
     header.notifyHeaderState();
     EXPECT_FALSE(continueShown());
-    context.settings.TimeZone = "Pacific Standard Time";
-    context.settings.Inspector = " \t";
+    context.settings().TimeZone = "Pacific Standard Time";
+    context.settings().Inspector = " \t";
     EXPECT_FALSE(header.isHeaderComplete());
-    context.settings.Inspector = "Dana Reyes";
+    context.settings().Inspector = "Dana Reyes";
     header.notifyHeaderState();
     EXPECT_TRUE(continueShown());
 
@@ -62,7 +62,7 @@ TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
     ASSERT_NE(next, nullptr);
     next->click();
     EXPECT_EQ(lastVisit(), "pole");
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.weather, "Rain");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).header.weather, "Rain");
     type("Section", "40");
     EXPECT_EQ(status(), "Section must be a whole number from 1 to 36.");
     EXPECT_FALSE(continueShown());
@@ -82,9 +82,9 @@ TEST_F(HeaderScreenTest, ContinueFollowsTheHeaderCheckAndTheSettings) {
 }
 
 TEST_F(HeaderScreenTest, TheConfiguredCustomerFollowsTheFilesNames) {
-    context.settings.Customer = "Westfork Power";
+    context.settings().Customer = "Westfork Power";
     header.show();
-    EXPECT_EQ(context.inspection.header.customer, "Westfork Power") << "a new record takes the configured customer";
+    EXPECT_EQ(context.inspection().header.customer, "Westfork Power") << "a new record takes the configured customer";
     struct Case {
         const char* recordCustomer;
         std::vector<std::string> offered;
@@ -92,7 +92,7 @@ TEST_F(HeaderScreenTest, TheConfiguredCustomerFollowsTheFilesNames) {
     for (const Case& c : {Case{"Westfork Power", {"Delvaro Valley Electric Cooperative", "Westfork Power"}},
                           Case{"Plains Rural Electric",
                                {"Delvaro Valley Electric Cooperative", "Westfork Power", "Plains Rural Electric"}}}) {
-        context.inspection.header.customer = c.recordCustomer;
+        context.inspection().header.customer = c.recordCustomer;
         header.show();
         QComboBox* customer = field<QComboBox>("Customer");
         ASSERT_NE(customer, nullptr);
@@ -110,15 +110,15 @@ protected:
 
 TEST_F(HeaderScreenOfAnotherInspectorTest, TheInspectorOfTheSettingsFillsAnEmptyHeader) {
     header.show();
-    const std::int64_t id = context.inspection.id;
-    EXPECT_EQ(context.database->loadInspection(id).header.inspector, "Lee Park");
+    const std::int64_t id = context.inspection().id;
+    EXPECT_EQ(context.database()->loadInspection(id).header.inspector, "Lee Park");
 
-    context.inspection.header.inspector = "";
+    context.inspection().header.inspector = "";
     ASSERT_TRUE(context.saveInspection());
-    context.settings.Inspector = "Kim Ode";
+    context.settings().Inspector = "Kim Ode";
     header.show();
-    EXPECT_EQ(context.inspection.header.inspector, "Kim Ode");
-    EXPECT_EQ(context.database->loadInspection(id).header.inspector, "Kim Ode");
+    EXPECT_EQ(context.inspection().header.inspector, "Kim Ode");
+    EXPECT_EQ(context.database()->loadInspection(id).header.inspector, "Kim Ode");
 }
 
 }  // namespace

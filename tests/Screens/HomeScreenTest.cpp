@@ -26,7 +26,7 @@ namespace {
 class HomeScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     HomeScreenTest() {
-        context.navigation.home = [this](std::optional<std::int64_t> id) {
+        context.navigation().home = [this](std::optional<std::int64_t> id) {
             visited.push_back("home");
             home.show(id);
         };
@@ -182,7 +182,7 @@ TEST_F(HomeScreenTest, TheCardActsOnTheRecordItShowsAfterSteps) {
     test::click(page(), "Delete record");
     EXPECT_NE(test::dialogText("Delete record?").indexOf("remove P-7 from"), -1);
     test::answerDialog("Delete record?", "Confirm delete");
-    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
     EXPECT_EQ(raw().number("SELECT count(*) FROM inspections WHERE id=7"), 0);
     EXPECT_EQ(lastVisit(), "home");  // to the neighbour, the record after 7
     EXPECT_TRUE(detail()->text().startsWith("P-12 ")) << detail()->text().toStdString();
@@ -190,16 +190,16 @@ TEST_F(HomeScreenTest, TheCardActsOnTheRecordItShowsAfterSteps) {
 
     click("Previous record");
     click("Edit record");
-    EXPECT_EQ(context.inspection.id, 3);
+    EXPECT_EQ(context.inspection().id, 3);
     EXPECT_EQ(lastVisit(), "pole");
 }
 
 TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
     seed();
     home.show(std::nullopt);
-    EXPECT_EQ(context.screenKey, "home");
+    EXPECT_EQ(context.screenKey(), "home");
     EXPECT_EQ(window.windowTitle(), "Orlantic - HOME");
-    EXPECT_FALSE(context.frame->statusText->isVisible());
+    EXPECT_FALSE(context.frame()->statusText->isVisible());
 
     EXPECT_EQ(countText(), "Records:  2");
     ASSERT_NE(detail(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(HomeScreenTest, SeededRecordsStepThroughTheCard) {
     EXPECT_TRUE(detail()->text().startsWith("P-7 ")) << detail()->text().toStdString();
     EXPECT_EQ(detail()->runs()[1].colour, QColor(0, 0, 0));
     EXPECT_TRUE(test::button(page(), "Next record")->isEnabled());
-    EXPECT_EQ(context.inspection.id, 12);  // moving does not change the current record
+    EXPECT_EQ(context.inspection().id, 12);  // moving does not change the current record
 
     click("Previous record");
     EXPECT_TRUE(detail()->text().startsWith("P-3 "));
@@ -241,7 +241,7 @@ TEST_F(HomeScreenTest, HeaderTileAndInspectionTileFollowTheHeaderCheck) {
     EXPECT_EQ(iconOf("Header information"), "header_001.png");
     EXPECT_NE(test::button(page(), "Continue inspection"), nullptr);
 
-    context.inspection.header.weather = "";
+    context.inspection().header.weather = "";
     home.show(std::nullopt);
     EXPECT_EQ(iconOf("Header information"), "header required_001.png");
     EXPECT_EQ(test::button(page(), "Continue inspection"), nullptr);  // collapsed
@@ -259,20 +259,20 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     click("Previous record");  // the card shows record 7
 
     // Refused while a long operation runs; the current record stays.
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     click("Edit record");
     ui::ContentDialog* wait = test::waitForDialog("Please wait");
     ASSERT_NE(wait, nullptr);
-    EXPECT_EQ(context.inspection.id, 12);
+    EXPECT_EQ(context.inspection().id, 12);
     wait->hide();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
     busyHold.release();
 
-    context.drawing = std::make_shared<DrawingModel>(
-        "", [](const std::string&) {}, CalculatorLayer{});
+    context.setDrawing(std::make_shared<DrawingModel>(
+        "", [](const std::string&) {}, CalculatorLayer{}));
     click("Edit record");
-    EXPECT_EQ(context.inspection.id, 7);
-    EXPECT_EQ(context.drawing, nullptr) << "the drawing belonged to the record before";
+    EXPECT_EQ(context.inspection().id, 7);
+    EXPECT_EQ(context.drawing(), nullptr) << "the drawing belonged to the record before";
     EXPECT_EQ(lastVisit(), "pole");
 
     // A Completed current record with a sound header: a new Draft from it,
@@ -281,25 +281,25 @@ TEST_F(HomeScreenTest, EditAndNewInspectionTiles) {
     // condition.
     std::vector<Header> asked;
     std::string observed = "Sunny 3mph-N 70F";
-    context.navigation.newRecordWeather = [&](const Header& header) {
+    context.navigation().newRecordWeather = [&](const Header& header) {
         asked.push_back(header);
         return observed;
     };
     for (const std::int64_t count : {4, 5}) {
         SCOPED_TRACE(observed);
-        context.inspection = context.database->loadInspection(7);
+        context.inspection() = context.database()->loadInspection(7);
         home.show(std::nullopt);
         ASSERT_NE(test::button(page(), "New inspection"), nullptr);
         click("New inspection");
-        EXPECT_GT(context.inspection.id, 12);
-        EXPECT_EQ(context.inspection.status, kStatusDraft);
-        EXPECT_EQ(context.inspection.header.jobNumber, "J-1");
+        EXPECT_GT(context.inspection().id, 12);
+        EXPECT_EQ(context.inspection().status, kStatusDraft);
+        EXPECT_EQ(context.inspection().header.jobNumber, "J-1");
         EXPECT_EQ(raw().number("SELECT count(*) FROM inspections"), count);
         EXPECT_EQ(lastVisit(), "pole");
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back().jobNumber, "J-1");
-        EXPECT_EQ(asked.back().weather, weatherCondition(context.database->loadInspection(7).header.weather));
-        EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.weather, observed);
+        EXPECT_EQ(asked.back().weather, weatherCondition(context.database()->loadInspection(7).header.weather));
+        EXPECT_EQ(context.database()->loadInspection(context.inspection().id).header.weather, observed);
         observed.clear();
     }
 }
@@ -318,7 +318,7 @@ TEST_F(HomeScreenTest, EmptyDatabase) {
     // A fresh, unsaved record: no inspection tile; the header form is the way in.
     EXPECT_EQ(test::button(page(), "New inspection"), nullptr);
     EXPECT_EQ(iconOf("Settings"), "settings focus.png") << "no inspector is configured";
-    context.settings.Inspector = "Dana Reyes";
+    context.settings().Inspector = "Dana Reyes";
     home.show(std::nullopt);
     EXPECT_EQ(iconOf("Settings"), "settings.png");
     EXPECT_TRUE(screenshot("home-empty.png"));
@@ -368,7 +368,7 @@ TEST_F(HomeScreenTest, IntegrityIndicator) {
     EXPECT_FALSE(timer != nullptr && timer->isActive());
     EXPECT_EQ(home.integrityFlyout, nullptr);
     EXPECT_EQ(home.integrityTimer, nullptr);
-    EXPECT_EQ(context.frame->fullHeightElement, nullptr);
+    EXPECT_EQ(context.frame()->fullHeightElement, nullptr);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ protected:
 
     // Gives the current record's path field of a slot and stores the record.
     void setPhotoPath(int slot, const fs::path& file) {
-        context.inspection.fields["photo" + std::to_string(slot)] = pathToUtf8(file);
-        context.database->savePole(context.inspection);
+        context.inspection().fields["photo" + std::to_string(slot)] = pathToUtf8(file);
+        context.database()->savePole(context.inspection());
     }
 
     // The photographs shown, by slot (1 to 3), once every preview has arrived
@@ -139,16 +139,16 @@ protected:
 
 TEST_F(ImagesScreenTest, PhotographsInSlotsOneAndThreeAreShownAsOneAndTwo) {
     seed();
-    context.database->setPhoto(context.inspection, 1, encodedPhoto(400, 300));
-    context.database->setPhoto(context.inspection, 3, encodedPhoto(300, 400, "PNG"));
+    context.database()->setPhoto(context.inspection(), 1, encodedPhoto(400, 300));
+    context.database()->setPhoto(context.inspection(), 3, encodedPhoto(300, 400, "PNG"));
 
     images.show();
-    EXPECT_EQ(context.screenKey, "images");
+    EXPECT_EQ(context.screenKey(), "images");
     ASSERT_TRUE(waitForPictures());
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(images.hasPhoto(2));
     EXPECT_FALSE(images.hasPhoto(3));
-    EXPECT_EQ(decodedSize(*context.database->photo(12, 2)), QSize(300, 400));
+    EXPECT_EQ(decodedSize(*context.database()->photo(12, 2)), QSize(300, 400));
     EXPECT_EQ(addCommand(), 3);
     EXPECT_TRUE(captionShown("IMAGE 3"));
     EXPECT_NE(test::button(page(), "Back to Notes"), nullptr);
@@ -178,9 +178,9 @@ TEST_F(ImagesScreenTest, TheScreenShowsTheFilledSlotsAndAtMostOneAddCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.inspection = context.database->createInspection(std::nullopt);
+        context.inspection() = context.database()->createInspection(std::nullopt);
         for (int slot = 1; slot <= c.stored; ++slot) {
-            context.database->setPhoto(context.inspection, slot, encodedPhoto(60 + slot, 40));
+            context.database()->setPhoto(context.inspection(), slot, encodedPhoto(60 + slot, 40));
         }
         if (c.pathBesideTwo) {
             test::writeFile(data.path() / "elsewhere.jpg", "not this one");
@@ -192,8 +192,8 @@ TEST_F(ImagesScreenTest, TheScreenShowsTheFilledSlotsAndAtMostOneAddCommand) {
         EXPECT_EQ(addCommand(), c.add);
         for (int slot : c.shown) EXPECT_EQ(picture(slot)->pixelSize(), QSize(60 + slot, 40));
         // The stored image wins, and the compaction of the opening dropped the path.
-        EXPECT_EQ(inspectionFieldValue(context.inspection, "photo2"), "");
-        EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(context.inspection.id), "photo2"), "");
+        EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo2"), "");
+        EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(context.inspection().id), "photo2"), "");
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     test::writeFile(data.path() / "elsewhere" / "pole.jpg", std::string(own.bytes.begin(), own.bytes.end()));
     setPhotoPath(1, ownMedia() / "pole.jpg");
     setPhotoPath(2, data.path() / "elsewhere" / "pole.jpg");
-    context.database->setPhoto(context.inspection, 3, encodedPhoto(90, 60));
+    context.database()->setPhoto(context.inspection(), 3, encodedPhoto(90, 60));
     // The file outside the media folder keeps its slot but shows no picture.
     const auto picturesIn = [this](std::vector<int> wanted) {
         return test::waitUntil([&] {
@@ -231,7 +231,7 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     EXPECT_FALSE(fs::exists(ownMedia() / "pole.jpg"));
     EXPECT_EQ(shownSlots(), (std::vector<int>{1, 2}));
     EXPECT_EQ(addCommand(), 3);
-    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(data.path() / "elsewhere" / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo1"), pathToUtf8(data.path() / "elsewhere" / "pole.jpg"));
 
     // A file anywhere else stays; a stored photograph has no file.
     test::button(page(), "Delete image 1")->click();
@@ -241,7 +241,7 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
-    EXPECT_FALSE(context.database->hasPhotoData(12, 1));
+    EXPECT_FALSE(context.database()->hasPhotoData(12, 1));
 }
 
 TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing) {
@@ -260,7 +260,7 @@ TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing
     EXPECT_NE(test::dialogText("Image deletion failed").indexOf("photo slots locked"), -1);
     test::answerDialog("Image deletion failed", "Dismiss");
     EXPECT_TRUE(fs::exists(ownMedia() / "pole.jpg"));
-    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
 
     // Opening: only the spacing and the way back.
     images.show();
@@ -269,7 +269,7 @@ TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 0);
     EXPECT_NE(test::button(page(), "Back to Notes"), nullptr);
-    EXPECT_EQ(inspectionFieldValue(context.inspection, "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
 }
 
 TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillBeDeleted) {
@@ -285,7 +285,7 @@ TEST_F(ImagesScreenTest, APreviewThatCannotBeReadSaysSoAndItsPhotographCanStillB
     test::answerDialog("Are you sure you want to delete this image?", "Yes");
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
-    EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(12), "photo1"), "");
+    EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(12), "photo1"), "");
 }
 
 TEST_F(ImagesScreenTest, APreviewOfAFifoIsRefusedAndHoldsNothingUp) {
@@ -323,9 +323,9 @@ TEST_F(ImagesScreenTest, APreviewShowsOnlyAFileInsideTheMediaFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.inspection.fields["photo1"] = c.stored;
-        context.database->savePole(context.inspection);
-        context.frame->statusText->clear();
+        context.inspection().fields["photo1"] = c.stored;
+        context.database()->savePole(context.inspection());
+        context.frame()->statusText->clear();
         images.show();
         if (c.shown) {
             ASSERT_TRUE(waitForPictures());
@@ -375,27 +375,27 @@ TEST_F(ImagesScreenTest, AFileImportStoresJpegAndPngAndRefusesEverythingElse) {
                 << test::dialogText("Image unavailable").toStdString();
             test::answerDialog("Image unavailable", "Dismiss");
         }
-        EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
-        EXPECT_FALSE(context.database->hasPhotoData(12, 1));
+        EXPECT_TRUE(test::waitUntil([&] { return !context.busy(); }));
+        EXPECT_FALSE(context.database()->hasPhotoData(12, 1));
         EXPECT_EQ(addCommand(), 1);
     }
 
     // Another record made current while the file was chosen: neither gets it.
     picked = data.path() / "photo.png";
-    const Inspection other = context.database->createInspection(std::nullopt);
-    onPick = [&] { context.inspection = other; };
+    const Inspection other = context.database()->createInspection(std::nullopt);
+    onPick = [&] { context.inspection() = other; };
     addFrom(1, "Image from file");
-    EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
-    EXPECT_FALSE(context.database->hasPhotoData(12, 1));
-    EXPECT_FALSE(context.database->hasPhotoData(other.id, 1));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.busy(); }));
+    EXPECT_FALSE(context.database()->hasPhotoData(12, 1));
+    EXPECT_FALSE(context.database()->hasPhotoData(other.id, 1));
 
     onPick = nullptr;
-    context.inspection = context.database->loadInspection(12);
+    context.inspection() = context.database()->loadInspection(12);
     images.show();
     addFrom(1, "Image from file");
     ASSERT_TRUE(test::waitUntil([&] { return status() == "Image saved in the local database."; })) << status();
-    EXPECT_FALSE(context.busy);
-    const auto stored = context.database->photo(12, 1);
+    EXPECT_FALSE(context.busy());
+    const auto stored = context.database()->photo(12, 1);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->mimeType, "image/png");
     EXPECT_EQ(stored->bytes, png.bytes);
@@ -412,7 +412,7 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
         SCOPED_TRACE(width);
         context.setStatus("");
         addFrom(slot, "Capture image");
-        EXPECT_TRUE(context.busy);
+        EXPECT_TRUE(context.busy());
         camera::CameraWindow* window = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget());
@@ -430,8 +430,8 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
 
         ASSERT_TRUE(test::waitUntil([&] { return status() == "Camera image saved in the local database."; }))
             << status();
-        EXPECT_FALSE(context.busy);
-        const auto photo = context.database->photo(12, slot);
+        EXPECT_FALSE(context.busy());
+        const auto photo = context.database()->photo(12, slot);
         ASSERT_TRUE(photo.has_value());
         EXPECT_EQ(photo->mimeType, "image/jpeg");
         EXPECT_EQ(decodedSize(*photo), QSize(static_cast<int>(width), static_cast<int>(height)));
@@ -449,8 +449,8 @@ TEST_F(ImagesScreenTest, ACapturedFrameIsStoredAsJpegInTheFirstFreeSlot) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return (window = qobject_cast<camera::CameraWindow*>(QApplication::activeModalWidget())) != nullptr; }));
     test::button(window, "CANCEL")->click();
-    EXPECT_TRUE(test::waitUntil([&] { return !context.busy; }));
-    EXPECT_FALSE(context.database->hasPhotoData(12, 3));
+    EXPECT_TRUE(test::waitUntil([&] { return !context.busy(); }));
+    EXPECT_FALSE(context.database()->hasPhotoData(12, 3));
     EXPECT_EQ(status(), "");
 }
 
@@ -469,13 +469,13 @@ TEST_F(ImagesScreenTest, PhotoCommandsWaitForOtherOperationsAndDialogs) {
     // A second press while the choice is open does nothing.
     test::button(page(), "Image 1")->click();
     test::answerDialog("IMAGE", "Dismiss");
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
 
     // While another operation runs, neither command does anything.
-    context.database->setPhoto(context.inspection, 1, encodedPhoto(40, 30));
+    context.database()->setPhoto(context.inspection(), 1, encodedPhoto(40, 30));
     images.show();
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     test::button(page(), "Image 2")->click();
     test::button(page(), "Delete image 1")->click();
     QCoreApplication::processEvents();
@@ -485,13 +485,13 @@ TEST_F(ImagesScreenTest, PhotoCommandsWaitForOtherOperationsAndDialogs) {
 
     // Leaving the screen while the cameras are listed shows no choice.
     images.listCameraDevices = [&] {
-        context.screenKey = "documentation";
+        context.setScreen("documentation", "NOTES");
         return cameras;
     };
     images.chooseImage(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("IMAGE"), nullptr);
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_TRUE(images.hasPhoto(1));
 }
 

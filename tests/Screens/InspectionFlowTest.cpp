@@ -32,7 +32,7 @@ protected:
 
     std::string storedStatus() const {
         const std::string sql =
-            "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection.id);
+            "SELECT status='Completed' FROM inspections WHERE id=" + std::to_string(context.inspection().id);
         return raw().number(sql) == 1 ? "Completed" : "Draft";
     }
 
@@ -64,8 +64,8 @@ protected:
     // The screening dialog continuing asks for with the record as it stands
     // (a missing table is told once).
     std::optional<std::pair<std::string, std::string>> expectedScreening() const {
-        const ReferenceCheck screening = context.database->circumferenceReference(context.inspection);
-        if (screening.status == 0 && !context.database->hasCircumferenceReference() &&
+        const ReferenceCheck screening = context.database()->circumferenceReference(context.inspection());
+        if (screening.status == 0 && !context.database()->hasCircumferenceReference() &&
             pole.circumferenceTableMissingTold) {
             return std::nullopt;
         }
@@ -81,56 +81,56 @@ TEST_F(InspectionFlowTest, NumericEditsStoreTheAcceptedText) {
     QPushButton value(QStringLiteral("38"));
 
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "3", "6", "Accept"}, &value);
-    EXPECT_EQ(context.inspection.fields["effective"], "36");
-    EXPECT_EQ(context.inspection.fields["effective_basis"], "manual");
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).fields.at("effective"), "36");
+    EXPECT_EQ(context.inspection().fields["effective"], "36");
+    EXPECT_EQ(context.inspection().fields["effective_basis"], "manual");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).fields.at("effective"), "36");
     EXPECT_EQ(value.text(), "36");
 
-    context.inspection.fields["calculator_input"] = "ZUNO1";
-    context.inspection.fields["effective_basis"] = "calculator-deduction";
+    context.inspection().fields["calculator_input"] = "ZUNO1";
+    context.inspection().fields["effective_basis"] = "calculator-deduction";
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "3", "5", "Accept"}, &value);
-    EXPECT_EQ(context.inspection.fields["effective_basis"], "manual-override");
+    EXPECT_EQ(context.inspection().fields["effective_basis"], "manual-override");
 
     // Dismissed: nothing changes.
     editThroughKeypad("effective", QStringLiteral("Eff Circ"), {"Clear", "1", "Back"}, &value);
-    EXPECT_EQ(context.inspection.fields["effective"], "35");
+    EXPECT_EQ(context.inspection().fields["effective"], "35");
     EXPECT_EQ(value.text(), "35");
 }
 
 TEST_F(InspectionFlowTest, ANumericEditForARecordNoLongerCurrentIsDropped) {
     makePassingCurrentRecord();
-    const Inspection first = context.inspection;
-    Inspection second = context.database->createInspection(std::nullopt);
+    const Inspection first = context.inspection();
+    Inspection second = context.database()->createInspection(std::nullopt);
     QPushButton value(QStringLiteral("40"));
     editThroughKeypad("original", QStringLiteral("Original"), {"Clear", "4", "5", "Accept"}, &value,
-                      [&] { context.inspection = second; });
-    EXPECT_EQ(context.inspection.id, second.id);
-    EXPECT_EQ(inspectionFieldValue(context.inspection, "original"), "");
-    EXPECT_EQ(context.database->loadInspection(first.id).fields.at("original"), "40");
-    EXPECT_EQ(context.database->loadInspection(second.id).fields.count("original"), 0u);
+                      [&] { context.inspection() = second; });
+    EXPECT_EQ(context.inspection().id, second.id);
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "original"), "");
+    EXPECT_EQ(context.database()->loadInspection(first.id).fields.at("original"), "40");
+    EXPECT_EQ(context.database()->loadInspection(second.id).fields.count("original"), 0u);
     EXPECT_EQ(value.text(), "40");
 }
 
 TEST_F(InspectionFlowTest, AFailedSaveKeepsTheRecordAsItWas) {
     makePassingCurrentRecord();
     QPushButton value(QStringLiteral("1975"));
-    raw().run("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection.id));
+    raw().run("DELETE FROM inspections WHERE id=" + std::to_string(context.inspection().id));
     editThroughKeypad("vintage", QStringLiteral("Vintage"), {"Clear", "1", "9", "8", "0", "Accept"}, &value);
     EXPECT_EQ(status(), "Save failed: Record no longer exists");
-    EXPECT_EQ(context.inspection.fields["vintage"], "1975");
+    EXPECT_EQ(context.inspection().fields["vintage"], "1975");
     EXPECT_EQ(value.text(), "1975");
 
     // On the home screen a failed save also says so in a message.
-    context.screenKey = "home";
+    context.setScreen("home", "HOME");
     EXPECT_FALSE(context.saveInspection());
     dismiss(QStringLiteral("Save failed"), "Record no longer exists");
 }
 
 TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
     makePassingCurrentRecord();
-    context.inspection.header.jobNumber = "";
-    context.inspection.header.mapNumber = "";
-    context.inspection.fields["species"] = "";
+    context.inspection().header.jobNumber = "";
+    context.inspection().header.mapNumber = "";
+    context.inspection().fields["species"] = "";
     context.setStatus("before");
     QCoro::Task<void> flow = pole.continueToNotes();
     dismiss(QStringLiteral("Required fields and validation"),
@@ -138,12 +138,12 @@ TEST_F(InspectionFlowTest, ContinueRefusesWhileTheRecordHasErrors) {
             "Enter a map number, a location, or a complete township/range/section group. species is required.\n");
     QCoro::waitFor(flow);
     EXPECT_EQ(status(), "before") << "nothing was saved";
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).header.jobNumber, "J-1");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).header.jobNumber, "J-1");
 }
 
 TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     makePassingCurrentRecord();
-    context.inspection.fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
+    context.inspection().fields["effective"] = "30";  // neither 40 - 1 - 1 nor above half of 40
     const auto run = [&](bool warned) {
         const auto screening = expectedScreening();
         QCoro::Task<void> flow = pole.continueToNotes();
@@ -157,12 +157,12 @@ TEST_F(InspectionFlowTest, WarningsAreShownOncePerSignature) {
     };
     run(true);
     run(false);
-    context.inspection.fields["effective"] = "31";
+    context.inspection().fields["effective"] = "31";
     run(true);
-    context.settings.EffectiveCircumferenceWarningPercent = 40;
+    context.settings().EffectiveCircumferenceWarningPercent = 40;
     run(true);
     run(false);
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).fields.at("effective"), "31");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).fields.at("effective"), "31");
 }
 
 TEST_F(InspectionFlowTest, AMissingCircumferenceTableIsToldOncePerStartAndARecordWithoutARowEveryTime) {
@@ -188,7 +188,7 @@ TEST_F(InspectionFlowTest, AMissingCircumferenceTableIsToldOncePerStartAndARecor
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Circumference check unavailable on this device"), 1);
 
     // With a table, a record that has no row in it gets its answer at every continue.
-    context.database->importCircumferenceReferences(
+    context.database()->importCircumferenceReferences(
         {"usda-local-v1-1", kCircumferenceProvenance, {{"DF", "2", "bulletin.pdf", 40, 3000, 2400, 600, 3, 10}}});
     for (int round = 0; round < 2; ++round) continueWith(true);
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Circumference check unavailable on this device"), 1);
@@ -196,17 +196,17 @@ TEST_F(InspectionFlowTest, AMissingCircumferenceTableIsToldOncePerStartAndARecor
 
 TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) {
     makePassingCurrentRecord();
-    const Inspection first = context.inspection;
-    context.settings.CheckGpsCadastral = true;
-    context.inspection.header.mapNumber = "";
-    context.inspection.header.township = 12;
-    context.inspection.header.townshipDirection = "N";
-    context.inspection.header.rangeNumber = 5;
-    context.inspection.header.rangeDirection = "W";
-    context.inspection.header.section = 7;
-    context.inspection.fields["effective"] = "30";
+    const Inspection first = context.inspection();
+    context.settings().CheckGpsCadastral = true;
+    context.inspection().header.mapNumber = "";
+    context.inspection().header.township = 12;
+    context.inspection().header.townshipDirection = "N";
+    context.inspection().header.rangeNumber = 5;
+    context.inspection().header.rangeDirection = "W";
+    context.inspection().header.section = 7;
+    context.inspection().fields["effective"] = "30";
     ASSERT_TRUE(context.saveInspection());
-    const Inspection second = context.database->createInspection(std::nullopt);
+    const Inspection second = context.database()->createInspection(std::nullopt);
 
     struct Case {
         const char* flow;
@@ -214,30 +214,30 @@ TEST_F(InspectionFlowTest, AFlowEndsWhenItsRecordIsNoLongerCurrentAfterADialog) 
     };
     for (const Case& c : {Case{"continue", kWarningTitle}, Case{"complete", kCadastralTitle}}) {
         SCOPED_TRACE(c.flow);
-        context.inspection = context.database->loadInspection(first.id);
+        context.inspection() = context.database()->loadInspection(first.id);
         context.setStatus("before");
         QCoro::Task<void> flow =
             std::string(c.flow) == "continue" ? pole.continueToNotes() : documentation.completeInspection();
         ui::ContentDialog* dialog = test::waitForDialog(c.title);
         ASSERT_NE(dialog, nullptr);
-        context.inspection = second;  // another record became current meanwhile
+        context.inspection() = second;  // another record became current meanwhile
         dialog->hide();
         ASSERT_TRUE(test::waitUntil([&] { return flow.isReady(); })) << "no further dialog";
         EXPECT_EQ(status(), "before") << "nothing saved, nothing completed";
-        EXPECT_EQ(inspectionFieldValue(context.inspection, "warning_ack"), "");
-        EXPECT_EQ(context.database->loadInspection(first.id).status, kStatusDraft);
-        EXPECT_EQ(context.database->loadInspection(second.id).status, kStatusDraft);
+        EXPECT_EQ(inspectionFieldValue(context.inspection(), "warning_ack"), "");
+        EXPECT_EQ(context.database()->loadInspection(first.id).status, kStatusDraft);
+        EXPECT_EQ(context.database()->loadInspection(second.id).status, kStatusDraft);
     }
 }
 
 TEST_F(InspectionFlowTest, CompletionRefusals) {
     makePassingCurrentRecord();
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
     busyHold.release();
 
-    context.inspection.fields["vintage"] = "1850";
+    context.inspection().fields["vintage"] = "1850";
     QCoro::Task<void> flow = documentation.completeInspection();
     dismiss(QStringLiteral("Cannot complete inspection"),
             "Vintage must be a four-digit year from 1880 through the current year.\n");
@@ -247,20 +247,20 @@ TEST_F(InspectionFlowTest, CompletionRefusals) {
 
     // The database refuses the completion: its text on the status line, the
     // record still a Draft.
-    context.inspection.fields["vintage"] = "1975";
+    context.inspection().fields["vintage"] = "1975";
     raw().run(
         "CREATE TRIGGER refuse BEFORE UPDATE OF status ON inspections "
         "WHEN NEW.status='Completed' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_NE(status().find("disk I/O error"), std::string::npos) << status();
-    EXPECT_EQ(context.inspection.status, kStatusDraft);
+    EXPECT_EQ(context.inspection().status, kStatusDraft);
     EXPECT_EQ(storedStatus(), "Draft");
     EXPECT_TRUE(visited.empty());
 }
 
 TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
     makePassingCurrentRecord();
-    const std::filesystem::path folder = data.path() / "media" / std::to_string(context.inspection.id);
+    const std::filesystem::path folder = data.path() / "media" / std::to_string(context.inspection().id);
 
     // A file where the record's media folder belongs: the drawing cannot be written.
     std::filesystem::create_directories(folder.parent_path());
@@ -268,7 +268,7 @@ TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_TRUE(status().starts_with("Drawing save failed: ")) << status();
     EXPECT_TRUE(visited.empty()) << "the screen stays";
-    EXPECT_EQ(context.inspection.status, kStatusDraft);
+    EXPECT_EQ(context.inspection().status, kStatusDraft);
     EXPECT_EQ(storedStatus(), "Draft");
 
     std::filesystem::remove(folder);
@@ -276,23 +276,23 @@ TEST_F(InspectionFlowTest, CompletionSavesTheDrawingFirst) {
     EXPECT_EQ(storedStatus(), "Completed");
     EXPECT_EQ(lastVisit(), "home");
     EXPECT_EQ(status(), "Inspection saved.");
-    const Inspection stored = context.database->loadInspection(context.inspection.id);
+    const Inspection stored = context.database()->loadInspection(context.inspection().id);
     EXPECT_EQ(std::filesystem::path(inspectionFieldValue(stored, "drawing_path")), folder / "drawing-a.bmp");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "drawing-a.bmp"));
-    EXPECT_EQ(context.drawing, nullptr);
+    EXPECT_EQ(context.drawing(), nullptr);
 }
 
 TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
     makePassingCurrentRecord();
-    context.settings.CheckGpsCadastral = true;
-    Header& header = context.inspection.header;
+    context.settings().CheckGpsCadastral = true;
+    Header& header = context.inspection().header;
     header.township = 12;
     header.townshipDirection = "N";
     header.rangeNumber = 5;
     header.rangeDirection = "W";
     header.section = 7;
     const auto complete = [&](std::optional<std::string> warning) {
-        context.inspection.status = kStatusDraft;
+        context.inspection().status = kStatusDraft;
         ASSERT_TRUE(context.saveInspection());
         QCoro::Task<void> flow = documentation.completeInspection();
         if (warning) dismiss(kCadastralTitle, *warning);
@@ -308,23 +308,23 @@ TEST_F(InspectionFlowTest, TheCadastralWarningIsShownOncePerSituation) {
     fix.longitude = -93.0;
     fix.utcTime = "2024-05-01T12:00:00Z";
     fix.positionSource = 1;
-    context.inspection.gps = fix;
+    context.inspection().gps = fix;
     complete("No verified geometry covers the entered township/range/section/side.");
     complete(std::nullopt);
-    context.inspection.gps->longitude = -93.001;
+    context.inspection().gps->longitude = -93.001;
     complete("No verified geometry covers the entered township/range/section/side.");
 
     // Without the setting there is nothing to check.
-    context.settings.CheckGpsCadastral = false;
-    context.inspection.gps->longitude = -93.002;
+    context.settings().CheckGpsCadastral = false;
+    context.inspection().gps->longitude = -93.002;
     complete(std::nullopt);
 }
 
 TEST_F(InspectionFlowTest, AFailureAfterContinuingHasSavedIsReportedAndLogged) {
     makePassingCurrentRecord();
-    context.inspection.notes = "checked twice";
+    context.inspection().notes = "checked twice";
     // The next screen cannot be built: the record is stored before that.
-    context.navigation.documentation = [] { throw std::runtime_error("Cannot locate application assets."); };
+    context.navigation().documentation = [] { throw std::runtime_error("Cannot locate application assets."); };
     pole.show();
     QAbstractButton* next = test::button(page(), "Continue to Notes");
     ASSERT_NE(next, nullptr);
@@ -338,7 +338,7 @@ TEST_F(InspectionFlowTest, AFailureAfterContinuingHasSavedIsReportedAndLogged) {
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()),
                                  "Continue to Notes failed: Cannot locate application assets."),
               1);
-    EXPECT_EQ(context.database->loadInspection(context.inspection.id).notes, "checked twice");
+    EXPECT_EQ(context.database()->loadInspection(context.inspection().id).notes, "checked twice");
     test::answerDialog("Continue to Notes", "Dismiss");
 }
 

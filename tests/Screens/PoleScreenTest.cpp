@@ -46,7 +46,7 @@ class PoleScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     void SetUp() override {
         importBrands();
-        context.navigation.pole = [this] {
+        context.navigation().pole = [this] {
             visited.push_back("pole");
             pole.show();
         };
@@ -58,8 +58,8 @@ protected:
                 sizes.rows.push_back({"DF", poleClass, "t.csv", height, 4000, 2000, 600, 5, 10});
             }
         }
-        context.database->importCircumferenceReferences(sizes);
-        context.inspection = context.database->createInspection(std::nullopt);
+        context.database()->importCircumferenceReferences(sizes);
+        context.inspection() = context.database()->createInspection(std::nullopt);
     }
 
     void show() {
@@ -67,7 +67,7 @@ protected:
         settle();
     }
 
-    Inspection stored() const { return context.database->loadInspection(context.inspection.id); }
+    Inspection stored() const { return context.database()->loadInspection(context.inspection().id); }
 
     template <typename T>
     T* find(const QString& name) {
@@ -132,14 +132,14 @@ TEST_F(PoleScreenTest, SpeciesAndTreatmentFromTheQuickCodes) {
     choose(species, QStringLiteral("WC"));
     choose(combo(QStringLiteral("Orig Treat")), QStringLiteral("CCA"));
 
-    EXPECT_EQ(context.inspection.fields["species"], "WC");
+    EXPECT_EQ(context.inspection().fields["species"], "WC");
     EXPECT_EQ(stored().fields["species"], "WC");
     EXPECT_EQ(stored().fields["preservative"], "CCA");
     EXPECT_FALSE(ui::headerLabel(species)->font().bold());
 }
 
 TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
-    context.inspection.fields["species"] = "SP";
+    context.inspection().fields["species"] = "SP";
     show();
     struct Case {
         QString title;
@@ -158,7 +158,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         EXPECT_EQ(dialog->title(), c.title);
 
         // The catalogue's last entry, whatever the delivered list holds.
-        const std::vector<Brand> brands = context.database->codeLabels(c.key);
+        const std::vector<Brand> brands = context.database()->codeLabels(c.key);
         ASSERT_FALSE(brands.empty());
         const Brand& picked = c.code != nullptr ? *std::find_if(brands.begin(), brands.end(),
                                                                 [&](const Brand& b) { return b.code == c.code; })
@@ -171,7 +171,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         settle();
 
         EXPECT_EQ(openDialog(), nullptr);
-        EXPECT_EQ(context.inspection.fields[c.key], picked.code);
+        EXPECT_EQ(context.inspection().fields[c.key], picked.code);
         EXPECT_EQ(stored().fields[c.key], picked.code);
         EXPECT_TRUE(before.isNull()) << "the screen was built anew";
         QComboBox* after = combo(c.title);
@@ -182,9 +182,9 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
 }
 
 TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
-    context.inspection.fields["species"] = "SP";
+    context.inspection().fields["species"] = "SP";
     show();
-    ASSERT_TRUE(context.database->deleteInspection(context.inspection.id, context.inspection.uuid));
+    ASSERT_TRUE(context.database()->deleteInspection(context.inspection().id, context.inspection().uuid));
     QPointer<QComboBox> species = combo(QStringLiteral("Species"));
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
     ui::ContentDialog* dialog = openDialog();
@@ -193,26 +193,26 @@ TEST_F(PoleScreenTest, AFailedSaveLeavesNoTraceOfTheChoice) {
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     settle();
-    EXPECT_EQ(context.inspection.fields["species"], "SP");
+    EXPECT_EQ(context.inspection().fields["species"], "SP");
     EXPECT_FALSE(species.isNull()) << "the screen stays as it was";
     EXPECT_EQ(status().rfind("Save failed: ", 0), 0u) << status();
 }
 
 TEST_F(PoleScreenTest, AChoiceForARecordNoLongerCurrentIsDropped) {
-    context.inspection.fields["species"] = "SP";
-    context.database->savePole(context.inspection);
+    context.inspection().fields["species"] = "SP";
+    context.database()->savePole(context.inspection());
     show();
-    const std::int64_t first = context.inspection.id;
+    const std::int64_t first = context.inspection().id;
     QTest::mouseClick(find<QToolButton>(QStringLiteral("Species additional information")), Qt::LeftButton);
     ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    context.inspection = context.database->createInspection(std::nullopt);
+    context.inspection() = context.database()->createInspection(std::nullopt);
     auto* row = ui::findByAccessibleName<QPushButton>(dialog, QStringLiteral("DF Douglas Fir"));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     settle();
-    EXPECT_EQ(inspectionFieldValue(context.inspection, "species"), "");
-    EXPECT_EQ(inspectionFieldValue(context.database->loadInspection(first), "species"), "SP");
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "species"), "");
+    EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(first), "species"), "SP");
 }
 
 TEST_F(PoleScreenTest, OtherListsOnlyInformAndCloseChangesNothing) {
@@ -278,8 +278,8 @@ TEST_F(PoleScreenTest, EveryKeystrokeOfThePoleNumberIsSaved) {
 }
 
 TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
-    context.settings.AcceptMultipleInspectionMethods = true;
-    context.inspection.fields["disposition"] = "REJECT";  // left by the calculator
+    context.settings().AcceptMultipleInspectionMethods = true;
+    context.inspection().fields["disposition"] = "REJECT";  // left by the calculator
     show();
     auto* summary = find<ui::WrappingButton>(QStringLiteral("Inspection method"));
     auto* reject = find<QPushButton>(QStringLiteral("REJECT"));
@@ -314,7 +314,7 @@ TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
 }
 
 TEST_F(PoleScreenTest, MethodsOneAtATime) {
-    context.inspection.inspectionMethods = {"Resistograph"};  // older data
+    context.inspection().inspectionMethods = {"Resistograph"};  // older data
     show();
     auto* summary = find<ui::WrappingButton>(QStringLiteral("Inspection method"));
     EXPECT_EQ(summary->caption(), QStringLiteral("Resistograph"));
@@ -333,8 +333,8 @@ TEST_F(PoleScreenTest, MethodsOneAtATime) {
 }
 
 TEST_F(PoleScreenTest, RejectAndDangerAreOneChoiceInTheirColours) {
-    context.inspection.inspectionMethods = {"Visual"};
-    context.inspection.fields["disposition"] = "reject";  // another spelling counts as neither
+    context.inspection().inspectionMethods = {"Visual"};
+    context.inspection().fields["disposition"] = "reject";  // another spelling counts as neither
     show();
     auto* reject = find<QPushButton>(QStringLiteral("REJECT"));
     auto* danger = find<QPushButton>(QStringLiteral("DANGER"));
@@ -365,11 +365,11 @@ TEST_F(PoleScreenTest, RejectAndDangerAreOneChoiceInTheirColours) {
 }
 
 TEST_F(PoleScreenTest, OlderAppliedTreatmentsShowAsApplied) {
-    context.inspection.fields["boron"] = "1";
-    context.inspection.fields["superfume"] = "1";
-    context.inspection.fields["superfume_count"] = "4";
-    context.database->savePole(context.inspection);
-    context.inspection = stored();
+    context.inspection().fields["boron"] = "1";
+    context.inspection().fields["superfume"] = "1";
+    context.inspection().fields["superfume_count"] = "4";
+    context.database()->savePole(context.inspection());
+    context.inspection() = stored();
     show();
 
     const QString tooltip = QStringLiteral("Previously recorded as applied; quantity was not recorded.");
@@ -398,10 +398,10 @@ TEST_F(PoleScreenTest, OlderAppliedTreatmentsShowAsApplied) {
     EXPECT_TRUE(boron->placeholderText().isEmpty());
 
     // The fumigant's own older flag: a legacy record without a count.
-    context.inspection.fields.erase("superfume_count");
-    context.inspection.fields["superfume"] = "1";
-    context.database->savePole(context.inspection);
-    context.inspection = stored();
+    context.inspection().fields.erase("superfume_count");
+    context.inspection().fields["superfume"] = "1";
+    context.database()->savePole(context.inspection());
+    context.inspection() = stored();
     show();
     fume = combo(QStringLiteral("SuperFume\u2122"));
     EXPECT_EQ(fume->placeholderText(), QStringLiteral("Applied"));
@@ -433,9 +433,9 @@ TEST_F(PoleScreenTest, CustomFieldsByTheSettingsAndTheLayoutFile) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data.path() / "configuration");
         if (c.layout) writeLayout(*c.layout);
-        context.settings.GroundingEnabled = c.grounding;
-        context.settings.ClearancesEnabled = c.clearances;
-        context.settings.EdmEnabled = c.edm;
+        context.settings().GroundingEnabled = c.grounding;
+        context.settings().ClearancesEnabled = c.clearances;
+        context.settings().EdmEnabled = c.edm;
         show();
 
         auto* custom = ui::findByAccessibleName<QPushButton>(page(), QStringLiteral("CUSTOM FIELDS"));
@@ -480,15 +480,15 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
     EXPECT_TRUE(ui::headerLabel(date)->font().bold());
     EXPECT_TRUE(ui::headerLabel(find<QPushButton>(QStringLiteral("Circumference ")))->font().bold());
 
-    Inspection first = context.inspection;
+    Inspection first = context.inspection();
     first.poleNumber = "P-41";
-    context.database->savePole(first);
-    context.inspection = context.database->createInspection(std::nullopt);
-    context.inspection.fields["vintage"] = "1879";
-    context.inspection.fields["original"] = "14";
-    context.inspection.fields["effective"] = "45";
-    context.inspection.header.mapNumber = "M-7";
-    context.inspection.header.location = "Ridge road";
+    context.database()->savePole(first);
+    context.inspection() = context.database()->createInspection(std::nullopt);
+    context.inspection().fields["vintage"] = "1879";
+    context.inspection().fields["original"] = "14";
+    context.inspection().fields["effective"] = "45";
+    context.inspection().header.mapNumber = "M-7";
+    context.inspection().header.location = "Ridge road";
     show();
     lastShown = false;
     for (QLabel* label : page()->findChildren<QLabel*>()) lastShown |= label->text() == "Last Pole #: P-41";
@@ -512,7 +512,7 @@ TEST_F(PoleScreenTest, ToolsAndBackLeadToTheirEntryPoints) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(lastVisit(), tool.place) << tool.button;
     }
-    context.settings.CircCalcEnabled = false;
+    context.settings().CircCalcEnabled = false;
     show();
     EXPECT_EQ(ui::findByAccessibleName<QToolButton>(page(), QStringLiteral("Eff Circ calculator")), nullptr);
 
@@ -522,11 +522,11 @@ TEST_F(PoleScreenTest, ToolsAndBackLeadToTheirEntryPoints) {
 }
 
 TEST_F(PoleScreenTest, AFilledRecordOnScreen) {
-    Inspection previous = context.inspection;
+    Inspection previous = context.inspection();
     previous.poleNumber = "17-3302";
-    context.database->savePole(previous);
-    context.inspection = context.database->createInspection(std::nullopt);
-    Inspection& record = context.inspection;
+    context.database()->savePole(previous);
+    context.inspection() = context.database()->createInspection(std::nullopt);
+    Inspection& record = context.inspection();
     record.header.mapNumber = "M-7";
     record.header.township = 14;
     record.header.rangeNumber = 35;
@@ -553,15 +553,15 @@ TEST_F(PoleScreenTest, AFilledRecordOnScreen) {
     record.inspectionMethods = {"Excavate", "Visual"};
     record.constructionCodes = {"A1", "C7"};
     record.fields["construction_order"] = "C7,A1";
-    context.settings.AcceptMultipleInspectionMethods = true;
-    context.settings.GroundingEnabled = true;
-    context.database->savePole(record);
+    context.settings().AcceptMultipleInspectionMethods = true;
+    context.settings().GroundingEnabled = true;
+    context.database()->savePole(record);
     show();
     window.resize(390, 844);
     settle();
     EXPECT_TRUE(screenshot("pole-screen.png"));
     // The whole page, also the part below the window's bottom edge.
-    const QImage page = context.frame->pageHost->grab().toImage();
+    const QImage page = context.frame()->pageHost->grab().toImage();
     EXPECT_FALSE(page.isNull());
     if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
         page.save(QString::fromStdString((fs::path(folder) / "pole-page.png").string()));

@@ -32,7 +32,7 @@ protected:
     }
     std::string storedLayout() { return loadSettings(settingsFile(), nullptr).ReportLayout; }
 
-    screens::SettingsScreen settings{context};
+    screens::SettingsScreen settings{context, sync};
 };
 
 TEST_F(ReportLayoutDialogTest, ShowsTheStoredChoiceOnlyWhenItIsExactlyOneOfTheTwo) {
@@ -47,7 +47,7 @@ TEST_F(ReportLayoutDialogTest, ShowsTheStoredChoiceOnlyWhenItIsExactlyOneOfTheTw
     const std::string file = test::readFile(settingsFile());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        context.settings.ReportLayout = c.stored;
+        context.settings().ReportLayout = c.stored;
         ui::ContentDialog* dialog = open();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(choice(dialog, "Legacy")->isChecked(), c.legacy);
@@ -56,7 +56,7 @@ TEST_F(ReportLayoutDialogTest, ShowsTheStoredChoiceOnlyWhenItIsExactlyOneOfTheTw
         test::answerDialog("Report Layout", "Dismiss");
         // Opening and dismissing stores nothing.
         EXPECT_EQ(test::readFile(settingsFile()), file);
-        EXPECT_EQ(context.settings.ReportLayout, c.stored);
+        EXPECT_EQ(context.settings().ReportLayout, c.stored);
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(ReportLayoutDialogTest, AChoiceIsStoredAtOnceAndTheNextReportStartsFromIt
     ASSERT_NE(dialog, nullptr);
     choice(dialog, "w/ PARTIAL")->click();
     EXPECT_EQ(storedLayout(), "DVEC");
-    EXPECT_EQ(context.settings.ReportLayout, "DVEC");
+    EXPECT_EQ(context.settings().ReportLayout, "DVEC");
     EXPECT_TRUE(choice(dialog, "w/ PARTIAL")->isChecked());
     choice(dialog, "Legacy")->click();
     EXPECT_EQ(storedLayout(), "Legacy");
@@ -73,7 +73,7 @@ TEST_F(ReportLayoutDialogTest, AChoiceIsStoredAtOnceAndTheNextReportStartsFromIt
     test::answerDialog("Report Layout", "Dismiss");
     EXPECT_EQ(storedLayout(), "DVEC");
 
-    screens::FileScreen files{context};
+    screens::FileScreen files{context, sync};
     context.start(QStringLiteral("Export report"), [&files] { return files.exportReportPdf(); });
     ui::ContentDialog* report = test::waitForDialog("Export PDF Records");
     ASSERT_NE(report, nullptr);
@@ -84,13 +84,13 @@ TEST_F(ReportLayoutDialogTest, AChoiceIsStoredAtOnceAndTheNextReportStartsFromIt
 TEST_F(ReportLayoutDialogTest, AChoiceThatCannotBeStoredIsNotShownAsMadeAndSaysWhy) {
     // A file stands where the folder of settings.xml would be.
     test::writeFile(data / "blocked", "");
-    context.settingsFile = [this] { return data / "blocked" / "settings.xml"; };
+    settingsLocation = [this] { return data / "blocked" / "settings.xml"; };
     ui::ContentDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
     choice(dialog, "w/ PARTIAL")->click();
     EXPECT_FALSE(choice(dialog, "w/ PARTIAL")->isChecked());
     EXPECT_FALSE(choice(dialog, "Legacy")->isChecked());
-    EXPECT_EQ(context.settings.ReportLayout, "Legacy");
+    EXPECT_EQ(context.settings().ReportLayout, "Legacy");
     const std::string shown = test::dialogMessage(dialog);
     EXPECT_NE(shown.find("Settings were not saved: "), std::string::npos) << shown;
     test::screenshotOf(dialog, "report-layout-not-saved.png");
@@ -99,7 +99,7 @@ TEST_F(ReportLayoutDialogTest, AChoiceThatCannotBeStoredIsNotShownAsMadeAndSaysW
 }
 
 TEST_F(ReportLayoutDialogTest, NothingShowsWhileAnOperationRunsOrAnotherDialogIsOpen) {
-    for (HeldFlag* flag : {&context.busy, &context.dialogOpen}) {
+    for (HeldFlag* flag : {&context.busy(), &context.dialogOpen()}) {
         const HeldFlag::Hold held = flag->hold();
         screens::reportLayoutDialog(context);
         EXPECT_TRUE(test::settle());

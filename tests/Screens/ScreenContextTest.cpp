@@ -40,7 +40,7 @@ TEST_F(ScreenContextTest, OneDialogAtATimeAndReportsWhileOneIsOpenAreLost) {
     first.setCloseButtonText("Cancel");
     std::optional<ui::DialogResult> second;
     QTimer::singleShot(0, &first, [this, &first, &second] {
-        EXPECT_TRUE(context.dialogOpen);
+        EXPECT_TRUE(context.dialogOpen());
         ui::ContentDialog other(&window);
         other.setCloseButtonText("Dismiss");
         second = QCoro::waitFor(context.showDialog(&other));
@@ -53,7 +53,7 @@ TEST_F(ScreenContextTest, OneDialogAtATimeAndReportsWhileOneIsOpenAreLost) {
     EXPECT_EQ(QCoro::waitFor(context.showDialog(&first)), ui::DialogResult::None);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, ui::DialogResult::None);
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownDialogs().empty());
 
@@ -64,22 +64,22 @@ TEST_F(ScreenContextTest, OneDialogAtATimeAndReportsWhileOneIsOpenAreLost) {
     EXPECT_EQ(report->parentWidget(), &window);
     EXPECT_EQ(report->title(), "Cannot open record");
     QTest::mouseClick(report->closeButton(), Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen; }));
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen(); }));
 }
 
 TEST_F(ScreenContextTest, TextBoxDialogsGetTheirOwnKeyboardWhenItIsOn) {
-    context.settings.Mode = "Handheld";
-    context.frame->layoutGrid->resize(390, 700);
+    context.settings().Mode = "Handheld";
+    context.frame()->layoutGrid->resize(390, 700);
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "keyboard on" : "keyboard off");
-        context.settings.VirtualKeyboardEnabled = on;
+        context.settings().VirtualKeyboardEnabled = on;
         ui::ContentDialog dialog(&window);
         dialog.setTitle("Inspector");
         auto* box = new QLineEdit();
         dialog.setContent(box);
         dialog.setPrimaryButtonText("Save");
         QTimer::singleShot(0, &dialog, [&dialog, box, on, this] {
-            EXPECT_FALSE(context.frame->keyboard->isShown());
+            EXPECT_FALSE(context.frame()->keyboard->isShown());
             const bool rebuilt = dialog.content() != box;
             EXPECT_EQ(rebuilt, on);
             if (on) {
@@ -104,11 +104,11 @@ TEST_F(ScreenContextTest, RefusalGoesToTheStatusLineAndFailedSyncGetsAPictureDis
     QCoro::Task<ui::DialogResult> elsewhere = open.showAsync();
     EXPECT_EQ(QCoro::waitFor(context.showDialog(&open)), ui::DialogResult::None);
     EXPECT_EQ(status(), "Dialog unavailable: The dialog is already open.");
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     open.hide();
     QCoro::waitFor(elsewhere);
 
-    context.settings.Mode = "Handheld";
+    context.settings().Mode = "Handheld";
     context.reportFailure("Sync did not finish", "The server did not answer.");
     ASSERT_TRUE(test::waitUntil([] { return shownDialogs().size() == 1; }));
     ui::ContentDialog* message = shownDialogs().front();
@@ -117,7 +117,7 @@ TEST_F(ScreenContextTest, RefusalGoesToTheStatusLineAndFailedSyncGetsAPictureDis
     ASSERT_NE(dismiss, nullptr);
     EXPECT_TRUE(!dismiss->icon().isNull());
     QTest::mouseClick(dismiss, Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen && shownDialogs().empty(); }));
+    EXPECT_TRUE(test::waitUntil([this] { return !context.dialogOpen() && shownDialogs().empty(); }));
 }
 
 // A flow that asks a question and fails once it is answered.
@@ -152,7 +152,7 @@ TEST_F(ScreenContextTest, WhatEscapesAStartedFlowIsLoggedAndReportedUnderItsTitl
     context.start("Settings", [&ran] { ran = true; });
     EXPECT_TRUE(ran);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
 
     const std::vector<std::string> entries = test::logEntries(data.path());
     EXPECT_EQ(test::countEntries(entries, "Header information failed: Cannot locate application assets."), 1);
@@ -164,7 +164,7 @@ TEST_F(ScreenContextTest, AFailureWhileAnotherDialogIsOpenIsStillLogged) {
     ui::ContentDialog open(&window);
     open.setTitle("Busy");
     QCoro::Task<ui::DialogResult> shown = context.showDialog(&open);
-    ASSERT_TRUE(context.dialogOpen);
+    ASSERT_TRUE(context.dialogOpen());
     context.start("Images", [] { throw std::runtime_error("Photo slots locked."); });
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Images"), nullptr);
@@ -196,16 +196,16 @@ TEST_F(ScreenContextTest, AScreenStartsWithTheStatusItIsGivenNotWithWhatAnotherL
 }
 
 TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {
-    context.inspection = context.database->createInspection(std::nullopt);
+    context.inspection() = context.database()->createInspection(std::nullopt);
     EXPECT_TRUE(context.saveInspection());
     EXPECT_EQ(status().rfind("Saved locally.", 0), 0u) << status();
 
     // A record that is gone: the reason on the status line, and as a message
     // where the screen hides its status line.
-    ASSERT_TRUE(context.database->deleteInspection(context.inspection.id, context.inspection.uuid));
-    for (const char* screen : {"pole", "home"}) {
+    ASSERT_TRUE(context.database()->deleteInspection(context.inspection().id, context.inspection().uuid));
+    for (const auto& [screen, section] : {std::pair{"pole", "ENTER POLE RECORD"}, std::pair{"home", "HOME"}}) {
         SCOPED_TRACE(screen);
-        context.screenKey = screen;
+        context.setScreen(screen, section);
         EXPECT_FALSE(context.saveInspection());
         EXPECT_EQ(status(), "Save failed: Record no longer exists");
         QCoreApplication::processEvents();
@@ -213,7 +213,7 @@ TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {
         test::closeDialogs();
     }
 
-    context.database.reset();
+    context.setDatabase(nullptr);
     EXPECT_FALSE(context.saveInspection());
     EXPECT_EQ(status(), "Save failed: The records database is not open.");
 }
@@ -222,21 +222,21 @@ TEST_F(ScreenContextTest, ANestedJobDoesNotEndTheOuterJobsBusyState) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     QCoro::Task<void> outer = screens::whileBusy(context, [released] { released.wait(); });
-    ASSERT_TRUE(context.busy);
+    ASSERT_TRUE(context.busy());
 
     // Jobs nested in the outer one end, one of them failing: the outer job still runs.
     QCoro::Task<void> nested = screens::whileBusy(context, [] {});
     ASSERT_TRUE(test::waitUntil([&] { return nested.isReady(); }));
-    EXPECT_TRUE(context.busy) << "a finished nested job lowered the outer job's busy state";
+    EXPECT_TRUE(context.busy()) << "a finished nested job lowered the outer job's busy state";
     QCoro::Task<void> failing = screens::whileBusy(context, [] { throw std::runtime_error("Disk full."); });
     ASSERT_TRUE(test::waitUntil([&] { return failing.isReady(); }));
-    EXPECT_TRUE(context.busy) << "a failed nested job lowered the outer job's busy state";
-    { const HeldFlag::Hold held = context.busy.hold(); }
-    EXPECT_TRUE(context.busy);
+    EXPECT_TRUE(context.busy()) << "a failed nested job lowered the outer job's busy state";
+    { const HeldFlag::Hold held = context.busy().hold(); }
+    EXPECT_TRUE(context.busy());
 
     release.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return outer.isReady(); }));
-    EXPECT_FALSE(context.busy) << "the last job to end lowers it";
+    EXPECT_FALSE(context.busy()) << "the last job to end lowers it";
 }
 
 }  // namespace

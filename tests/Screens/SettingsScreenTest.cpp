@@ -53,13 +53,13 @@ protected:
         return count;
     }
 
-    screens::SettingsScreen screen{context};
+    screens::SettingsScreen screen{context, sync};
 };
 
 TEST_F(SettingsScreenTest, TilesSendTheirActions) {
     openSettings();
     EXPECT_TRUE(screenshot("settings.png"));
-    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(context.screenKey(), "settings");
     EXPECT_EQ(window.windowTitle(), "Orlantic - SETTINGS");
     // The sign-in has a test of its own.
     click("Authentication");
@@ -90,7 +90,7 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     test::screenshotOf(editor, "settings-inspector.png");
     name->setText("  Lee Park ");
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return context.settings.Inspector == "  Lee Park "; }));
+    ASSERT_TRUE(test::waitUntil([&] { return context.settings().Inspector == "  Lee Park "; }));
     EXPECT_EQ(QString::fromStdString(status()),
               "Settings saved to settings.xml. New records will use this inspector and time zone.");
     const std::string stored = test::readFile(settingsFile());
@@ -106,7 +106,7 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_EQ(zones->count(), 8);
     zones->setCurrentIndex(4);  // Pacific
     test::button(editor, "Save and go back")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return context.settings.TimeZone == "Pacific Standard Time"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return context.settings().TimeZone == "Pacific Standard Time"; }));
     ASSERT_TRUE(test::waitUntil([&] { return labelsOf(page()).contains("Pacific"); }));
 
     // A port the system does not list stays offered; dismissing keeps everything.
@@ -116,12 +116,12 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_NE(editor, nullptr);
     auto* ports = editor->findChild<QComboBox*>();
     ASSERT_EQ(ports->count(), 3);
-    EXPECT_EQ(ports->currentText().toStdString(), context.settings.GpsComPort);
+    EXPECT_EQ(ports->currentText().toStdString(), context.settings().GpsComPort);
     ports->setCurrentIndex(1);
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
     EXPECT_EQ(test::readFile(settingsFile()), before);
-    EXPECT_NE(context.settings.GpsComPort, "COM10");
+    EXPECT_NE(context.settings().GpsComPort, "COM10");
 
     // The GPS source key, which no tile sends.
     screen.settingsAction("gps-source");
@@ -129,31 +129,31 @@ TEST_F(SettingsScreenTest, EditorsSaveThroughTheOneSave) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->findChild<QComboBox*>()->currentText(), "Serial GPS");
     test::button(editor, "Dismiss without saving")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
 }
 
 TEST_F(SettingsScreenTest, GpsTileShowsAndHidesTheGpsRow) {
     openSettings();
-    ASSERT_TRUE(context.settings.GpsEnabled);
+    ASSERT_TRUE(context.settings().GpsEnabled);
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 
     click("GPS on");
     ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "GPS off") != nullptr; }));
-    EXPECT_FALSE(context.settings.GpsEnabled);
-    EXPECT_FALSE(context.database->gpsEnabled);
+    EXPECT_FALSE(context.settings().GpsEnabled);
+    EXPECT_FALSE(context.database()->gpsEnabled);
     EXPECT_EQ(test::button(page(), "Select serial port"), nullptr);
     EXPECT_EQ(test::button(page(), "GPS diagnostics"), nullptr);
     EXPECT_NE(test::readFile(settingsFile()).find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
 
     click("GPS off");
     ASSERT_TRUE(test::waitUntil([&] { return test::button(page(), "GPS on") != nullptr; }));
-    EXPECT_TRUE(context.settings.GpsEnabled);
+    EXPECT_TRUE(context.settings().GpsEnabled);
     EXPECT_NE(test::button(page(), "Select serial port"), nullptr);
 }
 
 TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     openSettings();
-    ASSERT_FALSE(context.settings.GroundingEnabled);
+    ASSERT_FALSE(context.settings().GroundingEnabled);
     click("Data Controls");
     ui::ContentDialog* dialog = test::waitForDialog("Data Controls");
     ASSERT_NE(dialog, nullptr);
@@ -164,24 +164,24 @@ TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     ASSERT_NE(grounding, nullptr);
     EXPECT_EQ(grounding->property("iconFile").toString(), "simple-grounding off.png");
     grounding->click();
-    EXPECT_TRUE(context.settings.GroundingEnabled);
+    EXPECT_TRUE(context.settings().GroundingEnabled);
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING on");
     EXPECT_EQ(grounding->property("iconFile").toString(), "simple-grounding.png");
     EXPECT_NE(test::readFile(settingsFile()).find("<GroundingEnabled>true</GroundingEnabled>"), std::string::npos);
     grounding->click();
-    EXPECT_FALSE(context.settings.GroundingEnabled);
+    EXPECT_FALSE(context.settings().GroundingEnabled);
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
 
     QAbstractButton* keyboardToggle = test::button(dialog, "VIRTUAL KEYBOARD off");
     ASSERT_NE(keyboardToggle, nullptr);
     keyboardToggle->click();
-    EXPECT_TRUE(context.settings.VirtualKeyboardEnabled);
-    EXPECT_TRUE(context.frame->keyboard->enabled());
+    EXPECT_TRUE(context.settings().VirtualKeyboardEnabled);
+    EXPECT_TRUE(context.frame()->keyboard->enabled());
 
     QAbstractButton* methods = test::button(dialog, "Accept multiple inspection methods");
     ASSERT_NE(methods, nullptr);
     methods->click();
-    EXPECT_TRUE(context.settings.AcceptMultipleInspectionMethods);
+    EXPECT_TRUE(context.settings().AcceptMultipleInspectionMethods);
 
     // A save that fails leaves the icon as it was: an unwritable settings.xml.
     fs::remove(settingsFile());
@@ -189,12 +189,12 @@ TEST_F(SettingsScreenTest, DataControlsFlipTheirKeysAndIcons) {
     QAbstractButton* edm = test::button(dialog, "KALMIRO EDM off");
     ASSERT_NE(edm, nullptr);
     edm->click();
-    EXPECT_FALSE(context.settings.EdmEnabled);
+    EXPECT_FALSE(context.settings().EdmEnabled);
     EXPECT_EQ(edm->accessibleName(), "KALMIRO EDM off");
     EXPECT_TRUE(QString::fromStdString(status()).startsWith("Settings were not saved: "));
 
     test::button(dialog, "Dismiss Data Controls")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
 }
 
 class ConfigurationInstallFlowTest : public SettingsScreenTest {
@@ -210,13 +210,13 @@ TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     const fs::path archive = validArchive();
     openSettings();
     screen.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
-    const std::string customerBefore = context.settings.Customer;
+    const std::string customerBefore = context.settings().Customer;
     ASSERT_NE(customerBefore, "North Ridge Power");
 
     click("Install configuration file");
     ui::ContentDialog* confirm = test::waitForDialog("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_EQ(privateCopies(), 1);
     // No sync.ini in this archive: the two texts and the box only.
     EXPECT_FALSE(labelsOf(confirm).contains("This configuration also replaces the sync server and API key."));
@@ -234,15 +234,15 @@ TEST_F(ConfigurationInstallFlowTest, InstallsFromTheSettingsScreen) {
     ASSERT_FALSE(active.empty());
     EXPECT_TRUE(fs::exists(active / "settings.xml"));
     EXPECT_EQ(context.settingsFile(), active / "settings.xml");
-    EXPECT_EQ(context.settings.Inspector, "Set Inspector");
-    EXPECT_EQ(context.settings.TimeZone, "Pacific Standard Time");
-    EXPECT_EQ(context.settings.Customer, "North Ridge Power");
-    EXPECT_EQ(context.settings.Mode, "Handheld");
+    EXPECT_EQ(context.settings().Inspector, "Set Inspector");
+    EXPECT_EQ(context.settings().TimeZone, "Pacific Standard Time");
+    EXPECT_EQ(context.settings().Customer, "North Ridge Power");
+    EXPECT_EQ(context.settings().Mode, "Handheld");
     EXPECT_EQ(privateCopies(), 0);
 
     done->closeButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return lastVisit() == "home"; }));
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
 }
 
 TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
@@ -261,7 +261,7 @@ TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
     ASSERT_FALSE(expected.empty());
 
     openSettings();
-    const DeviceSettings before = context.settings;
+    const DeviceSettings before = context.settings();
     const std::string stored = test::readFile(settingsFile());
     screen.pickConfiguration = [archive](QWidget*) { return std::optional<fs::path>(archive); };
     click("Install configuration file");
@@ -269,10 +269,10 @@ TEST_F(ConfigurationInstallFlowTest, DamagedArchiveChangesNothing) {
     ui::ContentDialog* failed = test::waitForDialog("Configuration not installed");
     ASSERT_NE(failed, nullptr);
     EXPECT_TRUE(labelsOf(failed).contains(QString::fromStdString(expected))) << expected;
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     EXPECT_TRUE(activeConfigurationDirectory().empty());
     EXPECT_FALSE(fs::exists(data.path() / "configuration" / "active.txt"));
-    EXPECT_EQ(context.settings, before);
+    EXPECT_EQ(context.settings(), before);
     EXPECT_EQ(test::readFile(settingsFile()), stored);
     EXPECT_EQ(privateCopies(), 0);
     failed->closeButton()->click();
@@ -294,10 +294,10 @@ TEST_F(ConfigurationInstallFlowTest, CancellingLeavesNothing) {
     confirm->closeButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return privateCopies() == 0; }));
     EXPECT_TRUE(activeConfigurationDirectory().empty());
-    EXPECT_EQ(context.screenKey, "settings");
+    EXPECT_EQ(context.screenKey(), "settings");
 
     // Busy: the action does nothing at all.
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     click("Install configuration file");
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("Install configuration"), nullptr);

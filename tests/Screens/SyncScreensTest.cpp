@@ -51,10 +51,10 @@ protected:
     long long records() const { return raw().number("SELECT count(*) FROM inspections"); }
 
     void startSync() {
-        context.start(QStringLiteral("Sync data"), [this] { return screens::syncData(context); });
+        context.start(QStringLiteral("Sync data"), [this] { return screens::syncData(context, sync); });
     }
     bool runEnded() {
-        return test::waitUntil([&] { return !context.syncRunning && !context.busy && !context.dialogOpen; });
+        return test::waitUntil([&] { return !sync.running && !context.busy() && !context.dialogOpen(); });
     }
 
     // Types into the open sign-in dialog and accepts it.
@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(SyncScreensTest, SigningInFromTheSettingsScreenStoresTheSignInAndTakesTheServersInspector) {
-    screens::SettingsScreen screen{context};
+    screens::SettingsScreen screen{context, sync};
     screen.show();
     click("Authentication");
     ui::ContentDialog* dialog = test::waitForDialog("AUTHENTICATION");
@@ -121,11 +121,11 @@ TEST_F(SyncScreensTest, SigningInFromTheSettingsScreenStoresTheSignInAndTakesThe
     test::screenshotOf(dialog, "sync-authentication.png");
     test::answerDialog("AUTHENTICATION", "Accept authentication");
 
-    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(context) && !context.busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(context, sync) && !context.busy(); }));
     EXPECT_EQ(operations(), Ops{"authenticate"});
     EXPECT_EQ(lastFields("authenticate"), (Fields{{"pin", "4321"}, {"username", "DANA"}}));
     // The server's name for the user replaces the one typed in the settings.
-    EXPECT_EQ(context.settings.Inspector, "Dana Reyes");
+    EXPECT_EQ(context.settings().Inspector, "Dana Reyes");
     EXPECT_EQ(loadSettings(settingsFile(), nullptr).Inspector, "Dana Reyes");
     EXPECT_EQ(lastVisit(), "settings");
     // Neither the file nor the log holds the PIN or the user name as typed or in hex.
@@ -147,7 +147,7 @@ TEST_F(SyncScreensTest, SigningInFromTheSettingsScreenStoresTheSignInAndTakesThe
     test::answerDialog("AUTHENTICATION", "Dismiss");
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(operations(), Ops{"authenticate"});
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
 }
 
 // One sign-in that does not succeed: whether the server is asked, what the
@@ -169,7 +169,7 @@ TEST_P(FailedSignInTest, TellsWhyAndSignsOutOnlyWhenTheFormOrTheServerRefusesIt)
     const FailedSignIn& c = GetParam();
     setReplies(c.replies);
     storeSignIn();
-    context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context); });
+    context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context, sync); });
     signInAs(c.user, c.pin);
     EXPECT_EQ(messageOf("Authentication failed"), QString::fromUtf8(c.message != nullptr ? c.message : kWrongForm));
     test::answerDialog("Authentication failed", "Dismiss");
@@ -177,8 +177,8 @@ TEST_P(FailedSignInTest, TellsWhyAndSignsOutOnlyWhenTheFormOrTheServerRefusesIt)
 
     EXPECT_EQ(operations(), c.message != nullptr ? Ops{"authenticate"} : Ops{});
     EXPECT_EQ(fs::exists(authFile()), !c.signsOut);
-    EXPECT_EQ(screens::hasSyncCredentials(context), !c.signsOut);
-    EXPECT_EQ(context.settings.Inspector, "Someone Else");
+    EXPECT_EQ(screens::hasSyncCredentials(context, sync), !c.signsOut);
+    EXPECT_EQ(context.settings().Inspector, "Someone Else");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,26 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailedSignIn>& info) { return std::string(info.param.name); });
 
 TEST_F(SyncScreensTest, TheStoredSignInFollowsSyncIniAndTheSignOut) {
-    EXPECT_FALSE(screens::hasSyncCredentials(context));
+    EXPECT_FALSE(screens::hasSyncCredentials(context, sync));
     storeSignIn();
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
     // Another sync.ini voids it without deleting it.
     const std::string ini = test::readFile(data.path() / "sync.ini");
     test::writeFile(data.path() / "sync.ini", ini + " ");
-    EXPECT_FALSE(screens::hasSyncCredentials(context));
+    EXPECT_FALSE(screens::hasSyncCredentials(context, sync));
     EXPECT_TRUE(fs::exists(authFile()));
     test::writeFile(data.path() / "sync.ini", ini);
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
 
     // Signed out, the file goes, and one stored again counts only after a sign-in.
-    screens::signOutSync(context);
+    screens::signOutSync(context, sync);
     EXPECT_FALSE(fs::exists(authFile()));
-    screens::signOutSync(context);  // nothing to delete: nothing fails
+    screens::signOutSync(context, sync);  // nothing to delete: nothing fails
     storeSignIn();
-    EXPECT_FALSE(screens::hasSyncCredentials(context));
-    context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context); });
+    EXPECT_FALSE(screens::hasSyncCredentials(context, sync));
+    context.start(QStringLiteral("Authentication"), [this] { return screens::authenticationDialog(context, sync); });
     signInAs("DANA", "4321");
-    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(context) && !context.busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screens::hasSyncCredentials(context, sync) && !context.busy(); }));
 }
 
 TEST_F(SyncScreensTest, AConfigurationThatSwitchesSyncOffHidesItExceptOnADesktop) {
@@ -229,25 +229,25 @@ TEST_F(SyncScreensTest, AConfigurationThatSwitchesSyncOffHidesItExceptOnADesktop
     test::writeFile(data.path() / "configuration" / "active.txt", "SET1\n");
     test::writeFile(data.path() / "configuration" / "SET1" / "sync-disabled.txt", "1\n");
     EXPECT_TRUE(screens::isSyncDisabled(context));
-    EXPECT_FALSE(screens::hasSyncCredentials(context));
-    screens::authenticationDialog(context);
+    EXPECT_FALSE(screens::hasSyncCredentials(context, sync));
+    screens::authenticationDialog(context, sync);
     startSync();
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(test::openDialog("AUTHENTICATION"), nullptr);
-    EXPECT_FALSE(context.busy || context.syncRunning);
+    EXPECT_FALSE(context.busy() || sync.running);
     EXPECT_EQ(operations(), Ops{});
 
-    context.settings.Mode = "Desktop";
+    context.settings().Mode = "Desktop";
     EXPECT_FALSE(screens::isSyncDisabled(context));
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
-    screens::authenticationDialog(context);
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
+    screens::authenticationDialog(context, sync);
     ui::ContentDialog* dialog = test::waitForDialog("AUTHENTICATION");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ui::findByAccessibleName<QLineEdit>(dialog, "USERNAME")->text(), "DANA");
     ASSERT_NE(test::button(dialog, "ACCEPT"), nullptr);
     test::screenshotOf(dialog, "sync-authentication-desktop.png");
     test::answerDialog("AUTHENTICATION", "DISMISS");
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
 }
 
 TEST_F(SyncScreensTest, ARunFromTheFileScreenUploadsVerifiesClearsAndComesBackThere) {
@@ -264,17 +264,17 @@ TEST_F(SyncScreensTest, ARunFromTheFileScreenUploadsVerifiesClearsAndComesBackTh
     EXPECT_EQ(test::dialogMessage(done),
               "Upload verified. Device inspection records cleared.\nBackup retained:\n" + backups().front().string());
     // The window stays while the run's last dialog is up.
-    EXPECT_TRUE(context.syncRunning);
+    EXPECT_TRUE(sync.running);
 
     test::answerDialog("Sync complete", "Dismiss");
     ASSERT_TRUE(runEnded());
-    EXPECT_EQ(context.inspection.id, 0);  // a new record: none is left
+    EXPECT_EQ(context.inspection().id, 0);  // a new record: none is left
     EXPECT_EQ(lastVisit(), "files");
-    EXPECT_TRUE(screens::hasSyncCredentials(context));
+    EXPECT_TRUE(screens::hasSyncCredentials(context, sync));
 }
 
 TEST_F(SyncScreensTest, TheFileScreensSyncTileFollowsTheSignInAndRunsTheUpload) {
-    screens::FileScreen files{context};
+    screens::FileScreen files{context, sync};
     const auto syncTile = [&] { return qobject_cast<ui::GraphicButton*>(test::button(page(), "Sync data")); };
     files.show();
     ASSERT_NE(syncTile(), nullptr);
@@ -310,7 +310,7 @@ TEST_F(SyncScreensTest, WhileAStepRunsTheWindowAnswersAndNothingElseStarts) {
     test::screenshotOf(busy, "sync-busy.png");
     EXPECT_EQ(test::dialogMessage(busy), "Please wait. Keep the application open.");
     EXPECT_TRUE(busy->findChildren<QPushButton*>().isEmpty()) << "no button to press, not even a hidden one";
-    EXPECT_TRUE(context.busy && context.syncRunning);
+    EXPECT_TRUE(context.busy() && sync.running);
 
     // The UI thread runs meanwhile; Escape and closing leave the busy dialog up.
     bool ticked = false;
@@ -322,7 +322,7 @@ TEST_F(SyncScreensTest, WhileAStepRunsTheWindowAnswersAndNothingElseStarts) {
     EXPECT_TRUE(busy->isOpen());
     // A second run, or the sign-in, does not start.
     startSync();
-    screens::authenticationDialog(context);
+    screens::authenticationDialog(context, sync);
     QCoreApplication::processEvents();
     EXPECT_EQ(test::openDialog("AUTHENTICATION"), nullptr);
 
@@ -366,7 +366,7 @@ TEST_F(SyncScreensTest, CancellingOnTheSecondOfThreeConflictsClearsNothingAndRel
     EXPECT_EQ(lastFields("cancel"), (Fields{{"id", "upload-1"}}));
     EXPECT_EQ(records(), 3);
     expectBackupUploaded();
-    EXPECT_EQ(context.inspection.id, 12);  // the newest Draft
+    EXPECT_EQ(context.inspection().id, 12);  // the newest Draft
     EXPECT_EQ(lastVisit(), "home");
 }
 
@@ -407,9 +407,9 @@ TEST_P(FailedSyncTest, LeavesEveryRecordAndTheCurrentOne) {
     ASSERT_TRUE(runEnded());
 
     EXPECT_EQ(raw().query("SELECT id, uuid, status, pole_number FROM inspections ORDER BY id"), before);
-    EXPECT_EQ(context.inspection.id, 12);
+    EXPECT_EQ(context.inspection().id, 12);
     EXPECT_EQ(fs::exists(authFile()), !c.signsOut);
-    EXPECT_EQ(screens::hasSyncCredentials(context), !c.signsOut);
+    EXPECT_EQ(screens::hasSyncCredentials(context, sync), !c.signsOut);
     // A sign-out rebuilds the file screen, whose sync tile then goes dark.
     EXPECT_EQ(lastVisit(), c.signsOut ? "files" : "");
 }
@@ -435,17 +435,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SyncScreensTest, NothingStartsWhileAnotherOperationRunsOrWithoutAStoredSignIn) {
     startSync();  // no stored sign-in
     storeSignIn();
-    for (HeldFlag* flag : {&context.busy, &context.dialogOpen}) {
+    for (HeldFlag* flag : {&context.busy(), &context.dialogOpen()}) {
         const HeldFlag::Hold held = flag->hold();
         startSync();
         EXPECT_TRUE(test::settle());
     }
-    for (bool* flag : {&context.syncRunning, &context.signedOut}) {
-        *flag = true;
+    {
+        const HeldFlag::Hold running = sync.running.hold();
         startSync();
         EXPECT_TRUE(test::settle());
-        *flag = false;
     }
+    sync.signedOut = true;
+    startSync();
+    EXPECT_TRUE(test::settle());
+    sync.signedOut = false;
     EXPECT_EQ(operations(), Ops{});
     EXPECT_EQ(records(), 3);
     EXPECT_TRUE(backups().empty());

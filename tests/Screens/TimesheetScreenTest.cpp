@@ -52,9 +52,9 @@ struct Pick {
 class TimesheetScreenTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     TimesheetScreenTest() : ScreenFixture("Dana Reyes") {
-        context.settings.TimeZone = "Central Standard Time";
-        context.inspection.header.jobNumber = "J-100";
-        context.inspection.header.customer = "North Ridge Power";
+        context.settings().TimeZone = "Central Standard Time";
+        context.inspection().header.jobNumber = "J-100";
+        context.inspection().header.customer = "North Ridge Power";
         screen.pickPdf = [this](QWidget*, const QString& name, const QString& title) {
             picks.push_back({name, title});
             return picked;
@@ -150,7 +150,7 @@ protected:
     }
 
     std::string stored(const std::string& sql) const { return raw().query(sql); }
-    TimesheetStore store() { return TimesheetStore(*context.database); }
+    TimesheetStore store() { return TimesheetStore(*context.database()); }
 
     test::FixedClock clock{test::utc(2026y / June / 3, 15h)};
     screens::TimesheetScreen screen{context};
@@ -177,7 +177,7 @@ TEST_F(TimesheetScreenTest, WeekEndsOnTheSaturdayOfTodayInTheInspectionZone) {
                   "Pacific Standard Time", "2026-06-06"},
          }) {
         clock.set(c.now);
-        context.settings.TimeZone = c.zone;
+        context.settings().TimeZone = c.zone;
         screen.show();
         ASSERT_NE(screen.page(), nullptr) << c.what;
         EXPECT_EQ(weekEnding(), c.ending) << c.what;
@@ -188,7 +188,7 @@ TEST_F(TimesheetScreenTest, WeekEndsOnTheSaturdayOfTodayInTheInspectionZone) {
     // The week is stored with the inspector, job and customer of the screen.
     EXPECT_EQ(stored("SELECT ending, inspector, job, customer FROM timesheet_weeks ORDER BY ending"),
               "2026-06-06|Dana Reyes|J-100|North Ridge Power\n2026-06-13|Dana Reyes|J-100|North Ridge Power");
-    EXPECT_EQ(context.screenKey, "timesheet");
+    EXPECT_EQ(context.screenKey(), "timesheet");
     EXPECT_EQ(title(), "Orlantic - TIMESHEET");
 }
 
@@ -384,7 +384,7 @@ TEST_F(TimesheetScreenTest, GenerateRefusesWithoutInspectorOrOnAWeekTodayHasLeft
                   "Choose a date within 14 days of today."},
          }) {
         clock.set(test::utc(2026y / June / 3, 15h));
-        context.settings.Inspector = c.inspector;
+        context.settings().Inspector = c.inspector;
         screen.show();
         clock.advance(c.later);
         test::click(page(), "GENERATE");
@@ -629,17 +629,17 @@ TEST_F(TimesheetScreenTest, ResetClearsEveryWeekAndShowsTheCurrentOne) {
               "000");
     ASSERT_EQ(screen.page()->sheet().rows.size(), 1u);
     EXPECT_EQ(screen.page()->sheet().rows[0].name, "Dana Reyes");
-    EXPECT_EQ(context.settings.Inspector, "Dana Reyes");
+    EXPECT_EQ(context.settings().Inspector, "Dana Reyes");
 }
 
 TEST_F(TimesheetScreenTest, ScreenStaysShutWhileBusyAndAFailedStartGoesHome) {
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     screen.show();
     EXPECT_EQ(screen.page(), nullptr);
-    EXPECT_NE(context.screenKey, "timesheet");
+    EXPECT_NE(context.screenKey(), "timesheet");
     busyHold.release();
 
-    context.settings.TimeZone = "Mars Standard Time";
+    context.settings().TimeZone = "Mars Standard Time";
     screen.show();
     EXPECT_EQ(message("Timesheet unavailable"), "Select a supported US time zone.");
     EXPECT_EQ(lastVisit(), "home");
@@ -661,7 +661,7 @@ TEST_F(TimesheetScreenTest, GenerateSavesTheWeekAsAPdfAndSaysWhere) {
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].name, "Timesheet.pdf");
     EXPECT_EQ(picks[0].title, "Save timesheet");
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
     test::expectImagePagePdf(*picked, 1, 612, 792, 1836, 2376);
     if (const char* folder = std::getenv("ORLANTIC_SCREENSHOT_DIR")) {
         fs::copy_file(*picked, fs::path(folder) / "timesheet-generated.pdf", fs::copy_options::overwrite_existing);
@@ -710,11 +710,11 @@ TEST_F(TimesheetScreenTest, ExportRefusesAppDataAndLeavesTheChosenFileOnFailure)
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_TRUE(fs::is_directory(*picked));
     EXPECT_EQ(files(), std::vector<std::string>{"Timesheet.pdf"});
-    EXPECT_FALSE(context.busy);
+    EXPECT_FALSE(context.busy());
 
     // While the application is busy GENERATE starts nothing.
     const std::size_t asked = picks.size();
-    HeldFlag::Hold busyHold = context.busy.hold();
+    HeldFlag::Hold busyHold = context.busy().hold();
     test::click(page(), "GENERATE");
     EXPECT_TRUE(test::settle());
     EXPECT_EQ(picks.size(), asked);

@@ -51,9 +51,9 @@ constexpr const char* kObservedText = "Light Rain 13mph-NW 41F";
 class WeatherFlowTest : public ::testing::Test, public test::ScreenFixture {
 protected:
     WeatherFlowTest() : ScreenFixture("Dana Reyes") {
-        context.settings.GpsEnabled = true;
-        context.settings.AdvancedWeatherData = true;
-        screens::Navigation& go = context.navigation;
+        context.settings().GpsEnabled = true;
+        context.settings().AdvancedWeatherData = true;
+        screens::Navigation& go = context.navigation();
         go.refreshWeather = [this] { weather.refresh(); };
         go.applyHandheldWeather = [this] { weather.applyHandheld(); };
         go.restartWeather = [this] { weather.restart(); };
@@ -98,9 +98,9 @@ protected:
     // A stored Draft of that job with its own fix there, the current record.
     void currentDraftAt(std::optional<Position> place, const std::string& weatherText = "",
                         const std::string& job = "J-100") {
-        Inspection record = context.database->createInspection(std::nullopt);
+        Inspection record = context.database()->createInspection(std::nullopt);
         record.header.jobNumber = job;
-        record.header.customer = context.settings.Customer;
+        record.header.customer = context.settings().Customer;
         record.header.weather = weatherText;
         if (place) {
             GpsReading fix;
@@ -110,7 +110,7 @@ protected:
             fix.positionSource = 1;
             record.gps = fix;
         }
-        context.inspection = std::move(record);
+        context.inspection() = std::move(record);
         ASSERT_TRUE(context.saveInspection());
     }
 
@@ -129,7 +129,9 @@ protected:
         return test::waitUntil([this] { return answering.load(); });
     }
 
-    std::string storedWeather() const { return context.database->loadInspection(context.inspection.id).header.weather; }
+    std::string storedWeather() const {
+        return context.database()->loadInspection(context.inspection().id).header.weather;
+    }
     std::string lineText() const {
         return header.weatherLine != nullptr ? header.weatherLine->text().toStdString() : "(no line)";
     }
@@ -165,7 +167,7 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
 
     released = true;
     ASSERT_TRUE(fetchDone());
-    EXPECT_EQ(context.inspection.header.weather, kObservedText);
+    EXPECT_EQ(context.inspection().header.weather, kObservedText);
     EXPECT_EQ(storedWeather(), kObservedText);
     EXPECT_EQ(lineText(), "Weather: Light Rain");
     EXPECT_EQ(transport->urls(),
@@ -188,7 +190,7 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     EXPECT_EQ(transport->requests.size(), asked + 1) << "the station list is kept";
 
     // Without the switches the form offers the choice again.
-    context.settings.AdvancedWeatherData = false;
+    context.settings().AdvancedWeatherData = false;
     header.show();
     EXPECT_EQ(header.weatherLine, nullptr);
     EXPECT_NE(field<QComboBox>("Weather"), nullptr);
@@ -209,7 +211,7 @@ TEST_F(WeatherFlowTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchSta
     ASSERT_EQ(transport->requests.size(), 1u) << "a fetch started at once";
     EXPECT_NE(transport->requests.front().url.find("/points/"), std::string::npos);
     EXPECT_EQ(storedWeather(), kObservedText);
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 1);
     EXPECT_EQ(weather.state()->notBefore(), clock.now() + 5 * kMinute);
     weather.refresh();
@@ -227,7 +229,7 @@ TEST_F(WeatherFlowTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillS
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(storedWeather(), kObservedText);
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather cache could not be saved"), 1);
-    EXPECT_FALSE(context.dialogOpen);
+    EXPECT_FALSE(context.dialogOpen());
 }
 
 TEST_F(WeatherFlowTest, ARememberedPlaceServesTheJobsNewRecordsForTwoHours) {
@@ -248,14 +250,14 @@ TEST_F(WeatherFlowTest, ARememberedPlaceServesTheJobsNewRecordsForTwoHours) {
         const Ticks now = clock.now();
         // The GPS screen stored a fix on a record of job J-1.
         clock.set(now - c.storedAgo);
-        context.navigation.rememberWeatherPlace(place.latitude, place.longitude, "J-1");
+        context.navigation().rememberWeatherPlace(place.latitude, place.longitude, "J-1");
         clock.set(now);
         currentDraftAt(std::nullopt, "", "J-1");
         // The header screen makes a new record of the same job, without a fix of its own.
-        context.inspection = Inspection{};
+        context.inspection() = Inspection{};
         header.show();
-        EXPECT_EQ(context.inspection.header.jobNumber, "J-1") << c.name;
-        EXPECT_FALSE(context.inspection.gps) << c.name;
+        EXPECT_EQ(context.inspection().header.jobNumber, "J-1") << c.name;
+        EXPECT_FALSE(context.inspection().gps) << c.name;
         EXPECT_EQ(storedWeather(), c.expected) << c.name;
         ASSERT_TRUE(fetchDone()) << c.name;
     }
@@ -279,11 +281,12 @@ TEST_F(WeatherFlowTest, RecordsAndScreensTheWeatherLeavesAlone) {
         {"far from the observation", "pole", "Handheld", false, weather::test::milesNorth(kHere, 10), "Rain"},
     };
     for (const auto& c : cases) {
-        context.settings.Mode = c.mode;
+        context.settings().Mode = c.mode;
         currentDraftAt(c.place, c.expected);
         if (c.completed) {
-            raw().run(fmt::format("UPDATE inspections SET status = 'Completed' WHERE id = {}", context.inspection.id));
-            context.inspection.status = kStatusCompleted;
+            raw().run(
+                fmt::format("UPDATE inspections SET status = 'Completed' WHERE id = {}", context.inspection().id));
+            context.inspection().status = kStatusCompleted;
         }
         context.setScreen(c.screen, "");
         const std::size_t asked = transport->requests.size();
@@ -306,7 +309,7 @@ TEST_F(WeatherFlowTest, CompletingARecordTakesTheObservedWeather) {
     fix.longitude = kHere.longitude;
     fix.utcTime = "2024-03-01T18:58:00Z";
     fix.positionSource = 1;
-    context.inspection.gps = fix;
+    context.inspection().gps = fix;
     ASSERT_TRUE(context.saveInspection());
     ASSERT_NE(storedWeather(), kObservedText);
 
@@ -314,7 +317,7 @@ TEST_F(WeatherFlowTest, CompletingARecordTakesTheObservedWeather) {
     documentation.show();
     QCoro::waitFor(documentation.completeInspection());
     EXPECT_EQ(status(), "Inspection saved.");
-    const Inspection stored = context.database->loadInspection(context.inspection.id);
+    const Inspection stored = context.database()->loadInspection(context.inspection().id);
     EXPECT_EQ(stored.status, kStatusCompleted);
     EXPECT_EQ(stored.header.weather, kObservedText);
 }
@@ -329,7 +332,7 @@ TEST_F(WeatherFlowTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
     weather.activated(true);
     ASSERT_TRUE(answerHeld());
 
-    DeviceSettings off = context.settings;
+    DeviceSettings off = context.settings();
     off.AdvancedWeatherData = false;
     screens::saveSettings(context, off);
     released = true;
@@ -340,7 +343,7 @@ TEST_F(WeatherFlowTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
 
     // On again: the next refresh fetches at once.
     const std::size_t asked = transport->requests.size();
-    DeviceSettings on = context.settings;
+    DeviceSettings on = context.settings();
     on.AdvancedWeatherData = true;
     screens::saveSettings(context, on);
     ASSERT_TRUE(fetchDone());

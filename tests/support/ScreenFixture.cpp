@@ -94,22 +94,23 @@ ScreenFixture::ScreenFixture(const std::string& inspector) {
         settings.Inspector = inspector;
         saveSettings(settings, settingsFile());
     }
-    context.settings = settings;
+    context.settings() = settings;
     copyFreshDatabase(databaseFile());
-    context.database = std::make_unique<Database>(databaseFile(), settings.Inspector, settings.TimeZone, true);
-    context.database->gpsEnabled = settings.GpsEnabled;
-    context.inspection.header.customer = settings.Customer;
-    context.inspection.header.inspector = settings.Inspector;
+    context.setDatabase(std::make_unique<Database>(databaseFile(), settings.Inspector, settings.TimeZone, true));
+    context.database()->gpsEnabled = settings.GpsEnabled;
+    context.inspection().header.customer = settings.Customer;
+    context.inspection().header.inspector = settings.Inspector;
     // As the program finds it with a data folder given: after the active configuration set.
-    context.settingsFile = [file = settingsFile()] { return settingsPath(file); };
+    settingsLocation = [file = settingsFile()] { return settingsPath(file); };
     context.createFrame(&window);
+    screens::showSyncOnRibbon(context, sync);
     // The on-screen keyboard follows its switch, as the launch sets it.
-    context.frame->keyboard->setEnabled(settings.VirtualKeyboardEnabled);
+    context.frame()->keyboard->setEnabled(settings.VirtualKeyboardEnabled);
     // Shown as the launch shows the window: after its content, which the
     // window's layout then places.
     window.show();
 
-    screens::Navigation& go = context.navigation;
+    screens::Navigation& go = context.navigation();
     const auto note = [this](const char* place) { return [this, place] { visited.emplace_back(place); }; };
     go.home = [this](std::optional<std::int64_t> id) {
         visited.push_back(id ? "home " + std::to_string(*id) : std::string("home"));
@@ -141,11 +142,11 @@ ScreenFixture::~ScreenFixture() {
 
 void ScreenFixture::importBrands() {
     const std::filesystem::path assets = assetsDirectory();
-    context.database->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
-                                    loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
+    context.database()->importBrands({loadBrandCatalog(assets / "SpeciesBrands.xml", "species"),
+                                      loadBrandCatalog(assets / "TreatBrands.xml", "preservative")});
 }
 
-void ScreenFixture::makeCurrent(std::int64_t id) { context.inspection = context.database->loadInspection(id); }
+void ScreenFixture::makeCurrent(std::int64_t id) { context.inspection() = context.database()->loadInspection(id); }
 
 void ScreenFixture::seedRecords() {
     raw().run(R"(
@@ -162,13 +163,13 @@ void ScreenFixture::seedRecords() {
 }
 
 void ScreenFixture::makePassingCurrentRecord() {
-    Inspection record = passingRecord(context.database->createInspection(std::nullopt));
-    record.header.customer = context.settings.Customer;
+    Inspection record = passingRecord(context.database()->createInspection(std::nullopt));
+    record.header.customer = context.settings().Customer;
     for (const auto& [key, text] :
          {std::pair{"effective", "38"}, std::pair{"decay_this", "1"}, std::pair{"decay_last", "1"}}) {
         record.fields[key] = text;
     }
-    context.inspection = std::move(record);
+    context.inspection() = std::move(record);
     EXPECT_TRUE(context.saveInspection());
 }
 
@@ -179,7 +180,7 @@ void ScreenFixture::useCustomFieldLayout(const std::string& layout) {
     writeFile(configuration / "test-set" / "extension-fields.tsv", layout);
 }
 
-std::string ScreenFixture::status() const { return context.frame->statusText->text().toStdString(); }
+std::string ScreenFixture::status() const { return context.frame()->statusText->text().toStdString(); }
 
 bool ScreenFixture::screenshot(const std::string& name) {
     window.show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Screens/ScreenContext.h"
+#include "Screens/SyncState.h"
 #include "Ui/Accessibility.h"
 #include "support/RawConnection.h"
 #include "support/ScreenTesting.h"
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,11 @@ public:
     ApplicationFirst application;
     TempDir data;
     QWidget window;
-    screens::ScreenContext context;
+    // The sync state the settings and file screens of a test share; the ribbon follows it.
+    screens::SyncSession sync;
+    // Where the context finds settings.xml; a test may send it elsewhere.
+    std::function<std::filesystem::path()> settingsLocation;
+    screens::ScreenContext context{[this] { return settingsLocation(); }};
     std::vector<std::string> visited;
 };
 
