@@ -98,15 +98,18 @@ fs::path dataFolder(const Options& options) {
     std::cerr << "writing " << options.records << " records with a photograph in " << root << " ..." << std::endl;
     Database database(root / "inspections.sqlite3", "Dana Reyes", "Eastern Standard Time", false);
     for (std::size_t i = 0; i < options.records; ++i) {
-        Inspection record = database.createInspection(std::nullopt);
-        const Inspection sample = sampleRecord(i, options.records, root / "media");
-        record.header = sample.header;
-        record.poleNumber = sample.poleNumber;
-        record.fields = sample.fields;
+        const Inspection created = database.createInspection(std::nullopt);
+        // The sample's content under the new record's identity; no drawing.
+        Inspection record = sampleRecord(i, options.records, root / "media");
+        const bool completed = record.status == kStatusCompleted;
+        record.id = created.id;
+        record.uuid = created.uuid;
+        record.createdLocal = created.createdLocal;
+        record.status = created.status;
         record.fields.erase("drawing_path");
-        record.notes = sample.notes;
+        record.fields.erase("drawing_strokes");
         database.setPhoto(record, 1, ImageData{"image/jpeg", samplePhoto(static_cast<int>(i % 3), i)});
-        if (sample.status == kStatusCompleted) database.completeInspection(record);
+        if (completed) database.completeInspection(record);
     }
     std::ofstream(stamp) << options.records << '\n';
     return root;
@@ -239,7 +242,10 @@ int runOnce(const Options& options) {
     QCoreApplication::processEvents();
 
     screens::FileScreen& files = app.pages->files;
-    const fs::path target = options.work / (options.exportKind == Export::Report ? "export.pdf" : "export.out");
+    const char* extension = options.exportKind == Export::Report   ? ".pdf"
+                            : options.exportKind == Export::Access ? ".accdb"
+                                                                   : ".xlsx";
+    const fs::path target = options.work / ("export" + std::string(extension));
     fs::remove(target);
     files.pickTransferFile = [&target](QWidget*, screens::FileOperation) { return std::optional<fs::path>(target); };
     files.pickPdfFile = [&target](QWidget*, const QString&, const QString&) { return std::optional<fs::path>(target); };
