@@ -11,10 +11,11 @@
 // the export is open. Beside it: when the progress bar was first seen, when it
 // first moved, and the whole time.
 //
-// --evict drops the data folder's files from the page cache (a sync, then
-// POSIX_FADV_DONTNEED on every file) after the launch, just before the press:
-// the export then reads the records from the disk, as on a device where they
-// were written days ago. --runs N runs N processes of this program one after
+// Just before the press, after the launch, every file of the data folder is
+// read once so that the page cache holds it; --evict drops them from the page
+// cache instead (a sync, then POSIX_FADV_DONTNEED on every file): the export
+// then reads the records from the disk, as on a device where they were
+// written days ago. --runs N runs N processes of this program one after
 // another and prints every run and the medians. --read-all prints, after the
 // export, how long reading every record on the window's thread takes (what
 // the window's thread once did before the export started).
@@ -151,6 +152,19 @@ void evictFromPageCache(const fs::path& folder) {
     }
 }
 
+// Reads every file of the folder once, so that the page cache holds it whole.
+void loadIntoPageCache(const fs::path& folder) {
+    std::vector<char> buffer(1 << 20);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("Cannot open " + entry.path().string());
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
 Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -262,7 +276,10 @@ int runOnce(const Options& options) {
         cache = fmt::format(" (database in the page cache: {} MB, after eviction {} MB)", before >> 20,
                             residentBytes(database) >> 20);
     } else {
-        cache = fmt::format(" (database in the page cache: {} MB)", residentBytes(database) >> 20);
+        const std::uintmax_t before = residentBytes(database);
+        loadIntoPageCache(folder);
+        cache = fmt::format(" (database in the page cache: {} MB, after reading it {} MB)", before >> 20,
+                            residentBytes(database) >> 20);
     }
 
     QElapsedTimer clock;
