@@ -268,6 +268,14 @@ int runOnce(const Options& options) {
     auto* bar = app.window->findChild<QProgressBar*>();
     if (tile == nullptr || bar == nullptr) throw std::runtime_error("The FILE screen has no such tile or no bar");
 
+    // The launch's integrity check reads the whole file on the pool: the
+    // export starts after it has answered, as when the user comes to the FILE
+    // screen seconds after the start.
+    QElapsedTimer waited;
+    waited.start();
+    while (app.pages->home.integrityText == "Unavailable" && waited.elapsed() < 300'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     const fs::path database = folder / "inspections.sqlite3";
     std::string cache;
     if (options.evict) {
@@ -329,10 +337,12 @@ int runOnce(const Options& options) {
     const std::uintmax_t written = fs::file_size(target, ignored);
     fs::remove(target, ignored);
 
-    std::cout << fmt::format("{} records with a photograph, {}{}: {}; ended with \"{}\" ({} MB written){}\n",
-                             options.records, options.exportName, options.evict ? ", evicted" : ", cached",
-                             figuresLine(figures), ended,
-                             written == static_cast<std::uintmax_t>(-1) ? 0 : written >> 20, cache);
+    std::cout << fmt::format(
+        "{} records with a photograph, {}{}: {}; ended with \"{}\" ({} MB written){}; "
+        "integrity check at launch: {} after {} ms\n",
+        options.records, options.exportName, options.evict ? ", evicted" : ", cached", figuresLine(figures), ended,
+        written == static_cast<std::uintmax_t>(-1) ? 0 : written >> 20, cache, app.pages->home.integrityText,
+        waited.elapsed());
     // For --runs: the figures on a line of their own.
     std::cout << fmt::format("figures {} {} {} {}\n", figures.appeared, figures.moved, figures.longest, figures.total);
     if (options.readAll) {
