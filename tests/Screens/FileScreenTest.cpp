@@ -440,7 +440,7 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     // takes, as the window once did before the export started.
     QElapsedTimer reading;
     reading.start();
-    context.database->searchInspections("");
+    context.database()->searchInspections("");
     RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
     RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
     RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));
