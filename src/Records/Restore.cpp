@@ -495,11 +495,15 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     // now: SQLite checkpoints a log on the commit of a statement, which a
     // copy is not, so otherwise the first save after the restore would wait
     // for gigabytes, and every further restore would add the whole database
-    // to the log. The records are restored whatever the checkpoint answers:
-    // one that cannot finish leaves the rest to a later one.
+    // to the log. The log is then cut to nothing: the next copy appends to
+    // it, where writing over gigabytes of an old log that the system no
+    // longer holds in memory reads every page of it first (a log frame is
+    // not a whole number of pages). The records are restored whatever the
+    // checkpoint answers: one that cannot finish leaves the rest to a later
+    // one.
     {
         const BackgroundWriteback file(path(), kWritebackEvery);
-        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
     const fs::path backupReal = fs::weakly_canonical(backupFile);
