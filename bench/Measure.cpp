@@ -66,7 +66,12 @@ Line* measureTimed(const Options& options, const std::string& name, int runs, co
     std::vector<double> peerTimes;
     for (int run = 0; run < runs; ++run) {
         ownTimes.push_back(own());
-        if (peer) peerTimes.push_back(peer());
+        std::cerr << fmt::format("  run {}: {:.3f} s, load {:.1f}", run + 1, ownTimes.back(), loadAverage());
+        if (peer) {
+            peerTimes.push_back(peer());
+            std::cerr << fmt::format("; peer {:.3f} s, load {:.1f}", peerTimes.back(), loadAverage());
+        }
+        std::cerr << std::endl;
     }
     return &addResult(name, median(ownTimes), peer ? std::optional(median(peerTimes)) : std::nullopt, peerName, goal);
 }

@@ -220,11 +220,21 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
         Database live(target / "inspections.sqlite3", "Jordan Ellery", "", false);
         // The first one fills the empty file; the timed ones replace like for like.
         if (runs.restoreWarmUp) live.restore(kept, target);
-        measure(
-            options, "restore", runs.restore, [&] { live.restore(kept, target); }, "the program's own backup",
+        // The staged file a restore deletes after it returns is gone before
+        // the backup starts, so that the backup does not share the disk
+        // with it.
+        measureTimed(
+            options, "restore", runs.restore,
             [&] {
-                database.backup(ours, schema::kCurrentVersion);
+                const double seconds = secondsOf([&] { live.restore(kept, target); });
+                live.waitForRemovals();
+                return seconds;
+            },
+            "the program's own backup",
+            [&] {
+                const double seconds = secondsOf([&] { database.backup(ours, schema::kCurrentVersion); });
                 fs::remove(ours);
+                return seconds;
             },
             2.0);
     }

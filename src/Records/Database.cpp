@@ -4,6 +4,7 @@
 #include "Core/Files.h"
 #include "Records/CompletedCount.h"
 #include "Records/DatabaseSafety.h"
+#include "Records/DeferredRemoval.h"
 #include "Records/Migrations.h"
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
@@ -80,7 +81,7 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
 
 Database::Database(const fs::path& path, std::string inspector, std::string timeZone, bool takeSnapshots,
                    InvoiceDesignUpgrade invoiceDesignUpgrade)
-    : invoiceDesignUpgrade_(invoiceDesignUpgrade) {
+    : removals_(std::make_unique<DeferredRemoval>()), invoiceDesignUpgrade_(invoiceDesignUpgrade) {
     if (timeZone.empty()) timeZone = defaultTimeZone();
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error("Select a supported US time zone.");
     inspector_ = std::move(inspector);
@@ -144,6 +145,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
 }
 
 Database::~Database() {
+    removals_.reset();
     completed_.reset();
     statements_.reset();
     if (connection_ != nullptr) sqlite3_close(connection_);

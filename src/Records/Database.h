@@ -21,6 +21,7 @@ struct sqlite3;
 namespace pole {
 
 class CompletedCount;
+class DeferredRemoval;
 class StatementCache;
 
 // The one migration step whose code lives above the records code: a file at
@@ -176,8 +177,13 @@ public:
     // written into a new "restored-{GUID}" folder of the data folder's media
     // folder, every record is pointed at them, and the old media go. Nothing
     // changes unless the staged copy migrated and checked sound.
+    // The staged copy is deleted after the restore returns, on a thread of
+    // its own (see waitForRemovals).
     void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
                  const Progress& progress = {});
+    // Returns once the files a finished restore left to delete are gone. The
+    // next restore and the closing of the database wait for them too.
+    void waitForRemovals();
 
     // Sync. The staging writes the upload's backup file and returns the
     // digest of exactly the records in it (both taken in one transaction).
@@ -209,6 +215,8 @@ private:
     std::unique_ptr<StatementCache> statements_;
     // The number of Completed records, kept up to date by the record writes.
     std::unique_ptr<CompletedCount> completed_;
+    // Deletes what a restore leaves behind, after it returns.
+    std::unique_ptr<DeferredRemoval> removals_;
     std::string inspector_;                      // inspector of new records
     std::string timeZone_;                       // Windows zone id in which new records are dated
     InvoiceDesignUpgrade invoiceDesignUpgrade_;  // also for a restored backup

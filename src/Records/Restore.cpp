@@ -14,6 +14,7 @@
 #include "Records/Backup.h"
 #include "Records/Database.h"
 #include "Records/DatabaseSafety.h"
+#include "Records/DeferredRemoval.h"
 #include "Records/PrivateFiles.h"
 #include "Records/Schema.h"
 #include "Records/WriterVfs.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -81,18 +83,26 @@ std::string readOnlyUri(const fs::path& file) {
     return uri + "?mode=ro";
 }
 
+void removeDatabaseFile(const fs::path& file) noexcept {
+    removeWithSidecars(file);
+    std::error_code ignored;
+    fs::remove(fs::path(file.native() + "-journal"), ignored);
+}
+
 // A temporary database file beside the live one, deleted with its side files
-// in every outcome.
+// in every outcome: here, or by whoever takes it over with release().
 struct TemporaryDatabase {
     fs::path file;
     explicit TemporaryDatabase(const fs::path& live) : file(makeTempSibling(live)) {}
     ~TemporaryDatabase() {
-        removeWithSidecars(file);
-        std::error_code ignored;
-        fs::remove(fs::path(file.native() + "-journal"), ignored);
+        if (!released_) removeDatabaseFile(file);
     }
     TemporaryDatabase(const TemporaryDatabase&) = delete;
     TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
+    void release() noexcept { released_ = true; }
+
+private:
+    bool released_ = false;
 };
 
 // The staged database under construction: thrown away on every road but the
@@ -395,6 +405,8 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     if (isSameFile(backupFile, path())) {
         throw std::runtime_error("Select an application backup, not the live database.");
     }
+    // The disk holds one staged copy at a time.
+    removals_->wait();
     ConnectionGuard backup = openBackupFile(backupFile, true);
     // The header's version only chooses how the progress is divided; the
     // validation comes first in everything else.
@@ -441,6 +453,11 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
                 buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
                                     restored, written, steps);
             });
+            // Opened below as the live file is, in write-ahead-log mode.
+            // Switched here, where nothing is flushed: switching on opening
+            // would flush the whole file to the disk, gigabytes that are
+            // thrown away once copied.
+            exec(staged.get(), "PRAGMA journal_mode=WAL");
         }
         // Opening brings anything the current layout adds and the backup
         // lacked; the file was written compactly, so it needs no VACUUM.
@@ -474,6 +491,20 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         removeFolderQuietly(restored);
         throw;
     }
+    // The copy is committed in the live file's log. Copied into the file
+    // now: SQLite checkpoints a log on the commit of a statement, which a
+    // copy is not, so otherwise the first save after the restore would wait
+    // for gigabytes, and every further restore would add the whole database
+    // to the log. The log is then cut to nothing: the next copy appends to
+    // it, where writing over gigabytes of an old log that the system no
+    // longer holds in memory reads every page of it first (a log frame is
+    // not a whole number of pages). The records are restored whatever the
+    // checkpoint answers: one that cannot finish leaves the rest to a later
+    // one.
+    {
+        const BackgroundWriteback file(path(), kWritebackEvery);
+        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
 
     const fs::path backupReal = fs::weakly_canonical(backupFile);
     std::vector<fs::path> old;
@@ -481,7 +512,14 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
     }
     for (const fs::path& entry : old) removeFolderQuietly(entry);
+    // The staged file is done with: deleting gigabytes keeps the disk busy
+    // for seconds, which the user need not wait for.
+    std::function<void()> removal = [file = staging.file] { removeDatabaseFile(file); };
+    staging.release();
+    removals_->later(std::move(removal));
     steps.finish();
 }
+
+void Database::waitForRemovals() { removals_->wait(); }
 
 }  // namespace pole

@@ -126,9 +126,11 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     EXPECT_EQ(test::permissionBits(restored), 0700u);
     EXPECT_EQ(test::permissionBits(restored / "asset-1.bin"), 0600u);
 
-    // The old media are gone, the backup is untouched, no staging copy is left.
+    // The old media are gone, the backup is untouched, no staging copy is
+    // left once the deletion after the restore has ended.
     EXPECT_EQ(test::folderEntries(other.media), std::vector<std::string>{restored.filename().string()});
     EXPECT_EQ(test::readFile(backup), backupBytes);
+    other.db->waitForRemovals();
     for (const std::string& name : test::folderEntries(other.root)) {
         EXPECT_TRUE(name == "media" || name.rfind("inspections.sqlite3", 0) == 0) << name;
     }
@@ -143,6 +145,27 @@ TEST_F(Restore, AnotherDataFolderGetsTheSameRecordsAndTheSameMediaBytes) {
     EXPECT_EQ(place.previousId, 1);
     EXPECT_EQ(place.nextId, 3);
     EXPECT_EQ(place.completed, 1u);
+}
+
+TEST_F(Restore, TheRestoredRecordsAreInTheDatabaseFileItselfAndTheLogDoesNotGrow) {
+    // The copy commits into the live file's log; left there, the first save
+    // after a restore would move gigabytes, and each restore would add the
+    // whole database to the log.
+    const auto fileAlone = [&] {
+        const fs::path alone = dir / "alone.sqlite3";
+        fs::remove(alone);
+        fs::copy_file(other.file, alone);
+        return test::dumpWithoutMediaPaths(alone);
+    };
+    const fs::path log = other.file.string() + "-wal";
+    other.db->restore(backup, other.root);
+    EXPECT_EQ(fileAlone(), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+    const auto logSize = fs::file_size(log);
+    for (int again = 0; again < 2; ++again) {
+        other.db->restore(backup, other.root);
+        EXPECT_EQ(fileAlone(), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+        EXPECT_LE(fs::file_size(log), logSize) << "restore " << again + 2;
+    }
 }
 
 TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {
@@ -167,17 +190,26 @@ TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {
 
 TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
     std::size_t total = 0;
+    std::size_t committed = 0;
     {
         DataFolder third{dir / "third"};
         test::FailingWriter disk;
         third.db->restore(backup, third.root);
         total = disk.written();
+        // The last bytes are the checkpoint's, after the copy is committed:
+        // every page of the restored file, copied from the log into it.
+        const auto pages = std::stoull(third.query("PRAGMA page_count"));
+        const auto pageSize = std::stoull(third.query("PRAGMA page_size"));
+        ASSERT_GT(total, pages * pageSize);
+        committed = total - pages * pageSize;
     }
     for (const int error : {ENOSPC, EIO}) {
         // While the backup is staged, while the media are written, while the
-        // records are copied over the live ones, and at the last byte.
-        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
-            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
+        // records are copied over the live ones, and at the last byte of
+        // the copy.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, committed / 2, committed - 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "errno " << error << ", " << capacity << " of " << committed << " bytes");
             const State before = state(backup);
             {
                 test::FailingWriter disk(capacity, error);
@@ -187,6 +219,19 @@ TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
             }
             expectUnchanged(before, backup);
         }
+    }
+    // A disk that fills or fails once the copy is committed, while the
+    // checkpoint copies it from the log into the file: the restore is done,
+    // and the records read through the log are the restored ones.
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE(testing::Message() << "errno " << error << " in the checkpoint");
+        {
+            test::FailingWriter disk(committed + (total - committed) / 2, error);
+            other.db->restore(backup, other.root);
+            EXPECT_GE(disk.refused(), 1u);
+        }
+        EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+        EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
     }
     // With room again the restore goes through.
     other.db->restore(backup, other.root);
