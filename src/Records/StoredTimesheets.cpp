@@ -3,6 +3,9 @@
 #include "Records/Database.h"
 #include "Records/Sql.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace pole {
 
 StoredTimesheets::StoredTimesheets(Database& database) : connection_(database.connection()) {}
@@ -18,21 +21,43 @@ void StoredTimesheets::addEmployee(const std::string& name) {
     execWithText(connection_, "INSERT INTO timesheet_employees(name) VALUES(?)", {name});
 }
 
-std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employees() const {
-    const auto cells = queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id", {}, 2);
+namespace {
+
+std::vector<std::pair<std::int64_t, std::string>> idsAndNames(const std::vector<std::string>& cells) {
     std::vector<std::pair<std::int64_t, std::string>> employees;
     for (std::size_t i = 0; i + 1 < cells.size(); i += 2) employees.emplace_back(std::stoll(cells[i]), cells[i + 1]);
     return employees;
 }
 
+// A count or position as SQLite's LIMIT and OFFSET take it: a larger one than
+// a 64-bit signed number holds means no bound at all.
+std::string bound(std::size_t value) {
+    constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+    return std::to_string(std::min(value, kLargest));
+}
+
+}  // namespace
+
 std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employeesPage(std::size_t first,
                                                                                   std::size_t count) const {
-    const auto cells =
-        queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id LIMIT ? OFFSET ?",
-                      {std::to_string(count), std::to_string(first)}, 2);
-    std::vector<std::pair<std::int64_t, std::string>> employees;
-    for (std::size_t i = 0; i + 1 < cells.size(); i += 2) employees.emplace_back(std::stoll(cells[i]), cells[i + 1]);
-    return employees;
+    return idsAndNames(queryTextRows(connection_,
+                                     "SELECT id,name FROM timesheet_employees ORDER BY id LIMIT ? OFFSET ?",
+                                     {bound(count), bound(first)}, 2));
+}
+
+std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employeesPageExcept(const std::string& name,
+                                                                                        std::size_t first,
+                                                                                        std::size_t count) const {
+    // NOCASE folds A to Z only and trim with ' ' takes blanks only: the
+    // comparison of names the timesheet code makes.
+    return idsAndNames(queryTextRows(connection_,
+                                     "SELECT id,name FROM timesheet_employees WHERE trim(name,' ') <> trim(?,' ') "
+                                     "COLLATE NOCASE ORDER BY id LIMIT ? OFFSET ?",
+                                     {name, bound(count), bound(first)}, 2));
+}
+
+std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employees() const {
+    return idsAndNames(queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id", {}, 2));
 }
 
 bool StoredTimesheets::hasEmployee(std::int64_t id) const {
@@ -79,6 +104,14 @@ void StoredTimesheets::setHours(const std::string& ending, std::int64_t employee
                                 const std::string& quarters) {
     execWithText(connection_, "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
                  {ending, std::to_string(employeeId), day, quarters});
+}
+
+void StoredTimesheets::setHoursOfEveryEmployee(const std::string& ending, const std::string& day,
+                                               const std::string& quarters) {
+    execWithText(connection_,
+                 "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) "
+                 "SELECT ?,id,?,? FROM timesheet_employees ORDER BY id",
+                 {ending, day, quarters});
 }
 
 void StoredTimesheets::fillEmptyDaysFromDefaults(const std::string& ending, std::int64_t employeeId) {

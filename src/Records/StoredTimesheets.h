@@ -35,6 +35,10 @@ public:
     std::vector<std::pair<std::int64_t, std::string>> employees() const;
     // At most count of them, from the first-th on, in id order.
     std::vector<std::pair<std::int64_t, std::string>> employeesPage(std::size_t first, std::size_t count) const;
+    // The same page of the employees whose name, without the blanks around
+    // it and ignoring the letter case of A to Z, is not the one given.
+    std::vector<std::pair<std::int64_t, std::string>> employeesPageExcept(const std::string& name, std::size_t first,
+                                                                          std::size_t count) const;
     bool hasEmployee(std::int64_t id) const;
     // Removes the employee's hours, then the employee.
     void removeEmployee(std::int64_t id);
@@ -55,6 +59,8 @@ public:
     std::vector<std::string> hours(const std::string& ending, std::int64_t employeeId) const;
     void setHours(const std::string& ending, std::int64_t employeeId, const std::string& day,
                   const std::string& quarters);
+    // The day of every employee (not the inspector), in one statement.
+    void setHoursOfEveryEmployee(const std::string& ending, const std::string& day, const std::string& quarters);
     // Copies the crew's defaults into the person's days that have no hours.
     void fillEmptyDaysFromDefaults(const std::string& ending, std::int64_t employeeId);
 

@@ -26,9 +26,6 @@ namespace {
 
 constexpr int kNameLimit = 26;
 constexpr int kNotesLimit = 255;
-// The crew is listed a page at a time: a crew restored from elsewhere may be
-// far longer than anyone scrolls through, and each line is a widget.
-constexpr std::size_t kEmployeesPerPage = 20;
 
 enum class EmployeesAction { Close, Add, SwitchDeleteMode, Remove, PreviousPage, NextPage };
 
@@ -53,8 +50,8 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, std::size_t f
                                                   const std::shared_ptr<EmployeesChoice>& choice) {
     // Read first: a list that cannot be read opens no dialog. One more than a
     // page tells whether another follows.
-    std::vector<TimesheetEmployee> crew = model_.employeesPage(first, kEmployeesPerPage + 1);
-    const bool more = crew.size() > kEmployeesPerPage;
+    std::vector<TimesheetEmployee> crew = model_.employeesPage(first, timesheet::kCrewPerPage + 1);
+    const bool more = crew.size() > timesheet::kCrewPerPage;
     if (more) crew.pop_back();
 
     ui::ContentDialog* dialog = makeDialog(QStringLiteral("Employees"));
@@ -89,18 +86,9 @@ ui::ContentDialog* TimesheetPage::employeesDialog(bool deleteMode, std::size_t f
         listLayout->addWidget(line);
     }
     if (first > 0 || more) {
-        QPushButton* previous = action(
-            QStringLiteral("<"), [choose] { choose(EmployeesAction::PreviousPage); }, Color::Standard);
-        ui::setAccessibleText(previous, QStringLiteral("Previous employees"));
-        previous->setEnabled(first > 0);
-        QPushButton* next = action(
-            QStringLiteral(">"), [choose] { choose(EmployeesAction::NextPage); }, Color::Standard);
-        ui::setAccessibleText(next, QStringLiteral("Next employees"));
-        next->setEnabled(more);
-        QLabel* shown = ui::plainLabel(QStringLiteral("%1-%2").arg(first + 1).arg(first + crew.size()));
-        shown->setAlignment(Qt::AlignCenter);
-        ui::setAccessibleText(shown, QStringLiteral("Employees shown"));
-        listLayout->addWidget(row({previous, shown, next}, {1, 1, 1}));
+        listLayout->addWidget(crewPager(
+            first, crew.size(), more, [choose] { choose(EmployeesAction::PreviousPage); },
+            [choose] { choose(EmployeesAction::NextPage); }));
     }
     listLayout->addStretch(1);
 
@@ -150,8 +138,8 @@ QCoro::Task<void> TimesheetPage::employees() {
             if (dialog != nullptr) dialog->deleteLater();
             if (choice->action == EmployeesAction::Close) break;
             if (choice->action == EmployeesAction::PreviousPage || choice->action == EmployeesAction::NextPage) {
-                first = choice->action == EmployeesAction::NextPage ? first + kEmployeesPerPage
-                                                                    : first - std::min(first, kEmployeesPerPage);
+                first = choice->action == EmployeesAction::NextPage ? first + timesheet::kCrewPerPage
+                                                                    : first - std::min(first, timesheet::kCrewPerPage);
                 continue;
             }
             if (choice->action == EmployeesAction::SwitchDeleteMode) {

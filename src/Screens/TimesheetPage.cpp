@@ -2,6 +2,7 @@
 
 #include "Records/Database.h"
 #include "Screens/ScreenContext.h"
+#include "Screens/ScreenFrame.h"
 #include "Timesheets/QuarterHours.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -155,8 +158,31 @@ void TimesheetPage::renderAdjustView(QWidget* root) {
         days(root, row.quarters, row.employeeId, name);
         textLine(root, QStringLiteral("Total Hours: ") + hoursText(timesheet::totalQuarters(row.quarters)), 16);
     }
+    const std::size_t first = model_.crewFirst();
+    if (first > 0 || model_.crewContinues()) {
+        const std::size_t shown = sheet().rows.size() - 1;
+        ui::appendToPanel(root, crewPager(
+                                    first, shown, model_.crewContinues(),
+                                    [this, first] { showCrewFrom(first - std::min(first, timesheet::kCrewPerPage)); },
+                                    [this, first] { showCrewFrom(first + timesheet::kCrewPerPage); }));
+    }
     ui::appendToPanel(root, action(
                                 QStringLiteral("RETURN"), [this] { showView(false); }, Color::Standard));
+}
+
+void TimesheetPage::showCrewFrom(std::size_t first) {
+    if (left_) return;
+    try {
+        model_.showCrewFrom(first);
+    } catch (const std::exception& failure) {
+        showMessage(failure.what());
+        return;
+    }
+    renderIfShown();
+    // The next people begin at the top, where the page starts.
+    if (context_.frame != nullptr && context_.frame->pageScroller != nullptr) {
+        context_.frame->pageScroller->verticalScrollBar()->setValue(0);
+    }
 }
 
 void TimesheetPage::showView(bool adjusting) {
@@ -204,6 +230,27 @@ QPushButton* TimesheetPage::iconButton(const QString& name, std::function<void()
     button->setFixedSize(ui::kTouchMinimum, ui::kTouchMinimum);
     ui::onClick(button, std::move(click));
     return button;
+}
+
+QWidget* TimesheetPage::crewPager(std::size_t first, std::size_t shown, bool more, std::function<void()> previous,
+                                  std::function<void()> next) {
+    QPushButton* back = action(QStringLiteral("<"), std::move(previous), Color::Standard);
+    ui::setAccessibleText(back, QStringLiteral("Previous employees"));
+    back->setEnabled(first > 0);
+    QPushButton* forward = action(QStringLiteral(">"), std::move(next), Color::Standard);
+    ui::setAccessibleText(forward, QStringLiteral("Next employees"));
+    forward->setEnabled(more);
+    QLabel* which = ui::plainLabel(QStringLiteral("%1-%2").arg(first + 1).arg(first + shown));
+    which->setAlignment(Qt::AlignCenter);
+    ui::setAccessibleText(which, QStringLiteral("Employees shown"));
+
+    auto* grid = new ui::Grid();
+    grid->setSpacing(0, 8);
+    grid->defineColumns({1, 1, 1});
+    grid->append(back, 0, 0);
+    grid->append(which, 0, 1);
+    grid->append(forward, 0, 2);
+    return grid;
 }
 
 QLabel* TimesheetPage::textLine(QWidget* panel, const QString& text, int fontSize) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,9 @@ class ScreenContext;
 // to Saturday, named by its week-ending date. The normal view shows the job
 // and customer, the week-ending picker, the Employees dialog, the crew's hours
 // per day with their total, ADJUST, NOTES, GENERATE, RETURN and RESET; the
-// ADJUST view one day panel per person and RETURN. Every change is stored at
-// once and the page is then built again from the stored week.
+// ADJUST view one day panel per person, the inspector and a page of the crew
+// with previous and next when the crew is longer, and RETURN. Every change is
+// stored at once and the page is then built again from the stored week.
 //
 // Flows of the page (hour entry, the dialogs) hold the page while they run, so
 // a page that its screen has let go lives until its last dialog has closed; a
@@ -106,6 +108,12 @@ private:
     // The seven day buttons with their values, of the crew (no employee) or of one person.
     void days(QWidget* panel, const timesheet::WeekQuarters& values, std::optional<std::int64_t> employeeId,
               const QString& whose);
+    // Previous, which of the crew are shown (from the first-th, counted from 0)
+    // and next, as the ADJUST view and the Employees dialog page the crew.
+    QWidget* crewPager(std::size_t first, std::size_t shown, bool more, std::function<void()> previous,
+                       std::function<void()> next);
+    // The ADJUST view with the page of the crew that begins at first.
+    void showCrewFrom(std::size_t first);
     ui::ContentDialog* makeDialog(const QString& title);
     ui::ContentDialog* messageDialog(const QString& title, const QString& text);
 

@@ -24,11 +24,22 @@ TimesheetPageModel::TimesheetPageModel(Database& database, Today today, std::str
       inspector_(std::move(inspector)),
       job_(std::move(job)),
       customer_(std::move(customer)) {
-    sheet_ = load(currentWeekEnding(today_()));
+    show(currentWeekEnding(today_()), 0);
 }
 
-Sheet TimesheetPageModel::load(const std::string& weekEnding) {
-    return store_.loadWeek(weekEnding, inspector_, job_, customer_);
+void TimesheetPageModel::show(const std::string& weekEnding, std::size_t crewFirst) {
+    // One more than a page tells whether another follows; the inspector's row
+    // comes before the page.
+    Sheet loaded = store_.loadWeek(weekEnding, inspector_, job_, customer_, {crewFirst, kCrewPerPage + 1});
+    if (loaded.rows.size() <= 1 && crewFirst > 0) {
+        crewFirst = 0;
+        loaded = store_.loadWeek(weekEnding, inspector_, job_, customer_, {0, kCrewPerPage + 1});
+    }
+    const bool more = loaded.rows.size() > kCrewPerPage + 1;
+    if (more) loaded.rows.pop_back();
+    sheet_ = std::move(loaded);
+    crewFirst_ = crewFirst;
+    crewContinues_ = more;
 }
 
 std::int32_t TimesheetPageModel::weekEndingDay() const { return parseWeekEnding(sheet_.weekEnding); }
@@ -38,21 +49,24 @@ std::pair<std::int32_t, std::int32_t> TimesheetPageModel::choosableDays() const 
     return {today - 14, today + 14};
 }
 
-void TimesheetPageModel::reload() { sheet_ = load(sheet_.weekEnding); }
+void TimesheetPageModel::reload() { show(sheet_.weekEnding, crewFirst_); }
+
+void TimesheetPageModel::showCrewFrom(std::size_t first) { show(sheet_.weekEnding, first); }
 
 void TimesheetPageModel::chooseWeekEnding(std::int32_t day) {
     requireWithinFortnight(day, today_());
     // Loaded aside, so that a week that cannot be loaded leaves the shown one whole.
-    sheet_ = load(formatIsoDate(day));
+    show(formatIsoDate(day), crewFirst_);
 }
 
-Sheet TimesheetPageModel::sheetToPrint() const {
+Sheet TimesheetPageModel::sheetToPrint() {
     if (employeeNameKey(sheet_.inspector).empty()) {
         throw std::invalid_argument("Set the Inspector name in Settings first.");
     }
     const std::int32_t today = today_();
     requireWithinFortnight(parseWeekEnding(sheet_.weekEnding), today);
-    return sheet_;
+    // The printed week lists everyone, not only the page on the screen.
+    return store_.loadWeek(sheet_.weekEnding, inspector_, job_, customer_);
 }
 
 std::optional<HourEntry> TimesheetPageModel::beginHourEntry(std::int32_t day,
@@ -101,7 +115,7 @@ void TimesheetPageModel::setNotes(const std::string& notes) {
 
 void TimesheetPageModel::reset() {
     store_.clearTimesheets();
-    sheet_ = load(currentWeekEnding(today_()));
+    show(currentWeekEnding(today_()), 0);
     adjusting_ = false;
 }
 

@@ -3,6 +3,7 @@
 #include "Timesheets/Sheet.h"
 #include "Timesheets/TimesheetStore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,11 @@ struct HourEntry {
     std::string currentText;                 // empty for a day without a value
 };
 
+// The crew is shown a page at a time, on the screen and in the Employees
+// dialog alike: a crew restored from elsewhere may be far longer than anyone
+// scrolls through, and only what is shown is read.
+constexpr std::size_t kCrewPerPage = 20;
+
 enum class EmployeeAddition {
     Added,
     InspectorAlreadyIncluded,  // the name is the inspector's, who is always the first row
@@ -33,8 +39,11 @@ enum class EmployeeAddition {
 // Everything the timesheet screen shows and changes, apart from the screen:
 // the shown week of the inspector, job and customer given at construction,
 // the view (normal or adjusting), the week choice, hour entry, the crew, the
-// notes and the reset. Every change but those of the crew reloads the week
-// from the database, so the sheet is what is stored; the crew dialog reloads
+// notes and the reset. The sheet holds the inspector and one page of the
+// crew (kCrewPerPage of them from crewFirst() on); the first page at
+// construction and after a reset, the same page after every other load.
+// Every change but those of the crew reloads the week from the database, so
+// the sheet is what is stored; the crew dialog reloads
 // after each of its changes, where a failure of the reload is told apart from a
 // refused name. Refusals of the user's input throw
 // std::invalid_argument with the sentence to show; other failures
@@ -60,19 +69,28 @@ public:
 
     void reload();
 
+    // Where the sheet's page of the crew begins among the crew listed after
+    // the inspector (from 0), and whether more of the crew follow it.
+    std::size_t crewFirst() const noexcept { return crewFirst_; }
+    bool crewContinues() const noexcept { return crewContinues_; }
+    // Reloads the week with the page of the crew that begins at first. A
+    // page past the end of the crew (it has shrunk) shows the first page.
+    void showCrewFrom(std::size_t first);
+
     // The picked day, whatever its weekday, becomes the week ending. Outside
     // today +- 14 days: "Choose a date within 14 days of today." and the week
     // stays.
     void chooseWeekEnding(std::int32_t day);
 
-    // A copy of the week to print. Refuses an inspector name that is empty or
-    // only spaces ("Set the Inspector name in Settings first.") and a week
-    // ending that today has left more than 14 days behind, or that lies more
-    // than 14 days ahead ("Choose a date within 14 days of today.").
-    Sheet sheetToPrint() const;
+    // The week to print, loaded with the whole crew. Refuses an inspector
+    // name that is empty or only spaces ("Set the Inspector name in Settings
+    // first.") and a week ending that today has left more than 14 days
+    // behind, or that lies more than 14 days ahead ("Choose a date within 14
+    // days of today.") before anything is loaded.
+    Sheet sheetToPrint();
 
     // The entry for a day of the crew default (no employee) or of a row of the
-    // sheet; none when no row has the employee id.
+    // sheet; none when no row of the shown page has the employee id.
     std::optional<HourEntry> beginHourEntry(std::int32_t day, std::optional<std::int64_t> employeeId) const;
     // Stores the hours text the user accepted for the entry. A text that is
     // not 0-24 hours in quarters: "Use 0-24 hours in .25, .5 or .75
@@ -103,7 +121,9 @@ public:
     void reset();
 
 private:
-    Sheet load(const std::string& weekEnding);
+    // Loads the week with the page of the crew from crewFirst on and shows
+    // it; a failure leaves the shown sheet and page as they were.
+    void show(const std::string& weekEnding, std::size_t crewFirst);
 
     TimesheetStore store_;
     Today today_;
@@ -111,6 +131,8 @@ private:
     std::string job_;
     std::string customer_;
     Sheet sheet_;
+    std::size_t crewFirst_ = 0;
+    bool crewContinues_ = false;
     bool adjusting_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include "Timesheets/TimesheetStore.h"
 
 #include "Core/Text.h"
-#include "Timesheets/EmployeeName.h"
 #include "Timesheets/WeekEnding.h"
 
 #include <charconv>
@@ -74,7 +73,7 @@ timesheet::WeekQuarters parseStoredQuarters(const std::vector<std::string>& cell
 }
 
 timesheet::Sheet readWeek(StoredTimesheets& tables, const std::string& weekEnding, const std::string& inspector,
-                          const std::string& job, const std::string& customer) {
+                          const std::string& job, const std::string& customer, CrewPage crew) {
     parseWeekEnding(weekEnding);
     tables.stampWeek(weekEnding, inspector, job, customer);
 
@@ -88,10 +87,10 @@ timesheet::Sheet readWeek(StoredTimesheets& tables, const std::string& weekEndin
     sheet.crewDefaults = parseStoredQuarters(tables.crewDefaults(weekEnding));
 
     sheet.rows.push_back({0, inspector, {}});
-    const std::string inspectorKey = employeeNameKey(inspector);
-    for (auto& employee : selectEmployees(tables)) {
-        if (employeeNameKey(employee.name) == inspectorKey) continue;
-        sheet.rows.push_back({employee.id, std::move(employee.name), {}});
+    // The inspector's namesake is left out by the query, so that the page
+    // counts only the people listed.
+    for (auto& [id, name] : tables.employeesPageExcept(inspector, crew.first, crew.count)) {
+        sheet.rows.push_back({id, std::move(name), {}});
     }
     for (auto& row : sheet.rows) {
         tables.fillEmptyDaysFromDefaults(weekEnding, row.employeeId);
@@ -118,9 +117,7 @@ void writeDayHours(StoredTimesheets& tables, const std::string& weekEnding, std:
     }
     tables.setCrewDefault(weekEnding, dayText, quartersText);
     tables.setHours(weekEnding, 0, dayText, quartersText);
-    for (const auto& employee : selectEmployees(tables)) {
-        tables.setHours(weekEnding, employee.id, dayText, quartersText);
-    }
+    tables.setHoursOfEveryEmployee(weekEnding, dayText, quartersText);
 }
 
 void writeWeekNotes(StoredTimesheets& tables, const std::string& weekEnding, const std::string& notes) {
@@ -144,9 +141,9 @@ void TimesheetStore::removeEmployee(std::int64_t id) {
 }
 
 timesheet::Sheet TimesheetStore::loadWeek(const std::string& weekEnding, const std::string& inspector,
-                                          const std::string& job, const std::string& customer) {
+                                          const std::string& job, const std::string& customer, CrewPage crew) {
     timesheet::Sheet sheet;
-    tables_.write([&] { sheet = readWeek(tables_, weekEnding, inspector, job, customer); });
+    tables_.write([&] { sheet = readWeek(tables_, weekEnding, inspector, job, customer, crew); });
     return sheet;
 }
 

@@ -3,7 +3,9 @@
 #include "Records/StoredTimesheets.h"
 #include "Timesheets/Sheet.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,15 @@ class Database;
 struct TimesheetEmployee {
     std::int64_t id = 0;
     std::string name;
+};
+
+// Which of the crew a loaded week holds: at most `count` of the employees
+// listed after the inspector, from the first-th (from 0) on. The default is
+// the whole crew; a crew restored from elsewhere may be very large, so the
+// screen loads one page of it.
+struct CrewPage {
+    std::size_t first = 0;
+    std::size_t count = std::numeric_limits<std::size_t>::max();
 };
 
 // The timesheets of the records database: the crew, its weeks, the crew's
@@ -36,7 +47,7 @@ public:
     std::vector<TimesheetEmployee> employeesPage(std::size_t first, std::size_t count) const;
     void removeEmployee(std::int64_t id);
     timesheet::Sheet loadWeek(const std::string& weekEnding, const std::string& inspector, const std::string& job,
-                              const std::string& customer);
+                              const std::string& customer, CrewPage crew = {});
     // Without an employee id, the crew default of the day.
     void setHours(const std::string& weekEnding, std::int32_t day, std::int32_t quarters,
                   std::optional<std::int64_t> employeeId);
@@ -65,10 +76,11 @@ void deleteEmployee(StoredTimesheets& tables, std::int64_t id);
 
 // Creates the week when it is new, stamps it with the inspector, job and
 // customer given, fills every shown person's empty days from the crew
-// defaults and returns the sheet: the inspector first (id 0), then the
-// employees in id order except one whose name is the inspector's.
+// defaults and returns the sheet: the inspector first (id 0), then the page
+// of the employees in id order except any whose name is the inspector's.
+// Only the people of the sheet are read and filled.
 timesheet::Sheet readWeek(StoredTimesheets& tables, const std::string& weekEnding, const std::string& inspector,
-                          const std::string& job, const std::string& customer);
+                          const std::string& job, const std::string& customer, CrewPage crew = {});
 // Day and quarters of stored rows, given as day and quarters texts in turn; a
 // later row for a day wins. A stored value out of range or not a number throws
 // std::runtime_error "Invalid stored timesheet hours.".

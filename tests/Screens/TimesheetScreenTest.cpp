@@ -125,6 +125,27 @@ protected:
         return names;
     }
 
+    // Whose day panels the page shows, in order.
+    std::vector<std::string> people() const {
+        QCoreApplication::processEvents();
+        std::vector<std::string> whose;
+        for (QWidget* panel : page()->findChildren<QWidget*>()) {
+            if (panel->accessibleName().startsWith("Days of ") && panel->isVisibleTo(page())) {
+                whose.push_back(panel->accessibleName().mid(8).toStdString());
+            }
+        }
+        return whose;
+    }
+    // Fills the crew table as a restored backup may: count employees named
+    // "Crew " and their number's seven digits as the letters a to j
+    // (1 is "Crew aaaaaab").
+    void storeCrewOf(int count) {
+        raw().run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(count) +
+                  ") INSERT INTO timesheet_employees(name) SELECT 'Crew ' || "
+                  "replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(printf('%07d',i),"
+                  "'0','a'),'1','b'),'2','c'),'3','d'),'4','e'),'5','f'),'6','g'),'7','h'),'8','i'),'9','j') FROM n");
+    }
+
     // Clears the open keypad "Hours", types there and accepts.
     void keypad(const char* keys) {
         ui::ContentDialog* dialog = test::waitForDialog("Hours");
@@ -494,6 +515,70 @@ TEST_F(TimesheetScreenTest, EmployeesOfAVeryLargeCrewAreListedAPageAtATime) {
     list = test::waitForDialog("Employees");
     EXPECT_THAT(test::dialogMessage(list), ::testing::EndsWith("|Crew aaaaacf|21-25"));
     EXPECT_FALSE(test::button(list, "Next employees")->isEnabled());
+}
+
+// A crew of a million restored from a backup: the screen reads only the
+// people it shows, so it opens at once, and the ADJUST view pages the crew in
+// the order of the list, the inspector heading every page.
+TEST_F(TimesheetScreenTest, TheWeekOfAVeryLargeCrewOpensAtOnceAndItsPeoplePageInOrder) {
+    storeCrewOf(1000000);
+    // The inspector's namesake is not listed twice, and the pages close up over it.
+    raw().run("UPDATE timesheet_employees SET name=' dana REYES' WHERE id=22");
+    raw().run(
+        "INSERT INTO timesheet_weeks(ending,inspector,job,customer) VALUES('2026-06-06','Dana Reyes','J-100','N');"
+        "INSERT INTO timesheet_defaults(ending,day,quarters) VALUES('2026-06-06',1,32)");
+    const auto start = steady_clock::now();
+    screen.show();
+    const auto took = steady_clock::now() - start;
+    EXPECT_LT(took, 1s) << duration_cast<milliseconds>(took).count() << " ms";
+    RecordProperty("opened_ms", std::to_string(duration_cast<milliseconds>(took).count()));
+    EXPECT_NE(picker(), nullptr);
+    EXPECT_EQ(dayValue("Crew", "Monday"), "8");
+
+    test::click(page(), "ADJUST");
+    std::vector<std::string> expected{"Dana Reyes"};
+    for (const char* name : {"aaaaaab", "aaaaaac", "aaaaaad", "aaaaaae", "aaaaaaf", "aaaaaag", "aaaaaah",
+                             "aaaaaai", "aaaaaaj", "aaaaaba", "aaaaabb", "aaaaabc", "aaaaabd", "aaaaabe",
+                             "aaaaabf", "aaaaabg", "aaaaabh", "aaaaabi", "aaaaabj", "aaaaaca"}) {
+        expected.push_back(std::string("Crew ") + name);
+    }
+    EXPECT_EQ(people(), expected);
+    EXPECT_EQ(field<QLabel>("Employees shown")->text(), "1-20");
+    EXPECT_FALSE(field<QPushButton>("Previous employees")->isEnabled());
+    // The people shown receive the crew's Monday.
+    EXPECT_EQ(dayValue("Crew aaaaaca", "Monday"), "8");
+    EXPECT_TRUE(screenshot("timesheet-adjust-paged.png"));
+    test::screenshotOf(field<QLabel>("Employees shown")->parentWidget(), "timesheet-adjust-pager.png");
+
+    test::click(page(), "Next employees");
+    EXPECT_EQ(field<QLabel>("Employees shown")->text(), "21-40");
+    ASSERT_EQ(people().size(), 21u);
+    EXPECT_EQ(people()[0], "Dana Reyes");
+    EXPECT_EQ(people()[1], "Crew aaaaacb");
+    EXPECT_EQ(people()[2], "Crew aaaaacd") << "the namesake, 22nd of the table, is left out";
+    EXPECT_EQ(people()[20], "Crew aaaaaeb");
+    EXPECT_TRUE(field<QPushButton>("Previous employees")->isEnabled());
+
+    // A day entered on the second page stays with the page, and is that person's alone.
+    tapDay("Crew aaaaacd", "Tuesday");
+    keypad("7");
+    EXPECT_EQ(field<QLabel>("Employees shown")->text(), "21-40");
+    EXPECT_EQ(dayValue("Crew aaaaacd", "Tuesday"), "7");
+    EXPECT_EQ(stored("SELECT quarters FROM timesheet_hours WHERE employee_id=23 AND day=2"), "28");
+    EXPECT_EQ(stored("SELECT count(*) FROM timesheet_hours WHERE day=2"), "1");
+
+    test::click(page(), "Previous employees");
+    EXPECT_EQ(people(), expected);
+    EXPECT_FALSE(field<QPushButton>("Previous employees")->isEnabled());
+
+    // The last page: what is left, and no next.
+    raw().run("DELETE FROM timesheet_employees WHERE id > 45");
+    test::click(page(), "Next employees");
+    test::click(page(), "Next employees");
+    EXPECT_EQ(field<QLabel>("Employees shown")->text(), "41-44");
+    EXPECT_EQ(people(),
+              (std::vector<std::string>{"Dana Reyes", "Crew aaaaaec", "Crew aaaaaed", "Crew aaaaaee", "Crew aaaaaef"}));
+    EXPECT_FALSE(field<QPushButton>("Next employees")->isEnabled());
 }
 
 TEST_F(TimesheetScreenTest, DeleteModeShowsDeleteButtonsForTheCrewAndRemovesAfterConfirmation) {

@@ -212,6 +212,48 @@ TEST_F(TimesheetModel, ANewCrewMemberStartsWithTheCrewsHoursAndARemovedOneLeaves
     EXPECT_EQ(messageOf([&] { model->removeEmployee(0); }), "The inspector is assigned in Settings.");
 }
 
+// The screen holds the inspector and one page of the crew; paging, reloads
+// and hour entry keep to the page, and the printed week lists everyone.
+TEST_F(TimesheetModel, TheSheetHoldsAPageOfTheCrewAndThePrintedWeekEveryone) {
+    const auto nameOf = [](int i) {
+        std::string name = "Crew ";
+        for (const char digit : std::to_string(100 + i)) name += static_cast<char>('a' + (digit - '0'));
+        return name;
+    };
+    for (int i = 1; i <= 45; ++i) sheets.addEmployee(nameOf(i));
+    const auto model = open();
+    ASSERT_EQ(model->sheet().rows.size(), kCrewPerPage + 1);
+    EXPECT_EQ(model->sheet().rows[1].name, nameOf(1));
+    EXPECT_EQ(model->sheet().rows[20].name, nameOf(20));
+    EXPECT_EQ(model->crewFirst(), 0u);
+    EXPECT_TRUE(model->crewContinues());
+
+    model->showCrewFrom(40);
+    EXPECT_EQ(names(*model),
+              (std::vector<std::string>{"Ann Lee", nameOf(41), nameOf(42), nameOf(43), nameOf(44), nameOf(45)}));
+    EXPECT_FALSE(model->crewContinues());
+    // Only the people of the page can be entered.
+    const std::int64_t last = model->sheet().rows.back().employeeId;
+    model->finishHourEntry(*model->beginHourEntry(4, last), "6");
+    EXPECT_EQ(model->crewFirst(), 40u) << "the page stays after the entry";
+    EXPECT_EQ(model->sheet().rows.back().quarters, days({{4, 24}}));
+    EXPECT_FALSE(model->beginHourEntry(4, std::int64_t{6})) << "someone of the first page";
+
+    const Sheet printed = model->sheetToPrint();
+    ASSERT_EQ(printed.rows.size(), 46u);
+    EXPECT_EQ(printed.rows[0].name, "Ann Lee");
+    EXPECT_EQ(printed.rows[45].name, nameOf(45));
+    EXPECT_EQ(printed.rows[45].quarters, days({{4, 24}}));
+    EXPECT_EQ(model->sheet().rows.size(), 6u) << "printing leaves the page shown";
+
+    // A crew that shrank below the page shows its first page again.
+    for (int id = 21; id <= 45; ++id) model->removeEmployee(id);
+    model->reload();
+    EXPECT_EQ(model->crewFirst(), 0u);
+    EXPECT_EQ(model->sheet().rows.size(), 21u);
+    EXPECT_FALSE(model->crewContinues());
+}
+
 TEST_F(TimesheetModel, NotesAreStoredWithTheWeekUpTo255Characters) {
     const auto model = open();
     model->setNotes("line one\nline two");

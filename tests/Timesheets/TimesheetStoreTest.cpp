@@ -93,6 +93,46 @@ TEST_F(TimesheetTables, EmployeeNamedLikeTheInspectorIsNotListedTwice) {
     EXPECT_EQ(query("SELECT employee_id,day,quarters FROM timesheet_hours"), "1|0|4");
 }
 
+// A page of the crew holds the people after the inspector from its first on,
+// in id order, counting only the ones listed: the pages of any size tile the
+// whole list. Only the people read get the crew's days.
+TEST_F(TimesheetTables, PagesOfTheCrewTileTheListWithoutTheInspector) {
+    // With namesakes of the inspector (3 and 5), as a restored table may hold them.
+    test::RawConnection(file).run(
+        "INSERT INTO timesheet_employees(id,name) VALUES(1,'Bo'),(2,'Cy'),(3,'  ann LEE '),(4,'Di'),(5,'ANN LEE'),"
+        "(6,'Ed'),(7,'Flo'),(8,'Gus'),(9,'Ann Leex'),(10,'Hal')");
+    sheets.loadWeek(kWeek, "Ann Lee", "J", "C");
+    sheets.setHours(kWeek, 2, 8, std::nullopt);
+    test::RawConnection(file).run("DELETE FROM timesheet_hours WHERE employee_id>0");
+
+    const auto namesOf = [](const timesheet::Sheet& sheet) {
+        std::string names;
+        for (const auto& row : sheet.rows) names += std::to_string(row.employeeId) + ":" + row.name + " ";
+        return names;
+    };
+    EXPECT_EQ(namesOf(sheets.loadWeek(kWeek, "Ann Lee", "J", "C", {0, 3})), "0:Ann Lee 1:Bo 2:Cy 4:Di ");
+    EXPECT_EQ(query("SELECT DISTINCT employee_id FROM timesheet_hours ORDER BY 1"), "0\n1\n2\n4");
+    const struct {
+        CrewPage page;
+        const char* names;
+    } cases[] = {
+        {{3, 3}, "0:Ann Lee 6:Ed 7:Flo 8:Gus "},
+        {{6, 3}, "0:Ann Lee 9:Ann Leex 10:Hal "},
+        {{8, 3}, "0:Ann Lee "},
+        {{1, 1}, "0:Ann Lee 2:Cy "},
+        {{0, 0}, "0:Ann Lee "},
+        {{}, "0:Ann Lee 1:Bo 2:Cy 4:Di 6:Ed 7:Flo 8:Gus 9:Ann Leex 10:Hal "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names);
+        EXPECT_EQ(namesOf(sheets.loadWeek(kWeek, "Ann Lee", "J", "C", c.page)), c.names);
+    }
+    // Everyone listed has the crew's Tuesday now; the namesakes were never read.
+    EXPECT_EQ(query("SELECT group_concat(employee_id) FROM (SELECT employee_id FROM timesheet_hours "
+                    "WHERE day=2 AND quarters=8 ORDER BY employee_id)"),
+              "0,1,2,4,6,7,8,9,10");
+}
+
 TEST_F(TimesheetTables, EmployeeNames) {
     const struct {
         const char* name;
