@@ -180,8 +180,8 @@ void TimesheetPage::showCrewFrom(std::size_t first) {
     }
     renderIfShown();
     // The next people begin at the top, where the page starts.
-    if (context_.frame != nullptr && context_.frame->pageScroller != nullptr) {
-        context_.frame->pageScroller->verticalScrollBar()->setValue(0);
+    if (context_.frame() != nullptr && context_.frame()->pageScroller != nullptr) {
+        context_.frame()->pageScroller->verticalScrollBar()->setValue(0);
     }
 }
 
