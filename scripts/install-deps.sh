@@ -11,7 +11,7 @@ packages=(
   fonts-liberation tzdata
   python3 python3-openpyxl openssl poppler-utils qpdf unzip zip gdal-bin img2pdf libjpeg62-turbo-dev
   xvfb xauth dbus at-spi2-core python3-pyatspi imagemagick
-  librsvg2-bin
+  librsvg2-bin universal-ctags
 )
 
 missing=()
