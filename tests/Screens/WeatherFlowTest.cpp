@@ -66,10 +66,8 @@ protected:
 
     ~WeatherFlowTest() override { EXPECT_TRUE(fetchDone()); }
 
-    bool fetchRunning() const { return weather.state() != nullptr && weather.state()->fetchRunning(); }
-    bool fetchDone() const {
-        return test::waitUntil([this] { return !fetchRunning(); });
-    }
+    // The fetch under way, if any, has returned and its result has been taken over.
+    static bool fetchDone() { return test::settle(); }
 
     fs::path cacheFile() const { return data.path() / weather::kWeatherCacheFileName; }
 
@@ -152,7 +150,8 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     startOnFake();
     EXPECT_TRUE(weather.timerActive());
     weather.activated(true);
-    EXPECT_FALSE(fetchRunning()) << "the current record has no place yet";
+    ASSERT_TRUE(fetchDone());
+    EXPECT_TRUE(transport->requests.empty()) << "the current record has no place yet";
 
     currentDraftAt(kHere);
     header.show();
@@ -162,7 +161,6 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     ASSERT_NE(field<QLabel>("Weather"), nullptr);
     EXPECT_EQ(lineText(), "Weather: Unavailable");
     EXPECT_EQ(storedWeather(), "Unavailable");
-    EXPECT_TRUE(fetchRunning());
     ASSERT_TRUE(answerHeld());
 
     released = true;
@@ -183,7 +181,8 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     const std::size_t asked = transport->requests.size();
     clock.set(ticksAt(2024, 3, 1, 19, 59, 59));
     weather.tick();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), asked);
     clock.set(ticksAt(2024, 3, 1, 20));
     weather.tick();
     ASSERT_TRUE(fetchDone());
@@ -215,7 +214,8 @@ TEST_F(WeatherFlowTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchSta
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 1);
     EXPECT_EQ(weather.state()->notBefore(), clock.now() + 5 * kMinute);
     weather.refresh();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), 1u);
 }
 
 TEST_F(WeatherFlowTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillServes) {
@@ -376,7 +376,7 @@ TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) 
     // Nothing refreshes again.
     weather.activated(true);
     weather.tick();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(storedWeather(), "Sunny");
 }

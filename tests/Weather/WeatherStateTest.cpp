@@ -108,7 +108,9 @@ TEST_F(WeatherStateTest, TheGateNeedsAnOpenDatabaseAnActiveWindowAndBothSwitches
         settings.AdvancedWeatherData = c.advanced;
         const RefreshPlan plan = fresh.refresh({c.databaseOpen, c.windowActive, &settings, &record}, now);
         EXPECT_EQ(plan.fetch.has_value(), c.fetches) << c.name;
-        EXPECT_EQ(fresh.fetchRunning(), c.fetches) << c.name;
+        // A fetch under way keeps the next one from starting, whatever the gate.
+        settings.GpsEnabled = settings.AdvancedWeatherData = true;
+        EXPECT_NE(fresh.refresh({true, true, &settings, &record}, now).fetch.has_value(), c.fetches) << c.name;
     }
 }
 
@@ -224,9 +226,8 @@ TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere("Rain"), 300}, settings, now));
     EXPECT_EQ(state.heldObservation()->condition, "Fog");
     EXPECT_EQ(state.nextDue(), due);
-    EXPECT_FALSE(state.fetchRunning());
 
-    // The last fetch position is forgotten: the next refresh fetches at once.
+    // The fetch has ended and the last fetch position is forgotten: the next refresh fetches at once.
     const RefreshPlan next = refresh();
     ASSERT_TRUE(next.fetch);
     EXPECT_EQ(next.fetch->generation, generation + 1);
