@@ -38,8 +38,9 @@ TEST(ConstructionDrawingPicture, DecodesAPngDrawing) {
 TEST(ConstructionDrawingPicture, RefusesPicturesOfOtherKindsUnderADrawingsName) {
     test::TempDir dir;
     const std::string gif("GIF89a\x01\xf8\x00\x02\x00\xff\xff\x2c\x00\xff\x46\x38\x26\x61\x01\xf8\x00", 23);
-    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"6\" height=\"8\"><rect width=\"6\" "
-                            "height=\"8\" fill=\"blue\"/></svg>";
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"6\" height=\"8\"><rect width=\"6\" "
+        "height=\"8\" fill=\"blue\"/></svg>";
     std::vector<fs::path> files = {saved(dir.path() / "A2.png", "JPG"), saved(dir.path() / "A3.png", "BMP")};
     for (const auto& [name, bytes] : {std::pair{"A4.png", gif}, std::pair{"A5.png", svg}}) {
         test::writeFile(dir.path() / name, bytes);
