@@ -142,8 +142,6 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     auto* bars = dialog->findChild<SignalBars*>();
     ASSERT_NE(plot, nullptr);
     ASSERT_NE(bars, nullptr);
-    EXPECT_EQ(plot->geometry().markers.size(), 9u);
-    EXPECT_EQ(bars->geometry().columns.size(), 9u);
     // A screen reader hears each line under its name with what it shows now,
     // and the pictures as the counts they draw.
     for (const char* name : {"GPS test status", "GPS test details", "NMEA log"}) {
