@@ -338,14 +338,19 @@ TEST_F(WeatherFlowTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
     released = true;
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(storedWeather(), "Sunny");
-    EXPECT_FALSE(weather.state()->heldObservation());
     EXPECT_FALSE(fs::exists(cacheFile()));
 
-    // On again: the next refresh fetches at once.
+    // On again: the next refresh fetches at once, with no observation held
+    // meanwhile to write into the record.
     const std::size_t asked = transport->requests.size();
+    answering = false;
+    released = false;
     DeviceSettings on = context.settings();
     on.AdvancedWeatherData = true;
     screens::saveSettings(context, on);
+    ASSERT_TRUE(answerHeld());
+    EXPECT_EQ(storedWeather(), "Sunny") << "the dropped observation was not held";
+    released = true;
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(transport->requests.size(), asked + 1) << "one observation request, the station list kept";
     EXPECT_EQ(storedWeather(), kObservedText);

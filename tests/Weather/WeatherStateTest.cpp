@@ -133,7 +133,6 @@ TEST_F(WeatherStateTest, WithoutAPositionNothingIsFetched) {
 TEST_F(WeatherStateTest, ACachedObservationIsAppliedAndAFetchStartsAtOnce) {
     writeWeatherCache(data / kWeatherCacheFileName, observedHere());
     state.restoreFromCache(now);
-    ASSERT_TRUE(state.heldObservation());
 
     record.gps = fixAt(milesNorth(9.0));
     const RefreshPlan plan = refresh();
@@ -145,7 +144,8 @@ TEST_F(WeatherStateTest, ACachedObservationIsAppliedAndAFetchStartsAtOnce) {
     // A cache that is no longer usable is not held.
     WeatherState later(client, data / kWeatherCacheFileName);
     later.restoreFromCache(now + 3 * kHour);
-    EXPECT_FALSE(later.heldObservation());
+    EXPECT_FALSE(later.refresh({true, true, &settings, &record}, now + 3 * kHour).applyHandheld);
+    EXPECT_EQ(later.handheldWeatherText(settings, record, "header", now + 3 * kHour), "Unavailable");
 }
 
 TEST_F(WeatherStateTest, FetchScheduleTable) {
@@ -211,6 +211,7 @@ TEST_F(WeatherStateTest, OneFetchAtATime) {
 
 TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     fetchAndFinish({observedHere("Fog"), 300});
+    const Inspection whereFogWasSeen = record;
     const Ticks due = state.nextDue();
     now += 10 * kMinute;
     record.gps = fixAt(milesNorth(15.0));
@@ -224,7 +225,8 @@ TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     EXPECT_FALSE(refresh().fetch) << "the cancelled fetch is still running";
 
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere("Rain"), 300}, settings, now));
-    EXPECT_EQ(state.heldObservation()->condition, "Fog");
+    EXPECT_EQ(state.handheldWeatherText(settings, whereFogWasSeen, "pole", now), "Fog 13mph-NW 41F")
+        << "the Fog stays held";
     EXPECT_EQ(state.nextDue(), due);
 
     // The fetch has ended and the last fetch position is forgotten: the next refresh fetches at once.
@@ -233,7 +235,7 @@ TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     EXPECT_EQ(next.fetch->generation, generation + 1);
     EXPECT_FALSE(next.fetch->cancel->load());
     EXPECT_TRUE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
-    EXPECT_EQ(state.heldObservation()->condition, "Rain");
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "pole", now), "Rain 13mph-NW 41F");
 }
 
 TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
@@ -242,10 +244,10 @@ TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
     settings.AdvancedWeatherData = false;
     state.invalidate();
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere(), 300}, settings, now));
-    EXPECT_FALSE(state.heldObservation());
     EXPECT_FALSE(refresh().fetch);
 
     settings.AdvancedWeatherData = true;
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "header", now), "Unavailable") << "nothing was held";
     state.invalidate();
     EXPECT_TRUE(refresh().fetch);
 
@@ -255,7 +257,8 @@ TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
     ASSERT_TRUE(plan.fetch);
     settings.GpsEnabled = false;
     EXPECT_FALSE(other.finishFetch(*plan.fetch, {observedHere(), 300}, settings, now));
-    EXPECT_FALSE(other.heldObservation());
+    settings.GpsEnabled = true;
+    EXPECT_EQ(other.handheldWeatherText(settings, record, "header", now), "Unavailable") << "nothing was held";
 }
 
 TEST_F(WeatherStateTest, RememberedPlaceTable) {
@@ -361,7 +364,7 @@ TEST_F(WeatherStateTest, ATakenOverObservationIsCached) {
     WeatherState uncached(client, data / "missing" / kWeatherCacheFileName);
     const RefreshPlan plan = uncached.refresh({true, true, &settings, &record}, now);
     EXPECT_TRUE(uncached.finishFetch(*plan.fetch, {observedHere("Fog"), 300}, settings, now));
-    EXPECT_EQ(uncached.heldObservation()->condition, "Fog");
+    EXPECT_EQ(uncached.handheldWeatherText(settings, record, "header", now), "Fog 13mph-NW 41F");
     EXPECT_NE(logText().find("Advanced weather cache could not be saved"), std::string::npos);
 }
 
