@@ -195,7 +195,11 @@ TEST_F(WeatherStateTest, FetchScheduleTable) {
 TEST_F(WeatherStateTest, TheDelayOfAnEndlessRateLimitIsHeldAtTheLatestTime) {
     fetchAndFinish({std::nullopt, std::numeric_limits<std::uint64_t>::max()});
     EXPECT_EQ(state.notBefore(), std::numeric_limits<Ticks>::max());
-    EXPECT_EQ(state.nextDue(), std::numeric_limits<Ticks>::max());
+    // Not wrapped round into the past: nothing is fetched until the very last time.
+    now = std::numeric_limits<Ticks>::max() - 1;
+    EXPECT_FALSE(refresh().fetch);
+    now = std::numeric_limits<Ticks>::max();
+    EXPECT_TRUE(refresh().fetch);
 }
 
 TEST_F(WeatherStateTest, OneFetchAtATime) {
@@ -212,7 +216,7 @@ TEST_F(WeatherStateTest, OneFetchAtATime) {
 TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     fetchAndFinish({observedHere("Fog"), 300});
     const Inspection whereFogWasSeen = record;
-    const Ticks due = state.nextDue();
+    const Ticks due = now + kHour;
     now += 10 * kMinute;
     record.gps = fixAt(milesNorth(15.0));
     const RefreshPlan running = refresh();
@@ -227,14 +231,26 @@ TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere("Rain"), 300}, settings, now));
     EXPECT_EQ(state.handheldWeatherText(settings, whereFogWasSeen, "pole", now), "Fog 13mph-NW 41F")
         << "the Fog stays held";
-    EXPECT_EQ(state.nextDue(), due);
 
     // The fetch has ended and the last fetch position is forgotten: the next refresh fetches at once.
     const RefreshPlan next = refresh();
     ASSERT_TRUE(next.fetch);
     EXPECT_EQ(next.fetch->generation, generation + 1);
     EXPECT_FALSE(next.fetch->cancel->load());
-    EXPECT_TRUE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
+
+    // The dropped result left the Fog's next due time. With this fetch
+    // dropped too (weather switched off, and on again without a reset), the
+    // place is the same and nothing is fetched before that time.
+    settings.AdvancedWeatherData = false;
+    EXPECT_FALSE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
+    settings.AdvancedWeatherData = true;
+    now = due - 1;
+    EXPECT_FALSE(refresh().fetch);
+    now = due;
+    const RefreshPlan onTime = refresh();
+    ASSERT_TRUE(onTime.fetch);
+    EXPECT_EQ(onTime.fetch->generation, generation + 1);
+    EXPECT_TRUE(state.finishFetch(*onTime.fetch, {observedHere("Rain"), 300}, settings, now));
     EXPECT_EQ(state.handheldWeatherText(settings, record, "pole", now), "Rain 13mph-NW 41F");
 }
 
