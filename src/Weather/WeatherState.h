@@ -105,7 +105,6 @@ public:
                                   Ticks now) const;
 
     std::int64_t generation() const noexcept { return generation_; }
-    Ticks notBefore() const noexcept { return notBefore_; }
 
 private:
     struct Place {

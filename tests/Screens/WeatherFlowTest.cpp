@@ -212,10 +212,15 @@ TEST_F(WeatherFlowTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchSta
     EXPECT_EQ(storedWeather(), kObservedText);
     EXPECT_FALSE(context.dialogOpen());
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 1);
-    EXPECT_EQ(weather.state()->notBefore(), clock.now() + 5 * kMinute);
+    const Ticks failedAt = clock.now();
+    clock.set(failedAt + 5 * kMinute - 1);
     weather.refresh();
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(transport->requests.size(), 1u);
+    clock.set(failedAt + 5 * kMinute);
+    weather.refresh();
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), 2u);
 }
 
 TEST_F(WeatherFlowTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillServes) {

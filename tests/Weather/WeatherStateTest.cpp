@@ -189,14 +189,18 @@ TEST_F(WeatherStateTest, FetchScheduleTable) {
         record.gps = fixAt(milesNorth(c.movedMiles));
         EXPECT_EQ(fresh.refresh({true, true, &settings, &record}, now).fetch.has_value(), c.fetches);
     }
-    EXPECT_EQ(state.notBefore(), 0);
+    now = start;
+    record.gps = fixAt(test::kEquator);
+    EXPECT_TRUE(refresh().fetch) << "a state that never fetched holds no back-off";
 }
 
 TEST_F(WeatherStateTest, TheDelayOfAnEndlessRateLimitIsHeldAtTheLatestTime) {
     fetchAndFinish({std::nullopt, std::numeric_limits<std::uint64_t>::max()});
-    EXPECT_EQ(state.notBefore(), std::numeric_limits<Ticks>::max());
-    // Not wrapped round into the past: nothing is fetched until the very last time.
+    // Not wrapped round into the past: nothing is fetched until the very last
+    // time, at the same place or after moving.
     now = std::numeric_limits<Ticks>::max() - 1;
+    EXPECT_FALSE(refresh().fetch);
+    record.gps = fixAt(milesNorth(20.0));
     EXPECT_FALSE(refresh().fetch);
     now = std::numeric_limits<Ticks>::max();
     EXPECT_TRUE(refresh().fetch);
