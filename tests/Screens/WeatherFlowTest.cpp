@@ -69,6 +69,9 @@ protected:
     // The fetch under way, if any, has returned and its result has been taken over.
     static bool fetchDone() { return test::settle(); }
 
+    // The timer that refreshes the weather, found as the flow's child.
+    QTimer* ticker() const { return weather.findChild<QTimer*>(screens::WeatherFlow::kTimerName); }
+
     fs::path cacheFile() const { return data.path() / weather::kWeatherCacheFileName; }
 
     // An observation of the recorded kind, made 8 minutes ago for that place.
@@ -147,8 +150,11 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
     holdAnswer(observationUrl("KLWC"));
+    ASSERT_NE(ticker(), nullptr);
+    EXPECT_FALSE(ticker()->isActive()) << "not before start";
     startOnFake();
-    EXPECT_TRUE(weather.timerActive());
+    EXPECT_TRUE(ticker()->isActive());
+    EXPECT_EQ(ticker()->interval(), 10'000);
     weather.activated(true);
     ASSERT_TRUE(fetchDone());
     EXPECT_TRUE(transport->requests.empty()) << "the current record has no place yet";
@@ -378,7 +384,7 @@ TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) 
     EXPECT_EQ(server.requests().front().path, "/points/38.9500,-95.2500");
 
     weather.closed();
-    EXPECT_FALSE(weather.timerActive());
+    EXPECT_FALSE(ticker()->isActive());
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 0)
         << "a cancelled fetch is no failure";
