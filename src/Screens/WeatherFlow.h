@@ -76,7 +76,6 @@ public:
     // Where a fix was stored on the current record, for that record's job.
     void rememberPlace(double latitude, double longitude, std::string jobNumber);
 
-    bool windowActive() const noexcept { return windowActive_; }
     // Null before start.
     const weather::WeatherState* state() const noexcept { return state_.get(); }
 

@@ -119,7 +119,6 @@ TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
         << "new records ask it for their weather";
     EXPECT_TRUE(started.window->close());
     EXPECT_FALSE(ticker->isActive());
-    EXPECT_FALSE(started.pages->weather.windowActive());
 }
 
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {
