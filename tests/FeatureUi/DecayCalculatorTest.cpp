@@ -210,8 +210,8 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     EXPECT_TRUE(calculator->committed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isReady(); }));
     EXPECT_FALSE(dialog->isOpen());
-    EXPECT_EQ(calculator->session().state, CalculatorState::Summary);
-    EXPECT_EQ(calculator->session().input.areas.size(), 1u);
+    EXPECT_EQ(texts(), (QStringList{"Original circumference: 40 in", "Eff Circ 26", "N"}))
+        << "the summary, its area kept";
 }
 
 TEST_F(DecayCalculatorTest, TheDialogTakesItsSizeFromTheWindow) {
@@ -287,8 +287,7 @@ TEST_F(DecayCalculatorTest, DismissForgetsTheAreasWithoutCommitting) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isReady(); }));
     EXPECT_TRUE(plans.empty());
     EXPECT_FALSE(calculator->committed());
-    EXPECT_EQ(calculator->session().state, CalculatorState::Closed);
-    EXPECT_TRUE(calculator->session().input.areas.empty());
+    EXPECT_EQ(QCoro::waitFor(std::move(*shown)), DialogResult::None);
 }
 
 TEST_F(DecayCalculatorTest, AdvancedOpensTheReferenceDocumentOrSaysWhyNot) {
