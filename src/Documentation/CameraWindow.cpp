@@ -162,8 +162,6 @@ CameraWindow::~CameraWindow() {
 
 QWidget* CameraWindow::preview() const { return preview_; }
 
-std::shared_ptr<const Frame> CameraWindow::shownFrame() const { return preview_->frame(); }
-
 // A failure while handling a press or a tick goes to the status line and the
 // window stays open. It stays there until the user's next CAPTURE, RETAKE or
 // camera choice, so that the timer's own status texts do not hide it.

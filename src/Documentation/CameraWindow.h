@@ -41,8 +41,6 @@ public:
     QComboBox* cameraList() const { return cameraList_; }
     QLabel* statusLine() const { return statusLine_; }
     QWidget* preview() const;
-    // The frame the preview was last asked to show (the captured one first).
-    std::shared_ptr<const Frame> shownFrame() const;
 
     // One step of the preview timer: takes up a failure of the camera, enables
     // CAPTURE when there is a frame to take, sets the status line and repaints

@@ -47,7 +47,6 @@ public:
     ContentDialog* dialog();
     // A plan was saved by the callback; the dialog then closed by itself.
     bool committed() const { return committed_; }
-    const DecaySession& session() const { return session_; }
 
 private:
     // Builders shared by the pages.

@@ -22,9 +22,6 @@ class DecayCrossSection : public QWidget {
 public:
     explicit DecayCrossSection(const decay::Input& input, QWidget* parent = nullptr);
 
-    // The areas' outlines in the widget's coordinates, as they are drawn.
-    const std::vector<QPolygonF>& polygons() const { return polygons_; }
-
     // Where a point in pole radii lies on the square.
     static QPointF canvasPoint(const decay::Point& point);
 

@@ -55,7 +55,6 @@ public:
 
     // The picture layout's use button was pressed.
     bool accepted() const { return accepted_; }
-    bool idle() const { return idle_.load(); }
     const std::vector<DetectedGpsPort>& results() const { return results_; }
 
 private:

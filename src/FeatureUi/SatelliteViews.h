@@ -23,7 +23,6 @@ public:
 
     // Repaints only when the satellites differ from those shown.
     void setSatellites(std::vector<GpsSatellite> satellites);
-    const SkyPlotGeometry& geometry() const { return geometry_; }
 
     // The square the 160 x 160 plot is painted in, in widget pixels.
     QRectF plotArea() const;
@@ -56,7 +55,6 @@ public:
 
     // Repaints only when the satellites differ from those shown.
     void setSatellites(std::vector<GpsSatellite> satellites);
-    const SignalBarsGeometry& geometry() const { return geometry_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -139,7 +139,6 @@ void identificationRows(QWidget* panel, Inspection& record, Database& database, 
     const QString dateText = qt(vintageButtonText(record));
     QPushButton* date = editorButton(dateText);
     date->setAccessibleName(QStringLiteral("Date ") + dateText);
-    ui::setHeaderLabel(dateLabel, date);
     QObject::connect(date, &QPushButton::clicked, date,
                      [dateEditor, button = QPointer<QPushButton>(date), label = QPointer<QLabel>(dateLabel)] {
                          if (dateEditor && button != nullptr) dateEditor(button, label);
@@ -264,7 +263,6 @@ void numericRow(QWidget* row, Inspection& record, const NumericRowSpec& spec, co
     button->setMinimumHeight(kTouchHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAccessibleName(spec.label + QLatin1Char(' ') + value);
-    ui::setHeaderLabel(label, button);
     QObject::connect(
         button, &QPushButton::clicked, button,
         [editor, key, title = spec.label, self = QPointer<QPushButton>(button), labelBlock = QPointer<QLabel>(label)] {

@@ -84,7 +84,6 @@ void poleMethodRow(QWidget* panel, Inspection& record, std::function<void()> cha
     summary->setMinimumWidth(0);
     summary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     summary->captionLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui::setHeaderLabel(label, summary);
     row->summary = summary;
     auto* menu = new QMenu(summary);
     for (const char* name : kInspectionMethods) {

@@ -272,7 +272,6 @@ QWidget* TimesheetPage::weekPicker() {
     picker->setMinimumWidth(0);
     picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui::setAccessibleText(picker, QStringLiteral("Week Ending"));
-    ui::setHeaderLabel(header, picker);
     // A typed date counts once it is complete (Return or leaving the box).
     picker->setKeyboardTracking(false);
     const auto [first, last] = model_.choosableDays();

@@ -26,6 +26,9 @@ weather::Ticks now() { return weather::ticksOf(currentTime()); }
 }  // namespace
 
 WeatherFlow::WeatherFlow(ScreenContext& context, HeaderScreen& header) : context_(context), header_(header) {
+    // A named child, so that whoever walks the object tree finds the refresh timer.
+    timer_.setParent(this);
+    timer_.setObjectName(QString::fromLatin1(kTimerName));
     timer_.setInterval(kTickMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }

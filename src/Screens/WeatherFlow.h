@@ -28,6 +28,8 @@ class ScreenContext;
 class WeatherFlow : public QObject {
 public:
     static constexpr int kTickMilliseconds = 10'000;
+    // The object name of the timer, a child of the flow.
+    static constexpr const char* kTimerName = "weatherTick";
 
     WeatherFlow(ScreenContext& context, HeaderScreen& header);
     ~WeatherFlow() override;
@@ -74,8 +76,6 @@ public:
     // Where a fix was stored on the current record, for that record's job.
     void rememberPlace(double latitude, double longitude, std::string jobNumber);
 
-    bool windowActive() const noexcept { return windowActive_; }
-    bool timerActive() const { return timer_.isActive(); }
     // Null before start.
     const weather::WeatherState* state() const noexcept { return state_.get(); }
 

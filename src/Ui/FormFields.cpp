@@ -87,7 +87,6 @@ ChoiceParts makeChoice(const QString& labelText, const std::string& current, con
     }
     auto* box = new QComboBox();
     setAccessibleText(box, labelText);
-    setHeaderLabel(label, box);
     box->setMinimumHeight(kTouchHeight);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     int selected = -1;
@@ -146,7 +145,6 @@ QLineEdit* text(QWidget* panel, const QString& labelText, const std::string& val
     }
     auto* box = new QLineEdit();
     setAccessibleText(box, labelText);
-    setHeaderLabel(label, box);
     box->setMinimumHeight(kTouchHeight);
     if (maxLength > 0) {
         box->setMaxLength(maxLength);
@@ -174,7 +172,6 @@ MultiLineBox* multiLineText(QWidget* panel, const QString& labelText, const std:
     QLabel* label = makeLabel(labelText);
     auto* box = new MultiLineBox();
     setAccessibleText(box, labelText);
-    setHeaderLabel(label, box);
     box->setMinimumHeight(minimumHeight);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setMaxLength(maxLength);

@@ -1,20 +1,11 @@
 #include "Ui/Panel.h"
 
 #include <QBoxLayout>
-#include <QLabel>
-#include <QVariant>
 #include <QWidget>
 
 #include <stdexcept>
 
 namespace pole::ui {
-namespace {
-
-// Compared only, never followed: a label outliving its control is harmless.
-constexpr char kHeads[] = "pole.heads";
-
-}  // namespace
-
 QBoxLayout* panelLayout(QWidget* panel) {
     if (panel == nullptr) {
         throw std::invalid_argument("A control was built without its panel.");
@@ -42,24 +33,6 @@ QList<QWidget*> panelChildren(QWidget* panel) {
         }
     }
     return children;
-}
-
-QLabel* headerLabel(const QWidget* control) {
-    if (control == nullptr) {
-        return nullptr;
-    }
-    for (const QWidget* scope = control->parentWidget(); scope != nullptr; scope = scope->parentWidget()) {
-        for (QLabel* label : scope->findChildren<QLabel*>()) {
-            if (label->property(kHeads).value<const void*>() == control) {
-                return label;
-            }
-        }
-    }
-    return nullptr;
-}
-
-void setHeaderLabel(QLabel* label, const QWidget* control) {
-    label->setProperty(kHeads, QVariant::fromValue(static_cast<const void*>(control)));
 }
 
 }  // namespace pole::ui

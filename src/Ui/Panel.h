@@ -3,7 +3,6 @@
 #include <QList>
 
 class QBoxLayout;
-class QLabel;
 class QWidget;
 
 namespace pole::ui {
@@ -16,10 +15,5 @@ QBoxLayout* panelLayout(QWidget* panel);
 void appendToPanel(QWidget* panel, QWidget* child);
 // The panel's child widgets in layout order.
 QList<QWidget*> panelChildren(QWidget* panel);
-
-// The label that heads a field control (its text is the field's label), or null.
-QLabel* headerLabel(const QWidget* control);
-// Records label as the heading of control, for headerLabel.
-void setHeaderLabel(QLabel* label, const QWidget* control);
 
 }  // namespace pole::ui

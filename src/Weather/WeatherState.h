@@ -104,11 +104,7 @@ public:
     std::string headerWeatherText(const Header& header, const DeviceSettings& settings, const Inspection& current,
                                   Ticks now) const;
 
-    const std::optional<WeatherObservation>& heldObservation() const noexcept { return held_; }
-    bool fetchRunning() const noexcept { return fetchRunning_; }
     std::int64_t generation() const noexcept { return generation_; }
-    Ticks nextDue() const noexcept { return nextDue_; }
-    Ticks notBefore() const noexcept { return notBefore_; }
 
 private:
     struct Place {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,13 @@ TEST_F(AppLaunchTest, AnIntegrityCheckStillRunningEndsWithTheApp) {
 TEST_F(AppLaunchTest, TheWeatherStartsWithTheRecordsAndStopsWithTheWindow) {
     App& started = launch();
     ASSERT_NE(started.pages->weather.state(), nullptr);
-    EXPECT_TRUE(started.pages->weather.timerActive());
+    const QTimer* ticker = started.pages->weather.findChild<QTimer*>(screens::WeatherFlow::kTimerName);
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_TRUE(ticker->isActive());
     EXPECT_TRUE(static_cast<bool>(started.context.navigation().newRecordWeather))
         << "new records ask it for their weather";
     EXPECT_TRUE(started.window->close());
-    EXPECT_FALSE(started.pages->weather.timerActive());
-    EXPECT_FALSE(started.pages->weather.windowActive());
+    EXPECT_FALSE(ticker->isActive());
 }
 
 TEST_F(AppLaunchTest, ABrokenSettingsFileLeavesTheWindowWithTheReason) {

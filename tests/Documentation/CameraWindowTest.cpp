@@ -49,6 +49,19 @@ QTimer* previewTimer(const CameraWindow& window) {
     return window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The shape of the picture the preview shows, width over height, measured
+// across and down its middle; the bars around a picture are black. 0 for a
+// black preview.
+double shownAspect(const CameraWindow& window) {
+    const QImage shot = window.preview()->grab().toImage();
+    const QRgb black = qRgb(0, 0, 0);
+    int across = 0;
+    int down = 0;
+    for (int x = 0; x < shot.width(); ++x) across += shot.pixel(x, shot.height() / 2) != black ? 1 : 0;
+    for (int y = 0; y < shot.height(); ++y) down += shot.pixel(shot.width() / 2, y) != black ? 1 : 0;
+    return down == 0 ? 0.0 : static_cast<double>(across) / down;
+}
+
 QImage decode(const ImageData& image) {
     return QImage::fromData(image.bytes.data(), static_cast<int>(image.bytes.size()));
 }
@@ -64,7 +77,6 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
-    std::shared_ptr<const Frame> latest() const { return readStream(*fakes.camera().state()).frame; }
     QString status(const CameraWindow& window) const { return window.statusLine()->text(); }
 
     std::vector<CameraDevice> cameras{{"Front camera", "cam-front"}, {"Rear camera", "cam-rear"}};
@@ -91,19 +103,19 @@ TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
         window->refresh();
         EXPECT_TRUE(button(*window, "CAPTURE")->isEnabled());
         EXPECT_EQ(status(*window), kLive);
-        EXPECT_EQ(window->shownFrame(), latest());
+        const double wide = static_cast<double>(width) / height;
+        EXPECT_NEAR(shownAspect(*window), wide, 0.05);
 
-        // Captured: the frame stays shown while newer ones arrive.
+        // Captured: the frame stays shown while newer ones arrive (half as
+        // wide, so that the preview tells them apart).
         press(*window, "CAPTURE");
         ASSERT_NE(button(*window, "RETAKE"), nullptr);
         EXPECT_EQ(button(*window, "RETAKE")->text(), "RETAKE");
         EXPECT_TRUE(button(*window, "ACCEPT")->isEnabled());
         EXPECT_EQ(status(*window), kCaptured);
-        const auto first = window->shownFrame();
-        ASSERT_TRUE(fakes.camera().deliver(width, height, 1100));
+        ASSERT_TRUE(fakes.camera().deliver(width / 2, height, 1100));
         window->refresh();
-        EXPECT_EQ(window->shownFrame(), first);
-        EXPECT_NE(latest(), first);
+        EXPECT_NEAR(shownAspect(*window), wide, 0.05);
 
         // RETAKE goes back to the live picture; CAPTURE takes the newest frame.
         press(*window, "RETAKE");
@@ -111,9 +123,11 @@ TEST_F(CameraWindowTest, CaptureRetakeAndAcceptStoreTheFrameAsJpegInSlotOne) {
         EXPECT_EQ(button(*window, "CAPTURE")->text(), "CAPTURE");
         EXPECT_FALSE(button(*window, "ACCEPT")->isEnabled());
         EXPECT_EQ(status(*window), kLive);
-        EXPECT_EQ(window->shownFrame(), latest());
+        EXPECT_NEAR(shownAspect(*window), wide / 2, 0.05);
+        // A frame that came after the last tick is the one taken (the photo's size below says so too).
+        ASSERT_TRUE(fakes.camera().deliver(width, height, 1200));
         press(*window, "CAPTURE");
-        EXPECT_EQ(window->shownFrame(), latest());
+        EXPECT_NEAR(shownAspect(*window), wide, 0.05);
 
         press(*window, "ACCEPT");
         EXPECT_FALSE(window->isVisible());
@@ -142,13 +156,14 @@ TEST_F(CameraWindowTest, DisconnectionShowsItsSentenceAndFreezesThePreview) {
         ASSERT_TRUE(fakes.camera().deliver(640, 480, 1000));
         window->refresh();
         if (captureFirst) press(*window, "CAPTURE");
-        const auto shown = window->shownFrame();
+        const QImage shown = window->preview()->grab().toImage();
 
         fakes.camera().disconnect();
         EXPECT_FALSE(fakes.camera().deliver(640, 480, 2000));
         window->refresh();
         EXPECT_EQ(status(*window), kDisconnected);
-        EXPECT_EQ(window->shownFrame(), shown);
+        EXPECT_EQ(window->preview()->grab().toImage(), shown);
+        EXPECT_NEAR(shownAspect(*window), 640.0 / 480, 0.05);
         EXPECT_EQ(button(*window, captureFirst ? "RETAKE" : "CAPTURE")->isEnabled(), captureFirst);
 
         // A frame captured before the camera went away can still be accepted.

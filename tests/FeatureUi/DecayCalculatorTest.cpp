@@ -36,6 +36,21 @@ decay::DecayReferenceSet fixture() {
     return decay::loadDecayReference(test::testDataPath("Calculators/fixtures/decay-v1.csv"));
 }
 
+// How much of the pole's inside the cross-section paints black: none but for
+// the decay areas it draws (its outline lies outside this radius).
+int decayPixels(QWidget* view) {
+    const QImage picture = view->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int dx = x - 90;
+            const int dy = y - 90;
+            if (dx * dx + dy * dy <= 76 * 76 && qGray(picture.pixel(x, y)) < 64) ++dark;
+        }
+    }
+    return dark;
+}
+
 // A calculator over a window of its own, its dialog open, with a commit
 // callback and a document opener that record what they are given.
 class DecayCalculatorTest : public ::testing::Test {
@@ -150,7 +165,7 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     EXPECT_TRUE(enabled("Dismiss"));
     EXPECT_EQ(fillOf("Add Area"), kBlue);
     ASSERT_NE(crossSection(), nullptr);
-    EXPECT_TRUE(crossSection()->polygons().empty());
+    EXPECT_EQ(decayPixels(crossSection()), 0);
 
     press("Add Area");
     for (const char* kind : {"SHELL ROT", "EXT DP", "ENCL DP", "HEART ROT", "BACK"}) EXPECT_TRUE(enabled(kind)) << kind;
@@ -171,7 +186,7 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     press("1.5 (REJECT)");
     EXPECT_EQ(control("SHELL THICK")->text(), "SHELL THICK 1.5");
     ASSERT_NE(crossSection(), nullptr);
-    EXPECT_EQ(crossSection()->polygons().size(), 1u);
+    EXPECT_GT(decayPixels(crossSection()), 0);
     EXPECT_EQ(crossSection()->accessibleDescription(),
               "The pole's cross-section, north up, with 1 decay area drawn in black: Heart rot: 1.5 shell.");
     EXPECT_EQ(fillOf("ACCEPT"), kGreen);
@@ -179,7 +194,9 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     press("ACCEPT");
 
     EXPECT_EQ(texts(), (QStringList{"Original circumference: 40 in", "Eff Circ 26", "N"}));
-    EXPECT_EQ(crossSection()->polygons().size(), 1u);
+    EXPECT_GT(decayPixels(crossSection()), 0);
+    EXPECT_EQ(crossSection()->accessibleDescription(),
+              "The pole's cross-section, north up, with 1 decay area drawn in black: Heart rot: 1.5 shell.");
     EXPECT_TRUE(enabled("Commit"));
     EXPECT_EQ(fillOf("Commit"), kGreen);
     test::screenshot(*dialog, "calculator-summary", dialog->width());
@@ -193,8 +210,8 @@ TEST_F(DecayCalculatorTest, AThinHeartRotIsCommittedAsARejectOf26) {
     EXPECT_TRUE(calculator->committed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isReady(); }));
     EXPECT_FALSE(dialog->isOpen());
-    EXPECT_EQ(calculator->session().state, CalculatorState::Summary);
-    EXPECT_EQ(calculator->session().input.areas.size(), 1u);
+    EXPECT_EQ(texts(), (QStringList{"Original circumference: 40 in", "Eff Circ 26", "N"}))
+        << "the summary, its area kept";
 }
 
 TEST_F(DecayCalculatorTest, TheDialogTakesItsSizeFromTheWindow) {
@@ -270,8 +287,7 @@ TEST_F(DecayCalculatorTest, DismissForgetsTheAreasWithoutCommitting) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isReady(); }));
     EXPECT_TRUE(plans.empty());
     EXPECT_FALSE(calculator->committed());
-    EXPECT_EQ(calculator->session().state, CalculatorState::Closed);
-    EXPECT_TRUE(calculator->session().input.areas.empty());
+    EXPECT_EQ(QCoro::waitFor(std::move(*shown)), DialogResult::None);
 }
 
 TEST_F(DecayCalculatorTest, AdvancedOpensTheReferenceDocumentOrSaysWhyNot) {
@@ -307,7 +323,9 @@ TEST_F(DecayCalculatorTest, TheEditorShowsTheChoicesOfItsKind) {
     EXPECT_EQ(control("S"), nullptr) << "no side for a full ring";
     EXPECT_EQ(control("WIDTH"), nullptr);
     ASSERT_NE(control("DEPTH"), nullptr);
-    EXPECT_TRUE(crossSection()->polygons().empty()) << "nothing to draw without a depth";
+    EXPECT_EQ(decayPixels(crossSection()), 0) << "nothing to draw without a depth";
+    EXPECT_EQ(crossSection()->accessibleDescription(),
+              "The pole's cross-section, north up, with no decay areas drawn.");
 
     press("Half");
     EXPECT_EQ(texts(), (QStringList{"Coverage", "Side (North is up)", "N"}));
@@ -324,7 +342,9 @@ TEST_F(DecayCalculatorTest, TheEditorShowsTheChoicesOfItsKind) {
     test::screenshot(*dialog, "calculator-keypad", dialog->width());
     press("ACCEPT");
     EXPECT_EQ(control("DEPTH")->text(), "DEPTH 2.5");
-    EXPECT_EQ(crossSection()->polygons().size(), 1u);
+    EXPECT_GT(decayPixels(crossSection()), 0);
+    EXPECT_TRUE(crossSection()->accessibleDescription().contains("with 1 decay area drawn"))
+        << crossSection()->accessibleDescription().toStdString();
     test::screenshot(*dialog, "calculator-editor-shell-rot", dialog->width());
     press("ACCEPT");
     EXPECT_EQ(texts().value(1), "Eff Circ 35");
@@ -373,12 +393,14 @@ TEST(DecayCrossSection, DrawsTheAreasBlackOnTheWhitePole) {
     EXPECT_EQ(empty.size(), QSize(180, 180));
     const QImage bare = empty.grab().toImage();
     EXPECT_EQ(bare.pixelColor(90, 90), QColor(Qt::white));
+    EXPECT_EQ(decayPixels(&empty), 0);
     EXPECT_LT(qGray(bare.pixel(90, 10)), 64) << "the pole's outline";
 
     // A heart rot and a shell rot on the north side: separate outlines.
     DecayCrossSection areas(
         decay::Input{40, false, {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::ShellRot, 20, 0, 2, 'N'}}});
-    ASSERT_EQ(areas.polygons().size(), 2u);
+    EXPECT_TRUE(areas.accessibleDescription().contains("with 2 decay areas drawn"))
+        << areas.accessibleDescription().toStdString();
     const QImage drawn = areas.grab().toImage();
     EXPECT_EQ(drawn.pixelColor(90, 90), QColor(Qt::black)) << "the heart rot";
     EXPECT_EQ(drawn.pixelColor(90, 14), QColor(Qt::black)) << "the shell rot under the north surface";
@@ -391,24 +413,24 @@ TEST(DecayCrossSection, IsHeardAsAnImageOfTheAreasItDraws) {
     test::uiApplication();
     struct Case {
         decay::Input input;
-        std::size_t drawn;
+        std::vector<decay::Area> drawn;
         const char* heard;
     };
     const Case cases[] = {
-        {{40, false, {}}, 0, "The pole's cross-section, north up, with no decay areas drawn."},
+        {{40, false, {}}, {}, "The pole's cross-section, north up, with no decay areas drawn."},
         {{40, false, {{Kind::HeartRot, 20, 0, 4, 'N'}}},
-         1,
+         {{Kind::HeartRot, 20, 0, 4, 'N'}},
          "The pole's cross-section, north up, with 1 decay area drawn in black: Heart rot: 2 shell."},
         {{40, false, {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::ShellRot, 25, 0, 2, 'E'}}},
-         2,
+         {{Kind::HeartRot, 20, 0, 4, 'N'}, {Kind::ShellRot, 25, 0, 2, 'E'}},
          "The pole's cross-section, north up, with 2 decay areas drawn in black: Heart rot: 2 shell; Shell rot: "
          "2.5 deep, Half E."},
         // Shell loss past the centre of a 40 inch pole.
         {{40, false, {{Kind::ShellRot, 70, 0, 4, 'N'}, {Kind::ExteriorPocket, 30, 20, 4, 'W'}}},
-         1,
+         {{Kind::ExteriorPocket, 30, 20, 4, 'W'}},
          "The pole's cross-section, north up, with 1 decay area drawn in black: Exterior pocket: 3 wide x 2 deep W."},
         {{0, false, {{Kind::HeartRot, 20, 0, 4, 'N'}}},
-         0,
+         {},
          "The pole's cross-section, north up, with no decay areas drawn."},
     };
     for (const Case& c : cases) {
@@ -418,7 +440,10 @@ TEST(DecayCrossSection, IsHeardAsAnImageOfTheAreasItDraws) {
         EXPECT_EQ(face->role(), QAccessible::Graphic);
         EXPECT_EQ(face->text(QAccessible::Name), "Pole cross-section");
         EXPECT_EQ(face->text(QAccessible::Description).toStdString(), c.heard);
-        EXPECT_EQ(view.polygons().size(), c.drawn) << c.heard;
+        // The picture is that of the areas named, the others left out.
+        DecayCrossSection named(decay::Input{c.input.original, c.input.tableOneE, c.drawn});
+        EXPECT_EQ(view.grab().toImage(), named.grab().toImage()) << c.heard;
+        EXPECT_EQ(decayPixels(&view) > 0, !c.drawn.empty()) << c.heard;
     }
 }
 

@@ -142,8 +142,6 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     auto* bars = dialog->findChild<SignalBars*>();
     ASSERT_NE(plot, nullptr);
     ASSERT_NE(bars, nullptr);
-    EXPECT_EQ(plot->geometry().markers.size(), 9u);
-    EXPECT_EQ(bars->geometry().columns.size(), 9u);
     // A screen reader hears each line under its name with what it shows now,
     // and the pictures as the counts they draw.
     for (const char* name : {"GPS test status", "GPS test details", "NMEA log"}) {
@@ -242,7 +240,9 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
         [&] {
             mostProbes = std::max(mostProbes, test::childProcessesOf(::getpid()).size());
             progressShown = progressShown || labelText(dialog, "Port scan status").startsWith("Scanning COM");
-            return scan->idle();
+            // The scan has returned once STOP SCAN is off without having been pressed.
+            const QPushButton* stop = buttonNamed(dialog, "STOP SCAN");
+            return stop != nullptr && !stop->isEnabled();
         },
         40s));
     EXPECT_GE(std::chrono::steady_clock::now() - began, 6s);
@@ -305,7 +305,8 @@ TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
     test::screenshot(*dialog, QStringLiteral("gps-scan-running"));
     buttonNamed(dialog, "Stop port scan")->click();
     EXPECT_EQ(buttonNamed(dialog, "Stop port scan"), nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return scan->idle(); }));
+    EXPECT_EQ(buttonNamed(dialog, "Start port scan"), nullptr) << "not before the scan has returned";
+    ASSERT_TRUE(test::waitUntil([&] { return buttonNamed(dialog, "Start port scan") != nullptr; }));
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
     EXPECT_EQ(labelText(dialog, "Port scan status"), "Scan stopped.");
     EXPECT_EQ(rows(*scan), QStringList{"COM33 - NMEA, 9600 baud"});
@@ -325,8 +326,10 @@ TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
     QCoro::Task<DialogResult> shownAgain = second->dialog()->showAsync();
     ASSERT_TRUE(test::waitUntil([&] { return test::childProcessesOf(::getpid()).size() == 4; }));
     bool scanEndedFirst = false;
-    QObject::connect(second->dialog(), &QDialog::finished, second->dialog(),
-                     [&] { scanEndedFirst = second->idle() && test::childProcessesOf(::getpid()).empty(); });
+    QObject::connect(second->dialog(), &QDialog::finished, second->dialog(), [&] {
+        scanEndedFirst = labelText(second->dialog(), "Port scan status") == "Scan stopped." &&
+                         test::childProcessesOf(::getpid()).empty();
+    });
     second->dialog()->closeButton()->click();
     EXPECT_TRUE(second->dialog()->isOpen());
     ASSERT_TRUE(test::waitUntil([&] { return shownAgain.isReady(); }));
@@ -336,7 +339,10 @@ TEST_F(GpsDialogsTest, StopAndCloseEndTheScanAndItsProbes) {
     EXPECT_TRUE(finished.isReady());
     // Closing, Start does nothing.
     second->beginScan();
-    EXPECT_TRUE(second->idle());
+    EXPECT_EQ(labelText(second->dialog(), "Port scan status"), "Scan stopped.");
+    EXPECT_FALSE(buttonNamed(second->dialog(), "STOP SCAN")->isEnabled());
+    EXPECT_TRUE(test::settle());
+    EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
 }
 
 TEST_F(GpsDialogsTest, WithoutAReceiverTheScanSaysSoAndOffersNothing) {
@@ -349,7 +355,7 @@ TEST_F(GpsDialogsTest, WithoutAReceiverTheScanSaysSoAndOffersNothing) {
     scan->initialize(4800);
     QCoro::Task<DialogResult> shown = scan->dialog()->showAsync();
     buttonNamed(scan->dialog(), "Start port scan")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return scan->idle(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return buttonNamed(scan->dialog(), "Start port scan") != nullptr; }));
     EXPECT_EQ(labelText(scan->dialog(), "Port scan status"),
               "No NMEA detected. Connect and turn on the receiver, then scan again. Busy or slow ports may have been "
               "skipped.");
@@ -362,7 +368,10 @@ TEST_F(GpsDialogsTest, WithoutAReceiverTheScanSaysSoAndOffersNothing) {
     auto broken = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{fs::path("/nonexistent/probe")});
     broken->initialize(4800);
     QCoro::Task<DialogResult> brokenShown = broken->dialog()->showAsync();
-    ASSERT_TRUE(test::waitUntil([&] { return broken->idle(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QPushButton* stop = buttonNamed(broken->dialog(), "STOP SCAN");
+        return stop != nullptr && !stop->isEnabled();
+    }));
     EXPECT_EQ(labelText(broken->dialog(), "Port scan status"),
               "Cannot start isolated GPS scan helper (system error 2).");
     EXPECT_FALSE(buttonNamed(broken->dialog(), "USE SELECTED")->isEnabled());

@@ -180,12 +180,15 @@ TEST(SatelliteViews, SignalBarsPaintEachBarUpFromTheBottomOfItsArea) {
     SignalBars bars(GpsDisplay::Capture);
     bars.setStyleSheet(QStringLiteral("background: white;"));
     bars.setAutoFillBackground(true);
-    bars.setSatellites({satellite("GP", "2", 45, 120, 45, true), satellite("GP", "33", 40, 180, std::nullopt, false),
-                        satellite("GP", "31", 5, 330, 20, false)});
+    const std::vector<GpsSatellite> satellites{satellite("GP", "2", 45, 120, 45, true),
+                                               satellite("GP", "33", 40, 180, std::nullopt, false),
+                                               satellite("GP", "31", 5, 330, 20, false)};
+    bars.setSatellites(satellites);
     EXPECT_EQ(bars.size(), QSize(34 * 3 + 8, 70));
     const QImage image = bars.grab().toImage();
     test::screenshot(bars, QStringLiteral("gps-signal-bars"), bars.width());
-    const SignalBarsGeometry& geometry = bars.geometry();
+    // Where the columns of those satellites belong, as the widget paints them.
+    const SignalBarsGeometry geometry = signalBarsGeometry(satellites, GpsDisplay::Capture);
     const QRectF first = geometry.columns[0].bar;
     EXPECT_TRUE(near(pixelAt(image, first.center().x(), first.bottom() - 2), kUsed));
     EXPECT_TRUE(near(pixelAt(image, first.center().x(), first.top() - 3), Qt::white));

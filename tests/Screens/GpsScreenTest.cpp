@@ -122,8 +122,10 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     EXPECT_EQ(lines[6], "Satellites used: 7 | In view: 9");
     EXPECT_EQ(lines[7], "HDOP: 1.20 | PDOP: 2.10");
     EXPECT_EQ(text("NMEA log").count('\n'), 2);
-    EXPECT_EQ(field<ui::SkyPlot>("Satellite sky plot")->geometry().markers.size(), 9u);
-    EXPECT_EQ(field<ui::SignalBars>("Satellite signal bars")->geometry().columns.size(), 9u);
+    EXPECT_EQ(field<ui::SkyPlot>("Satellite sky plot")->accessibleDescription(), "9 satellites in view, 7 used");
+    EXPECT_TRUE(field<ui::SignalBars>("Satellite signal bars")
+                    ->accessibleDescription()
+                    .startsWith("9 satellites in view, 7 used, strongest signal "));
 
     // Acquire: the record's row has the position as soon as the click returns.
     test::click(page(), "Acquire GPS");

@@ -2,6 +2,7 @@
 
 #include "Ui/Accessibility.h"
 #include "Ui/Panel.h"
+#include "support/Headings.h"
 #include "support/ScreenTesting.h"
 
 #include <QComboBox>
@@ -154,7 +155,7 @@ TEST_F(HeaderFormTest, UnreadableTextsClearTheNumberWithAHint) {
 TEST_F(HeaderFormTest, JobNumberRefusesWhatItCannotHold) {
     build();
     QLineEdit* job = box("Job Number");
-    QLabel* label = ui::headerLabel(job);
+    QLabel* label = test::headingOf(job);
     type("Job Number", "AB-12");
     EXPECT_EQ(record.header.jobNumber, "AB-12");
     job->selectAll();

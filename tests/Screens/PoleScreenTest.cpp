@@ -7,6 +7,7 @@
 #include "Ui/Panel.h"
 #include "Ui/WrappingButton.h"
 #include "support/GridCells.h"
+#include "support/Headings.h"
 #include "support/ScreenFixture.h"
 
 #include <QAction>
@@ -128,14 +129,14 @@ TEST_F(PoleScreenTest, SpeciesAndTreatmentFromTheQuickCodes) {
     show();
     QComboBox* species = combo(QStringLiteral("Species"));
     EXPECT_EQ(species->count(), 4);
-    EXPECT_TRUE(ui::headerLabel(species)->font().bold()) << "an empty species is marked";
+    EXPECT_TRUE(test::headingOf(species)->font().bold()) << "an empty species is marked";
     choose(species, QStringLiteral("WC"));
     choose(combo(QStringLiteral("Orig Treat")), QStringLiteral("CCA"));
 
     EXPECT_EQ(context.inspection().fields["species"], "WC");
     EXPECT_EQ(stored().fields["species"], "WC");
     EXPECT_EQ(stored().fields["preservative"], "CCA");
-    EXPECT_FALSE(ui::headerLabel(species)->font().bold());
+    EXPECT_FALSE(test::headingOf(species)->font().bold());
 }
 
 TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
@@ -177,7 +178,7 @@ TEST_F(PoleScreenTest, ACodeFromTheListIsStoredAndTheScreenRebuilt) {
         QComboBox* after = combo(c.title);
         EXPECT_EQ(after->currentIndex(), -1) << "a code outside the quick codes is no item";
         EXPECT_EQ(after->placeholderText().toStdString(), picked.code);
-        EXPECT_FALSE(ui::headerLabel(after)->font().bold());
+        EXPECT_FALSE(test::headingOf(after)->font().bold());
     }
 }
 
@@ -260,7 +261,7 @@ TEST_F(PoleScreenTest, EstimatedIsStoredAsOneOrZero) {
 TEST_F(PoleScreenTest, EveryKeystrokeOfThePoleNumberIsSaved) {
     show();
     auto* pole = find<QLineEdit>(QStringLiteral("Pole #"));
-    QLabel* label = ui::headerLabel(pole);
+    QLabel* label = test::headingOf(pole);
     EXPECT_TRUE(label->font().bold()) << "an empty pole number is marked";
     pole->setFocus();
     const std::string typed = "AB-12";
@@ -285,7 +286,7 @@ TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
     auto* reject = find<QPushButton>(QStringLiteral("REJECT"));
     auto* danger = find<QPushButton>(QStringLiteral("DANGER"));
     EXPECT_EQ(summary->caption(), QStringLiteral("Select inspection methods"));
-    EXPECT_TRUE(ui::headerLabel(summary)->font().bold());
+    EXPECT_TRUE(test::headingOf(summary)->font().bold());
     EXPECT_FALSE(reject->isVisible());
     EXPECT_FALSE(danger->isVisible());
 
@@ -296,7 +297,7 @@ TEST_F(PoleScreenTest, MethodsWithSeveralAllowed) {
     menuItem(QStringLiteral("Excavate"))->trigger();
     EXPECT_EQ(summary->caption(), QStringLiteral("Excavate, Visual"));
     EXPECT_EQ(stored().inspectionMethods, (std::set<std::string>{"Excavate", "Visual"}));
-    EXPECT_FALSE(ui::headerLabel(summary)->font().bold());
+    EXPECT_FALSE(test::headingOf(summary)->font().bold());
     EXPECT_TRUE(reject->isVisible());
     EXPECT_TRUE(danger->isVisible());
     EXPECT_EQ(faceColour(reject), QColor(190, 0, 0)) << "the stored disposition shows";
@@ -477,8 +478,8 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
     for (QLabel* label : page()->findChildren<QLabel*>()) lastShown |= label->text().startsWith("Last Pole");
     EXPECT_FALSE(lastShown) << "the first record has no previous one";
     auto* date = find<QPushButton>(QStringLiteral("Date Set Date"));
-    EXPECT_TRUE(ui::headerLabel(date)->font().bold());
-    EXPECT_TRUE(ui::headerLabel(find<QPushButton>(QStringLiteral("Circumference ")))->font().bold());
+    EXPECT_TRUE(test::headingOf(date)->font().bold());
+    EXPECT_TRUE(test::headingOf(find<QPushButton>(QStringLiteral("Circumference ")))->font().bold());
 
     Inspection first = context.inspection();
     first.poleNumber = "P-41";
@@ -494,8 +495,8 @@ TEST_F(PoleScreenTest, RowsFromTheRecord) {
     for (QLabel* label : page()->findChildren<QLabel*>()) lastShown |= label->text() == "Last Pole #: P-41";
     EXPECT_TRUE(lastShown);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("Location"))->text(), QStringLiteral("Ridge road"));
-    EXPECT_TRUE(ui::headerLabel(find<QPushButton>(QStringLiteral("Date 1879")))->font().bold());
-    EXPECT_FALSE(ui::headerLabel(find<QPushButton>(QStringLiteral("Circumference 14")))->font().bold());
+    EXPECT_TRUE(test::headingOf(find<QPushButton>(QStringLiteral("Date 1879")))->font().bold());
+    EXPECT_FALSE(test::headingOf(find<QPushButton>(QStringLiteral("Circumference 14")))->font().bold());
     EXPECT_EQ(find<QPushButton>(QStringLiteral("Eff Circ 45"))->text(), QStringLiteral("45"));
     EXPECT_EQ(ui::panelChildren(page()).size(), 1 + 1 + 7 + 1) << "map line, bar, seven rows, bottom";
 }

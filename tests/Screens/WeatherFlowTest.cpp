@@ -66,10 +66,11 @@ protected:
 
     ~WeatherFlowTest() override { EXPECT_TRUE(fetchDone()); }
 
-    bool fetchRunning() const { return weather.state() != nullptr && weather.state()->fetchRunning(); }
-    bool fetchDone() const {
-        return test::waitUntil([this] { return !fetchRunning(); });
-    }
+    // The fetch under way, if any, has returned and its result has been taken over.
+    static bool fetchDone() { return test::settle(); }
+
+    // The timer that refreshes the weather, found as the flow's child.
+    QTimer* ticker() const { return weather.findChild<QTimer*>(screens::WeatherFlow::kTimerName); }
 
     fs::path cacheFile() const { return data.path() / weather::kWeatherCacheFileName; }
 
@@ -149,10 +150,14 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     transport->serveRecordedPlace();
     transport->serveRecorded(observationUrl("KLWC"), "observation-complete.json");
     holdAnswer(observationUrl("KLWC"));
+    ASSERT_NE(ticker(), nullptr);
+    EXPECT_FALSE(ticker()->isActive()) << "not before start";
     startOnFake();
-    EXPECT_TRUE(weather.timerActive());
+    EXPECT_TRUE(ticker()->isActive());
+    EXPECT_EQ(ticker()->interval(), 10'000);
     weather.activated(true);
-    EXPECT_FALSE(fetchRunning()) << "the current record has no place yet";
+    ASSERT_TRUE(fetchDone());
+    EXPECT_TRUE(transport->requests.empty()) << "the current record has no place yet";
 
     currentDraftAt(kHere);
     header.show();
@@ -162,7 +167,6 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     ASSERT_NE(field<QLabel>("Weather"), nullptr);
     EXPECT_EQ(lineText(), "Weather: Unavailable");
     EXPECT_EQ(storedWeather(), "Unavailable");
-    EXPECT_TRUE(fetchRunning());
     ASSERT_TRUE(answerHeld());
 
     released = true;
@@ -183,7 +187,8 @@ TEST_F(WeatherFlowTest, TheHeaderScreenShowsAndStoresTheObservedWeather) {
     const std::size_t asked = transport->requests.size();
     clock.set(ticksAt(2024, 3, 1, 19, 59, 59));
     weather.tick();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), asked);
     clock.set(ticksAt(2024, 3, 1, 20));
     weather.tick();
     ASSERT_TRUE(fetchDone());
@@ -213,9 +218,15 @@ TEST_F(WeatherFlowTest, ACachedObservationIsWrittenAtTheFirstRefreshAndAFetchSta
     EXPECT_EQ(storedWeather(), kObservedText);
     EXPECT_FALSE(context.dialogOpen());
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 1);
-    EXPECT_EQ(weather.state()->notBefore(), clock.now() + 5 * kMinute);
+    const Ticks failedAt = clock.now();
+    clock.set(failedAt + 5 * kMinute - 1);
     weather.refresh();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), 1u);
+    clock.set(failedAt + 5 * kMinute);
+    weather.refresh();
+    ASSERT_TRUE(fetchDone());
+    EXPECT_EQ(transport->requests.size(), 2u);
 }
 
 TEST_F(WeatherFlowTest, ACacheThatCannotBeWrittenIsLoggedAndTheObservationStillServes) {
@@ -338,14 +349,19 @@ TEST_F(WeatherFlowTest, SwitchingAdvancedWeatherOffDuringAFetchDropsItsResult) {
     released = true;
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(storedWeather(), "Sunny");
-    EXPECT_FALSE(weather.state()->heldObservation());
     EXPECT_FALSE(fs::exists(cacheFile()));
 
-    // On again: the next refresh fetches at once.
+    // On again: the next refresh fetches at once, with no observation held
+    // meanwhile to write into the record.
     const std::size_t asked = transport->requests.size();
+    answering = false;
+    released = false;
     DeviceSettings on = context.settings();
     on.AdvancedWeatherData = true;
     screens::saveSettings(context, on);
+    ASSERT_TRUE(answerHeld());
+    EXPECT_EQ(storedWeather(), "Sunny") << "the dropped observation was not held";
+    released = true;
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(transport->requests.size(), asked + 1) << "one observation request, the station list kept";
     EXPECT_EQ(storedWeather(), kObservedText);
@@ -368,7 +384,7 @@ TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) 
     EXPECT_EQ(server.requests().front().path, "/points/38.9500,-95.2500");
 
     weather.closed();
-    EXPECT_FALSE(weather.timerActive());
+    EXPECT_FALSE(ticker()->isActive());
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(test::countEntries(test::logEntries(data.path()), "Advanced weather observation unavailable"), 0)
         << "a cancelled fetch is no failure";
@@ -376,7 +392,7 @@ TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) 
     // Nothing refreshes again.
     weather.activated(true);
     weather.tick();
-    EXPECT_FALSE(fetchRunning());
+    ASSERT_TRUE(fetchDone());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(storedWeather(), "Sunny");
 }

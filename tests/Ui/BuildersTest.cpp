@@ -12,6 +12,7 @@
 #include "Ui/VisualTree.h"
 #include "UiTestApplication.h"
 #include "support/GridCells.h"
+#include "support/Headings.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
@@ -137,7 +138,7 @@ TEST_F(BuildersTest, ChoiceSelectsTheCurrentValueAndReportsSelections) {
         EXPECT_EQ(box->accessibleName(), "Species");
         EXPECT_EQ(box->toolTip(), "Species");
         EXPECT_GE(box->minimumHeight(), 48);
-        QLabel* label = headerLabel(box);
+        QLabel* label = test::headingOf(box);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), "Species");
         c.validAtFirst ? expectValidMark(label) : expectInvalidMark(label);
@@ -158,7 +159,7 @@ TEST_F(BuildersTest, ChoiceSelectsTheCurrentValueAndReportsSelections) {
 TEST_F(BuildersTest, ChoiceWithoutMarkingLeavesTheLabelAlone) {
     QWidget panel;
     QComboBox* box = choice(&panel, "Side", "", {"N", "S"}, nullptr, false);
-    QLabel* label = headerLabel(box);
+    QLabel* label = test::headingOf(box);
     const QColor before = label->palette().color(QPalette::WindowText);
     box->setCurrentIndex(1);
     box->setCurrentIndex(-1);
@@ -190,7 +191,7 @@ TEST_F(BuildersTest, TextMarksByTheValidatorAndPassesEveryEdit) {
     QLineEdit* box = text(
         &panel, "Pole number", "A1", 10, [&edits](const std::string& t) { edits.push_back(t); }, true, digitsOnly);
     panel.show();
-    QLabel* label = headerLabel(box);
+    QLabel* label = test::headingOf(box);
     expectInvalidMark(label);
     EXPECT_EQ(box->text(), "A1");
     EXPECT_TRUE(box->inputMethodHints() & Qt::ImhPreferNumbers);
@@ -214,7 +215,7 @@ TEST_F(BuildersTest, TextWithoutValidatorKeepsTheDefaultLabel) {
     std::vector<std::string> edits;
     QLineEdit* box = text(
         &panel, "Notes", "", 0, [&edits](const std::string& t) { edits.push_back(t); }, false, nullptr);
-    QLabel* label = headerLabel(box);
+    QLabel* label = test::headingOf(box);
     const QColor before = label->palette().color(QPalette::WindowText);
     box->setText(QString(300, QLatin1Char('x')));
     EXPECT_EQ(box->text().size(), 300) << "no maximum length";
@@ -257,7 +258,7 @@ TEST_F(BuildersTest, BrandChoiceOffersQuickCodesOrTheCatalogue) {
         EXPECT_EQ(itemsOf(box), (QStringList{"SP", "DF", "WC", "WL"}));
         EXPECT_EQ(box->currentIndex(), -1);
         EXPECT_EQ(box->placeholderText(), "LP");
-        expectValidMark(headerLabel(box));
+        expectValidMark(test::headingOf(box));
         box->setCurrentIndex(1);
         EXPECT_EQ(run.changes, (std::vector<std::string>{"DF"}));
         EXPECT_EQ(panelChildren(&run.panel).size(), 1) << "one block, not two";
@@ -281,7 +282,7 @@ TEST_F(BuildersTest, BrandChoiceOffersQuickCodesOrTheCatalogue) {
         BrandRun run;
         QComboBox* box = buildBrand(run, "", {});
         EXPECT_EQ(itemsOf(box), (QStringList{"SP", "DF", "WC", "LP"}));
-        QLabel* label = headerLabel(box);
+        QLabel* label = test::headingOf(box);
         expectInvalidMark(label);
         box->setCurrentIndex(0);
         expectValidMark(label);
@@ -296,7 +297,7 @@ TEST_F(BuildersTest, BrandChoiceHelpButtonPassesTheLabelAndCatalogue) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->toolTip(), "Additional information");
     EXPECT_FALSE(help->icon().isNull()) << "help-tooltip.svg drawn";
-    QLabel* label = headerLabel(box);
+    QLabel* label = test::headingOf(box);
     EXPECT_EQ(help->iconSize(), QSize(label->height(), label->height())) << "a square as tall as the label";
     EXPECT_EQ(help->size(), QSize(kTouchMinimum, kTouchMinimum)) << "a touch target around it";
     // Label row above the drop-down.

@@ -108,7 +108,9 @@ TEST_F(WeatherStateTest, TheGateNeedsAnOpenDatabaseAnActiveWindowAndBothSwitches
         settings.AdvancedWeatherData = c.advanced;
         const RefreshPlan plan = fresh.refresh({c.databaseOpen, c.windowActive, &settings, &record}, now);
         EXPECT_EQ(plan.fetch.has_value(), c.fetches) << c.name;
-        EXPECT_EQ(fresh.fetchRunning(), c.fetches) << c.name;
+        // A fetch under way keeps the next one from starting, whatever the gate.
+        settings.GpsEnabled = settings.AdvancedWeatherData = true;
+        EXPECT_NE(fresh.refresh({true, true, &settings, &record}, now).fetch.has_value(), c.fetches) << c.name;
     }
 }
 
@@ -131,7 +133,6 @@ TEST_F(WeatherStateTest, WithoutAPositionNothingIsFetched) {
 TEST_F(WeatherStateTest, ACachedObservationIsAppliedAndAFetchStartsAtOnce) {
     writeWeatherCache(data / kWeatherCacheFileName, observedHere());
     state.restoreFromCache(now);
-    ASSERT_TRUE(state.heldObservation());
 
     record.gps = fixAt(milesNorth(9.0));
     const RefreshPlan plan = refresh();
@@ -143,7 +144,8 @@ TEST_F(WeatherStateTest, ACachedObservationIsAppliedAndAFetchStartsAtOnce) {
     // A cache that is no longer usable is not held.
     WeatherState later(client, data / kWeatherCacheFileName);
     later.restoreFromCache(now + 3 * kHour);
-    EXPECT_FALSE(later.heldObservation());
+    EXPECT_FALSE(later.refresh({true, true, &settings, &record}, now + 3 * kHour).applyHandheld);
+    EXPECT_EQ(later.handheldWeatherText(settings, record, "header", now + 3 * kHour), "Unavailable");
 }
 
 TEST_F(WeatherStateTest, FetchScheduleTable) {
@@ -187,13 +189,21 @@ TEST_F(WeatherStateTest, FetchScheduleTable) {
         record.gps = fixAt(milesNorth(c.movedMiles));
         EXPECT_EQ(fresh.refresh({true, true, &settings, &record}, now).fetch.has_value(), c.fetches);
     }
-    EXPECT_EQ(state.notBefore(), 0);
+    now = start;
+    record.gps = fixAt(test::kEquator);
+    EXPECT_TRUE(refresh().fetch) << "a state that never fetched holds no back-off";
 }
 
 TEST_F(WeatherStateTest, TheDelayOfAnEndlessRateLimitIsHeldAtTheLatestTime) {
     fetchAndFinish({std::nullopt, std::numeric_limits<std::uint64_t>::max()});
-    EXPECT_EQ(state.notBefore(), std::numeric_limits<Ticks>::max());
-    EXPECT_EQ(state.nextDue(), std::numeric_limits<Ticks>::max());
+    // Not wrapped round into the past: nothing is fetched until the very last
+    // time, at the same place or after moving.
+    now = std::numeric_limits<Ticks>::max() - 1;
+    EXPECT_FALSE(refresh().fetch);
+    record.gps = fixAt(milesNorth(20.0));
+    EXPECT_FALSE(refresh().fetch);
+    now = std::numeric_limits<Ticks>::max();
+    EXPECT_TRUE(refresh().fetch);
 }
 
 TEST_F(WeatherStateTest, OneFetchAtATime) {
@@ -209,7 +219,8 @@ TEST_F(WeatherStateTest, OneFetchAtATime) {
 
 TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     fetchAndFinish({observedHere("Fog"), 300});
-    const Ticks due = state.nextDue();
+    const Inspection whereFogWasSeen = record;
+    const Ticks due = now + kHour;
     now += 10 * kMinute;
     record.gps = fixAt(milesNorth(15.0));
     const RefreshPlan running = refresh();
@@ -222,17 +233,29 @@ TEST_F(WeatherStateTest, AResetCancelsTheRunningFetchAndDropsItsResult) {
     EXPECT_FALSE(refresh().fetch) << "the cancelled fetch is still running";
 
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere("Rain"), 300}, settings, now));
-    EXPECT_EQ(state.heldObservation()->condition, "Fog");
-    EXPECT_EQ(state.nextDue(), due);
-    EXPECT_FALSE(state.fetchRunning());
+    EXPECT_EQ(state.handheldWeatherText(settings, whereFogWasSeen, "pole", now), "Fog 13mph-NW 41F")
+        << "the Fog stays held";
 
-    // The last fetch position is forgotten: the next refresh fetches at once.
+    // The fetch has ended and the last fetch position is forgotten: the next refresh fetches at once.
     const RefreshPlan next = refresh();
     ASSERT_TRUE(next.fetch);
     EXPECT_EQ(next.fetch->generation, generation + 1);
     EXPECT_FALSE(next.fetch->cancel->load());
-    EXPECT_TRUE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
-    EXPECT_EQ(state.heldObservation()->condition, "Rain");
+
+    // The dropped result left the Fog's next due time. With this fetch
+    // dropped too (weather switched off, and on again without a reset), the
+    // place is the same and nothing is fetched before that time.
+    settings.AdvancedWeatherData = false;
+    EXPECT_FALSE(state.finishFetch(*next.fetch, {observedHere("Rain"), 300}, settings, now));
+    settings.AdvancedWeatherData = true;
+    now = due - 1;
+    EXPECT_FALSE(refresh().fetch);
+    now = due;
+    const RefreshPlan onTime = refresh();
+    ASSERT_TRUE(onTime.fetch);
+    EXPECT_EQ(onTime.fetch->generation, generation + 1);
+    EXPECT_TRUE(state.finishFetch(*onTime.fetch, {observedHere("Rain"), 300}, settings, now));
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "pole", now), "Rain 13mph-NW 41F");
 }
 
 TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
@@ -241,10 +264,10 @@ TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
     settings.AdvancedWeatherData = false;
     state.invalidate();
     EXPECT_FALSE(state.finishFetch(*running.fetch, {observedHere(), 300}, settings, now));
-    EXPECT_FALSE(state.heldObservation());
     EXPECT_FALSE(refresh().fetch);
 
     settings.AdvancedWeatherData = true;
+    EXPECT_EQ(state.handheldWeatherText(settings, record, "header", now), "Unavailable") << "nothing was held";
     state.invalidate();
     EXPECT_TRUE(refresh().fetch);
 
@@ -254,7 +277,8 @@ TEST_F(WeatherStateTest, SwitchingWeatherOffDropsTheRunningFetch) {
     ASSERT_TRUE(plan.fetch);
     settings.GpsEnabled = false;
     EXPECT_FALSE(other.finishFetch(*plan.fetch, {observedHere(), 300}, settings, now));
-    EXPECT_FALSE(other.heldObservation());
+    settings.GpsEnabled = true;
+    EXPECT_EQ(other.handheldWeatherText(settings, record, "header", now), "Unavailable") << "nothing was held";
 }
 
 TEST_F(WeatherStateTest, RememberedPlaceTable) {
@@ -360,7 +384,7 @@ TEST_F(WeatherStateTest, ATakenOverObservationIsCached) {
     WeatherState uncached(client, data / "missing" / kWeatherCacheFileName);
     const RefreshPlan plan = uncached.refresh({true, true, &settings, &record}, now);
     EXPECT_TRUE(uncached.finishFetch(*plan.fetch, {observedHere("Fog"), 300}, settings, now));
-    EXPECT_EQ(uncached.heldObservation()->condition, "Fog");
+    EXPECT_EQ(uncached.handheldWeatherText(settings, record, "header", now), "Fog 13mph-NW 41F");
     EXPECT_NE(logText().find("Advanced weather cache could not be saved"), std::string::npos);
 }
 
