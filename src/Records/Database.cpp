@@ -86,7 +86,10 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error("Select a supported US time zone.");
     inspector_ = std::move(inspector);
     timeZone_ = std::move(timeZone);
+    open(path, takeSnapshots, false);
+}
 
+void Database::open(const fs::path& path, bool takeSnapshots, bool reopening) {
     if (path.has_parent_path()) createPrivateFolders(path.parent_path());
     requireRegularDatabaseFiles(path, kNotRegular);
     createPrivateFile(path);
@@ -126,6 +129,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
                 }
             }
 
+            if (reopening && version == schema::kCurrentVersion) return;
             exec(connection_, "SAVEPOINT pole_transaction");
             Savepoint savepoint(connection_);
             migrateDatabase(connection_, version, invoiceDesignUpgrade_);
@@ -134,6 +138,7 @@ Database::Database(const fs::path& path, std::string inspector, std::string time
         });
         statements_ = std::make_unique<StatementCache>(connection_);
         completed_ = std::make_unique<CompletedCount>(connection_, *statements_);
+        file_ = path;
     } catch (...) {
         // A refused file keeps its write-ahead log as it is: closing would
         // otherwise copy the log into the file.
@@ -151,6 +156,24 @@ Database::~Database() {
     if (connection_ != nullptr) sqlite3_close(connection_);
 }
 
+bool Database::close() noexcept {
+    completed_.reset();
+    statements_.reset();
+    if (connection_ != nullptr && sqlite3_close(connection_) != SQLITE_OK) return false;
+    connection_ = nullptr;
+    return true;
+}
+
+void Database::reopen() {
+    if (connection_ == nullptr) {
+        open(file_, false, true);
+        return;
+    }
+    // Still open: only the statement caches are made again.
+    statements_ = std::make_unique<StatementCache>(connection_);
+    completed_ = std::make_unique<CompletedCount>(connection_, *statements_);
+}
+
 std::string Database::integrityCheck() const {
     Statement statement(connection_, "PRAGMA integrity_check");
     if (!statement.step()) throw std::runtime_error("Integrity check returned no result");
@@ -158,6 +181,7 @@ std::string Database::integrityCheck() const {
 }
 
 fs::path Database::path() const {
+    if (connection_ == nullptr) return file_;
     const char* name = sqlite3_db_filename(connection_, "main");
     return pathFromUtf8(name != nullptr ? name : "");
 }

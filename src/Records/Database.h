@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -176,9 +177,11 @@ public:
     // Replaces the whole database with a backup file. Its media files are
     // written into a new "restored-{GUID}" folder of the data folder's media
     // folder, every record is pointed at them, and the old media go. Nothing
-    // changes unless the staged copy migrated and checked sound.
-    // The staged copy is deleted after the restore returns, on a thread of
-    // its own (see waitForRemovals).
+    // changes unless the staged copy migrated and checked sound. The staged
+    // copy takes the live file's name and the connection is opened on it
+    // anew; the old file is deleted after the restore returns, on a thread of
+    // its own (see waitForRemovals). While another connection holds the live
+    // file open, the staged copy is copied into it instead.
     void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
                  const Progress& progress = {});
     // Returns once the files a finished restore left to delete are gone. The
@@ -210,7 +213,28 @@ public:
 private:
     friend std::string databaseDigest(const Database& database);
 
+    // Opens the file as the constructor describes. Reopening a file this
+    // object opened before writes nothing to one already at the current
+    // version: the restore reopens the file it has just put in place, which
+    // must open even on a disk that has filled meanwhile.
+    void open(const std::filesystem::path& path, bool takeSnapshots, bool reopening);
+    // Finalizes the prepared statements and closes the connection; false,
+    // with the connection still open (and without its statement caches), when
+    // SQLite refuses to close it.
+    bool close() noexcept;
+    // Opens the file again after close(), with its statement caches.
+    void reopen();
+    // Puts the staged file (complete, flushed, in write-ahead-log mode with no
+    // log beside it) in the open file's place by a rename, and opens it (see
+    // Restore.cpp). False, with the open file reopened as it was, when
+    // another connection holds the file open: the caller then copies. Throws,
+    // with the open file reopened as it was, when the rename cannot be made;
+    // a failure to flush the rename is left in `unflushed`, the new file open.
+    bool replaceFileWith(const std::filesystem::path& staged, std::exception_ptr& unflushed);
+
     sqlite3* connection_ = nullptr;
+    // The file as opened, for reopening it.
+    std::filesystem::path file_;
     // The record paths' statements, prepared once; finalized before the connection closes.
     std::unique_ptr<StatementCache> statements_;
     // The number of Completed records, kept up to date by the record writes.

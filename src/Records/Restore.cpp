@@ -2,7 +2,8 @@
 //
 // The backup's tables are written once, compactly and with every record
 // already pointing at its restored media file, into a staged database beside
-// the live one; that file is checked and then copied over the live database.
+// the live one; that file is checked, flushed and renamed over the live
+// database (copied into it only while another connection holds it open).
 // The backup file itself is only read: its media are streamed out of it into
 // the restored folder, and its records are read straight from it when it has
 // the current layout (an older backup is first copied and migrated).
@@ -20,12 +21,14 @@
 #include "Records/WriterVfs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -394,6 +397,19 @@ bool keepsOldEntry(const fs::directory_entry& entry, const fs::path& media, cons
     return real.parent_path() != media || real != entry.path();
 }
 
+// Whether anything stands at the path (a link counts as itself).
+bool existsEntry(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+// Removes the log and shared memory file of a database no connection holds.
+void removeSidecarsOf(const fs::path& file) noexcept {
+    std::error_code ignored;
+    fs::remove(fs::path(file.native() + "-wal"), ignored);
+    fs::remove(fs::path(file.native() + "-shm"), ignored);
+}
+
 void removeFolderQuietly(const fs::path& folder) noexcept {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -440,34 +456,52 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     sqlite3* source = older ? olderSource.get() : backup.get();
 
     const fs::path restored = makeTempSibling(media / "restored");
-    createPrivateFolders(restored);
     TemporaryDatabase staging(path());
     std::vector<fs::path> written;
+    bool replaced = false;
+    std::exception_ptr unflushed;
     try {
+        createPrivateFolders(restored);
         {
-            ConnectionGuard staged = createStagedFile(staging.file);
-            // The backup passed validation, so no code of its own runs in
-            // the copy, but its statements still read a foreign file: bounded
-            // like every other query of one.
-            withinWorkLimit(staged.get(), workAllowance(sourceFile), kTooMuchWork, [&] {
-                buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
-                                    restored, written, steps);
-            });
-            // Opened below as the live file is, in write-ahead-log mode.
-            // Switched here, where nothing is flushed: switching on opening
-            // would flush the whole file to the disk, gigabytes that are
-            // thrown away once copied.
-            exec(staged.get(), "PRAGMA journal_mode=WAL");
+            // The disk takes the staged file while it is written and checked:
+            // the flush before it takes the live file's name then waits for
+            // little.
+            const BackgroundWriteback stagedWriteback(staging.file, kWritebackEvery);
+            {
+                ConnectionGuard staged = createStagedFile(staging.file);
+                // The backup passed validation, so no code of its own runs in
+                // the copy, but its statements still read a foreign file:
+                // bounded like every other query of one.
+                withinWorkLimit(staged.get(), workAllowance(sourceFile), kTooMuchWork, [&] {
+                    buildStagedDatabase(staged.get(), source, sourceFile, queryText(connection_, "PRAGMA page_size"),
+                                        restored, written, steps);
+                });
+                // The live file's journal mode, which the file keeps in its
+                // header. Switched here, where nothing is flushed: switching
+                // on opening would flush the whole file, which is flushed once
+                // below.
+                exec(staged.get(), "PRAGMA journal_mode=WAL");
+            }
+            // Opening brings anything the current layout adds and the backup
+            // lacked; the file was written compactly, so it needs no VACUUM.
+            Database staged(staging.file, inspector_, timeZone_, false, invoiceDesignUpgrade_);
+            steps.next();
+            {
+                Statement integrity(staged.connection_, "PRAGMA integrity_check");
+                if (!integrity.step()) throw std::runtime_error("Integrity check returned no result");
+                if (integrity.columnText(0) != "ok") throw std::runtime_error("Staged restore integrity check failed.");
+            }
+            // Everything in the file itself and the log cut to nothing; closing
+            // then deletes the log, so that the file stands alone.
+            if (sqlite3_wal_checkpoint_v2(staged.connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+                SQLITE_OK) {
+                throw std::runtime_error(withSystemReason(sqlite3_errmsg(staged.connection_), staged.connection_));
+            }
         }
-        // Opening brings anything the current layout adds and the backup
-        // lacked; the file was written compactly, so it needs no VACUUM.
-        Database staged(staging.file, inspector_, timeZone_, false, invoiceDesignUpgrade_);
-        steps.next();
-        {
-            Statement integrity(staged.connection_, "PRAGMA integrity_check");
-            if (!integrity.step()) throw std::runtime_error("Integrity check returned no result");
-            if (integrity.columnText(0) != "ok") throw std::runtime_error("Staged restore integrity check failed.");
-        }
+        // No connection is left on the staged file; an empty log that closing
+        // could not delete holds nothing.
+        removeSidecarsOf(staging.file);
+        flushFile(staging.file);
         // Every restored file, their names and the name of their folder must
         // be on disk before the live records name them, or a power loss
         // leaves records without media. The disk has been writing the files
@@ -476,35 +510,50 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         flushFolder(restored);
         flushFolder(media);
         steps.next();
-        // The staged file goes once the restore ends; closing it must write
-        // nothing more, least of all after the live file holds the copy.
-        sqlite3_db_config(staged.connection_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        // The copy writes every page into the live file's log, flushes it
-        // when it commits, then copies the log into the file and flushes
-        // that: the disk starts on both while they are written, so that
-        // neither flush waits for gigabytes.
-        const BackgroundWriteback log(fs::path(path().native() + "-wal"), kWritebackEvery);
-        const BackgroundWriteback file(path(), kWritebackEvery);
-        copyDatabase(connection_, staged.connection_,
-                     [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
+        replaced = replaceFileWith(staging.file, unflushed);
+        if (!replaced) {
+            // Another connection holds the live file open: its records are
+            // copied over instead. The copy writes every page into the live
+            // file's log, flushes it when it commits, then copies the log
+            // into the file and flushes that: the disk starts on both while
+            // they are written, so that neither flush waits for gigabytes.
+            ConnectionGuard stagedSource = openBackupFile(staging.file, true);
+            const BackgroundWriteback log(fs::path(path().native() + "-wal"), kWritebackEvery);
+            const BackgroundWriteback file(path(), kWritebackEvery);
+            copyDatabase(connection_, stagedSource.get(),
+                         [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
+        }
     } catch (...) {
         removeFolderQuietly(restored);
         throw;
     }
-    // The copy is committed in the live file's log. Copied into the file
-    // now: SQLite checkpoints a log on the commit of a statement, which a
-    // copy is not, so otherwise the first save after the restore would wait
-    // for gigabytes, and every further restore would add the whole database
-    // to the log. The log is then cut to nothing: the next copy appends to
-    // it, where writing over gigabytes of an old log that the system no
-    // longer holds in memory reads every page of it first (a log frame is
-    // not a whole number of pages). The records are restored whatever the
-    // checkpoint answers: one that cannot finish leaves the rest to a later
-    // one.
-    {
-        const BackgroundWriteback file(path(), kWritebackEvery);
-        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (replaced) {
+        staging.release();
+    } else {
+        // The copy is committed in the live file's log. Copied into the file
+        // now: SQLite checkpoints a log on the commit of a statement, which a
+        // copy is not, so otherwise the first save after the restore would
+        // wait for gigabytes, and every further restore would add the whole
+        // database to the log. The log is then cut to nothing: the next copy
+        // appends to it, where writing over gigabytes of an old log that the
+        // system no longer holds in memory reads every page of it first (a
+        // log frame is not a whole number of pages). The records are
+        // restored whatever the checkpoint answers: one that cannot finish
+        // leaves the rest to a later one.
+        {
+            const BackgroundWriteback file(path(), kWritebackEvery);
+            sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+        // The staged file is done with: deleting gigabytes keeps the disk
+        // busy for seconds, which the user need not wait for.
+        std::function<void()> removal = [file = staging.file] { removeDatabaseFile(file); };
+        staging.release();
+        removals_->later(std::move(removal));
     }
+    // The restored records are in place but their name may not be on disk:
+    // the old media stay, so that whichever file a power loss leaves finds
+    // its media.
+    if (unflushed) std::rethrow_exception(unflushed);
 
     const fs::path backupReal = fs::weakly_canonical(backupFile);
     std::vector<fs::path> old;
@@ -512,12 +561,62 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
     }
     for (const fs::path& entry : old) removeFolderQuietly(entry);
-    // The staged file is done with: deleting gigabytes keeps the disk busy
-    // for seconds, which the user need not wait for.
-    std::function<void()> removal = [file = staging.file] { removeDatabaseFile(file); };
-    staging.release();
-    removals_->later(std::move(removal));
     steps.finish();
+}
+
+// The live file is replaced whole rather than copied into: a copy writes
+// every page twice (into the log, then the file), the rename writes nothing.
+// A power loss at any moment leaves the old records or the restored ones,
+// each whole, and never a log of the old file beside the new one.
+bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& unflushed) {
+    const fs::path live = path();
+    file_ = live;
+    const fs::path folder = live.parent_path();
+    // Everything committed is copied from the log into the file, which is
+    // flushed, and the log is cut to nothing. A reader elsewhere keeps the
+    // checkpoint from finishing.
+    if (sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    if (!close()) {
+        reopen();
+        return false;
+    }
+    // The last connection to close deletes the log and the shared memory
+    // file. Either still there means another connection holds the file open:
+    // the new file would share them with the old one.
+    if (existsEntry(fs::path(live.native() + "-wal")) || existsEntry(fs::path(live.native() + "-shm"))) {
+        reopen();
+        return false;
+    }
+    fs::path oldFile;
+    try {
+        // The log's deletion reaches the disk before the new file takes the
+        // name: a log that a power loss brought back would be played into
+        // the new file.
+        flushFolder(folder);
+        // The old file keeps a second name, so that freeing its gigabytes
+        // happens after the restore returns rather than inside the rename.
+        oldFile = makeTempSibling(live);
+        if (::link(live.c_str(), oldFile.c_str()) != 0) oldFile.clear();
+        if (::rename(staged.c_str(), live.c_str()) != 0) {
+            throw std::runtime_error(withReason("Cannot put the restored records in place.", errno));
+        }
+    } catch (...) {
+        if (!oldFile.empty()) ::unlink(oldFile.c_str());
+        reopen();
+        throw;
+    }
+    try {
+        flushFolder(folder);
+    } catch (...) {
+        unflushed = std::current_exception();
+    }
+    if (!oldFile.empty()) {
+        removals_->later([oldFile] { removeDatabaseFile(oldFile); });
+    }
+    reopen();
+    return true;
 }
 
 void Database::waitForRemovals() { removals_->wait(); }

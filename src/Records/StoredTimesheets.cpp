@@ -8,17 +8,19 @@
 
 namespace pole {
 
-StoredTimesheets::StoredTimesheets(Database& database) : connection_(database.connection()) {}
+StoredTimesheets::StoredTimesheets(Database& database) : database_(&database) {}
+
+sqlite3* StoredTimesheets::connection() const { return database_->connection(); }
 
 void StoredTimesheets::write(const std::function<void()>& work) {
-    exec(connection_, "SAVEPOINT pole_transaction");
-    Savepoint savepoint(connection_);
+    exec(connection(), "SAVEPOINT pole_transaction");
+    Savepoint savepoint(connection());
     work();
     savepoint.commit();
 }
 
 void StoredTimesheets::addEmployee(const std::string& name) {
-    execWithText(connection_, "INSERT INTO timesheet_employees(name) VALUES(?)", {name});
+    execWithText(connection(), "INSERT INTO timesheet_employees(name) VALUES(?)", {name});
 }
 
 namespace {
@@ -40,7 +42,7 @@ std::string bound(std::size_t value) {
 
 std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employeesPage(std::size_t first,
                                                                                   std::size_t count) const {
-    return idsAndNames(queryTextRows(connection_,
+    return idsAndNames(queryTextRows(connection(),
                                      "SELECT id,name FROM timesheet_employees ORDER BY id LIMIT ? OFFSET ?",
                                      {bound(count), bound(first)}, 2));
 }
@@ -50,72 +52,74 @@ std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employeesPag
                                                                                         std::size_t count) const {
     // NOCASE folds A to Z only and trim with ' ' takes blanks only: the
     // comparison of names the timesheet code makes.
-    return idsAndNames(queryTextRows(connection_,
+    return idsAndNames(queryTextRows(connection(),
                                      "SELECT id,name FROM timesheet_employees WHERE trim(name,' ') <> trim(?,' ') "
                                      "COLLATE NOCASE ORDER BY id LIMIT ? OFFSET ?",
                                      {name, bound(count), bound(first)}, 2));
 }
 
 std::vector<std::pair<std::int64_t, std::string>> StoredTimesheets::employees() const {
-    return idsAndNames(queryTextRows(connection_, "SELECT id,name FROM timesheet_employees ORDER BY id", {}, 2));
+    return idsAndNames(queryTextRows(connection(), "SELECT id,name FROM timesheet_employees ORDER BY id", {}, 2));
 }
 
 bool StoredTimesheets::hasEmployee(std::int64_t id) const {
-    return !queryTextRows(connection_, "SELECT 1 FROM timesheet_employees WHERE id=?", {std::to_string(id)}, 1).empty();
+    return !queryTextRows(connection(), "SELECT 1 FROM timesheet_employees WHERE id=?", {std::to_string(id)}, 1)
+                .empty();
 }
 
 void StoredTimesheets::removeEmployee(std::int64_t id) {
     const std::string key = std::to_string(id);
-    execWithText(connection_, "DELETE FROM timesheet_hours WHERE employee_id=?", {key});
-    execWithText(connection_, "DELETE FROM timesheet_employees WHERE id=?", {key});
+    execWithText(connection(), "DELETE FROM timesheet_hours WHERE employee_id=?", {key});
+    execWithText(connection(), "DELETE FROM timesheet_employees WHERE id=?", {key});
 }
 
 void StoredTimesheets::stampWeek(const std::string& ending, const std::string& inspector, const std::string& job,
                                  const std::string& customer) {
-    execWithText(connection_, "INSERT OR IGNORE INTO timesheet_weeks(ending,inspector,job,customer) VALUES(?,?,?,?)",
+    execWithText(connection(), "INSERT OR IGNORE INTO timesheet_weeks(ending,inspector,job,customer) VALUES(?,?,?,?)",
                  {ending, inspector, job, customer});
-    execWithText(connection_, "UPDATE timesheet_weeks SET inspector=?,job=?,customer=? WHERE ending=?",
+    execWithText(connection(), "UPDATE timesheet_weeks SET inspector=?,job=?,customer=? WHERE ending=?",
                  {inspector, job, customer, ending});
 }
 
 std::vector<std::string> StoredTimesheets::weekNotes(const std::string& ending) const {
-    return queryTextRows(connection_, "SELECT notes FROM timesheet_weeks WHERE ending=?", {ending}, 1);
+    return queryTextRows(connection(), "SELECT notes FROM timesheet_weeks WHERE ending=?", {ending}, 1);
 }
 
 void StoredTimesheets::setWeekNotes(const std::string& ending, const std::string& notes) {
-    execWithText(connection_, "UPDATE timesheet_weeks SET notes=? WHERE ending=?", {notes, ending});
+    execWithText(connection(), "UPDATE timesheet_weeks SET notes=? WHERE ending=?", {notes, ending});
 }
 
 std::vector<std::string> StoredTimesheets::crewDefaults(const std::string& ending) const {
-    return queryTextRows(connection_, "SELECT day,quarters FROM timesheet_defaults WHERE ending=?", {ending}, 2);
+    return queryTextRows(connection(), "SELECT day,quarters FROM timesheet_defaults WHERE ending=?", {ending}, 2);
 }
 
 void StoredTimesheets::setCrewDefault(const std::string& ending, const std::string& day, const std::string& quarters) {
-    execWithText(connection_, "INSERT OR REPLACE INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)",
+    execWithText(connection(), "INSERT OR REPLACE INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)",
                  {ending, day, quarters});
 }
 
 std::vector<std::string> StoredTimesheets::hours(const std::string& ending, std::int64_t employeeId) const {
-    return queryTextRows(connection_, "SELECT day,quarters FROM timesheet_hours WHERE ending=? AND employee_id=?",
+    return queryTextRows(connection(), "SELECT day,quarters FROM timesheet_hours WHERE ending=? AND employee_id=?",
                          {ending, std::to_string(employeeId)}, 2);
 }
 
 void StoredTimesheets::setHours(const std::string& ending, std::int64_t employeeId, const std::string& day,
                                 const std::string& quarters) {
-    execWithText(connection_, "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
+    execWithText(connection(),
+                 "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
                  {ending, std::to_string(employeeId), day, quarters});
 }
 
 void StoredTimesheets::setHoursOfEveryEmployee(const std::string& ending, const std::string& day,
                                                const std::string& quarters) {
-    execWithText(connection_,
+    execWithText(connection(),
                  "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) "
                  "SELECT ?,id,?,? FROM timesheet_employees ORDER BY id",
                  {ending, day, quarters});
 }
 
 void StoredTimesheets::fillEmptyDaysFromDefaults(const std::string& ending, std::int64_t employeeId) {
-    execWithText(connection_,
+    execWithText(connection(),
                  "INSERT OR IGNORE INTO timesheet_hours(ending,employee_id,day,quarters) "
                  "SELECT ending,?,day,quarters FROM timesheet_defaults WHERE ending=?",
                  {std::to_string(employeeId), ending});
@@ -123,10 +127,10 @@ void StoredTimesheets::fillEmptyDaysFromDefaults(const std::string& ending, std:
 
 void StoredTimesheets::clear() {
     write([this] {
-        exec(connection_, "DELETE FROM timesheet_hours");
-        exec(connection_, "DELETE FROM timesheet_defaults");
-        exec(connection_, "DELETE FROM timesheet_weeks");
-        exec(connection_, "DELETE FROM timesheet_employees");
+        exec(connection(), "DELETE FROM timesheet_hours");
+        exec(connection(), "DELETE FROM timesheet_defaults");
+        exec(connection(), "DELETE FROM timesheet_weeks");
+        exec(connection(), "DELETE FROM timesheet_employees");
     });
 }
 

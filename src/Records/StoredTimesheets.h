@@ -68,7 +68,11 @@ public:
     void clear();
 
 private:
-    sqlite3* connection_;
+    // Asked of the database on each use: a restore opens the database's file
+    // anew, with a connection of its own.
+    sqlite3* connection() const;
+
+    Database* database_;
 };
 
 }  // namespace pole

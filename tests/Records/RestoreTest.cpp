@@ -1,6 +1,7 @@
 #include "Platform/DataFolderLock.h"
 #include "Records/Backup.h"
 #include "Records/DataFolderStart.h"
+#include "Records/StoredTimesheets.h"
 
 #include "BackupFixture.h"
 #include "support/FailingWriter.h"
@@ -173,8 +174,13 @@ TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {
     other.db->restore(backup, other.root);
     const fs::path restored = restoredFolder(other.media);
     const auto flushes = disk.flushes();
+    // The live records name the restored files once the restored file takes
+    // the live file's name (a flush of the data folder comes first, for the
+    // live file's log), or once they are copied into the live file.
     const auto live = std::find_if(flushes.begin(), flushes.end(), [&](const test::FailingWriter::Flush& flush) {
-        return flush.target == other.file || flush.target == fs::path(other.file.string() + "-wal");
+        std::error_code ignored;
+        return flush.target == other.file || flush.target == fs::path(other.file.string() + "-wal") ||
+               (flush.kind == FlushTarget::Folder && fs::equivalent(flush.target, other.root, ignored));
     });
     ASSERT_NE(live, flushes.end()) << "the live records are flushed";
     const std::vector<test::FailingWriter::Flush> before(flushes.begin(), live);
@@ -190,26 +196,17 @@ TEST_F(Restore, TheRestoredMediaAreOnDiskByNameBeforeTheLiveRecordsNameThem) {
 
 TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
     std::size_t total = 0;
-    std::size_t committed = 0;
     {
         DataFolder third{dir / "third"};
         test::FailingWriter disk;
         third.db->restore(backup, third.root);
         total = disk.written();
-        // The last bytes are the checkpoint's, after the copy is committed:
-        // every page of the restored file, copied from the log into it.
-        const auto pages = std::stoull(third.query("PRAGMA page_count"));
-        const auto pageSize = std::stoull(third.query("PRAGMA page_size"));
-        ASSERT_GT(total, pages * pageSize);
-        committed = total - pages * pageSize;
     }
     for (const int error : {ENOSPC, EIO}) {
         // While the backup is staged, while the media are written, while the
-        // records are copied over the live ones, and at the last byte of
-        // the copy.
-        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, committed / 2, committed - 1}) {
-            SCOPED_TRACE(testing::Message()
-                         << "errno " << error << ", " << capacity << " of " << committed << " bytes");
+        // records are written into the staged file, and at its last byte.
+        for (const std::size_t capacity : {std::size_t{0}, std::size_t{20'000}, total / 2, total - 1}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << ", " << capacity << " of " << total << " bytes");
             const State before = state(backup);
             {
                 test::FailingWriter disk(capacity, error);
@@ -220,22 +217,96 @@ TEST_F(Restore, AFullOrFailingDiskLeavesTheLiveRecordsAndMediaAsTheyWere) {
             expectUnchanged(before, backup);
         }
     }
-    // A disk that fills or fails once the copy is committed, while the
-    // checkpoint copies it from the log into the file: the restore is done,
-    // and the records read through the log are the restored ones.
-    for (const int error : {ENOSPC, EIO}) {
-        SCOPED_TRACE(testing::Message() << "errno " << error << " in the checkpoint");
-        {
-            test::FailingWriter disk(committed + (total - committed) / 2, error);
-            other.db->restore(backup, other.root);
-            EXPECT_GE(disk.refused(), 1u);
-        }
-        EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
-        EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
-    }
     // With room again the restore goes through.
     other.db->restore(backup, other.root);
     EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+}
+
+// Each flush of a restore failing in turn: one before the restored file takes
+// the live file's name leaves everything as it was; the one after it leaves
+// the restored records in place, reported as a failure, with the old media
+// kept for whichever file a power loss would leave.
+TEST_F(Restore, AFailingFlushLeavesTheOldRecordsOrTheNewOnesWithEveryMediaFile) {
+    // A first restore leaves nothing in the live file's log, so that every
+    // restore after it asks for the same flushes.
+    other.db->restore(backup, other.root);
+    std::size_t flushes = 0;
+    {
+        test::FailingWriter disk;
+        other.db->restore(backup, other.root);
+        flushes = disk.flushes().size();
+    }
+    test::writeFile(other.media / "mine.jpg", "\xff\xd8\xff-mine");
+    const std::string restoredDump = test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}});
+    bool failedAfterRename = false;
+    for (std::size_t allowed = 0; allowed <= flushes; ++allowed) {
+        SCOPED_TRACE(testing::Message() << allowed << " flushes of " << flushes << " allowed");
+        const State before = state(backup);
+        bool failed = false;
+        {
+            test::FailingWriter disk;
+            disk.failFlushesAfter(allowed);
+            try {
+                other.db->restore(backup, other.root);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+        EXPECT_EQ(failed, allowed < flushes);
+        EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
+        if (failed && other.query(kAllRecords) == before.records) {
+            expectUnchanged(before, backup);
+            continue;
+        }
+        EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), restoredDump);
+        EXPECT_EQ(other.db->searchInspections("").size(), 4u) << "the open database reads the restored file";
+        if (failed) {
+            failedAfterRename = true;
+            const std::vector<std::string> media = test::folderEntries(other.media);
+            for (const std::string& entry : before.mediaEntries) {
+                EXPECT_NE(std::find(media.begin(), media.end(), entry), media.end()) << "the old media stay: " << entry;
+            }
+        }
+    }
+    EXPECT_TRUE(failedAfterRename) << "no failing flush came after the rename";
+}
+
+// A connection elsewhere on the live file (the start's integrity check reads
+// it on a connection of its own) would go on reading the old file after a
+// rename, and share its log and shared memory with the new one: the records
+// are copied into the file it holds instead.
+TEST_F(Restore, WhileAnotherConnectionHoldsTheLiveFileTheRecordsAreCopiedIntoIt) {
+    {
+        RawConnection reader(other.file, RawConnection::Access::ReadOnly);
+        EXPECT_EQ(reader.query("SELECT count(*) FROM inspections"), "1");
+        other.db->restore(backup, other.root);
+        EXPECT_EQ(reader.query("SELECT count(*) FROM inspections"), "4");
+    }
+    EXPECT_EQ(test::dumpWithoutMediaPaths(other.file), test::dumpWithoutMediaPaths(source.file, {{2, "BM-two"}}));
+    EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(other.db->searchInspections("").size(), 4u);
+}
+
+// The restored file replaces the live one and the database opens it anew:
+// what was made from the database before reads the restored records.
+TEST_F(Restore, WhatWasMadeFromTheDatabaseBeforeReadsTheRestoredRecords) {
+    const StoredTimesheets timesheets(*other.db);
+    EXPECT_TRUE(timesheets.employees().empty());
+    const fs::path live = other.db->path();
+    other.db->restore(backup, other.root);
+    EXPECT_EQ(other.db->path(), live);
+    ASSERT_EQ(timesheets.employees().size(), 1u);
+    EXPECT_EQ(timesheets.employees().front().second, "Carl");
+    EXPECT_EQ(other.db->searchInspections("").size(), 4u);
+    EXPECT_EQ(other.db->integrityCheck(), "ok");
+    // Nothing of the old file is left beside the live one once its deletion ends.
+    other.db->waitForRemovals();
+    std::vector<std::string> databases;
+    for (const std::string& name : test::folderEntries(other.root)) {
+        if (name.find(".sqlite3") != std::string::npos) databases.push_back(name);
+    }
+    EXPECT_THAT(databases, ::testing::UnorderedElementsAre("inspections.sqlite3", "inspections.sqlite3-wal",
+                                                           "inspections.sqlite3-shm"));
 }
 
 TEST_F(Restore, EveryMediaPathEndsInsideTheRestoredFolderAndNothingOutsideIsTouched) {
