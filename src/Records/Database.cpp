@@ -49,12 +49,7 @@ void takeSnapshot(sqlite3* connection, const fs::path& databasePath, const std::
     const fs::path temporary = makeTempSibling(databasePath);
     struct Remover {
         fs::path file;
-        ~Remover() {
-            if (file.empty()) return;
-            removeWithSidecars(file);
-            std::error_code ignored;
-            fs::remove(fs::path(file.native() + "-journal"), ignored);
-        }
+        ~Remover() { removeWithSidecars(file); }
     } remover{temporary};
     createPrivateFile(temporary);
     sqlite3* snapshot = nullptr;

@@ -86,19 +86,13 @@ std::string readOnlyUri(const fs::path& file) {
     return uri + "?mode=ro";
 }
 
-void removeDatabaseFile(const fs::path& file) noexcept {
-    removeWithSidecars(file);
-    std::error_code ignored;
-    fs::remove(fs::path(file.native() + "-journal"), ignored);
-}
-
 // A temporary database file beside the live one, deleted with its side files
 // in every outcome: here, or by whoever takes it over with release().
 struct TemporaryDatabase {
     fs::path file;
     explicit TemporaryDatabase(const fs::path& live) : file(makeTempSibling(live)) {}
     ~TemporaryDatabase() {
-        if (!released_) removeDatabaseFile(file);
+        if (!released_) removeWithSidecars(file);
     }
     TemporaryDatabase(const TemporaryDatabase&) = delete;
     TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
@@ -546,7 +540,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         }
         // The staged file is done with: deleting gigabytes keeps the disk
         // busy for seconds, which the user need not wait for.
-        std::function<void()> removal = [file = staging.file] { removeDatabaseFile(file); };
+        std::function<void()> removal = [file = staging.file] { removeWithSidecars(file); };
         staging.release();
         removals_->later(std::move(removal));
     }
@@ -613,7 +607,7 @@ bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& unflu
         unflushed = std::current_exception();
     }
     if (!oldFile.empty()) {
-        removals_->later([oldFile] { removeDatabaseFile(oldFile); });
+        removals_->later([oldFile] { removeWithSidecars(oldFile); });
     }
     reopen();
     return true;
