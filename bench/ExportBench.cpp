@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "ExportBench.h"
 
 #include "Process.h"
@@ -286,15 +287,12 @@ void measureExports(const Options& options, const Runs& runs, const GeneratedFol
         !selected(options, "GeoPackage export, without pictures")) {
         return;
     }
-    const fs::path out = options.work / "exports";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder out(options.work / "exports");
     Database database(folder.database, "Jordan Ellery", "", false);
     const std::vector<Inspection> records = database.searchInspections("");
-    measureExcel(options, runs, records, out);
-    measureGeoPackage(options, runs, records, database, out, false);
-    measureGeoPackage(options, runs, records, database, out, true);
-    fs::remove_all(out);
+    measureExcel(options, runs, records, out.path());
+    measureGeoPackage(options, runs, records, database, out.path(), false);
+    measureGeoPackage(options, runs, records, database, out.path(), true);
 }
 
 }  // namespace pole::bench

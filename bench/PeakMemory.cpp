@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "PeakMemory.h"
 
 #include "Process.h"
@@ -101,7 +102,6 @@ void measureWorkMemory(const Options& options, const GeneratedFolder& large, con
                                      {"sync", "sync staging", "", true},
                                      {"records", "all records loaded", "", false}};
     const std::string runner = (executableFolder() / "orlantic_bench").string();
-    const fs::path out = options.work / "memory";
     for (const Work& work : kWork) {
         const std::string name = fmt::format("{} peak memory, {} records", work.what, large.records);
         if (!selected(options, name)) continue;
@@ -109,8 +109,7 @@ void measureWorkMemory(const Options& options, const GeneratedFolder& large, con
         double peaks[2] = {0, 0};
         int index = 0;
         for (const GeneratedFolder* folder : {&large, &small}) {
-            fs::remove_all(out);
-            fs::create_directories(out);
+            const ScratchFolder out(options.work / "memory");
             peaks[index++] = peakMemoryOf(runner, work.kind, folder->database, out / work.file);
             fs::remove_all(folder->root / "sync-backup");
             fs::remove_all(folder->root / "sync-staging");
@@ -118,7 +117,6 @@ void measureWorkMemory(const Options& options, const GeneratedFolder& large, con
         addResult(name, peaks[0], peaks[1], fmt::format("the same at {} records", small.records),
                   work.goal ? std::optional(1.2) : std::nullopt, true);
     }
-    fs::remove_all(out);
 }
 
 }  // namespace pole::bench

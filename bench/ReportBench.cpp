@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "ReportBench.h"
 
 #include "Process.h"
@@ -79,9 +80,7 @@ void writeJpeg(const QImage& page, const fs::path& file) {
 void measureReport(const Options& options, const Runs& runs, const GeneratedFolder& folder) {
     const std::string name = fmt::format("report PDF, {} records", folder.records);
     if (!selected(options, name)) return;
-    const fs::path out = options.work / "report";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder out(options.work / "report");
 
     std::vector<Inspection> records;
     {
@@ -143,7 +142,6 @@ void measureReport(const Options& options, const Runs& runs, const GeneratedFold
         line->unitName = "pages";
         line->name = fmt::format("report PDF, {} records, {} pages", folder.records, pages.size());
     }
-    fs::remove_all(out);
 }
 
 }  // namespace pole::bench

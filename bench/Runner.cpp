@@ -1,6 +1,7 @@
 // The benchmark runner: builds (or reuses) the data folders, runs each measure
 // several times, interleaved with its peer, and prints one line per measure.
 
+#include "ScratchFolder.h"
 #include "ExportBench.h"
 #include "Generator.h"
 #include "Measure.h"
@@ -166,9 +167,7 @@ void measurePeakMemory(const Options& options, const GeneratedFolder& large, con
     }
     std::cerr << "measuring peak memory ..." << std::endl;
     const std::string runner = (executableFolder() / "orlantic_bench").string();
-    const fs::path out = options.work / "memory";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder out(options.work / "memory");
     double backups[2] = {0, 0};
     double restores[2] = {0, 0};
     int index = 0;
@@ -185,13 +184,10 @@ void measurePeakMemory(const Options& options, const GeneratedFolder& large, con
     const std::string peer = fmt::format("the same at {} records", small.records);
     addResult(backupName, backups[0], backups[1], peer, 1.5, true);
     addResult(restoreName, restores[0], restores[1], peer, 1.5, true);
-    fs::remove_all(out);
 }
 
 void measureBackupAndRestore(const Options& options, const Runs& runs, const GeneratedFolder& folder) {
-    const fs::path out = options.work / "out";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder out(options.work / "out");
     const fs::path ours = out / "backup.sqlite3";
     const fs::path theirs = out / "sqlite3-backup.sqlite3";
     const fs::path kept = out / "restore-source.sqlite3";
@@ -214,19 +210,18 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
     if (!options.only.empty() && std::string("restore").find(options.only) == std::string::npos) return;
     Database database(folder.database, "Jordan Ellery", "", false);
     if (!fs::exists(kept)) database.backup(kept, schema::kCurrentVersion);
-    const fs::path target = options.work / "restore-target";
-    fs::remove_all(target);
+    const ScratchFolder target(options.work / "restore-target");
     {
         Database live(target / "inspections.sqlite3", "Jordan Ellery", "", false);
         // The first one fills the empty file; the timed ones replace like for like.
-        if (runs.restoreWarmUp) live.restore(kept, target);
+        if (runs.restoreWarmUp) live.restore(kept, target.path());
         // The staged file a restore deletes after it returns is gone before
         // the backup starts, so that the backup does not share the disk
         // with it.
         measureTimed(
             options, "restore", runs.restore,
             [&] {
-                const double seconds = secondsOf([&] { live.restore(kept, target); });
+                const double seconds = secondsOf([&] { live.restore(kept, target.path()); });
                 live.waitForRemovals();
                 return seconds;
             },
@@ -238,8 +233,6 @@ void measureBackupAndRestore(const Options& options, const Runs& runs, const Gen
             },
             2.0);
     }
-    fs::remove_all(target);
-    fs::remove_all(out);
 }
 
 void measureStartup(const Options& options, const Runs& runs, const GeneratedFolder& large,

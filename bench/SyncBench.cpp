@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "SyncBench.h"
 
 #include "PlainBackup.h"
@@ -16,9 +17,7 @@ namespace pole::bench {
 void measureSyncStaging(const Options& options, const Runs& runs, const GeneratedFolder& folder) {
     const std::string name = "sync staging";
     if (!selected(options, name)) return;
-    const fs::path out = options.work / "sync";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const ScratchFolder out(options.work / "sync");
     const fs::path theirs = out / "sqlite3-backup.sqlite3";
     const std::vector<std::string> media = mediaFiles(folder.root);
     Database database(folder.database, "Jordan Ellery", "", false);
@@ -44,7 +43,6 @@ void measureSyncStaging(const Options& options, const Runs& runs, const Generate
         1.3);
     fs::remove_all(folder.root / "sync-backup");
     fs::remove_all(folder.root / "sync-staging");
-    fs::remove_all(out);
 }
 
 }  // namespace pole::bench

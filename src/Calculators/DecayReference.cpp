@@ -142,27 +142,31 @@ std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, s
 std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, const DecayReferenceSet& set) {
     const std::string_view table = tableFor(area.kind);
     if (table.empty()) return std::nullopt;
-    const std::int32_t b = area.kind == Kind::HeartRot ? 0 : area.second;
-    // The keys may be fractional, and the picker offers them as they are:
-    // a row for the area's own dimensions decides it. A heart rot's shell
-    // beyond 4.5 inches is read as 4.5 whatever rows there are.
-    const bool capped = area.kind == Kind::HeartRot && area.first > 45;
-    const bool exact = !capped && std::any_of(set.cells.begin(), set.cells.end(), [&](const DecayReferenceCell& cell) {
-        return covers(cell, table, original) && cell.a == area.first && cell.b == b;
-    });
-    if (exact) return lookupDecayReference(set, table, original, area.first, b);
+    // The tables are laid out in whole inches (a heart rot's shell in half
+    // inches): the row of the dimensions rounded the conservative way decides
+    // the area, so a fractional pocket is never deducted less than the next
+    // whole size.
+    std::optional<std::int32_t> rounded;
     switch (area.kind) {
         case Kind::ExteriorPocket:
-            return lookupDecayReference(set, table, original, roundUpToInch(area.first), roundUpToInch(area.second));
+            rounded = lookupDecayReference(set, table, original, roundUpToInch(area.first), roundUpToInch(area.second));
+            break;
         case Kind::EnclosedPocket:
-            return lookupDecayReference(set, table, original, roundUpToInch(area.first), roundDownToInch(area.second));
+            rounded = lookupDecayReference(set, table, original, roundUpToInch(area.first), roundDownToInch(area.second));
+            break;
         case Kind::HeartRot:
             // The shell rounded down to a half inch, at most 4.5 inches.
-            return lookupDecayReference(set, table, original, std::min((area.first / 5) * 5, 45), 0);
-        case Kind::ShellRot:
+            rounded = lookupDecayReference(set, table, original, std::min((area.first / 5) * 5, 45), 0);
             break;
+        case Kind::ShellRot:
+            return std::nullopt;
     }
-    return std::nullopt;
+    if (rounded) return rounded;
+    // Where the rounded row is missing or withdrawn, a row keyed with the
+    // area's own fractional dimensions still decides it: the picker offers
+    // those keys, and an area it offered must not end without a value.
+    const std::int32_t b = area.kind == Kind::HeartRot ? 0 : area.second;
+    return lookupDecayReference(set, table, original, area.first, b);
 }
 
 bool hasDecayReference(int original, const Area& area, const DecayReferenceSet& set) {

@@ -47,14 +47,12 @@ std::optional<std::int32_t> lookupDecayReference(const DecayReferenceSet& set, s
                                                  std::int32_t circumference, std::int32_t a, std::int32_t b);
 
 // The value of the table that decides the area (T2, T4, or T3 for a heart
-// rot): the row keyed with the area's own dimensions where the table has one
-// for the circumference (keys may be fractional; a heart rot's shell beyond
-// 4.5 inches always reads as 4.5), otherwise the row of the
-// dimensions as the tables are laid out (a pocket's width or diameter rounded
-// up to whole inches, its depth up and its shell down; a heart rot's shell
-// down to a half inch, at most 4.5). No value when no row matches or a
-// matching row is a "-" cell. The evaluation asks here, so that it finds the
-// very row for which hasDecayReference accepted the area.
+// rot): the row of the dimensions as the tables are laid out (a pocket's
+// width or diameter rounded up to whole inches, its depth up and its shell
+// down; a heart rot's shell down to a half inch, at most 4.5) where it holds
+// a value; otherwise the row keyed with the area's own, possibly fractional,
+// dimensions, the very row for which hasDecayReference accepted the area. No
+// value when neither gives one.
 std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, const DecayReferenceSet& set);
 
 // Whether the calculator can evaluate the area as given: it passes the area

@@ -422,42 +422,71 @@ TEST(DecayEvaluation, KeepsTheTotalTableOneValueAndRuleOfEachArea) {
     }
 }
 
-// Keys need not be whole inches. Every area the picker offers and accepts is
-// evaluated by the row it was accepted for, even where the rounded keys would
-// find another row or none.
-TEST(DecayEvaluation, EvaluatesEveryAreaThePickerAccepts) {
+// Keys need not be whole inches. Where the table has the row of the rounded
+// dimensions, that row decides (the larger deduction for a fractional pocket);
+// a row of the area's own fractional keys decides only where the rounded one
+// is missing or withdrawn, so that every area the picker offers ends with a value.
+TEST(DecayEvaluation, RoundedRowsDecideAndFractionalRowsFillTheGaps) {
     // FIXTURE: invented cells.
-    const DecayReferenceSet set = parseDecayReference(
-        "table,low,high,a,b,value\n"
-        "T2,40,40,2.5,2,1.7\n"
-        "T2,40,40,3,2,9.9\n"  // the row of 2.5 rounded up: not the one accepted
-        "T2,40,40,3.5,2,2.4\n"
-        "T4,40,40,2.5,1.5,0.6\n"
+    const std::string header = "table,low,high,a,b,value\n";
+    const std::string both =
+        "T2,40,40,2.1,1,2.5\n"
+        "T2,40,40,3,1,4\n"
+        "T4,40,40,2.1,1.9,1\n"
+        "T4,40,40,3,1,3\n"
         "T3,40,40,2.3,0,3.3\n"
-        "T2,40,40,4.5,1,-\n");
-    EXPECT_EQ(decayValueChoices(40, Kind::ExteriorPocket, 0, 0, set), (std::vector<int>{25, 30, 35}));
-    EXPECT_EQ(decayValueChoices(40, Kind::ExteriorPocket, 1, 25, set), (std::vector<int>{20}));
-    struct Accepted {
-        Area area;
-        double inches;
+        "T3,40,40,2,0,5.1\n"
+        "T3,40,40,4.7,0,2.4\n"
+        "T3,40,40,4.5,0,6.6\n";
+    const std::string onlyFractional =
+        "T2,40,40,2.1,1,2.5\n"
+        "T4,40,40,2.1,1.9,1\n"
+        "T3,40,40,2.3,0,3.3\n"
+        "T3,40,40,4.7,0,2.4\n";
+    const std::string roundedWithdrawn =
+        "T2,40,40,2.1,1,2.5\n"
+        "T2,40,40,3,1,-\n"
+        "T4,40,40,2.1,1.9,1\n"
+        "T4,40,40,3,1,-\n"
+        "T3,40,40,2.3,0,3.3\n"
+        "T3,40,40,2,0,-\n"
+        "T3,40,40,4.7,0,2.4\n"
+        "T3,40,40,4.5,0,-\n";
+    const std::string neither = "T2,40,40,9,9,1\n";
+
+    const Area pocket{Kind::ExteriorPocket, 21, 10, 4, 'N'};
+    const Area enclosed{Kind::EnclosedPocket, 21, 19, 4, 'N'};
+    const Area thinner = heart(23);
+    const Area beyondCap = heart(47);
+    struct Row {
+        const char* label;
+        const std::string* cells;
+        std::optional<double> pocket, enclosed, thinner, beyondCap;
     };
-    const std::vector<Accepted> accepted{
-        {{Kind::ExteriorPocket, 25, 20, 4, 'N'}, 1.7},
-        {{Kind::ExteriorPocket, 35, 20, 4, 'N'}, 2.4},
-        {{Kind::EnclosedPocket, 25, 15, 4, 'N'}, 0.6},
-        {heart(23), 3.3},
+    const std::vector<Row> rows{
+        {"both rows", &both, 4.0, 3.0, 5.1, 6.6},
+        {"only the fractional row", &onlyFractional, 2.5, 1.0, 3.3, 2.4},
+        {"rounded row withdrawn", &roundedWithdrawn, 2.5, 1.0, 3.3, 2.4},
+        {"no row", &neither, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
-    for (const Accepted& a : accepted) {
-        SCOPED_TRACE(std::to_string(a.area.first) + "x" + std::to_string(a.area.second));
-        ASSERT_TRUE(hasDecayReference(40, a.area, set));
-        const DecayEvaluation result = evaluateDecayPlan({40, false, {a.area}}, set);
-        EXPECT_TRUE(result.allReferenced) << result.messages.front();
-        EXPECT_NEAR(result.totalDeduction, a.inches, 1e-9);
-        EXPECT_TRUE(isDecayPlanComplete({40, false, {a.area}}, set));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const DecayReferenceSet set = parseDecayReference(header + *row.cells);
+        const std::vector<std::pair<Area, std::optional<double>>> areas{
+            {pocket, row.pocket}, {enclosed, row.enclosed}, {thinner, row.thinner}, {beyondCap, row.beyondCap}};
+        for (const auto& [area, inches] : areas) {
+            SCOPED_TRACE(std::to_string(area.first) + "x" + std::to_string(area.second));
+            const std::optional<double> got = decayAreaDeduction(40, area, set).inches;
+            ASSERT_EQ(got.has_value(), inches.has_value());
+            if (inches) {
+                EXPECT_NEAR(*got, *inches, 1e-9);
+            }
+            // An area the picker accepts is always evaluated to the end.
+            if (hasDecayReference(40, area, set)) {
+                EXPECT_TRUE(evaluateDecayPlan({40, false, {area}}, set).allReferenced);
+            }
+        }
     }
-    // A withdrawn fractional row stays withdrawn; keys the table lacks still round.
-    EXPECT_FALSE(decayAreaDeduction(40, {Kind::ExteriorPocket, 45, 10, 4, 'N'}, set).inches.has_value());
-    EXPECT_NEAR(*decayAreaDeduction(40, {Kind::ExteriorPocket, 21, 20, 4, 'N'}, set).inches, 9.9, 1e-9);
 }
 
 TEST(DecayEvaluation, TaperRisesFromTheEndsToAFifthOfTheArc) {
