@@ -1,7 +1,7 @@
-#include "ScratchFolder.h"
 #include "PeakMemory.h"
 
 #include "Process.h"
+#include "ScratchFolder.h"
 
 #include "Configuration/ExportDefinitions.h"
 #include "Records/Database.h"

@@ -1,7 +1,7 @@
-#include "ScratchFolder.h"
 #include "ReportBench.h"
 
 #include "Process.h"
+#include "ScratchFolder.h"
 
 #include "Configuration/CompanyBranding.h"
 #include "Core/Files.h"

@@ -1,7 +1,6 @@
 // The benchmark runner: builds (or reuses) the data folders, runs each measure
 // several times, interleaved with its peer, and prints one line per measure.
 
-#include "ScratchFolder.h"
 #include "ExportBench.h"
 #include "Generator.h"
 #include "Measure.h"
@@ -10,6 +9,7 @@
 #include "PlainBackup.h"
 #include "Process.h"
 #include "ReportBench.h"
+#include "ScratchFolder.h"
 #include "StartupProbe.h"
 #include "SyncBench.h"
 

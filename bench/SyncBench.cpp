@@ -1,8 +1,8 @@
-#include "ScratchFolder.h"
 #include "SyncBench.h"
 
 #include "PlainBackup.h"
 #include "Process.h"
+#include "ScratchFolder.h"
 
 #include "Records/Database.h"
 #include "Sync/SyncBackup.h"

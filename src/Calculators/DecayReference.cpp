@@ -152,7 +152,8 @@ std::optional<std::int32_t> decayAreaTableValue(int original, const Area& area, 
             rounded = lookupDecayReference(set, table, original, roundUpToInch(area.first), roundUpToInch(area.second));
             break;
         case Kind::EnclosedPocket:
-            rounded = lookupDecayReference(set, table, original, roundUpToInch(area.first), roundDownToInch(area.second));
+            rounded =
+                lookupDecayReference(set, table, original, roundUpToInch(area.first), roundDownToInch(area.second));
             break;
         case Kind::HeartRot:
             // The shell rounded down to a half inch, at most 4.5 inches.
