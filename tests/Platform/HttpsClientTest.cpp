@@ -241,6 +241,57 @@ TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
     EXPECT_EQ(failure.code(), 28);
 }
 
+// The server announces 8 MiB and then sends one byte every 0.2 s for half a
+// minute, always within the inactivity limits. Each limit ends the request
+// long before the server would, after a second of the trickle; the request
+// that outlived the trickle would end with the short reply (18), not 28.
+TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
+    const std::string trickle = R"({"status": 200, "message_size": 8388608,
+                                    "drip": {"piece": 1, "every": 0.2, "pieces": 150}})";
+    server.setScript(fmt::format(R"({{"replies": {{"r": [{0}, {0}]}}}})", trickle));
+    struct Case {
+        const char* name;
+        HttpsTimeouts timeouts;
+    };
+    const Case cases[] = {
+        {"the whole request limited to a second", {30'000, 30'000, 30'000, 30'000, 1'000, 0}},
+        {"less than 1 KiB moved in a second", {30'000, 30'000, 1'000, 1'000, 0, 1'024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpsRequest r = request("r");
+        r.replyLimit = 8 << 20;
+        r.timeouts = c.timeouts;
+        const HttpsFailure failure = failureOf(r);
+        EXPECT_EQ(failure.stage(), HttpsStage::Download);
+        EXPECT_EQ(failure.code(), 28);
+    }
+}
+
+// Well above the floor, a reply and an upload that each take longer than
+// several spans of their limits complete: the floor is a rate, not a limit
+// on the whole. The server sends 4 KiB every 0.1 s and reads 16 KiB every
+// 0.05 s, at least 40 times the floor of 1 KiB in a 1 s span.
+TEST_F(HttpsClientTest, ASlowButMovingTransferAboveTheFloorCompletes) {
+    server.setScript(R"({"replies": {
+        "reply": [{"status": 200, "message_size": 81920, "drip": {"piece": 4096, "every": 0.1, "pieces": 20}}],
+        "upload": [{"status": 200, "raw": "ok", "slow_read": {"piece": 16384, "every": 0.05}}]}})");
+    HttpsRequest slowReply = request("reply");
+    slowReply.timeouts = {30'000, 30'000, 1'000, 1'000, 0, 1'024};
+    EXPECT_EQ(httpsRequest(slowReply).body.size(), 81'920u);
+
+    const std::string body(1 << 20, 'u');
+    HttpsRequest slowUpload = request("upload");
+    slowUpload.body = body;
+    // The last pieces still in the buffers are read while the client already
+    // waits for the reply: that wait has the long receive limit.
+    slowUpload.timeouts = {30'000, 30'000, 1'000, 30'000, 0, 1'024};
+    EXPECT_EQ(httpsRequest(slowUpload).body, "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].bodySha256, sha256Hex(body));
+}
+
 TEST_F(HttpsClientTest, TheCancelFlagEndsTheRequestAtAnyStage) {
     server.setScript(R"({"replies": {"slow": [{"stall": 60, "raw": "late"}]}})");
     std::atomic<bool> cancel{true};

@@ -148,6 +148,53 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
     EXPECT_EQ(syncRequest(settings(), "x", {}, {}).at("p").size(), (8'388'608u - 16) / 2);
 }
 
+// The limits of a sync request with its spans shortened to a second: less
+// than 1 KiB moved in a second ends the body or the reply. The trickles
+// below move at most a few bytes a second, the slow upload 320 KiB.
+class SyncTransportFloorTest : public SyncTransportTest {
+protected:
+    static HttpsTimeouts shortSpans() {
+        HttpsTimeouts timeouts = kSyncTimeouts;
+        timeouts.sendMs = 1'000;
+        timeouts.receiveMs = 1'000;
+        return timeouts;
+    }
+};
+
+TEST_F(SyncTransportFloorTest, ATricklingReplyFailsAsAnInterruptedDownload) {
+    setReplies(R"({"receipt": [{"status": 200, "message_size": 8388608,
+                                "drip": {"piece": 1, "every": 0.2, "pieces": 150}}]})");
+    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, shortSpans()); }),
+              "Sync download interrupted. No records changed.");
+}
+
+TEST_F(SyncTransportFloorTest, AnUploadTheServerBarelyReadsFailsAsInterrupted) {
+    // Larger than every buffer between client and server.
+    test::writeFile(data / "upload.veskbackup", std::string(16 << 20, 'b'));
+    setReplies(R"({"prepare": [{"slow_read": {"piece": 1, "every": 0.2}}]})");
+    EXPECT_EQ(messageOf([&] {
+                  (void)syncRequest(settings(), "prepare", {{"inspector", "D"}}, data / "upload.veskbackup",
+                                    shortSpans());
+              }),
+              "Sync upload was interrupted. Records retained.");
+}
+
+TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
+    std::string content;
+    for (int i = 0; i < (1 << 20); ++i) content += static_cast<char>('a' + i % 19);
+    test::writeFile(data / "upload.veskbackup", content);
+    setReplies(R"({"prepare": [{"apply": true, "slow_read": {"piece": 16384, "every": 0.05}}]})");
+    SyncSettings signedIn = settings();
+    signedIn.sessionToken = syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
+    // The tail of the body still in the buffers is read while the client
+    // waits for the reply, under the full receive limit.
+    HttpsTimeouts timeouts = shortSpans();
+    timeouts.receiveMs = kSyncTimeouts.receiveMs;
+    const SyncMessage reply =
+        syncRequest(signedIn, "prepare", {{"inspector", "D"}}, data / "upload.veskbackup", timeouts);
+    EXPECT_EQ(reply.at("digest"), sha256Hex(content));
+}
+
 TEST_F(SyncTransportTest, AnUntrustedOrUnreachableServerIsNeverAsked) {
     {
         test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);

@@ -147,6 +147,42 @@ TEST_F(NwsLoopbackTest, BackOffLimitsAndRefusals) {
     EXPECT_EQ(paths().size(), 12u);
 }
 
+// The HTTPS transport with the whole-request limit the client asks for cut
+// to a tenth, so that a test spends a second on it, not ten; it keeps the
+// limits asked for and the failure met.
+class ShortTotalTransport : public NwsTransport {
+public:
+    NwsReply get(const NwsRequest& request) override {
+        asked = request;
+        NwsRequest shorter = request;
+        shorter.totalTimeout = request.totalTimeout / 10;
+        try {
+            return https.get(shorter);
+        } catch (const TransportFailure& failure) {
+            failureCode = failure.code();
+            throw;
+        }
+    }
+
+    HttpsNwsTransport https;
+    NwsRequest asked;
+    long failureCode = 0;
+};
+
+// The server announces a body and sends a byte every 0.2 s for half a
+// minute, never silent for the receive limit. The request ends at its
+// total time (28), long before the server would close (18).
+TEST_F(NwsLoopbackTest, ATricklingReplyEndsWithinTheRequestsTotalTime) {
+    server.setScript(script({QJsonObject{{"status", 200},
+                                         {"message_size", 1'000'000},
+                                         {"drip", QJsonObject{{"piece", 1}, {"every", 0.2}, {"pieces", 150}}}}}));
+    const auto transport = std::make_shared<ShortTotalTransport>();
+    Nws shortened{"Orlantic/test (loopback)", transport};
+    EXPECT_EQ(messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }), "Invalid NWS response size");
+    EXPECT_EQ(transport->asked.totalTimeout.count(), 10'000);
+    EXPECT_EQ(transport->failureCode, 28);
+}
+
 TEST_F(NwsLoopbackTest, AnUntrustedServerOrAClosedConnectionIsAFailedRequest) {
     server.setScript(R"({"replies": {"": [{"drop": true}]}})");
     EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), "NWS request failed");
