@@ -270,21 +270,23 @@ TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
 
 // Well above the floor, a reply and an upload that each take longer than
 // several spans of their limits complete: the floor is a rate, not a limit
-// on the whole. The server sends 4 KiB every 0.1 s and reads 16 KiB every
-// 0.05 s, at least 40 times the floor of 1 KiB in a 1 s span.
+// on the whole. The server sends 4 KiB every 0.1 s and reads 64 KiB every
+// 0.05 s, 40 and 1280 times the floor of 1 KiB in a 1 s span. The body is
+// twice what the socket buffers take at once, so that handing it over
+// itself lasts several spans.
 TEST_F(HttpsClientTest, ASlowButMovingTransferAboveTheFloorCompletes) {
     server.setScript(R"({"replies": {
         "reply": [{"status": 200, "message_size": 81920, "drip": {"piece": 4096, "every": 0.1, "pieces": 20}}],
-        "upload": [{"status": 200, "raw": "ok", "slow_read": {"piece": 16384, "every": 0.05}}]}})");
+        "upload": [{"status": 200, "raw": "ok", "slow_read": {"piece": 65536, "every": 0.05}}]}})");
     HttpsRequest slowReply = request("reply");
     slowReply.timeouts = {30'000, 30'000, 1'000, 1'000, 0, 1'024};
     EXPECT_EQ(httpsRequest(slowReply).body.size(), 81'920u);
 
-    const std::string body(1 << 20, 'u');
+    const std::string body(8 << 20, 'u');
     HttpsRequest slowUpload = request("upload");
     slowUpload.body = body;
-    // The last pieces still in the buffers are read while the client already
-    // waits for the reply: that wait has the long receive limit.
+    // What the buffers took is read while the client already waits for the
+    // reply, a wait with nothing moving: it has the long receive limit.
     slowUpload.timeouts = {30'000, 30'000, 1'000, 30'000, 0, 1'024};
     EXPECT_EQ(httpsRequest(slowUpload).body, "ok");
     const auto requests = server.requests();

@@ -150,7 +150,7 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
 
 // The limits of a sync request with its spans shortened to a second: less
 // than 1 KiB moved in a second ends the body or the reply. The trickles
-// below move at most a few bytes a second, the slow upload 320 KiB.
+// below move at most a few bytes a second, the slow upload over 1 MiB.
 class SyncTransportFloorTest : public SyncTransportTest {
 protected:
     static HttpsTimeouts shortSpans() {
@@ -179,11 +179,13 @@ TEST_F(SyncTransportFloorTest, AnUploadTheServerBarelyReadsFailsAsInterrupted) {
               "Sync upload was interrupted. Records retained.");
 }
 
+// The server reads 64 KiB every 0.05 s; the backup is twice what the socket
+// buffers take at once, so that handing it over lasts several spans.
 TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     std::string content;
-    for (int i = 0; i < (1 << 20); ++i) content += static_cast<char>('a' + i % 19);
+    for (int i = 0; i < (8 << 20); ++i) content += static_cast<char>('a' + i % 19);
     test::writeFile(data / "upload.veskbackup", content);
-    setReplies(R"({"prepare": [{"apply": true, "slow_read": {"piece": 16384, "every": 0.05}}]})");
+    setReplies(R"({"prepare": [{"apply": true, "slow_read": {"piece": 65536, "every": 0.05}}]})");
     SyncSettings signedIn = settings();
     signedIn.sessionToken = syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
     // The tail of the body still in the buffers is read while the client

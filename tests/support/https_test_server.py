@@ -32,8 +32,7 @@ for the operation, which is carried out only when the entry holds "apply",
                         length still owes
   slow_read             {"piece", "every"}: the request body is read in
                         pieces of that many bytes with that many seconds
-                        before each, through a small receive buffer, so that
-                        the client can send no faster
+                        before each
   append                {"path", "text"}: text appended to that file first
 """
 
@@ -42,7 +41,6 @@ import http.server
 import json
 import os
 import secrets
-import socket
 import socketserver
 import ssl
 import subprocess
@@ -138,8 +136,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         slow = self.peek_entry().get("slow_read")
-        if slow:
-            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         hasher = hashlib.sha256()
         head = b""
         keep = length <= 1 << 20
