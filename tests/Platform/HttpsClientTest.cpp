@@ -242,28 +242,41 @@ TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
 }
 
 // The server announces 8 MiB and then sends one byte every 0.2 s for half a
-// minute, always within the inactivity limits. Each limit ends the request
-// long before the server would, after a second of the trickle; the request
-// that outlived the trickle would end with the short reply (18), not 28.
-TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
+// minute, always within the inactivity limits; or it reads a body 16 KiB at
+// a time every 0.5 s for 20 s, a quarter of a floor of 256 KiB a second at
+// most, and then the rest at once. Each limit ends the request long before
+// the server would: after a second or two, with the time-out (28), not with
+// the short reply (18) or the upload's success.
+TEST_F(HttpsClientTest, ATrickleEndsAtTheTotalLimitOrAtTheFloor) {
     const std::string trickle = R"({"status": 200, "message_size": 8388608,
                                     "drip": {"piece": 1, "every": 0.2, "pieces": 150}})";
-    server.setScript(fmt::format(R"({{"replies": {{"r": [{0}, {0}]}}}})", trickle));
+    server.setScript(fmt::format(R"({{"replies": {{"r": [{0}, {0}],
+        "up": [{{"status": 200, "raw": "ok", "slow_read": {{"piece": 16384, "every": 0.5, "pieces": 40}}}}]}}}})",
+                                 trickle));
     struct Case {
         const char* name;
+        const char* op;
+        std::size_t bodySize;
         HttpsTimeouts timeouts;
+        HttpsStage stage;
     };
     const Case cases[] = {
-        {"the whole request limited to a second", {30'000, 30'000, 30'000, 30'000, 1'000, 0}},
-        {"less than 1 KiB moved in a second", {30'000, 30'000, 1'000, 1'000, 0, 1'024}},
+        {"the whole request limited to a second", "r", 0, {30'000, 30'000, 30'000, 30'000, 1'000, 0},
+         HttpsStage::Download},
+        {"less than 1 KiB received in a second", "r", 0, {30'000, 30'000, 1'000, 1'000, 0, 1'024},
+         HttpsStage::Download},
+        // Twice what the socket buffers take at once.
+        {"less than 256 KiB sent in a second", "up", 8 << 20, {30'000, 30'000, 1'000, 30'000, 0, 256 << 10},
+         HttpsStage::Upload},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HttpsRequest r = request("r");
+        HttpsRequest r = request(c.op);
+        r.body = std::string(c.bodySize, 'u');
         r.replyLimit = 8 << 20;
         r.timeouts = c.timeouts;
         const HttpsFailure failure = failureOf(r);
-        EXPECT_EQ(failure.stage(), HttpsStage::Download);
+        EXPECT_EQ(failure.stage(), c.stage);
         EXPECT_EQ(failure.code(), 28);
     }
 }

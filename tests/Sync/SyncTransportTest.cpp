@@ -149,8 +149,8 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
 }
 
 // The limits of a sync request with its spans shortened to a second: less
-// than 1 KiB moved in a second ends the body or the reply. The trickles
-// below move at most a few bytes a second, the slow upload over 1 MiB.
+// than 1 KiB moved in a second ends the body or the reply. The trickle
+// below moves a few bytes a second, the slow upload over 1 MiB.
 class SyncTransportFloorTest : public SyncTransportTest {
 protected:
     static HttpsTimeouts shortSpans() {
@@ -161,22 +161,13 @@ protected:
     }
 };
 
+// A whole, valid receipt, of which the server sends a byte every 0.2 s for
+// half a minute and then the rest.
 TEST_F(SyncTransportFloorTest, ATricklingReplyFailsAsAnInterruptedDownload) {
     setReplies(R"({"receipt": [{"status": 200, "message_size": 8388608,
-                                "drip": {"piece": 1, "every": 0.2, "pieces": 150}}]})");
+                                "drip": {"piece": 1, "every": 0.2, "pieces": 150, "rest": true}}]})");
     EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, shortSpans()); }),
               "Sync download interrupted. No records changed.");
-}
-
-TEST_F(SyncTransportFloorTest, AnUploadTheServerBarelyReadsFailsAsInterrupted) {
-    // Larger than every buffer between client and server.
-    test::writeFile(data / "upload.veskbackup", std::string(16 << 20, 'b'));
-    setReplies(R"({"prepare": [{"slow_read": {"piece": 1, "every": 0.2}}]})");
-    EXPECT_EQ(messageOf([&] {
-                  (void)syncRequest(settings(), "prepare", {{"inspector", "D"}}, data / "upload.veskbackup",
-                                    shortSpans());
-              }),
-              "Sync upload was interrupted. Records retained.");
 }
 
 // The server reads 64 KiB every 0.05 s; the backup is twice what the socket

@@ -25,14 +25,16 @@ for the operation, which is carried out only when the entry holds "apply",
                         these fields changed
   drop                  the connection is closed without any reply
   stall                 seconds to wait before the reply
-  drip                  {"piece", "every", "pieces"}: after the header, the
-                        body in pieces of that many bytes with that many
-                        seconds before each, at most that many pieces; then
-                        the connection is closed, whatever the announced
-                        length still owes
-  slow_read             {"piece", "every"}: the request body is read in
-                        pieces of that many bytes with that many seconds
-                        before each
+  drip                  {"piece", "every", "pieces", "rest"}: after the
+                        header, the body in pieces of that many bytes with
+                        that many seconds before each, at most that many
+                        pieces; then the rest of the body at once when "rest"
+                        is true, else the connection is closed, whatever the
+                        announced length still owes
+  slow_read             {"piece", "every", "pieces"}: the request body is
+                        read in pieces of that many bytes with that many
+                        seconds before each; after that many pieces (when
+                        given) the rest at full speed
   append                {"path", "text"}: text appended to that file first
 """
 
@@ -141,8 +143,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         keep = length <= 1 << 20
         kept = []
         remaining = length
+        slow_pieces = slow.get("pieces", float("inf")) if slow else 0
         while remaining > 0:
-            if slow:
+            if slow_pieces > 0:
+                slow_pieces -= 1
                 time.sleep(slow["every"])
             piece = self.rfile.read(min(remaining, slow["piece"] if slow else 65536))
             if not piece:
@@ -233,6 +237,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(plan["every"])
             self.wfile.write(piece)
             self.wfile.flush()
+        if plan.get("rest"):
+            self.wfile.write(data[plan["pieces"] * plan["piece"]:])
 
     def operate(self, plan, op, fields):
         """The normal behaviour of a VESK Server: (status, reply fields)."""
