@@ -149,8 +149,7 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
 }
 
 // The limits of a sync request with its spans shortened to a second: less
-// than 1 KiB moved in a second ends the body or the reply. The trickle
-// below moves a few bytes a second, the slow upload over 1 MiB.
+// than 1 KiB moved in a second ends the body or the reply.
 class SyncTransportFloorTest : public SyncTransportTest {
 protected:
     static HttpsTimeouts shortSpans() {
@@ -170,8 +169,9 @@ TEST_F(SyncTransportFloorTest, ATricklingReplyFailsAsAnInterruptedDownload) {
               "Sync download interrupted. No records changed.");
 }
 
-// The server reads 64 KiB every 0.05 s; the backup is twice what the socket
-// buffers take at once, so that handing it over lasts several spans.
+// The server reads the backup of 8 MiB 64 KiB every 0.05 s: at least 6.4 s,
+// longer than the send limit. The socket frees its buffer for the sender in
+// bursts, about half of it at a time, so the send limit stays at seconds.
 TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     std::string content;
     for (int i = 0; i < (8 << 20); ++i) content += static_cast<char>('a' + i % 19);
@@ -181,8 +181,8 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     signedIn.sessionToken = syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
     // The tail of the body still in the buffers is read while the client
     // waits for the reply, under the full receive limit.
-    HttpsTimeouts timeouts = shortSpans();
-    timeouts.receiveMs = kSyncTimeouts.receiveMs;
+    HttpsTimeouts timeouts = kSyncTimeouts;
+    timeouts.sendMs = 5'000;
     const SyncMessage reply =
         syncRequest(signedIn, "prepare", {{"inspector", "D"}}, data / "upload.veskbackup", timeouts);
     EXPECT_EQ(reply.at("digest"), sha256Hex(content));

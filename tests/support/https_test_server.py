@@ -31,10 +31,9 @@ for the operation, which is carried out only when the entry holds "apply",
                         pieces; then the rest of the body at once when "rest"
                         is true, else the connection is closed, whatever the
                         announced length still owes
-  slow_read             {"piece", "every", "pieces"}: the request body is
-                        read in pieces of that many bytes with that many
-                        seconds before each; after that many pieces (when
-                        given) the rest at full speed
+  slow_read             {"piece", "every"}: the request body is read in
+                        pieces of that many bytes with that many seconds
+                        before each
   append                {"path", "text"}: text appended to that file first
 """
 
@@ -143,10 +142,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         keep = length <= 1 << 20
         kept = []
         remaining = length
-        slow_pieces = slow.get("pieces", float("inf")) if slow else 0
         while remaining > 0:
-            if slow_pieces > 0:
-                slow_pieces -= 1
+            if slow:
                 time.sleep(slow["every"])
             piece = self.rfile.read(min(remaining, slow["piece"] if slow else 65536))
             if not piece:
