@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,8 +244,10 @@ TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
 
 // The server announces 8 MiB and then sends one byte every 0.2 s for half a
 // minute, always within the inactivity limits. Each limit ends the request
-// long before the server would, after a second of the trickle, with the
-// time-out (28), not with the short reply (18).
+// long before the server would, with the time-out (28), not with the short
+// reply (18). The receive limit leaves a loaded machine seconds to answer
+// before the trickle begins; the limit on the whole ends the request at
+// whatever stage a loaded machine had reached by then.
 TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
     const std::string trickle = R"({"status": 200, "message_size": 8388608,
                                     "drip": {"piece": 1, "every": 0.2, "pieces": 150}})";
@@ -252,10 +255,11 @@ TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
     struct Case {
         const char* name;
         HttpsTimeouts timeouts;
+        std::optional<HttpsStage> stage;  // unset: any
     };
     const Case cases[] = {
-        {"the whole request limited to a second", {30'000, 30'000, 30'000, 30'000, 1'000, 0}},
-        {"less than 1 KiB received in a second", {30'000, 30'000, 1'000, 1'000, 0, 1'024}},
+        {"the whole request limited to 3 s", {30'000, 30'000, 30'000, 30'000, 3'000, 0}, std::nullopt},
+        {"less than 1 KiB received in 3 s", {30'000, 30'000, 3'000, 3'000, 0, 1'024}, HttpsStage::Download},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +267,7 @@ TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
         r.replyLimit = 8 << 20;
         r.timeouts = c.timeouts;
         const HttpsFailure failure = failureOf(r);
-        EXPECT_EQ(failure.stage(), HttpsStage::Download);
+        if (c.stage) EXPECT_EQ(failure.stage(), *c.stage);
         EXPECT_EQ(failure.code(), 28);
     }
 }

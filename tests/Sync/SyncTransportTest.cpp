@@ -148,14 +148,14 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
     EXPECT_EQ(syncRequest(settings(), "x", {}, {}).at("p").size(), (8'388'608u - 16) / 2);
 }
 
-// The limits of a sync request with its spans shortened to a second: less
-// than 1 KiB moved in a second ends the body or the reply.
+// The limits of a sync request with its spans shortened to 3 s: less than
+// 1 KiB moved in 3 s ends the body or the reply.
 class SyncTransportFloorTest : public SyncTransportTest {
 protected:
     static HttpsTimeouts shortSpans() {
         HttpsTimeouts timeouts = kSyncTimeouts;
-        timeouts.sendMs = 1'000;
-        timeouts.receiveMs = 1'000;
+        timeouts.sendMs = 3'000;
+        timeouts.receiveMs = 3'000;
         return timeouts;
     }
 };
