@@ -100,9 +100,9 @@ int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     if (transfer.request.cancel != nullptr && transfer.request.cancel->load()) return 1;
     if (!transfer.connected) return 0;
     const HttpsTimeouts& timeouts = transfer.request.timeouts;
-    const Phase phase = transfer.headerSeen                               ? Receiving
+    const Phase phase = transfer.headerSeen                             ? Receiving
                         : transfer.bodyHandedOver < transfer.bodyLength ? Sending
-                                                                          : Waiting;
+                                                                        : Waiting;
     const std::chrono::milliseconds limit(phase == Sending ? timeouts.sendMs : timeouts.receiveMs);
     const Clock::time_point now = Clock::now();
     if (now - transfer.lastActivity > limit) {

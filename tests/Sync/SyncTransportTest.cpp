@@ -165,7 +165,9 @@ protected:
 TEST_F(SyncTransportFloorTest, ATricklingReplyFailsAsAnInterruptedDownload) {
     setReplies(R"({"receipt": [{"status": 200, "message_size": 8388608,
                                 "drip": {"piece": 1, "every": 0.2, "pieces": 150, "rest": true}}]})");
-    EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, shortSpans()); }),
+    EXPECT_EQ(messageOf([&] {
+                  (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, shortSpans());
+              }),
               "Sync download interrupted. No records changed.");
 }
 
@@ -178,7 +180,8 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     test::writeFile(data / "upload.veskbackup", content);
     setReplies(R"({"prepare": [{"apply": true, "slow_read": {"piece": 65536, "every": 0.05}}]})");
     SyncSettings signedIn = settings();
-    signedIn.sessionToken = syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
+    signedIn.sessionToken =
+        syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
     // The tail of the body still in the buffers is read while the client
     // waits for the reply, under the full receive limit.
     HttpsTimeouts timeouts = kSyncTimeouts;

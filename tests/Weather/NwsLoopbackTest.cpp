@@ -183,8 +183,9 @@ TEST_F(NwsLoopbackTest, ATricklingReplyEndsWithinTheRequestsTotalTime) {
                                          {"drip", QJsonObject{{"piece", 1}, {"every", 0.2}, {"pieces", 150}}}}}));
     const auto transport = std::make_shared<ShortTotalTransport>();
     Nws shortened{"Orlantic/test (loopback)", transport};
-    EXPECT_THAT(messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }),
-                ::testing::AnyOf(::testing::StrEq("Invalid NWS response size"), ::testing::StrEq("NWS request failed")));
+    EXPECT_THAT(
+        messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }),
+        ::testing::AnyOf(::testing::StrEq("Invalid NWS response size"), ::testing::StrEq("NWS request failed")));
     EXPECT_EQ(transport->asked.totalTimeout.count(), 10'000);
     EXPECT_EQ(transport->failureCode, 28);
 }
