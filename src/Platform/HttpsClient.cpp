@@ -70,6 +70,7 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self
         got = static_cast<std::size_t>(n);
     }
     transfer.bodyHandedOver += got;
+    transfer.moved += got;
     transfer.lastActivity = Clock::now();
     return got;
 }
@@ -82,20 +83,46 @@ std::string_view trimFieldBlanks(std::string_view text) {
     return text;
 }
 
-// Sending and receiving end when nothing has moved for their time limit.
-// Until the connection stands the connect limit governs. The caller's cancel
-// flag ends the transfer at any stage.
+// What the transfer is doing, as far as its time limits are concerned.
+enum Phase : int {
+    Sending = 1,    // the body is being handed over
+    Waiting = 2,    // the body is out; the server has not begun its response
+    Receiving = 3,  // the response is arriving
+};
+
+// Sending and receiving end when nothing has moved for their time limit, or
+// when less than the floor moved over a whole span of it. A span begins with
+// each phase, so the bytes of the body never carry a trickling reply. Until
+// the connection stands the connect limit governs. The caller's cancel flag
+// ends the transfer at any stage.
 int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(self);
     if (transfer.request.cancel != nullptr && transfer.request.cancel->load()) return 1;
     if (!transfer.connected) return 0;
-    const bool sending = !transfer.headerSeen && transfer.bodyHandedOver < transfer.bodyLength;
-    const std::chrono::milliseconds limit(sending ? transfer.request.timeouts.sendMs
-                                                  : transfer.request.timeouts.receiveMs);
-    if (Clock::now() - transfer.lastActivity > limit) {
+    const HttpsTimeouts& timeouts = transfer.request.timeouts;
+    const Phase phase = transfer.headerSeen                             ? Receiving
+                        : transfer.bodyHandedOver < transfer.bodyLength ? Sending
+                                                                        : Waiting;
+    const std::chrono::milliseconds limit(phase == Sending ? timeouts.sendMs : timeouts.receiveMs);
+    const Clock::time_point now = Clock::now();
+    if (now - transfer.lastActivity > limit) {
         transfer.timedOut = true;
         return 1;
     }
+    if (timeouts.floorBytes == 0) return 0;
+    if (phase != transfer.spanPhase) {
+        transfer.spanPhase = phase;
+        transfer.spanStart = now;
+        transfer.movedAtSpanStart = transfer.moved;
+        return 0;
+    }
+    if (phase == Waiting || now - transfer.spanStart < limit) return 0;
+    if (transfer.moved - transfer.movedAtSpanStart < timeouts.floorBytes) {
+        transfer.timedOut = true;
+        return 1;
+    }
+    transfer.spanStart = now;
+    transfer.movedAtSpanStart = transfer.moved;
     return 0;
 }
 
@@ -151,6 +178,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self
     auto& transfer = *static_cast<Transfer*>(self);
     // Lines from a proxy's tunnel set-up arrive before the request is sent.
     if (transfer.connected) transfer.headerSeen = true;
+    transfer.moved += size * count;
     transfer.lastActivity = Clock::now();
     // Every status line begins a response; only the last one's fields are kept.
     const std::string_view line(data, size * count);
@@ -166,6 +194,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
+    transfer.moved += bytes;
     transfer.lastActivity = Clock::now();
     if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
         transfer.tooLarge = true;
@@ -245,6 +274,7 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     set(handle, CURLOPT_HTTPHEADER, headers.get());
     set(handle, CURLOPT_CONNECTTIMEOUT_MS,
         static_cast<long>(request.timeouts.resolveMs) + static_cast<long>(request.timeouts.connectMs));
+    if (request.timeouts.totalMs > 0) set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeouts.totalMs));
     set(handle, CURLOPT_BUFFERSIZE, kPieceSize);
     set(handle, CURLOPT_UPLOAD_BUFFERSIZE, kPieceSize);
     set(handle, CURLOPT_PREREQFUNCTION, https::onPrerequest);

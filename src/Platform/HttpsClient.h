@@ -19,11 +19,19 @@ inline constexpr const char* kExtraCaFileVariable = "ORLANTIC_EXTRA_CA_FILE";
 
 // Time limits of one request. Name resolution and connecting share one limit
 // (their sum); sending and receiving end when no byte moves for their time.
+// A server that keeps a transfer alive with a byte now and then is ended by
+// the other two: the whole request ends at totalMs (0: no such limit), and
+// sending the body or receiving the reply ends when fewer than floorBytes
+// moved over one span of its time limit (0: no floor). The wait between the
+// last byte of the body and the first line of the reply, while the server
+// works, knows only the receive limit.
 struct HttpsTimeouts {
     int resolveMs = 30'000;
     int connectMs = 30'000;
     int sendMs = 120'000;
     int receiveMs = 120'000;
+    int totalMs = 0;
+    std::uint64_t floorBytes = 0;
 };
 
 struct HttpsRequest {

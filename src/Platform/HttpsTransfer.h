@@ -31,6 +31,12 @@ struct Transfer {
     bool tooLarge = false;
     bool timedOut = false;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    // Bytes of the body handed over and of the response received, and where
+    // the current span of the floor began: at that moment, with that count.
+    std::uint64_t moved = 0;
+    std::chrono::steady_clock::time_point spanStart = std::chrono::steady_clock::now();
+    std::uint64_t movedAtSpanStart = 0;
+    int spanPhase = 0;  // what the span measures; a new phase starts a new span
     std::string extraCaFile;
 };
 

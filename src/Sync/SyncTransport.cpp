@@ -37,14 +37,14 @@ namespace {
 }  // namespace
 
 SyncMessage syncRequest(const SyncSettings& settings, const std::string& operation, const SyncMessage& fields,
-                        const std::filesystem::path& uploadFile) {
+                        const std::filesystem::path& uploadFile, const HttpsTimeouts& timeouts) {
     HttpsRequest request;
     request.method = "POST";
     request.host = settings.host;
     request.port = settings.port;
     request.target = settings.basePath + "?op=" + operation;
     request.userAgent = "ZUNO VESK Sync/1";
-    request.timeouts = HttpsTimeouts{30'000, 30'000, 120'000, 120'000};
+    request.timeouts = timeouts;
     request.replyLimit = kSyncMessageLimit;
 
     std::uint64_t length = 0;

@@ -46,6 +46,7 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
     https.timeouts.connectMs = static_cast<int>(request.connectTimeout.count());
     https.timeouts.sendMs = static_cast<int>(request.sendTimeout.count());
     https.timeouts.receiveMs = static_cast<int>(request.receiveTimeout.count());
+    https.timeouts.totalMs = static_cast<int>(request.totalTimeout.count());
     https.replyLimit = request.replyLimit;
     // The client reads the body of a 200 only; a rate limit with a long page
     // still needs its status and Retry-After.

@@ -137,6 +137,10 @@ QJsonObject Nws::httpsGet(const std::string& url, const std::atomic<bool>* cance
     request.connectTimeout = 4000ms;
     request.sendTimeout = 6000ms;
     request.receiveTimeout = 6000ms;
+    // The limits above only end a silent server; one that sends a byte now
+    // and then must not hold a request longer than connecting and one
+    // exchange may take.
+    request.totalTimeout = 10'000ms;
     request.replyLimit = kReplyLimit;
     request.cancel = cancel;
 

@@ -21,6 +21,8 @@ struct NwsRequest {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // The whole request, whatever moves meanwhile (0: no such limit).
+    std::chrono::milliseconds totalTimeout{0};
     std::size_t replyLimit = 0;  // body bytes; a longer body is not read on
     // When set, the request ends as soon as the flag is (a failed exchange).
     const std::atomic<bool>* cancel = nullptr;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,63 @@ TEST_F(HttpsClientTest, ASilentServerEndsTheRequestAtTheReceiveLimit) {
     const HttpsFailure failure = failureOf(r);
     EXPECT_EQ(failure.stage(), HttpsStage::Response);
     EXPECT_EQ(failure.code(), 28);
+}
+
+// The server announces 8 MiB and then sends one byte every 0.2 s for half a
+// minute, always within the inactivity limits. Each limit ends the request
+// long before the server would, with the time-out (28), not with the short
+// reply (18). The receive limit leaves a loaded machine seconds to answer
+// before the trickle begins; the limit on the whole ends the request at
+// whatever stage a loaded machine had reached by then.
+TEST_F(HttpsClientTest, ATricklingReplyEndsAtTheTotalLimitOrAtTheFloor) {
+    const std::string trickle = R"({"status": 200, "message_size": 8388608,
+                                    "drip": {"piece": 1, "every": 0.2, "pieces": 150}})";
+    server.setScript(fmt::format(R"({{"replies": {{"r": [{0}, {0}]}}}})", trickle));
+    struct Case {
+        const char* name;
+        HttpsTimeouts timeouts;
+        std::optional<HttpsStage> stage;  // unset: any
+    };
+    const Case cases[] = {
+        {"the whole request limited to 3 s", {30'000, 30'000, 30'000, 30'000, 3'000, 0}, std::nullopt},
+        {"less than 1 KiB received in 3 s", {30'000, 30'000, 3'000, 3'000, 0, 1'024}, HttpsStage::Download},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpsRequest r = request("r");
+        r.replyLimit = 8 << 20;
+        r.timeouts = c.timeouts;
+        const HttpsFailure failure = failureOf(r);
+        if (c.stage) EXPECT_EQ(failure.stage(), *c.stage);
+        EXPECT_EQ(failure.code(), 28);
+    }
+}
+
+// Well above the floor, a reply that lasts several spans of the receive
+// limit and an upload that outlasts the send limit complete: the floor is a
+// rate, not a limit on the whole. The server sends 4 KiB every 0.1 s for 2 s
+// (40 times a floor of 1 KiB in a 1 s span) and reads an 8 MiB body 64 KiB
+// every 0.05 s (at least 6.4 s). The socket frees its buffer for the sender
+// in bursts, about half of it at a time, so the send limit and its span stay
+// at a few seconds.
+TEST_F(HttpsClientTest, ASlowButMovingTransferAboveTheFloorCompletes) {
+    server.setScript(R"({"replies": {
+        "reply": [{"status": 200, "message_size": 81920, "drip": {"piece": 4096, "every": 0.1, "pieces": 20}}],
+        "upload": [{"status": 200, "raw": "ok", "slow_read": {"piece": 65536, "every": 0.05}}]}})");
+    HttpsRequest slowReply = request("reply");
+    slowReply.timeouts = {30'000, 30'000, 1'000, 1'000, 0, 1'024};
+    EXPECT_EQ(httpsRequest(slowReply).body.size(), 81'920u);
+
+    const std::string body(8 << 20, 'u');
+    HttpsRequest slowUpload = request("upload");
+    slowUpload.body = body;
+    // What the buffers took is read while the client already waits for the
+    // reply, a wait with nothing moving: it has the long receive limit.
+    slowUpload.timeouts = {30'000, 30'000, 5'000, 30'000, 0, 1'024};
+    EXPECT_EQ(httpsRequest(slowUpload).body, "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].bodySha256, sha256Hex(body));
 }
 
 TEST_F(HttpsClientTest, TheCancelFlagEndsTheRequestAtAnyStage) {

@@ -148,6 +148,49 @@ TEST_F(SyncTransportTest, AReplyOfExactlyEightMebibytesIsRead) {
     EXPECT_EQ(syncRequest(settings(), "x", {}, {}).at("p").size(), (8'388'608u - 16) / 2);
 }
 
+// The limits of a sync request with its spans shortened to 3 s: less than
+// 1 KiB moved in 3 s ends the body or the reply.
+class SyncTransportFloorTest : public SyncTransportTest {
+protected:
+    static HttpsTimeouts shortSpans() {
+        HttpsTimeouts timeouts = kSyncTimeouts;
+        timeouts.sendMs = 3'000;
+        timeouts.receiveMs = 3'000;
+        return timeouts;
+    }
+};
+
+// A whole, valid receipt, of which the server sends a byte every 0.2 s for
+// half a minute and then the rest.
+TEST_F(SyncTransportFloorTest, ATricklingReplyFailsAsAnInterruptedDownload) {
+    setReplies(R"({"receipt": [{"status": 200, "message_size": 8388608,
+                                "drip": {"piece": 1, "every": 0.2, "pieces": 150, "rest": true}}]})");
+    EXPECT_EQ(messageOf([&] {
+                  (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, shortSpans());
+              }),
+              "Sync download interrupted. No records changed.");
+}
+
+// The server reads the backup of 8 MiB 64 KiB every 0.05 s: at least 6.4 s,
+// longer than the send limit. The socket frees its buffer for the sender in
+// bursts, about half of it at a time, so the send limit stays at seconds.
+TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
+    std::string content;
+    for (int i = 0; i < (8 << 20); ++i) content += static_cast<char>('a' + i % 19);
+    test::writeFile(data / "upload.veskbackup", content);
+    setReplies(R"({"prepare": [{"apply": true, "slow_read": {"piece": 65536, "every": 0.05}}]})");
+    SyncSettings signedIn = settings();
+    signedIn.sessionToken =
+        syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
+    // The tail of the body still in the buffers is read while the client
+    // waits for the reply, under the full receive limit.
+    HttpsTimeouts timeouts = kSyncTimeouts;
+    timeouts.sendMs = 5'000;
+    const SyncMessage reply =
+        syncRequest(signedIn, "prepare", {{"inspector", "D"}}, data / "upload.veskbackup", timeouts);
+    EXPECT_EQ(reply.at("digest"), sha256Hex(content));
+}
+
 TEST_F(SyncTransportTest, AnUntrustedOrUnreachableServerIsNeverAsked) {
     {
         test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);

@@ -8,12 +8,15 @@
 #include "support/WeatherReplies.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -145,6 +148,46 @@ TEST_F(NwsLoopbackTest, BackOffLimitsAndRefusals) {
               "Invalid NWS URL");
     EXPECT_EQ(messageOf([&] { nws.httpsGet(base + ".evil.example/stations"); }), "Invalid NWS URL");
     EXPECT_EQ(paths().size(), 12u);
+}
+
+// The HTTPS transport with the whole-request limit the client asks for cut
+// to 3 s, so that a test spends less time on it; it keeps the limits asked
+// for and the failure met.
+class ShortTotalTransport : public NwsTransport {
+public:
+    NwsReply get(const NwsRequest& request) override {
+        asked = request;
+        NwsRequest shorter = request;
+        shorter.totalTimeout = std::min(request.totalTimeout, std::chrono::milliseconds(3'000));
+        try {
+            return https.get(shorter);
+        } catch (const TransportFailure& failure) {
+            failureCode = failure.code();
+            throw;
+        }
+    }
+
+    HttpsNwsTransport https;
+    NwsRequest asked;
+    long failureCode = 0;
+};
+
+// The server announces a body and sends a byte every 0.2 s for half a
+// minute, never silent for the receive limit. The request ends at its
+// total time (28), long before the server would close (18): with the
+// sentence of a body cut short, or of a failed exchange when a loaded
+// machine had not even begun the reply by then.
+TEST_F(NwsLoopbackTest, ATricklingReplyEndsWithinTheRequestsTotalTime) {
+    server.setScript(script({QJsonObject{{"status", 200},
+                                         {"message_size", 1'000'000},
+                                         {"drip", QJsonObject{{"piece", 1}, {"every", 0.2}, {"pieces", 150}}}}}));
+    const auto transport = std::make_shared<ShortTotalTransport>();
+    Nws shortened{"Orlantic/test (loopback)", transport};
+    EXPECT_THAT(
+        messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }),
+        ::testing::AnyOf(::testing::StrEq("Invalid NWS response size"), ::testing::StrEq("NWS request failed")));
+    EXPECT_EQ(transport->asked.totalTimeout.count(), 10'000);
+    EXPECT_EQ(transport->failureCode, 28);
 }
 
 TEST_F(NwsLoopbackTest, AnUntrustedServerOrAClosedConnectionIsAFailedRequest) {

@@ -76,6 +76,7 @@ TEST_F(NwsTest, TheNearestCompleteObservationIsReturned) {
         EXPECT_EQ(request.connectTimeout.count(), 4000);
         EXPECT_EQ(request.sendTimeout.count(), 6000);
         EXPECT_EQ(request.receiveTimeout.count(), 6000);
+        EXPECT_EQ(request.totalTimeout.count(), 10'000);
     }
 }
 

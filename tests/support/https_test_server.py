@@ -25,6 +25,15 @@ for the operation, which is carried out only when the entry holds "apply",
                         these fields changed
   drop                  the connection is closed without any reply
   stall                 seconds to wait before the reply
+  drip                  {"piece", "every", "pieces", "rest"}: after the
+                        header, the body in pieces of that many bytes with
+                        that many seconds before each, at most that many
+                        pieces; then the rest of the body at once when "rest"
+                        is true, else the connection is closed, whatever the
+                        announced length still owes
+  slow_read             {"piece", "every"}: the request body is read in
+                        pieces of that many bytes with that many seconds
+                        before each
   append                {"path", "text"}: text appended to that file first
 """
 
@@ -117,15 +126,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.handle_request(b"")
 
+    def peek_entry(self):
+        """The scripted entry the current request will take, or {}."""
+        op = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("op", [""])[0]
+        with LOCK:
+            entries = script().get("replies", {}).get(op, [])
+            n = COUNTS.get(op, 0)
+        return entries[n] if n < len(entries) and entries[n] is not None else {}
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
+        slow = self.peek_entry().get("slow_read")
         hasher = hashlib.sha256()
         head = b""
         keep = length <= 1 << 20
         kept = []
         remaining = length
         while remaining > 0:
-            piece = self.rfile.read(min(remaining, 65536))
+            if slow:
+                time.sleep(slow["every"])
+            piece = self.rfile.read(min(remaining, slow["piece"] if slow else 65536))
             if not piece:
                 break
             hasher.update(piece)
@@ -198,9 +218,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.close_connection = True
         try:
-            self.wfile.write(data)
+            if "drip" in entry:
+                self.drip(data, entry["drip"])
+            else:
+                self.wfile.write(data)
         except OSError:
             pass
+
+    def drip(self, data, plan):
+        self.wfile.flush()
+        for n in range(plan["pieces"]):
+            piece = data[n * plan["piece"]:(n + 1) * plan["piece"]]
+            if not piece:
+                break
+            time.sleep(plan["every"])
+            self.wfile.write(piece)
+            self.wfile.flush()
+        if plan.get("rest"):
+            self.wfile.write(data[plan["pieces"] * plan["piece"]:])
 
     def operate(self, plan, op, fields):
         """The normal behaviour of a VESK Server: (status, reply fields)."""
