@@ -19,10 +19,12 @@ namespace pole {
 // The largest image, drawing or asset a backup may hold is kImageByteLimit
 // (Core/ImageData.h), the limit of every image the program stores.
 
-// Opens a backup file read-only, or read-write and created when missing, with
-// a 5000 ms busy timeout and the defensive settings of every connection.
-// Throws SQLite's message, or "Cannot open backup" when SQLite gave no
-// connection at all or the file (or a side file) is no regular file.
+// Opens a backup file read-only, or read-write and created when missing
+// (readable by its user only), with a 5000 ms busy timeout and the defensive
+// settings of every connection. Throws SQLite's message with the system's
+// reason ("unable to open database file. Reason: Permission denied."), or
+// "Cannot open backup" when SQLite gave no connection at all or the file (or a
+// side file) is no regular file.
 ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
 
 // Returns when the open file is a backup this program can restore and throws
