@@ -280,8 +280,7 @@ namespace {
 // SQLite's own word that the file's pages do not hold together: a backup cut
 // short or damaged on its way (the failure's text is that word itself).
 bool isDamagedFileFailure(sqlite3* connection, const std::runtime_error& failure) {
-    const int code = sqlite3_errcode(connection) & 0xff;
-    return (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) &&
+    return (sqlite3_errcode(connection) & 0xff) == SQLITE_CORRUPT &&
            std::string_view(failure.what()) == std::string_view(sqlite3_errmsg(connection));
 }
 

@@ -32,7 +32,10 @@ ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly)
 // view or virtual table is refused before anything else is queried, and the
 // checks together may do only as much work as the file's size allows. The
 // progress, when given, follows the reading of the file (the integrity check
-// reads it all); an exception from it stops the validation with itself.
+// reads it all); an exception from it stops the validation with itself. A
+// file without the backup's metadata table is "not a backup this program
+// wrote"; SQLite's word that the file is damaged comes with the reason "the
+// backup is damaged or incomplete".
 void validateBackup(sqlite3* connection, const Progress& progress = {});
 
 // Rewrites the copy (inside its open savepoint) to schema 14, 15 or 16; any
