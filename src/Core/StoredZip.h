@@ -63,7 +63,7 @@ std::vector<ZipEntry> readStoredZip(std::string_view bytes, const StoredZipRules
 
 // The sentences a writer throws (std::runtime_error).
 struct StoredZipWriteSentences {
-    const char* tooLarge;     // the archive would need ZIP64; thrown before the file is created
+    const char* tooLarge;  // the archive would need ZIP64; thrown before the file is created
     // the file cannot be created or written (it may be left incomplete); the
     // system's reason follows it ("Cannot write Excel file. Reason: No space left on device.")
     const char* cannotWrite;

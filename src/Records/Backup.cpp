@@ -26,8 +26,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <stdexcept>

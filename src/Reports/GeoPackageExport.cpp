@@ -440,8 +440,9 @@ void exportThroughTemporary(const std::filesystem::path& target, const Database&
         if (sqlite3_open_v2(temporary.path().c_str(), connection.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             recordsVfsName()) != SQLITE_OK) {
             constexpr const char* kCannotCreate = "Cannot create GeoPackage temporary file.";
-            throw std::runtime_error(created != 0 && created != EEXIST ? withReason(kCannotCreate, created)
-                                                  : withSystemReason(kCannotCreate, connection.get()));
+            throw std::runtime_error(created != 0 && created != EEXIST
+                                         ? withReason(kCannotCreate, created)
+                                         : withSystemReason(kCannotCreate, connection.get()));
         }
         for (const char* pragma :
              {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",

@@ -120,7 +120,9 @@ TEST(StoredZip, CannotCreateTheFileAndSaysTheSystemsReason) {
                   writeStoredZip(dir / "missing" / "a.zip", {{"n", "v"}}, kSentences);
               }),
               "Cannot write. Reason: No such file or directory.");
-    EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir.path(), {{"n", "v"}}, kSentences); }),
+    EXPECT_EQ(test::messageOf([&] {
+                  writeStoredZip(dir.path(), {{"n", "v"}}, kSentences);
+              }),
               "Cannot write. Reason: Is a directory.");
 }
 

@@ -156,8 +156,8 @@ TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
     for (const auto& r : refused) {
         live.run(std::string("UPDATE inspections SET ") + r.column + "='" + r.path + "' WHERE id=4");
         // The sentence names the record and the picture to mend.
-        expectBackupFails(target,
-                          missing + (r.column == std::string("photo3") ? " Record 4, photo 3." : " Record 4, drawing."));
+        expectBackupFails(
+            target, missing + (r.column == std::string("photo3") ? " Record 4, photo 3." : " Record 4, drawing."));
         live.run(std::string("UPDATE inspections SET ") + r.column + "=NULL WHERE id=4");
     }
     fs::remove(live.media / "shared.jpg");

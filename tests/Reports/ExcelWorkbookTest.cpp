@@ -355,7 +355,8 @@ TEST_F(SaveExcelExport, WriteErrorMidwayLeavesTheTargetAsItWas) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_IGN);
         const std::string message = messageOf([&] { saveExcelExport(target(), table_); });
-        const bool ok = message == "Cannot write Excel file. Reason: File too large." && test::readFile(target()) == "old workbook" &&
+        const bool ok = message == "Cannot write Excel file. Reason: File too large." &&
+                        test::readFile(target()) == "old workbook" &&
                         namesIn(dir_.path()) == std::set<std::string>{"poles.xlsx"};
         if (!ok) std::fprintf(stderr, "message: %s\n", message.c_str());
         return ok;

@@ -631,7 +631,8 @@ TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothin
         EXPECT_EQ(message(c.title), c.text);
         EXPECT_FALSE(context.busy());
     }
-    EXPECT_EQ(status(), "Report export failed: Cannot create PDF in the selected folder. Reason: No such file or directory.");
+    EXPECT_EQ(status(),
+              "Report export failed: Cannot create PDF in the selected folder. Reason: No such file or directory.");
     EXPECT_EQ(count(), 3);
     EXPECT_TRUE(fs::is_directory(report / "in use"));
     EXPECT_EQ(test::folderEntries(out), std::vector<std::string>{"report.pdf"});
