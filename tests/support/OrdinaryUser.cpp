@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace pole::test {
@@ -26,7 +27,14 @@ bool runsAsOrdinaryUser() {
     // Everything the child needs is made before the fork: after it, the child
     // of a process with threads may only make system calls.
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const std::string program = "/proc/self/exe";
+    // The program by its own name: the child, no longer root, may not read
+    // what /proc shows of a process that was.
+    std::error_code unknown;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", unknown).string();
+    if (unknown) {
+        ADD_FAILURE() << "cannot name the test program: " << unknown.message();
+        return false;
+    }
     char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
 
     int output[2];
