@@ -176,6 +176,12 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
             sqlite3_close(connection);
             throw std::runtime_error(message + ". Reason: not a complete backup; its writing was interrupted.");
         }
+        // A file cut short before its schema ends fails this first read.
+        if (read != SQLITE_OK && (sqlite3_errcode(connection) & 0xff) == SQLITE_CORRUPT) {
+            const std::string message = sqlite3_errmsg(connection);
+            sqlite3_close(connection);
+            throw std::runtime_error(message + kDamaged);
+        }
     }
     return ConnectionGuard(connection);
 }
