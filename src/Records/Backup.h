@@ -22,11 +22,10 @@ namespace pole {
 // Opens a backup file read-only, or read-write and created when missing
 // (readable by its user only), with a 5000 ms busy timeout and the defensive
 // settings of every connection. Throws SQLite's message with the system's
-// reason ("unable to open database file. Reason: Permission denied.") or,
-// for a file too damaged to read its schema from, with "Reason: the backup is
-// damaged or incomplete."; or
-// "Cannot open backup" when SQLite gave no connection at all or the file (or a
-// side file) is no regular file.
+// reason ("unable to open database file. Reason: Permission denied."), or for
+// a file too damaged to read its schema from with "Reason: the backup is
+// damaged or incomplete."; throws "Cannot open backup" when SQLite gave no
+// connection at all or the file (or a side file) is no regular file.
 ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
 
 // Returns when the open file is a backup this program can restore and throws
