@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -321,7 +322,11 @@ DeviceSettings loadSettings(const fs::path& path, const DeviceSettings* previous
     std::string bytes;
     try {
         bytes = readFileBounded(path);
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& failure) {
+        // Its syntax is not what is wrong with a file too large to read.
+        if (std::string_view(failure.what()) == kConfigurationTooLarge) {
+            throw std::runtime_error("settings.xml is too large (more than 24 MiB).");
+        }
         throw std::runtime_error(kCannotRead);
     }
     return parseSettings(std::move(bytes), previous);

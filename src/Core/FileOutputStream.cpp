@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <cerrno>
 #include <streambuf>
 
 namespace pole {
@@ -13,14 +14,17 @@ class FileOutputStream::Buffer final : public std::streambuf {
 public:
     explicit Buffer(std::filesystem::path path)
         : path_(std::move(path)), file_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+        if (!file_.valid()) error_ = errno;
         setp(gathered_.data(), gathered_.data() + gathered_.size());
     }
 
     bool isOpen() const noexcept { return file_.valid(); }
+    int error() const noexcept { return error_; }
 
     bool close() {
         const bool written = writeGathered();
         const bool closed = !file_.valid() || file_.close();
+        if (!closed && error_ == 0) error_ = errno;
         failed_ = failed_ || !written || !closed;
         return !failed_;
     }
@@ -58,7 +62,12 @@ protected:
 
 private:
     bool put(const char* data, std::size_t size) {
-        if (failed_ || !file_.valid() || !writeAll(file_.get(), path_, data, size)) {
+        if (failed_ || !file_.valid()) {
+            failed_ = true;
+            return false;
+        }
+        if (!writeAll(file_.get(), path_, data, size)) {
+            if (error_ == 0) error_ = errno;
             failed_ = true;
             return false;
         }
@@ -77,6 +86,7 @@ private:
     std::array<char, 65536> gathered_{};
     std::size_t written_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 FileOutputStream::FileOutputStream(const std::filesystem::path& path)
@@ -88,6 +98,8 @@ FileOutputStream::FileOutputStream(const std::filesystem::path& path)
 FileOutputStream::~FileOutputStream() = default;
 
 bool FileOutputStream::is_open() const noexcept { return buffer_->isOpen(); }
+
+int FileOutputStream::error() const noexcept { return buffer_->error(); }
 
 bool FileOutputStream::close() {
     if (!buffer_->close()) {

@@ -22,6 +22,9 @@ public:
     FileOutputStream& operator=(const FileOutputStream&) = delete;
 
     bool is_open() const noexcept;
+    // The errno of the failed creation, or of the first failed write or
+    // close; 0 while nothing has failed.
+    int error() const noexcept;
     // Writes what is gathered and closes the file; false (and the stream
     // failed) when a write or the close failed now or before.
     bool close();

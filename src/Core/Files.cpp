@@ -50,6 +50,12 @@ bool FileDescriptor::close() noexcept {
     return rc == 0;
 }
 
+int createNewFile(const fs::path& path, unsigned mode) noexcept {
+    // O_EXCL: an existing file (or link) is never opened, let alone changed.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+    return fd.valid() ? 0 : errno;
+}
+
 bool writeAll(int fd, const fs::path& file, const void* data, std::size_t size) noexcept {
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
@@ -212,7 +218,7 @@ void createPrivateDirectories(const fs::path& folder) {
 
 void writeConfigurationFile(const fs::path& path, std::string_view bytes) {
     if (bytes.size() > kConfigurationFileLimit) {
-        throw std::runtime_error("Configuration file is too large.");
+        throw std::runtime_error(kConfigurationTooLarge);
     }
     // O_NONBLOCK: a FIFO planted under the name fails at once instead of
     // waiting for a reader; only a regular file is written.
@@ -260,11 +266,11 @@ std::string readFileBounded(const fs::path& path) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw std::runtime_error("Cannot read configuration.");
     if (static_cast<unsigned long long>(info.st_size) > kConfigurationFileLimit) {
-        throw std::runtime_error("Configuration file is too large.");
+        throw std::runtime_error(kConfigurationTooLarge);
     }
     const std::optional<FileBytes> read = readOpenFile(fd.get(), kConfigurationFileLimit);
     if (!read) throw std::runtime_error("Cannot read configuration.");
-    if (read->tooLarge) throw std::runtime_error("Configuration file is too large.");
+    if (read->tooLarge) throw std::runtime_error(kConfigurationTooLarge);
     return read->bytes;
 }
 

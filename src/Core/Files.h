@@ -10,10 +10,19 @@ namespace pole {
 
 // Whole-file reads and configuration writes are bounded to 24 MiB.
 inline constexpr std::size_t kConfigurationFileLimit = 25'165'824;
+inline constexpr const char* kConfigurationTooLarge = "Configuration file is too large.";
 
 // A path beside the target: its stem, a hyphen, a new GUID text and its extension
 // (inspections.sqlite3 -> inspections-{GUID}.sqlite3). Creates nothing.
 std::filesystem::path makeTempSibling(const std::filesystem::path& target);
+
+// Creates an empty file with the mode (less the umask) when nothing stands at
+// the path; an existing file or link is never opened. Answers 0, or the errno
+// of the failed creation (EEXIST when something is there already): a database
+// created this way before SQLite opens it keeps the reason a failed creation
+// had, which SQLite's own read-only retry would replace ("No such file or
+// directory" for a folder the user may not write).
+int createNewFile(const std::filesystem::path& path, unsigned mode) noexcept;
 
 // Writes every byte to the open file through the current writer, retrying
 // interrupted and short writes; false with errno set when a write fails.

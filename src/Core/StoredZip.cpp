@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <cerrno>
 #include <set>
 #include <stdexcept>
 
@@ -178,10 +179,13 @@ std::vector<ZipEntry> readStoredZip(std::string_view bytes, const StoredZipRules
 void writeStoredZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries,
                     const StoredZipWriteSentences& sentences) {
     const Layout layout = planArchive(entries, sentences.tooLarge);
+    // Every failure says the system's reason: a full disk, a folder the user
+    // may not write.
+    const auto cannotWrite = [&] { throw std::runtime_error(withReason(sentences.cannotWrite, errno)); };
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid()) fail(sentences.cannotWrite);
+    if (!file.valid()) cannotWrite();
     const auto write = [&](std::string_view bytes) {
-        if (!writeAll(file.get(), path, bytes.data(), bytes.size())) fail(sentences.cannotWrite);
+        if (!writeAll(file.get(), path, bytes.data(), bytes.size())) cannotWrite();
     };
 
     std::vector<std::uint32_t> crcs;
@@ -217,7 +221,7 @@ void writeStoredZip(const std::filesystem::path& path, const std::vector<ZipEntr
     put32(directory, layout.directoryOffset);
     put16(directory, 0);  // comment length
     write(directory);
-    if (!file.close()) fail(sentences.cannotWrite);
+    if (!file.close()) cannotWrite();
 }
 
 }  // namespace pole

@@ -61,7 +61,8 @@ struct StoredZipRules {
 // bytes.
 std::vector<ZipEntry> readStoredZip(std::string_view bytes, const StoredZipRules& rules);
 
-// The sentences a writer throws (std::runtime_error).
+// The sentences a writer throws (std::runtime_error). The system's reason
+// follows cannotWrite ("Cannot write Excel file. Reason: No space left on device.").
 struct StoredZipWriteSentences {
     const char* tooLarge;     // the archive would need ZIP64; thrown before the file is created
     const char* cannotWrite;  // the file cannot be created or written (it may be left incomplete)

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,10 @@ namespace {
 constexpr const char* kApplication = "ZUNO VESK / Quorvane";
 constexpr const char* kTooMuchWork =
     "The backup needs far more work to check than its size explains; it may be damaged.";
+constexpr const char* kNotSupported = "This is not a supported ZUNO VESK backup.";
+constexpr const char* kNotOurBackup =
+    "This is not a supported ZUNO VESK backup. Reason: the file is not a backup this program wrote.";
+constexpr const char* kDamaged = ". Reason: the backup is damaged or incomplete.";
 
 [[noreturn]] void refuse(const char* text) { throw std::runtime_error(text); }
 
@@ -61,11 +66,19 @@ void requireTables(sqlite3* connection, std::initializer_list<const char*> table
 }
 
 // The file a record's media path names. Only a regular file inside the media
-// folder is ever read; any other path counts as a missing file.
-std::vector<std::uint8_t> readMediaFile(const fs::path& mediaFolder, const std::string& storedPath) {
-    const std::optional<fs::path> file = resolveMediaPath(mediaFolder, storedPath);
-    if (!file) refuse("A referenced image/drawing file is missing or unreadable.");
-    return readImageFile(*file);
+// folder is ever read; any other path counts as a missing file. A failure
+// names the record and the picture: among thousands of records the user
+// needs to know which one to mend.
+std::vector<std::uint8_t> readMediaFile(const fs::path& mediaFolder, const std::string& storedPath,
+                                        std::int64_t recordId, std::int64_t slot) {
+    try {
+        const std::optional<fs::path> file = resolveMediaPath(mediaFolder, storedPath);
+        if (!file) refuse("A referenced image/drawing file is missing or unreadable.");
+        return readImageFile(*file);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(fmt::format("{} Record {}, {}.", error.what(), recordId,
+                                             slot == 0 ? std::string("drawing") : fmt::format("photo {}", slot)));
+    }
 }
 
 std::size_t queryCount(sqlite3* connection, const std::string& sql) {
@@ -85,11 +98,13 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& step
                                          "inspections WHERE photo2<>'')+(SELECT count(*) FROM inspections WHERE "
                                          "photo3<>'')");
     // typeof() reads the column's type from the row's header, not its bytes.
+    // The last column is the picture's slot: 0 the drawing, 1 to 3 a photo.
     Statement rows(copy,
-                   "SELECT drawing_path,rowid,typeof(drawing_data)<>'null' FROM inspections WHERE drawing_path<>'' "
-                   "UNION ALL SELECT photo1,NULL,0 FROM inspections WHERE photo1<>'' "
-                   "UNION ALL SELECT photo2,NULL,0 FROM inspections WHERE photo2<>'' "
-                   "UNION ALL SELECT photo3,NULL,0 FROM inspections WHERE photo3<>''");
+                   "SELECT drawing_path,rowid,typeof(drawing_data)<>'null',id,0 FROM inspections WHERE "
+                   "drawing_path<>'' "
+                   "UNION ALL SELECT photo1,NULL,0,id,1 FROM inspections WHERE photo1<>'' "
+                   "UNION ALL SELECT photo2,NULL,0,id,2 FROM inspections WHERE photo2<>'' "
+                   "UNION ALL SELECT photo3,NULL,0,id,3 FROM inspections WHERE photo3<>''");
     Statement stored(copy,
                      "INSERT OR IGNORE INTO vesk_backup_assets(path,data) SELECT ?1,drawing_data FROM inspections "
                      "WHERE rowid=?2");
@@ -107,7 +122,8 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& step
             sqlite3_reset(present.handle());
             present.bindText(1, path);
             if (!present.step()) {
-                const std::vector<std::uint8_t> file = readMediaFile(mediaFolder, path);
+                const std::vector<std::uint8_t> file =
+                    readMediaFile(mediaFolder, path, rows.columnInt64(3), rows.columnInt64(4));
                 sqlite3_reset(insert.handle());
                 insert.bindText(1, path);
                 // The bytes stay put until the insert has run (SQLITE_STATIC).
@@ -127,12 +143,19 @@ void writeAssets(sqlite3* copy, const fs::path& mediaFolder, ProgressSteps& step
 
 ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
     requireRegularDatabaseFiles(path, "Cannot open backup");
+    // A file to write is created first, by the program itself: when SQLite
+    // cannot create it, its retry read-only would leave "No such file or
+    // directory" as the reason, where the creation's own error is the true one
+    // ("Permission denied" for a folder the user may not write).
+    const int created = readOnly ? 0 : createPrivateFile(path);
     sqlite3* connection = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(pathToUtf8(path).c_str(), &connection, flags | SQLITE_OPEN_FULLMUTEX, recordsVfsName()) !=
         SQLITE_OK) {
         if (connection == nullptr) refuse("Cannot open backup");
-        const std::string message = withSystemReason(sqlite3_errmsg(connection), connection);
+        const bool creationFailed = created != 0 && created != EEXIST;
+        const std::string message = creationFailed ? withReason(sqlite3_errmsg(connection), created)
+                                                   : withSystemReason(sqlite3_errmsg(connection), connection);
         sqlite3_close(connection);
         throw std::runtime_error(message);
     }
@@ -153,6 +176,12 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
             sqlite3_close(connection);
             throw std::runtime_error(message + ". Reason: not a complete backup; its writing was interrupted.");
         }
+        // A file cut short before its schema ends fails this first read.
+        if (read != SQLITE_OK && (sqlite3_errcode(connection) & 0xff) == SQLITE_CORRUPT) {
+            const std::string message = sqlite3_errmsg(connection);
+            sqlite3_close(connection);
+            throw std::runtime_error(message + kDamaged);
+        }
     }
     return ConnectionGuard(connection);
 }
@@ -172,15 +201,18 @@ namespace {
 void validateContents(sqlite3* connection) {
     std::int64_t version = 0;
     {
+        // Without the table SQLite would say only "no such table" (a records
+        // database of another version offered as a backup, say).
+        if (!tableExists(connection, "vesk_backup_metadata")) refuse(kNotOurBackup);
         Statement metadata(connection, "SELECT application,format,schema_version FROM vesk_backup_metadata");
-        if (!metadata.step()) refuse("This is not a supported ZUNO VESK backup.");
+        if (!metadata.step()) refuse(kNotSupported);
         const auto isInteger = [&](int column) {
             return sqlite3_column_type(metadata.handle(), column) == SQLITE_INTEGER;
         };
         version = metadata.columnInt64(2);
         if (metadata.columnIsNull(0) || metadata.columnText(0) != kApplication || !isInteger(1) ||
             metadata.columnInt64(1) != 1 || !isInteger(2) || version < 10 || version > schema::kCurrentVersion) {
-            refuse("This is not a supported ZUNO VESK backup.");
+            refuse(kNotSupported);
         }
         if (metadata.step()) refuse("Invalid backup metadata.");
     }
@@ -249,7 +281,33 @@ void validateContents(sqlite3* connection) {
 
 }  // namespace
 
+namespace {
+
+// SQLite's own word that the file's pages do not hold together: a backup cut
+// short or damaged on its way (the failure's text is that word itself).
+bool isDamagedFileFailure(sqlite3* connection, const std::runtime_error& failure) {
+    return (sqlite3_errcode(connection) & 0xff) == SQLITE_CORRUPT &&
+           std::string_view(failure.what()) == std::string_view(sqlite3_errmsg(connection));
+}
+
+void checkBackup(sqlite3* connection, const Progress& progress);
+
+}  // namespace
+
 void validateBackup(sqlite3* connection, const Progress& progress) {
+    try {
+        checkBackup(connection, progress);
+    } catch (const std::runtime_error& failure) {
+        if (!isDamagedFileFailure(connection, failure)) throw;
+        // SQLite's sentence alone does not tell the user that the backup
+        // itself is at fault.
+        throw std::runtime_error(failure.what() + std::string(kDamaged));
+    }
+}
+
+namespace {
+
+void checkBackup(sqlite3* connection, const Progress& progress) {
     // A trigger or view would run inside the queries below (a recursive view
     // named like the metadata table never ends), and a restore would copy it
     // into the live database to run there on every later save: the program's
@@ -259,7 +317,7 @@ void validateBackup(sqlite3* connection, const Progress& progress) {
     const fs::path file = pathFromUtf8(name != nullptr ? name : "");
     const auto check = [&] {
         withinWorkLimit(connection, workAllowance(file), kTooMuchWork, [&] {
-            if (hasForeignSchemaObjects(connection)) refuse("This is not a supported ZUNO VESK backup.");
+            if (hasForeignSchemaObjects(connection)) refuse(kNotSupported);
             validateContents(connection);
         });
     };
@@ -300,6 +358,8 @@ void validateBackup(sqlite3* connection, const Progress& progress) {
     }
     progress(kUnits, kUnits);
 }
+
+}  // namespace
 
 void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
     if (targetVersion < 14 || targetVersion > 16) throw std::invalid_argument("Unsupported archive schema.");
@@ -379,7 +439,6 @@ void Database::backup(const fs::path& target, std::int32_t schemaVersion, const 
     const fs::path temporary = makeTempSibling(target);
     try {
         {
-            createPrivateFile(temporary);
             ConnectionGuard copy = openBackupFile(temporary, false);
             BackgroundWriteback writeback(temporary);
             // The temporary file is flushed once, whole, before it replaces the

@@ -19,9 +19,12 @@ namespace pole {
 // The largest image, drawing or asset a backup may hold is kImageByteLimit
 // (Core/ImageData.h), the limit of every image the program stores.
 
-// Opens a backup file read-only, or read-write and created when missing, with
-// a 5000 ms busy timeout and the defensive settings of every connection.
-// Throws SQLite's message, or "Cannot open backup" when SQLite gave no
+// Opens a backup file read-only, or read-write and created when missing
+// (readable by its user only), with a 5000 ms busy timeout and the defensive
+// settings of every connection. Throws SQLite's message with the system's
+// reason ("unable to open database file. Reason: Permission denied."), or for
+// a file too damaged to read its schema from with "Reason: the backup is
+// damaged or incomplete."; throws "Cannot open backup" when SQLite gave no
 // connection at all or the file (or a side file) is no regular file.
 ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
 
@@ -30,7 +33,10 @@ ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly)
 // view or virtual table is refused before anything else is queried, and the
 // checks together may do only as much work as the file's size allows. The
 // progress, when given, follows the reading of the file (the integrity check
-// reads it all); an exception from it stops the validation with itself.
+// reads it all); an exception from it stops the validation with itself. A
+// file without the backup's metadata table is "not a backup this program
+// wrote"; SQLite's word that the file is damaged comes with the reason "the
+// backup is damaged or incomplete".
 void validateBackup(sqlite3* connection, const Progress& progress = {});
 
 // Rewrites the copy (inside its open savepoint) to schema 14, 15 or 16; any

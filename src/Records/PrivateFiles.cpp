@@ -32,11 +32,9 @@ void createPrivateFolders(const fs::path& folder) {
     if (!fs::is_directory(folder, ignored)) fail(ENOTDIR);
 }
 
-void createPrivateFile(const fs::path& path) {
-    // O_EXCL: an existing file (or link) is never opened, let alone changed.
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    // Any failure is left to the open that follows, which reports it in its
-    // own words.
+int createPrivateFile(const fs::path& path) {
+    // Any failure is left to the open that follows, which reports it.
+    return createNewFile(path, 0600);
 }
 
 }  // namespace pole

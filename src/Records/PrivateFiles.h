@@ -13,7 +13,8 @@ void createPrivateFolders(const std::filesystem::path& folder);
 // Creates an empty file readable by its user only (0600) when nothing stands
 // at the path yet; an existing file is left untouched. SQLite gives a
 // database's side files the mode of the database file, so creating the file
-// first keeps the whole database private.
-void createPrivateFile(const std::filesystem::path& path);
+// first keeps the whole database private. Answers 0, or the errno of the
+// failed creation (createNewFile).
+int createPrivateFile(const std::filesystem::path& path);
 
 }  // namespace pole

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -430,11 +431,18 @@ void exportThroughTemporary(const std::filesystem::path& target, const Database&
     const TemporaryOutputFile temporary(makeTempSibling(target));
     {
         GeoPackageConnection connection;
+        // Created first by the program itself, with the mode SQLite would give
+        // it, so that a failure keeps the creation's own reason: SQLite's
+        // retry read-only would leave "No such file or directory" instead.
+        const int created = createNewFile(temporary.path(), 0644);
         // Through the program's file layer, as every file it writes: a full
         // or failing disk reaches the export as SQLite's error.
         if (sqlite3_open_v2(temporary.path().c_str(), connection.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             recordsVfsName()) != SQLITE_OK) {
-            fail("Cannot create GeoPackage temporary file.");
+            constexpr const char* kCannotCreate = "Cannot create GeoPackage temporary file.";
+            throw std::runtime_error(created != 0 && created != EEXIST
+                                         ? withReason(kCannotCreate, created)
+                                         : withSystemReason(kCannotCreate, connection.get()));
         }
         for (const char* pragma :
              {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",

@@ -196,7 +196,9 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
     TemporaryFile temporary(temporaryPath(output));
     {
         FileOutputStream stream(temporary.path());
-        if (!stream.is_open()) throw std::runtime_error("Cannot create PDF in the selected folder.");
+        if (!stream.is_open()) {
+            throw std::runtime_error(withReason("Cannot create PDF in the selected folder.", stream.error()));
+        }
         PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
                          kPageHeightPixels);
         // Each page is drawn on a thread of its own while the one before it

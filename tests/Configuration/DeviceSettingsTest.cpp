@@ -161,6 +161,9 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
     } cases[] = {
         {"", "settings.xml is empty."},
         {" \r\n\t", "settings.xml is empty."},
+        // Not its syntax: its size is what is wrong.
+        {wrap("<Inspector>" + std::string(50 << 20, 'a') + "</Inspector>"),
+         "settings.xml is too large (more than 24 MiB)."},
         {"<Settings><Mode>Handheld</Mode>", "Cannot read settings.xml. Check its XML syntax and file permissions."},
         {"<!DOCTYPE Settings [<!ENTITY e \"x\">]><Settings><Inspector>&e;</Inspector></Settings>",
          "Cannot read settings.xml. Check its XML syntax and file permissions."},
@@ -234,7 +237,7 @@ TEST_F(DeviceSettingsFile, ReaderRefusalsCarryTheirSentences) {
         {wrap("<ClearancesEnabled></ClearancesEnabled>"), "ClearancesEnabled must be true or false."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.document);
+        SCOPED_TRACE(c.document.substr(0, 200));
         EXPECT_EQ(messageOf([&] { loadText(dir, c.document); }), c.message);
     }
 }

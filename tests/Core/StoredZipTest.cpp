@@ -114,13 +114,16 @@ TEST(StoredZip, ReplacesAnExistingFile) {
     EXPECT_EQ(test::readFile(dir / "a.zip").size(), 30u + 1 + 1 + 46 + 1 + 22);
 }
 
-TEST(StoredZip, CannotCreateTheFile) {
+TEST(StoredZip, CannotCreateTheFileAndSaysTheSystemsReason) {
     test::TempDir dir;
     EXPECT_EQ(test::messageOf([&] {
                   writeStoredZip(dir / "missing" / "a.zip", {{"n", "v"}}, kSentences);
               }),
-              "Cannot write.");
-    EXPECT_EQ(test::messageOf([&] { writeStoredZip(dir.path(), {{"n", "v"}}, kSentences); }), "Cannot write.");
+              "Cannot write. Reason: No such file or directory.");
+    EXPECT_EQ(test::messageOf([&] {
+                  writeStoredZip(dir.path(), {{"n", "v"}}, kSentences);
+              }),
+              "Cannot write. Reason: Is a directory.");
 }
 
 // Address space that is never touched: contents whose size alone matters.

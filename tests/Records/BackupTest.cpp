@@ -7,6 +7,7 @@
 
 #include "support/FailingWriter.h"
 #include "support/Messages.h"
+#include "support/OrdinaryUser.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -154,13 +155,28 @@ TEST_F(BackupFile, FailuresLeaveTheTargetAndTheLiveDatabaseAsTheyWere) {
     };
     for (const auto& r : refused) {
         live.run(std::string("UPDATE inspections SET ") + r.column + "='" + r.path + "' WHERE id=4");
-        expectBackupFails(target, missing);
+        // The sentence names the record and the picture to mend.
+        expectBackupFails(
+            target, missing + (r.column == std::string("photo3") ? " Record 4, photo 3." : " Record 4, drawing."));
         live.run(std::string("UPDATE inspections SET ") + r.column + "=NULL WHERE id=4");
     }
     fs::remove(live.media / "shared.jpg");
-    expectBackupFails(target, missing);
+    expectBackupFails(target, missing + " Record 1, photo 1.");
     expectBackupFails(dir / "no-folder" / "b.veskbackup",
                       "unable to open database file. Reason: No such file or directory.");
+}
+
+// The super-user may write anywhere; an ordinary user may not write into a
+// folder of mode 0555, and is told so, not that some file does not exist.
+TEST_F(BackupFile, AFolderTheUserMayNotWriteIsRefusedWithThatReason) {
+    if (!test::runsAsOrdinaryUser()) return;
+    test::addSampleRecords(live);
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    expectBackupFails(locked / "records.veskbackup", "unable to open database file. Reason: Permission denied.");
+    EXPECT_TRUE(test::folderEntries(locked).empty());
 }
 
 // A good backup changed by the test, then opened for validation.
@@ -196,6 +212,9 @@ TEST_F(DamagedBackup, EachProblemIsRefusedWithItsSentence) {
         std::string damage;
         std::string message;
     } cases[] = {
+        // A records database, of whatever version, is no backup.
+        {"DROP TABLE vesk_backup_metadata",
+         "This is not a supported ZUNO VESK backup. Reason: the file is not a backup this program wrote."},
         {"DELETE FROM vesk_backup_metadata", unsupported},
         {"UPDATE vesk_backup_metadata SET application='ZUNO VESK / Quorvane '", unsupported},
         {"UPDATE vesk_backup_metadata SET application=NULL", unsupported},
@@ -255,7 +274,8 @@ TEST_F(BackupFile, AMediaFolderThatIsALinkIsReadByNoOne) {
             live.db->savePole(record);
             EXPECT_EQ(live.query("SELECT typeof(drawing_data) FROM inspections WHERE id=" + std::to_string(record.id)),
                       "null");
-            expectBackupFails(target, "A referenced image/drawing file is missing or unreadable.");
+            expectBackupFails(target, "A referenced image/drawing file is missing or unreadable. Record " +
+                                          std::to_string(record.id) + ", drawing.");
             EXPECT_THAT([&] { databaseDigest(*live.db); }, test::ThrowsWithText("Cannot read synchronization file."));
             live.db->deleteInspection(record.id, record.uuid);
         }

@@ -468,10 +468,18 @@ TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
              RawConnection(f).run("UPDATE vesk_backup_metadata SET schema_version=18; PRAGMA user_version=18");
          },
          unsupported},
+        // SQLite's sentence, and what it means for the backup.
         {"a file cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
-         "database disk image is malformed"},
+         "database disk image is malformed. Reason: the backup is damaged or incomplete."},
         {"a file cut to its first page", [](const fs::path& f) { fs::resize_file(f, 512); },
-         "database disk image is malformed"},
+         "database disk image is malformed. Reason: the backup is damaged or incomplete."},
+        {"a records database of a newer version",
+         [](const fs::path& f) {
+             fs::remove(f);
+             { const Database newer(f, "Ann Lee", "Eastern Standard Time", false); }
+             RawConnection(f).run("PRAGMA user_version=18");
+         },
+         "This is not a supported ZUNO VESK backup. Reason: the file is not a backup this program wrote."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

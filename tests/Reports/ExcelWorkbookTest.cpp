@@ -308,7 +308,8 @@ TEST_F(SaveExcelExport, FailureLeavesTheTargetAsItWas) {
     } cases[] = {
         {"control character", target(), control, "A field contains an unsupported XML control character."},
         {"too wide", target(), tooWide, "Data exceeds Excel worksheet limits."},
-        {"missing folder", dir_ / "missing" / "poles.xlsx", table_, "Cannot write Excel file."},
+        {"missing folder", dir_ / "missing" / "poles.xlsx", table_,
+         "Cannot write Excel file. Reason: No such file or directory."},
         {"target is a folder", dir_ / "folder.xlsx", table_,
          "Cannot save output. Close any viewer using the file and check folder permissions."},
     };
@@ -354,7 +355,8 @@ TEST_F(SaveExcelExport, WriteErrorMidwayLeavesTheTargetAsItWas) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_IGN);
         const std::string message = messageOf([&] { saveExcelExport(target(), table_); });
-        const bool ok = message == "Cannot write Excel file." && test::readFile(target()) == "old workbook" &&
+        const bool ok = message == "Cannot write Excel file. Reason: File too large." &&
+                        test::readFile(target()) == "old workbook" &&
                         namesIn(dir_.path()) == std::set<std::string>{"poles.xlsx"};
         if (!ok) std::fprintf(stderr, "message: %s\n", message.c_str());
         return ok;

@@ -20,6 +20,7 @@
 #include "support/FailingWriter.h"
 #include "support/GuiApplication.h"
 #include "support/Messages.h"
+#include "support/OrdinaryUser.h"
 #include "support/RawConnection.h"
 #include "support/SmallDisk.h"
 #include "support/TempDir.h"
@@ -182,6 +183,43 @@ TEST(ExportsOnAFullDisk, FailAfterAnyNumberOfBytesOrAtAnyFlushWithTheirSentenceA
             const auto disk = failure.writer();
             exports.expectFailsCleanly(operation, failure.lastFlush);
         }
+    }
+}
+
+// The sentence alone leaves the user guessing: the system's reason follows it.
+// Run as an ordinary user, for whom a folder of mode 0555 is closed.
+TEST(ExportsOnAFullDisk, AFolderTheUserMayNotWriteAndAFullDiskAreNamedAsTheReason) {
+    if (!test::runsAsOrdinaryUser()) return;
+    test::TempDir dir;
+    Exports exports(dir.path());
+    const struct {
+        const char* operation;
+        bool fullDisk;  // else a folder the user may not write
+        std::string message;
+    } cases[] = {
+        {"Excel", false, "Cannot write Excel file. Reason: Permission denied."},
+        {"Excel", true, "Cannot write Excel file. Reason: No space left on device."},
+        {"GeoPackage", false, "Cannot create GeoPackage temporary file. Reason: Permission denied."},
+        {"report", false, "Cannot create PDF in the selected folder. Reason: Permission denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.operation << (c.fullDisk ? " on a full disk" : " in a closed folder"));
+        const std::vector<Operation> operations = exports.operations();
+        const auto operation = std::find_if(operations.begin(), operations.end(),
+                                            [&](const Operation& o) { return std::string(o.name) == c.operation; });
+        ASSERT_NE(operation, operations.end());
+        const fs::path target = exports.out() / operation->fileName;
+        std::string message;
+        if (c.fullDisk) {
+            const test::FailingWriter disk(0, ENOSPC);
+            message = test::messageOf([&] { operation->run(target); });
+        } else {
+            fs::permissions(exports.out(), fs::perms::owner_write, fs::perm_options::remove);
+            message = test::messageOf([&] { operation->run(target); });
+            fs::permissions(exports.out(), fs::perms::owner_write, fs::perm_options::add);
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(test::readFile(target), Exports::previous(*operation));
     }
 }
 

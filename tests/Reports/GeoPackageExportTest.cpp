@@ -378,7 +378,7 @@ TEST_F(GeoPackageExport, OutputsThatCannotBeUsed) {
     EXPECT_TRUE(fs::is_directory(target / "inside"));
 
     EXPECT_EQ(messageOf([&] { exportRecords(dir / "no such folder" / "x.gpkg"); }),
-              "Cannot create GeoPackage temporary file.");
+              "Cannot create GeoPackage temporary file. Reason: No such file or directory.");
 }
 
 TEST_F(GeoPackageExport, SqliteFailuresCarryTheirMessage) {

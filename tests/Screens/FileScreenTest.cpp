@@ -621,7 +621,8 @@ TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothin
         {databaseFile(), "Export report", "Choose a file other than the live database or settings.xml."},
         {settingsFile(), "Export report", "Choose a file other than the live database or settings.xml."},
         {report, "Report export failed", "Cannot save PDF; check file permissions or close the PDF viewer."},
-        {out / "missing" / "report.pdf", "Report export failed", "Cannot create PDF in the selected folder."},
+        {out / "missing" / "report.pdf", "Report export failed",
+         "Cannot create PDF in the selected folder. Reason: No such file or directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.string());
@@ -630,7 +631,8 @@ TEST_F(FileScreenTest, TheReportRefusesWhatItMustNotWriteAndAFailureLeavesNothin
         EXPECT_EQ(message(c.title), c.text);
         EXPECT_FALSE(context.busy());
     }
-    EXPECT_EQ(status(), "Report export failed: Cannot create PDF in the selected folder.");
+    EXPECT_EQ(status(),
+              "Report export failed: Cannot create PDF in the selected folder. Reason: No such file or directory.");
     EXPECT_EQ(count(), 3);
     EXPECT_TRUE(fs::is_directory(report / "in use"));
     EXPECT_EQ(test::folderEntries(out), std::vector<std::string>{"report.pdf"});
