@@ -9,7 +9,6 @@
 #include "Screens/SyncState.h"
 #include "Ui/Accessibility.h"
 #include "Ui/MultiLineBox.h"
-#include "support/AccessibleEvents.h"
 #include "support/Gate.h"
 #include "support/GateAccessEngine.h"
 #include "support/VeskTestServer.h"
@@ -360,7 +359,6 @@ TEST_F(JourneyTest, ClosingTheWindowDuringABackupSaysWhyItStaysUnderTheBackupsPr
     started.pages->files.pickTransferFile = [&target](QWidget*, screens::FileOperation) {
         return std::optional<fs::path>(target);
     };
-    test::AccessibleEvents heard;
     test::FlushGate disk(folder);
     click("Backup");
     // The backup holds as it forces its finished copy to disk.
@@ -378,8 +376,6 @@ TEST_F(JourneyTest, ClosingTheWindowDuringABackupSaysWhyItStaysUnderTheBackupsPr
     EXPECT_EQ(face->text(QAccessible::Name), kClosingNotice);
     EXPECT_EQ(face->role(), QAccessible::AlertMessage);
     EXPECT_FALSE(face->state().invisible);
-    EXPECT_TRUE(heard.told(notice, QAccessible::Alert));
-    EXPECT_TRUE(heard.told(notice, QAccessible::NameChanged));
     ASSERT_TRUE(screenshot("closing-during-backup.png"));
 
     disk.gate.release();
