@@ -187,7 +187,9 @@ void FileScreen::showProgress(const QString& text) {
 }
 
 bool FileScreen::showClosingNotice(const QString& text) {
+    // A row of a page that has left the screen, not yet deleted, shows nothing.
     if (progressRow_ == nullptr || progressRow_->isHidden() || closingText_ == nullptr) return false;
+    if (context_.page() == nullptr || !context_.page()->isAncestorOf(progressRow_)) return false;
     closingText_->setText(text);
     closingText_->setAccessibleName(text);
     closingText_->show();
