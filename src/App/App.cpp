@@ -92,7 +92,7 @@ bool App::mayClose() {
     // The work writes its file through to the end whatever the window does:
     // gone, the window would leave the user with a process that writes for
     // minutes and a file of unknown state. It stays and says why instead.
-    context.setStatus("Finishing the current operation. The window closes when it is done.");
+    context.noticeClosing("Finishing the current operation. The window closes when it is done.");
     if (closeWhenIdle == nullptr) {
         closeWhenIdle = std::make_unique<QTimer>();
         closeWhenIdle->setInterval(100);

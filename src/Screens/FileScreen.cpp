@@ -7,6 +7,7 @@
 #include "Screens/ScreenContext.h"
 #include "Screens/SyncFlow.h"
 #include "Screens/SyncState.h"
+#include "Ui/Accessibility.h"
 #include "Ui/Columns.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Grid.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -57,7 +59,9 @@ FileScreen::FileScreen(ScreenContext& context, SyncSession& sync)
       accessEngine(&systemAccessEngine()),
       context_(context),
       sync_(sync),
-      progressRelay_(std::make_unique<QObject>()) {}
+      progressRelay_(std::make_unique<QObject>()) {
+    context_.onClosingNotice([this](const QString& text) { return showClosingNotice(text); });
+}
 
 FileScreen::~FileScreen() = default;
 
@@ -134,13 +138,23 @@ void FileScreen::show() {
     bar->setAccessibleName(QStringLiteral("Operation progress"));
     bar->setTextVisible(false);
     bar->setFixedHeight(10);
+    auto* closing = new QLabel();
+    closing->setObjectName(QStringLiteral("closingNotice"));
+    closing->setTextFormat(Qt::PlainText);
+    closing->setWordWrap(true);
+    closing->setStyleSheet(QStringLiteral("color: black; font-weight: bold;"));
+    // An alert: a screen reader speaks it as it appears, wherever the focus is.
+    ui::setAccessibleRole(closing, QAccessible::AlertMessage);
+    closing->hide();
     progressLayout->addWidget(text);
     progressLayout->addWidget(bar);
+    progressLayout->addWidget(closing);
     progress->hide();
     ui::appendToPanel(page, progress);
     progressRow_ = progress;
     progressText_ = text;
     progressBar_ = bar;
+    closingText_ = closing;
 }
 
 QWidget* FileScreen::tile(const char* icon, const QString& tooltip, const QString& caption,
@@ -170,6 +184,26 @@ void FileScreen::showProgress(const QString& text) {
     progressText_->setAccessibleName(text);
     progressBar_->setRange(0, 0);  // moving until the work tells how far it is
     progressRow_->show();
+}
+
+bool FileScreen::showClosingNotice(const QString& text) {
+    // A row of a page that has left the screen, not yet deleted, shows nothing.
+    if (progressRow_ == nullptr || progressRow_->isHidden() || closingText_ == nullptr) return false;
+    if (context_.page() == nullptr || !context_.page()->isAncestorOf(progressRow_)) return false;
+    closingText_->setText(text);
+    closingText_->setAccessibleName(text);
+    closingText_->show();
+    ui::announce(closingText_);
+    // Into view once the layout has placed it, wherever the page was scrolled.
+    QPointer<QLabel> shown = closingText_;
+    QPointer<QScrollArea> scroller = context_.frame() != nullptr ? context_.frame()->pageScroller : nullptr;
+    QMetaObject::invokeMethod(
+        shown.data(),
+        [shown, scroller] {
+            if (shown != nullptr && scroller != nullptr) scroller->ensureWidgetVisible(shown, 0, 8);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void FileScreen::showProgressStep(std::uint64_t done, std::uint64_t total) {

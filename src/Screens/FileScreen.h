@@ -68,6 +68,9 @@ private:
     void showProgress(const QString& text);
     void showProgressStep(std::uint64_t done, std::uint64_t total);
     void endProgress();
+    // Shows the closing sentence under the running work's bar; false when no
+    // work of this screen runs.
+    bool showClosingNotice(const QString& text);
     // Passes a step from the pool thread to the screen.
     std::function<void(std::uint64_t, std::uint64_t)> progressFromPool();
 
@@ -76,6 +79,8 @@ private:
     QPointer<QWidget> progressRow_;
     QPointer<QLabel> progressText_;
     QPointer<QProgressBar> progressBar_;
+    // Under the bar: the window waits for the running work to close.
+    QPointer<QLabel> closingText_;
     // Lives on the UI thread as long as the screen: steps reported from the
     // pool are delivered through it.
     std::unique_ptr<QObject> progressRelay_;

@@ -58,6 +58,18 @@ void ScreenContext::setStatus(const std::string& text) {
     if (frame_ != nullptr) frame_->setStatus(text);
 }
 
+void ScreenContext::noticeClosing(const std::string& text) {
+    const QString sentence = QString::fromStdString(text);
+    for (const auto& listener : closingListeners_) {
+        if (listener(sentence)) return;
+    }
+    if (frame_ != nullptr) frame_->showClosingNotice(text);
+}
+
+void ScreenContext::onClosingNotice(std::function<bool(const QString&)> listener) {
+    closingListeners_.push_back(std::move(listener));
+}
+
 bool ScreenContext::saveInspection() {
     try {
         if (database_ == nullptr) throw std::runtime_error("The records database is not open.");

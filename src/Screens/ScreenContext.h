@@ -108,6 +108,16 @@ public:
 
     // The line under the page; the text belongs to the screen it is written on.
     void setStatus(const std::string& text);
+    // The window was asked to close while work runs: says that it closes once
+    // the work is done, where the running work shows its progress when a
+    // listener takes the sentence, and under the page otherwise; heard by
+    // screen readers either way.
+    void noticeClosing(const std::string& text);
+    // A listener shows the sentence with the progress of its running work
+    // and answers true, or answers false when it runs none. It must live as
+    // long as the context.
+    void onClosingNotice(std::function<bool(const QString& text)> listener);
+
     // Stores the current record and says so on the status line; false (and
     // "Save failed: " with the reason) when it could not be stored.
     bool saveInspection();
@@ -150,6 +160,7 @@ private:
     Navigation navigation_;
 
     std::vector<std::function<void(const std::string&)>> pageListeners_;
+    std::vector<std::function<bool(const QString&)>> closingListeners_;
     // The screen whose status the line shows.
     std::string statusScreen_;
 };

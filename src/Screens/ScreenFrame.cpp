@@ -104,6 +104,19 @@ ScreenFrame::ScreenFrame(QWidget* owner, const std::string& shownKey) : window(o
     status->setContentsMargins(0, 4, 24, 4);
     columnLayout->addWidget(status);
     statusText = status;
+    // Not the status line: that one is hidden on the screens that report in
+    // their own way, and this sentence must be seen on all of them.
+    auto* closing = new QLabel(newColumn);
+    closing->setObjectName(QStringLiteral("closingNotice"));
+    closing->setTextFormat(Qt::PlainText);
+    closing->setWordWrap(true);
+    closing->setStyleSheet(QStringLiteral("color: black; font-weight: bold;"));
+    closing->setContentsMargins(0, 4, 24, 4);
+    // An alert: a screen reader speaks it as it appears, wherever the focus is.
+    ui::setAccessibleRole(closing, QAccessible::AlertMessage);
+    closing->hide();
+    columnLayout->addWidget(closing);
+    closingNotice = closing;
     contentColumn = newColumn;
 
     auto* grid = new QWidget();
@@ -230,6 +243,15 @@ void ScreenFrame::clearPage() {
 void ScreenFrame::refreshRibbon() {
     const auto [signedIn, syncDisabled] = syncState ? syncState() : std::pair{false, false};
     ui::updateRibbonItems(ribbon, screenKey, signedIn, syncDisabled);
+}
+
+void ScreenFrame::showClosingNotice(const std::string& text) {
+    if (closingNotice == nullptr) return;
+    const QString sentence = QString::fromStdString(text);
+    closingNotice->setText(sentence);
+    closingNotice->setAccessibleName(sentence);
+    closingNotice->show();
+    ui::announce(closingNotice);
 }
 
 void ScreenFrame::setStatus(const std::string& text) {

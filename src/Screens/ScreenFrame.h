@@ -44,6 +44,10 @@ public:
     // The status line keeps its text.
     void clearPage();
     void setStatus(const std::string& text);
+    // Says that the window closes once the running work is done: under the
+    // page on every screen, whatever the section, and told to screen readers
+    // at once. It stays until the window goes.
+    void showClosingNotice(const std::string& text);
     // The ribbon's items for the screen shown and the sync state of the moment.
     void refreshRibbon();
 
@@ -54,6 +58,7 @@ public:
     QPointer<QWidget> pageHost;
     QPointer<QWidget> pagePanel;
     QPointer<QLabel> statusText;
+    QPointer<QLabel> closingNotice;
     QPointer<QMenuBar> ribbon;
     std::unique_ptr<ui::VirtualKeyboard> keyboard;
     // The screen on the page ("home", "settings", ...); its width rule and padding follow it.

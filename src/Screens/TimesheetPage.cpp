@@ -353,9 +353,9 @@ void TimesheetPage::chooseWeekEnding(QDate date) {
 }
 
 void TimesheetPage::generate() {
-    timesheet::Sheet printed;
+    timesheet::WeekToPrint printed;
     try {
-        printed = model_.sheetToPrint();
+        printed = model_.weekToPrint();
     } catch (const std::exception& failure) {
         showMessage(failure.what());
         return;

@@ -53,8 +53,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(std::string value, QString title)> promptHours;
         // Leaves the screen.
         std::function<void()> onReturn;
-        // Prints the week given.
-        std::function<void(timesheet::Sheet)> onGenerate;
+        // Prints the week named; the week is read where it is printed.
+        std::function<void(timesheet::WeekToPrint)> onGenerate;
         // Today's day number (days since 1970-01-01) in the inspection time
         // zone; may throw.
         timesheet::TimesheetPageModel::Today today;

@@ -36,9 +36,9 @@ TimesheetPage::Callbacks TimesheetScreen::callbacks() {
                            : promptNumber(context_, std::move(value), std::move(title));
     };
     calls.onReturn = [this] { context_.navigation().home(std::nullopt); };
-    calls.onGenerate = [this](timesheet::Sheet sheet) {
+    calls.onGenerate = [this](timesheet::WeekToPrint week) {
         context_.start(QStringLiteral("Timesheet export failed"),
-                       [this, sheet = std::move(sheet)] { return exportTimesheetPdf(sheet); });
+                       [this, week = std::move(week)] { return exportTimesheetPdf(week); });
     };
     // The zone is read at every call: a change in the settings counts at once.
     calls.today = [this] { return timesheet::todayInTimeZone(context_.settings().TimeZone, currentTime()); };
@@ -64,7 +64,7 @@ void TimesheetScreen::show() {
     }
 }
 
-QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::Sheet sheet) {
+QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::WeekToPrint week) {
     ScreenContext& context = context_;
     if (context.busy() || context.dialogOpen()) co_return;
     const QString failed = QStringLiteral("Timesheet export failed");
@@ -88,10 +88,14 @@ QCoro::Task<void> TimesheetScreen::exportTimesheetPdf(timesheet::Sheet sheet) {
 
     std::size_t pages = 0;
     std::optional<QString> failure;
+    // The notice covers the reading too: with a large crew the read takes
+    // longer than the drawing, and the window keeps answering meanwhile.
     ui::ProgressNotice notice(context.window(), context.dialogPresenter(), QStringLiteral("Saving timesheet"),
                               QString::fromStdString(pathToUtf8(output)), progressDelay);
     try {
-        QCoro::Task<std::size_t> writing = whileBusy(context, [output, logo, sheet = std::move(sheet)] {
+        Database* database = context.database();
+        QCoro::Task<std::size_t> writing = whileBusy(context, [output, logo, database, week = std::move(week)] {
+            const timesheet::Sheet sheet = week.read(*database);
             return timesheet::writeTimesheetPdf(output, logo, sheet);
         });
         pages = co_await writing;

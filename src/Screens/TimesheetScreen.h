@@ -3,6 +3,7 @@
 #include "Screens/FilePickers.h"
 #include "Screens/TimesheetPage.h"
 #include "Timesheets/Sheet.h"
+#include "Timesheets/TimesheetPageModel.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -30,12 +31,13 @@ public:
     // "Timesheet unavailable" and the home screen follows.
     void show();
 
-    // Asks for the output file and writes the week there, showing a notice
-    // while that lasts, then "Timesheet saved" with the page count and the
+    // Asks for the output file, then reads the week with its whole crew and
+    // writes it there on the thread pool, showing a notice while that lasts
+    // (a crew may run to many thousands), then "Timesheet saved" with the page count and the
     // path; any failure is told under "Timesheet export failed" and leaves the
     // chosen file as it was. Nothing happens while the application is busy or
     // a dialog is open, nor when the user cancels the picker. Never throws.
-    QCoro::Task<void> exportTimesheetPdf(timesheet::Sheet sheet);
+    QCoro::Task<void> exportTimesheetPdf(timesheet::WeekToPrint week);
 
     // The page shown last, also after the screen has been left; none before the first show.
     std::shared_ptr<TimesheetPage> page() const { return page_; }
@@ -44,7 +46,7 @@ public:
     PdfPicker pickPdf = showPdfSaveDialog;
     // The hour prompt; empty: the numeric keypad.
     std::function<QCoro::Task<std::optional<QString>>(std::string value, QString title)> promptHours;
-    // How long the PDF may take before the notice shows.
+    // How long the reading and the PDF may take before the notice shows.
     std::chrono::milliseconds progressDelay{400};
 
 private:

@@ -59,14 +59,17 @@ void TimesheetPageModel::chooseWeekEnding(std::int32_t day) {
     show(formatIsoDate(day), crewFirst_);
 }
 
-Sheet TimesheetPageModel::sheetToPrint() {
+Sheet WeekToPrint::read(Database& database) const {
+    return TimesheetStore(database).loadWeek(weekEnding, inspector, job, customer);
+}
+
+WeekToPrint TimesheetPageModel::weekToPrint() const {
     if (employeeNameKey(sheet_.inspector).empty()) {
         throw std::invalid_argument("Set the Inspector name in Settings first.");
     }
     const std::int32_t today = today_();
     requireWithinFortnight(parseWeekEnding(sheet_.weekEnding), today);
-    // The printed week lists everyone, not only the page on the screen.
-    return store_.loadWeek(sheet_.weekEnding, inspector_, job_, customer_);
+    return WeekToPrint{sheet_.weekEnding, inspector_, job_, customer_};
 }
 
 std::optional<HourEntry> TimesheetPageModel::beginHourEntry(std::int32_t day,

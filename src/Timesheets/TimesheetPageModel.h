@@ -31,6 +31,20 @@ struct HourEntry {
 // scrolls through, and only what is shown is read.
 constexpr std::size_t kCrewPerPage = 20;
 
+// The week GENERATE prints, named but not yet read: with a large crew the
+// read takes long enough that it belongs on a worker thread, away from the
+// window's.
+struct WeekToPrint {
+    std::string weekEnding;
+    std::string inspector;
+    std::string job;
+    std::string customer;
+
+    // The week with the whole crew, not only the page on the screen. Runs on
+    // any one thread while nothing else uses the database.
+    Sheet read(Database& database) const;
+};
+
 enum class EmployeeAddition {
     Added,
     InspectorAlreadyIncluded,  // the name is the inspector's, who is always the first row
@@ -82,12 +96,12 @@ public:
     // stays.
     void chooseWeekEnding(std::int32_t day);
 
-    // The week to print, loaded with the whole crew. Refuses an inspector
-    // name that is empty or only spaces ("Set the Inspector name in Settings
-    // first.") and a week ending that today has left more than 14 days
-    // behind, or that lies more than 14 days ahead ("Choose a date within 14
-    // days of today.") before anything is loaded.
-    Sheet sheetToPrint();
+    // The shown week to print, for reading with the whole crew. Refuses an
+    // inspector name that is empty or only spaces ("Set the Inspector name in
+    // Settings first.") and a week ending that today has left more than 14
+    // days behind, or that lies more than 14 days ahead ("Choose a date
+    // within 14 days of today."). Reads nothing.
+    WeekToPrint weekToPrint() const;
 
     // The entry for a day of the crew default (no employee) or of a row of the
     // sheet; none when no row of the shown page has the employee id.

@@ -141,6 +141,15 @@ void setAccessibleText(QWidget* widget, const QString& name) {
     widget->setToolTip(name);
 }
 
+void announce(QWidget* widget) {
+    if (widget == nullptr) return;
+    for (const QAccessible::Event kind :
+         {QAccessible::NameChanged, QAccessible::DescriptionChanged, QAccessible::Alert}) {
+        QAccessibleEvent event(widget, kind);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void useAccessibleInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(roleFactory);

@@ -17,6 +17,11 @@ void setAccessibleText(QWidget* widget, const QString& name);
 // tap does. Set it before the widget is shown.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Tells screen readers that what the widget says is news to be heard now,
+// wherever the focus is: its name and description changed, and it alerts.
+// Call it after the widget has its new text and is shown.
+void announce(QWidget* widget);
+
 // Makes the program's accessible interfaces the ones screen readers get (the
 // roles given below, and labels named for what they show heard with their
 // text as the description). Once, before the first window is shown.

@@ -9,14 +9,18 @@
 #include "Screens/SyncState.h"
 #include "Ui/Accessibility.h"
 #include "Ui/MultiLineBox.h"
+#include "support/Gate.h"
 #include "support/GateAccessEngine.h"
 #include "support/VeskTestServer.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoroTask>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -65,6 +69,17 @@ protected:
     std::string status() const { return app->context.frame()->statusText->text().toStdString(); }
 
     fs::path media() const { return data.path() / "media"; }
+
+    // The sentence of a window that waits for its work to close it, as the
+    // user sees it on the page (not scrolled or clipped away) and hears it.
+    QLabel* closingNotice() const { return field<QLabel>(kClosingNotice); }
+    bool closingNoticeInView() const {
+        QCoreApplication::processEvents();
+        QLabel* notice = closingNotice();
+        return notice != nullptr && notice->text() == kClosingNotice && notice->isVisible() &&
+               !notice->visibleRegion().isEmpty();
+    }
+    static constexpr const char* kClosingNotice = "Finishing the current operation. The window closes when it is done.";
 
     void click(const char* name) { test::click(page(), name); }
 
@@ -321,7 +336,7 @@ TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAnd
 
     EXPECT_FALSE(started.window->close());
     EXPECT_TRUE(started.window->isVisible());
-    EXPECT_EQ(status(), "Finishing the current operation. The window closes when it is done.");
+    EXPECT_TRUE(test::waitUntil([&] { return closingNoticeInView(); }));
     ASSERT_TRUE(screenshot("closing-during-export.png"));
     gate.release();
     // The outcome is shown; once it is read the window closes by itself.
@@ -330,6 +345,45 @@ TEST_F(JourneyTest, ClosingTheWindowDuringAnExportKeepsItUntilTheWorkHasEndedAnd
     test::answerDialog("Operation failed", "Dismiss");
     EXPECT_TRUE(test::waitUntil([&] { return !started.window->isVisible(); }));
     EXPECT_FALSE(fs::exists(target));
+}
+
+// The file screen hides the status line: the sentence stands under the
+// backup's own bar, and a screen reader is told it as an alert.
+TEST_F(JourneyTest, ClosingTheWindowDuringABackupSaysWhyItStaysUnderTheBackupsProgress) {
+    App& started = launchWithInspector();
+    click("Header information");  // a record to back up
+    started.pages->files.show();
+    const fs::path folder = data.path() / "backups";
+    fs::create_directories(folder);
+    const fs::path target = folder / "Records.veskbackup";
+    started.pages->files.pickTransferFile = [&target](QWidget*, screens::FileOperation) {
+        return std::optional<fs::path>(target);
+    };
+    test::FlushGate disk(folder);
+    click("Backup");
+    // The backup holds as it forces its finished copy to disk.
+    ASSERT_TRUE(test::waitUntil([&] { return disk.gate.entered(); }));
+    EXPECT_EQ(closingNotice(), nullptr);
+
+    EXPECT_FALSE(started.window->close());
+    EXPECT_TRUE(started.window->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return closingNoticeInView(); }));
+    QLabel* notice = closingNotice();
+    EXPECT_EQ(notice->parentWidget(), field<QProgressBar>("Operation progress")->parentWidget())
+        << "with the running work's progress";
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(notice);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), kClosingNotice);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_FALSE(face->state().invisible);
+    ASSERT_TRUE(screenshot("closing-during-backup.png"));
+
+    disk.gate.release();
+    ASSERT_NE(test::waitForDialog("Backup saved"), nullptr);
+    EXPECT_TRUE(started.window->isVisible());
+    test::answerDialog("Backup saved", "Dismiss");
+    EXPECT_TRUE(test::waitUntil([&] { return !started.window->isVisible(); }));
+    EXPECT_EQ(test::RawConnection(target).number("SELECT count(*) FROM inspections"), 1);
 }
 
 TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromTheFileScreen) {

@@ -6,6 +6,7 @@
 #include "Ui/GraphicButton.h"
 #include "Ui/VirtualKeyboard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +194,44 @@ TEST_F(ScreenContextTest, AScreenStartsWithTheStatusItIsGivenNotWithWhatAnotherL
     showScreen("home", "HOME");
     context.setStatus("Inspection saved.");
     EXPECT_EQ(status(), "Inspection saved.");
+}
+
+// A window that waits for its work to close says why on every screen, those
+// without a status line too, and a screen reader is told it as an alert. Work
+// that shows its own progress takes the sentence there instead.
+TEST_F(ScreenContextTest, TheClosingNoticeIsSeenAndHeardOnEveryScreen) {
+    const char* const sentence = "Finishing the current operation. The window closes when it is done.";
+    const struct {
+        const char* key;
+        const char* section;
+    } screens[] = {{"file", "FILE"}, {"timesheet", "TIMESHEET"}, {"home", "HOME"}, {"pole", "ENTER POLE RECORD"}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.section);
+        context.setScreen(screen.key, screen.section);
+        context.leavePage();
+        context.noticeClosing(sentence);
+        QLabel* notice = context.frame()->closingNotice;
+        ASSERT_NE(notice, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(notice->visibleRegion().isEmpty());
+        EXPECT_EQ(notice->text(), sentence);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(notice);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), sentence);
+        EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    }
+
+    // Work that shows its progress says it there, and only there.
+    context.frame()->closingNotice->hide();
+    std::vector<QString> taken;
+    context.onClosingNotice([&taken](const QString& text) {
+        taken.push_back(text);
+        return true;
+    });
+    context.noticeClosing(sentence);
+    EXPECT_EQ(taken, std::vector<QString>{sentence});
+    EXPECT_TRUE(context.frame()->closingNotice->isHidden());
 }
 
 TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {

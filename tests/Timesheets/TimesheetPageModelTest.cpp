@@ -95,18 +95,18 @@ TEST_F(TimesheetModel, AnyDayWithinFourteenDaysBecomesTheWeekEnding) {
 }
 
 TEST_F(TimesheetModel, PrintingNeedsAnInspectorAndAWeekStillWithinReach) {
-    EXPECT_EQ(messageOf([&] { open("   ")->sheetToPrint(); }), "Set the Inspector name in Settings first.");
-    EXPECT_EQ(messageOf([&] { open("")->sheetToPrint(); }), "Set the Inspector name in Settings first.");
+    EXPECT_EQ(messageOf([&] { open("   ")->weekToPrint(); }), "Set the Inspector name in Settings first.");
+    EXPECT_EQ(messageOf([&] { open("")->weekToPrint(); }), "Set the Inspector name in Settings first.");
 
     const auto model = open();
     model->chooseWeekEnding(today - 14);
     model->setNotes("wet");
-    const Sheet printed = model->sheetToPrint();
+    const Sheet printed = model->weekToPrint().read(db);
     EXPECT_EQ(printed.weekEnding, "2026-05-27");
     EXPECT_EQ(printed.notes, "wet");
     // A day later the chosen week has slipped out of reach.
     ++today;
-    EXPECT_EQ(messageOf([&] { model->sheetToPrint(); }), kRangeRefusal);
+    EXPECT_EQ(messageOf([&] { model->weekToPrint(); }), kRangeRefusal);
 }
 
 TEST_F(TimesheetModel, HourEntryOpensWithTheDaysTextAndStoresOnlyQuarterHours) {
@@ -239,7 +239,7 @@ TEST_F(TimesheetModel, TheSheetHoldsAPageOfTheCrewAndThePrintedWeekEveryone) {
     EXPECT_EQ(model->sheet().rows.back().quarters, days({{4, 24}}));
     EXPECT_FALSE(model->beginHourEntry(4, std::int64_t{6})) << "someone of the first page";
 
-    const Sheet printed = model->sheetToPrint();
+    const Sheet printed = model->weekToPrint().read(db);
     ASSERT_EQ(printed.rows.size(), 46u);
     EXPECT_EQ(printed.rows[0].name, "Ann Lee");
     EXPECT_EQ(printed.rows[45].name, nameOf(45));

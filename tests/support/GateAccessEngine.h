@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Reports/AccessEngine.h"
+#include "support/Gate.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace pole::test {
@@ -15,30 +14,14 @@ namespace pole::test {
 class GateAccessEngine final : public AccessEngine {
 public:
     std::shared_ptr<AccessObject> create(std::string_view className) override {
-        {
-            std::unique_lock lock(mutex_);
-            entered_ = true;
-            opened_.wait(lock, [this] { return released_; });
-        }
+        gate_.pass();
         return systemAccessEngine().create(className);
     }
-    bool entered() {
-        std::lock_guard lock(mutex_);
-        return entered_;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        opened_.notify_all();
-    }
+    bool entered() { return gate_.entered(); }
+    void release() { gate_.release(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool entered_ = false;
-    bool released_ = false;
+    Gate gate_;
 };
 
 }  // namespace pole::test
