@@ -61,7 +61,8 @@ fs::path makeMediaFolder(const fs::path& mediaFolder, const fs::path& below) {
             const int error = errno;
             // Something came meanwhile: looked at again below, as any other.
             if (error != EEXIST) {
-                throw fs::filesystem_error("create_directories", folder, std::error_code(error, std::generic_category()));
+                throw fs::filesystem_error("create_directories", folder,
+                                           std::error_code(error, std::generic_category()));
             }
         } else {
             // A new folder's name lives in its parent: without this flush a

@@ -21,7 +21,7 @@ const std::string kRedirected(kMediaFolderRedirected);
 // A data folder with a folder outside it, where a link in the media folder's
 // place (or a record folder's) could lead.
 class MediaFolders : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         fs::create_directories(data);
         fs::create_directories(outside);
