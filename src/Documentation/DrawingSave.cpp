@@ -1,7 +1,7 @@
 #include "Documentation/DrawingSave.h"
 
 #include "Core/Files.h"
-#include "Core/MediaFiles.h"
+#include "Core/MediaFolders.h"
 #include "Documentation/DrawingBitmap.h"
 #include "Records/Database.h"
 
@@ -24,13 +24,7 @@ DrawingSaveOutcome saveDrawingFiles(Inspection& record, Database& database, cons
     const bool hadPath = stored != record.fields.end();
     const std::string previousPath = hadPath ? stored->second : std::string();
     try {
-        // A media folder (or record folder) replaced by a link would put the
-        // drawing wherever the link leads.
-        const fs::path folder = database.mediaFolder() / std::to_string(record.id);
-        createPrivateDirectories(folder);
-        if (!managedMediaFolder(database.mediaFolder()) || !managedMediaFolder(folder)) {
-            throw std::runtime_error("The media folder is redirected outside its managed location.");
-        }
+        const fs::path folder = makeMediaFolder(database.mediaFolder(), std::to_string(record.id));
         const fs::path target = folder / nextDrawingFileName(previousPath);
         saveDrawingBitmap(target, strokes, layer);
         record.fields["drawing_path"] = pathToUtf8(target);

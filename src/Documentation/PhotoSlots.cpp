@@ -1,7 +1,7 @@
 #include "Documentation/PhotoSlots.h"
 
 #include "Core/Files.h"
-#include "Core/MediaFiles.h"
+#include "Core/MediaFolders.h"
 #include "Records/Database.h"
 
 #include <fmt/format.h>
@@ -32,9 +32,7 @@ bool removeDeletedPhotoFile(const std::string& path, const Inspection& updated, 
     if (!file.has_filename()) return false;
     // Through a media folder or record folder that is a link, the record's
     // "own" folder would lie anywhere.
-    if (!managedMediaFolder(mediaFolder) || !managedMediaFolder(recordMediaFolder(mediaFolder, updated.id))) {
-        return false;
-    }
+    checkMediaFolder(mediaFolder, std::to_string(updated.id));
     const fs::path parent = fs::weakly_canonical(file.parent_path());
     const fs::path own = fs::weakly_canonical(recordMediaFolder(mediaFolder, updated.id));
     if (parent != own) return false;

@@ -25,7 +25,8 @@ std::filesystem::path recordMediaFolder(const std::filesystem::path& mediaFolder
 // record still names it (byte for byte), and the file lies directly in the
 // record's own media folder; a relative path is taken from the media folder.
 // Files anywhere else are never touched. A file already gone is no error.
-// True when a file was removed; file-system failures are thrown.
+// True when a file was removed; file-system failures are thrown, and a media
+// folder or record folder that is a link refuses with kMediaFolderRedirected.
 bool removeDeletedPhotoFile(const std::string& path, const Inspection& updated,
                             const std::filesystem::path& mediaFolder);
 

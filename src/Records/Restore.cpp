@@ -11,6 +11,7 @@
 #include "Core/Files.h"
 #include "Core/ImageData.h"
 #include "Core/ImageFileWriter.h"
+#include "Core/MediaFolders.h"
 #include "Records/BackgroundWriteback.h"
 #include "Records/Backup.h"
 #include "Records/Database.h"
@@ -428,7 +429,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     validateBackup(backup.get());
 
     const fs::path media = fs::weakly_canonical(dataFolder) / "media";
-    if (fs::weakly_canonical(media) != media) throw std::runtime_error("Restore refused: media folder is redirected.");
+    checkMediaFolder(media);
 
     // A backup of an older layout is copied and migrated first; one of the
     // current layout is read as it is.
@@ -455,7 +456,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     bool replaced = false;
     std::exception_ptr unflushed;
     try {
-        createPrivateFolders(restored);
+        makeMediaFolder(media, restored.filename());
         {
             // The disk takes the staged file while it is written and checked:
             // the flush before it takes the live file's name then waits for

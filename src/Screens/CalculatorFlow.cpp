@@ -5,6 +5,7 @@
 #include "Calculators/DecayReference.h"
 #include "Core/DrawingStrokes.h"
 #include "Core/Files.h"
+#include "Core/MediaFolders.h"
 #include "Core/Text.h"
 #include "Documentation/DrawingBitmap.h"
 #include "FeatureUi/DecayCalculator.h"
@@ -142,8 +143,7 @@ bool CalculatorFlow::saveCalculatorResult(std::int64_t recordId, const ui::Decay
         applyCalculatorResult(updated, plan);
         if (plan.writeDiagram) {
             // A new file for every result; the files of earlier ones stay.
-            const fs::path folder = context.database()->mediaFolder() / std::to_string(updated.id);
-            createPrivateDirectories(folder);
+            const fs::path folder = makeMediaFolder(context.database()->mediaFolder(), std::to_string(updated.id));
             bitmap = makeTempSibling(folder / "calculator.bmp");
             saveDrawingBitmap(*bitmap, parseDrawingStrokes(inspectionFieldValue(updated, "drawing_strokes")),
                               readCalculatorLayer(updated), fs::path());

@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/MediaFiles.h"
+#include "Core/MediaFolders.h"
 #include "Documentation/PhotoSlots.h"
 #include "Platform/AppFolders.h"
 #include "Screens/ScreenContext.h"
@@ -192,6 +193,9 @@ QCoro::Task<void> ImagesScreen::deleteImage(int slot) {
         if (context.database() == nullptr) throw std::runtime_error("The records database is not open.");
         const Inspection copy = inspection;
         const std::string path = inspectionFieldValue(copy, photoPathField(slot));
+        // The slot's file goes with it, so a redirected media folder refuses
+        // the deletion before the record changes.
+        if (!path.empty()) checkMediaFolder(dataDirectory() / "media", std::to_string(copy.id));
         Inspection updated = context.database()->removePhoto(copy, slot);
         inspection = std::move(updated);
         show();

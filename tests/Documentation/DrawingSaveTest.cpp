@@ -1,6 +1,7 @@
 #include "Documentation/DrawingSave.h"
 
 #include "Core/Files.h"
+#include "Core/MediaFolders.h"
 #include "Documentation/DrawingModel.h"
 #include "Records/RecordsFixture.h"
 #include "support/FailingWriter.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace pole;
 namespace fs = std::filesystem;
@@ -217,21 +219,20 @@ TEST_F(DrawingSave, AMediaFolderThatCannotBeMadeFailsTheSave) {
 }
 
 TEST_F(DrawingSave, AMediaFolderThatIsALinkIsNotWrittenThrough) {
+    // Nothing is made there either: not the record's folder, not the bitmap.
     const fs::path outside = dataFolder.path() / "outside";
-    fs::create_directories(outside / std::to_string(record.id));
-    for (const auto& [link, target] : {std::pair{media(), outside}, std::pair{recordFolder(), outside / "x"}}) {
+    fs::create_directories(outside);
+    for (const fs::path& link : {media(), recordFolder()}) {
         SCOPED_TRACE(link.filename().string());
-        fs::create_directories(target);
         fs::create_directories(link.parent_path());
-        fs::create_symlink(target, link);
+        fs::create_symlink(outside, link);
         const DrawingSaveOutcome outcome = saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {});
         EXPECT_FALSE(outcome.saved);
-        EXPECT_EQ(outcome.status, "Drawing save failed: The media folder is redirected outside its managed location.");
+        EXPECT_EQ(outcome.status, "Drawing save failed: " + std::string(kMediaFolderRedirected));
         EXPECT_EQ(record.fields.count("drawing_path"), 0u);
+        EXPECT_EQ(test::folderEntries(outside), std::vector<std::string>{});
         fs::remove(link);
     }
-    EXPECT_TRUE(fs::is_empty(outside / std::to_string(record.id)));
-    EXPECT_TRUE(fs::is_empty(outside / "x"));
 }
 
 TEST_F(DrawingSave, ARecordTheDatabaseNoLongerHoldsRestoresThePath) {

@@ -1,12 +1,15 @@
 #include "Documentation/PhotoSlots.h"
 
 #include "Core/Files.h"
+#include "Core/MediaFolders.h"
 #include "Records/Database.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace pole {
 namespace {
@@ -90,19 +93,20 @@ TEST_F(PhotoSlotsTest, ADeletedPhotographsFileGoesOnlyFromTheRecordsOwnFolder) {
     EXPECT_FALSE(removeDeletedPhotoFile(pathToUtf8(own / "gone.jpg"), record, media));
 
     // The media folder, or the record's folder in it, replaced by a link to a
-    // folder outside: nothing there is deleted.
+    // folder outside: refused, and nothing there is deleted.
     const fs::path outside = data / "outside";
     const fs::path victim = outside / std::to_string(record.id) / "pole.jpg";
     pole::test::writeFile(victim, "someone else's");
     fs::remove_all(own);
     fs::create_symlink(victim.parent_path(), own);
-    EXPECT_FALSE(removeDeletedPhotoFile(pathToUtf8(own / "pole.jpg"), record, media));
+    const auto refused = pole::test::ThrowsWithText(std::string(kMediaFolderRedirected));
+    EXPECT_THAT([&] { removeDeletedPhotoFile(pathToUtf8(own / "pole.jpg"), record, media); }, refused);
     fs::remove(own);
     fs::rename(media, data / "real-media");
     fs::create_symlink(outside, media);
     for (const std::string& stored : {pathToUtf8(media / std::to_string(record.id) / "pole.jpg"),
                                       std::to_string(record.id) + "/pole.jpg", pathToUtf8(victim)}) {
-        EXPECT_FALSE(removeDeletedPhotoFile(stored, record, media)) << stored;
+        EXPECT_THAT([&] { removeDeletedPhotoFile(stored, record, media); }, refused) << stored;
     }
     EXPECT_TRUE(fs::exists(victim));
 }

@@ -1,3 +1,4 @@
+#include "Core/MediaFolders.h"
 #include "Platform/DataFolderLock.h"
 #include "Records/Backup.h"
 #include "Records/DataFolderStart.h"
@@ -440,7 +441,7 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
     fs::rename(other.media, elsewhere);
     fs::create_directory_symlink(elsewhere, other.media);
     EXPECT_THAT([&] { other.db->restore(backup, other.root); },
-                test::ThrowsWithText("Restore refused: media folder is redirected."));
+                test::ThrowsWithText(std::string(kMediaFolderRedirected)));
     EXPECT_EQ(test::folderEntries(elsewhere), (std::vector<std::string>{"mine.jpg", "restored-{OLD}"}));
     EXPECT_EQ(other.query("SELECT customer FROM inspections"), "Other");
     EXPECT_EQ(test::folderEntries(other.root).size(), 4u);

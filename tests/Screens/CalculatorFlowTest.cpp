@@ -2,6 +2,7 @@
 #include "Screens/PoleScreen.h"
 
 #include "Core/CalculatorSignature.h"
+#include "Core/MediaFolders.h"
 #include "Records/Database.h"
 #include "Ui/Accessibility.h"
 #include "support/ScreenFixture.h"
@@ -217,6 +218,34 @@ TEST_F(CalculatorFlowTest, AFailedCommitKeepsTheDialogTheRecordAndTheMediaAsThey
         EXPECT_EQ(context.inspection().fields, current.fields);
         EXPECT_EQ(context.inspection().notes, current.notes);
         EXPECT_EQ(mediaFiles(), media);
+
+        press(dialog, "Dismiss");
+        ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));
+    }
+}
+
+TEST_F(CalculatorFlowTest, ACommitThroughALinkedMediaFolderIsRefusedAndWritesNothingThere) {
+    const fs::path outside = data.path() / "outside";
+    fs::create_directories(outside);
+    const fs::path recordFolder = mediaFolder() / std::to_string(context.inspection().id);
+    for (const fs::path& link : {mediaFolder(), recordFolder}) {
+        SCOPED_TRACE(link.filename().string());
+        fs::remove_all(mediaFolder());
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside, link);
+        const Inspection before = stored();
+        const Inspection current = context.inspection();
+
+        ui::ContentDialog* dialog = calculatorWithHeartRot("1.5 (REJECT)");
+        ASSERT_NE(dialog, nullptr);
+        press(dialog, "Commit");
+
+        EXPECT_TRUE(dialog->isOpen());
+        EXPECT_EQ(status(), "Calculator not applied: " + std::string(kMediaFolderRedirected));
+        EXPECT_EQ(test::folderEntries(outside), std::vector<std::string>{}) << "no folder, no bitmap";
+        EXPECT_EQ(stored().fields, before.fields);
+        EXPECT_EQ(context.inspection().fields, current.fields);
+        EXPECT_EQ(inspectionFieldValue(context.inspection(), "drawing_path"), "");
 
         press(dialog, "Dismiss");
         ASSERT_TRUE(test::waitUntil([&] { return !context.dialogOpen(); }));

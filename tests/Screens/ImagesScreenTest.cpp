@@ -1,6 +1,7 @@
 #include "Screens/ImagesScreen.h"
 
 #include "Core/Files.h"
+#include "Core/MediaFolders.h"
 #include "Documentation/CameraWindow.h"
 #include "Documentation/FakeCamera.h"
 #include "Records/Database.h"
@@ -242,6 +243,28 @@ TEST_F(ImagesScreenTest, DeletingAPhotographRemovesItsFileOnlyFromTheRecordsMedi
     EXPECT_EQ(shownSlots(), std::vector<int>{});
     EXPECT_EQ(addCommand(), 1);
     EXPECT_FALSE(context.database()->hasPhotoData(12, 1));
+}
+
+TEST_F(ImagesScreenTest, DeletingAPhotographThroughALinkedMediaFolderIsRefusedAndChangesNothing) {
+    seed();
+    const fs::path outside = data.path() / "outside";
+    test::writeFile(outside / "12" / "pole.jpg", "someone else's");
+    fs::remove_all(data.path() / "media");
+    fs::create_directory_symlink(outside, data.path() / "media");
+    setPhotoPath(1, ownMedia() / "pole.jpg");
+    images.show();
+    ASSERT_EQ(shownSlots(), std::vector<int>{1});
+
+    test::button(page(), "Delete image 1")->click();
+    test::answerDialog("Are you sure you want to delete this image?", "Yes");
+    EXPECT_NE(test::dialogText("Image deletion failed").indexOf(QString::fromUtf8(kMediaFolderRedirected.data())), -1)
+        << test::dialogText("Image deletion failed").toStdString();
+    test::answerDialog("Image deletion failed", "Dismiss");
+    EXPECT_EQ(test::readFile(outside / "12" / "pole.jpg"), "someone else's");
+    EXPECT_EQ(test::folderEntries(outside / "12"), std::vector<std::string>{"pole.jpg"});
+    EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+    EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(12), "photo1"),
+              pathToUtf8(ownMedia() / "pole.jpg"));
 }
 
 TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing) {

@@ -1,0 +1,86 @@
+#include "Core/MediaFolders.h"
+
+#include "Core/Files.h"
+#include "Core/MediaFiles.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace pole {
+
+namespace {
+
+enum class Level { Missing, Managed };
+
+// One level: missing, or a folder that may be written to. Anything that
+// exists and leads elsewhere is refused.
+Level inspect(const fs::path& folder) {
+    std::error_code error;
+    const fs::file_status own = fs::symlink_status(folder, error);
+    if (own.type() == fs::file_type::not_found) return Level::Missing;
+    if (error) throw fs::filesystem_error("symlink_status", folder, error);
+    if (fs::is_symlink(own)) throw std::runtime_error(std::string(kMediaFolderRedirected));
+    if (!fs::is_directory(own)) {
+        throw fs::filesystem_error("create_directories", folder, std::make_error_code(std::errc::not_a_directory));
+    }
+    if (!managedMediaFolder(folder)) throw std::runtime_error(std::string(kMediaFolderRedirected));
+    return Level::Managed;
+}
+
+// The media folder and each level below it, as spelled: absolute and
+// lexically normal, so that the parent of each is the level above.
+std::vector<fs::path> levels(const fs::path& mediaFolder, const fs::path& below) {
+    fs::path current = fs::absolute(mediaFolder).lexically_normal();
+    if (!current.has_filename()) current = current.parent_path();  // "/data/media/" names "/data/media"
+    std::vector<fs::path> result{current};
+    for (const fs::path& part : below) {
+        if (part.empty()) continue;
+        if (part == "." || part == ".." || part.has_root_path()) {
+            throw std::invalid_argument("A media folder is named by plain names: " + below.string());
+        }
+        current /= part;
+        result.push_back(current);
+    }
+    return result;
+}
+
+}  // namespace
+
+fs::path makeMediaFolder(const fs::path& mediaFolder, const fs::path& below) {
+    const std::vector<fs::path> folders = levels(mediaFolder, below);
+    for (const fs::path& folder : folders) {
+        if (inspect(folder) == Level::Managed) continue;
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            const int error = errno;
+            // Something came meanwhile: looked at again below, as any other.
+            if (error != EEXIST) {
+                throw fs::filesystem_error("create_directories", folder,
+                                           std::error_code(error, std::generic_category()));
+            }
+        } else {
+            // A new folder's name lives in its parent: without this flush a
+            // power loss could take it, and all that was flushed inside it.
+            flushFolder(folder.parent_path());
+        }
+        if (inspect(folder) != Level::Managed) {
+            throw fs::filesystem_error("create_directories", folder,
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
+        }
+    }
+    return folders.back();
+}
+
+void checkMediaFolder(const fs::path& mediaFolder, const fs::path& below) {
+    for (const fs::path& folder : levels(mediaFolder, below)) {
+        if (inspect(folder) == Level::Missing) return;
+    }
+}
+
+}  // namespace pole
