@@ -72,9 +72,7 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
     text += fmt::format("{} | Baud: {}\n", port, baud);
     // Why the fix shown cannot be taken, when the clock is the reason.
     const std::optional<std::int64_t> clock = refusingClockDifference(status, nowMs);
-    const std::string state = !message.empty() ? message
-                              : clock          ? clockDifferenceSentence(*clock)
-                                               : status.statusText;
+    const std::string state = !message.empty() ? message : clock ? clockDifferenceSentence(*clock) : status.statusText;
     text += state + "\n";
     text += fmt::format("UTC: {}\n", fix ? fix->utcTime : kMissing);
     text += fmt::format("LAT: {}\n", fix ? fmt::format("{:.7f}", fix->latitude) : kMissing);

@@ -50,8 +50,8 @@ struct RefreshContext {
 
 // What a refresh asks the application to do.
 struct RefreshPlan {
-    bool applyHandheld = false;        // put the held observation into the current record
-    std::optional<FetchTicket> fetch;  // run this fetch on a worker, then finishFetch
+    bool applyHandheld = false;           // put the held observation into the current record
+    std::optional<FetchTicket> fetch;     // run this fetch on a worker, then finishFetch
     std::optional<std::string> advisory;  // show the weather advisory with this text
 };
 

@@ -478,9 +478,9 @@ TEST_F(WeatherAdvisoryTest, OnlyAtHomeOrPoleWithNothingElseUp) {
         const char* screen;
         bool shown;
     } cases[] = {
-        {"Tablet", false, false, "home", true},   {"Desktop", false, false, "pole", true},
+        {"Tablet", false, false, "home", true},    {"Desktop", false, false, "pole", true},
         {"Handheld", false, false, "home", false}, {"Tablet", true, false, "home", false},
-        {"Tablet", false, true, "home", false},   {"Tablet", false, false, "header", false},
+        {"Tablet", false, true, "home", false},    {"Tablet", false, false, "header", false},
         {"Tablet", false, false, "gps", false},
     };
     holdObserved("Rain");
