@@ -37,14 +37,24 @@ FetchResult runFetch(const FetchTicket& ticket);
 
 // What the application knows when it refreshes the weather.
 struct RefreshContext {
-    bool databaseOpen = false;
-    bool windowActive = false;
-    const DeviceSettings* settings = nullptr;
-    const Inspection* current = nullptr;
+    RefreshContext(bool databaseOpen, bool windowActive, const DeviceSettings* settings, const Inspection* current,
+                   bool busy = false, bool dialogOpen = false, std::string_view screen = {})
+        : databaseOpen(databaseOpen),
+          windowActive(windowActive),
+          settings(settings),
+          current(current),
+          busy(busy),
+          dialogOpen(dialogOpen),
+          screen(screen) {}
+
+    bool databaseOpen;
+    bool windowActive;
+    const DeviceSettings* settings;
+    const Inspection* current;
     // For the weather advisory: a long job runs, a dialog is open, and the
     // key of the screen shown.
-    bool busy = false;
-    bool dialogOpen = false;
+    bool busy;
+    bool dialogOpen;
     std::string_view screen;
 };
 

@@ -1,6 +1,7 @@
 #include "Diagnostics/DiagnosticLog.h"
 #include "Weather/WeatherCache.h"
 #include "Weather/WeatherState.h"
+#include "Weather/WeatherText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/WeatherReplies.h"
@@ -465,7 +466,9 @@ TEST_F(WeatherAdvisoryTest, RecordedAndObservedWeatherTable) {
         EXPECT_FALSE(refreshHandheld(c.recorded).advisory);
         const std::optional<std::string> advisory = adviseAtHome(c.recorded);
         EXPECT_EQ(advisory.has_value(), c.differs);
-        if (advisory) EXPECT_EQ(*advisory, weatherAdvisoryText(c.recorded));
+        if (advisory) {
+            EXPECT_EQ(*advisory, weatherAdvisoryText(c.recorded));
+        }
     }
     EXPECT_EQ(weatherAdvisoryText("Sunny 5mph-N 70F"),
               "Online weather services indicate review of current weather selection (Sunny) maybe warranted.");
