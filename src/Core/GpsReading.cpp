@@ -26,13 +26,11 @@ bool GpsReading::hasValidCoordinates() const noexcept {
            longitude >= -180.0 && longitude <= 180.0;
 }
 
-bool GpsReading::isCurrent(std::int64_t nowMs) const noexcept {
-    const std::string_view text = utcTime;
+std::optional<std::int64_t> gpsUtcMilliseconds(std::string_view text) noexcept {
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':' || text[19] != 'Z') {
-        return false;
+        return std::nullopt;
     }
-    if (!hasValidCoordinates()) return false;
     const int year = digitsValue(text.substr(0, 4));
     const int month = digitsValue(text.substr(5, 2));
     const int day = digitsValue(text.substr(8, 2));
@@ -41,13 +39,18 @@ bool GpsReading::isCurrent(std::int64_t nowMs) const noexcept {
     const int second = digitsValue(text.substr(17, 2));
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59 || second < 0 || second > 59) {
-        return false;
+        return std::nullopt;
     }
-    const std::int64_t fixMs =
-        ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + std::int64_t{second} * 1000;
+    return ((daysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60000 + std::int64_t{second} * 1000;
+}
+
+bool GpsReading::isCurrent(std::int64_t nowMs) const noexcept {
+    if (!hasValidCoordinates()) return false;
+    const std::optional<std::int64_t> fixMs = gpsUtcMilliseconds(utcTime);
+    if (!fixMs) return false;
     // Bounds around the fix time rather than now - fix time, which would
     // overflow for an extreme clock value.
-    return nowMs >= fixMs - 2000 && nowMs <= fixMs + 10000;
+    return nowMs >= *fixMs - 2000 && nowMs <= *fixMs + 10000;
 }
 
 bool isComPortName(std::string_view text) noexcept {

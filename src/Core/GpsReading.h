@@ -32,6 +32,10 @@ struct GpsReading {
     bool isCurrent(std::int64_t nowMs) const noexcept;
 };
 
+// The time of a fix's utcTime in milliseconds since 1970-01-01T00:00:00Z, when
+// it is a real date and time written YYYY-MM-DDTHH:MM:SSZ; none otherwise.
+std::optional<std::int64_t> gpsUtcMilliseconds(std::string_view utcTime) noexcept;
+
 // "COM" followed by 1 to 5 digits, the first not 0.
 bool isComPortName(std::string_view text) noexcept;
 

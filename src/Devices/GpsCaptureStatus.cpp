@@ -1,6 +1,7 @@
 #include "Devices/GpsCaptureStatus.h"
 
 #include "Devices/GpsClock.h"
+#include "Devices/GpsClockRefusal.h"
 
 #include <fmt/format.h>
 
@@ -61,7 +62,8 @@ std::string gpsCaptureLogText(const std::deque<std::string>& lines) {
     return text.empty() ? std::string("Waiting for NMEA data...") : text;
 }
 
-std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message) {
+std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message,
+                                 std::int64_t nowMs) {
     const std::optional<GpsReading>& fix = status.fix;
     const std::string baud = status.baud == 0 ? std::string("Detecting") : std::to_string(status.baud);
     const std::string used = fix && fix->satellitesUsed ? std::to_string(*fix->satellitesUsed) : kMissing;
@@ -69,9 +71,8 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
     std::string text;
     text += fmt::format("{} | Baud: {}\n", port, baud);
     // Why the fix shown cannot be taken, when the clock is the reason.
-    const std::string state = !message.empty()                ? message
-                              : status.clockDifferenceSeconds ? clockDifferenceSentence(*status.clockDifferenceSeconds)
-                                                              : status.statusText;
+    const std::optional<std::int64_t> clock = refusingClockDifference(status, nowMs);
+    const std::string state = !message.empty() ? message : clock ? clockDifferenceSentence(*clock) : status.statusText;
     text += state + "\n";
     text += fmt::format("UTC: {}\n", fix ? fix->utcTime : kMissing);
     text += fmt::format("LAT: {}\n", fix ? fmt::format("{:.7f}", fix->latitude) : kMissing);
@@ -116,7 +117,7 @@ GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::s
     }
     refresh.badge = gpsAccuracyBadge(refresh.currentReading, limits);
     refresh.logText = gpsCaptureLogText(status.lines);
-    refresh.detailText = gpsCaptureStatusText(status, port, message);
+    refresh.detailText = gpsCaptureStatusText(status, port, message, nowMs);
     return refresh;
 }
 

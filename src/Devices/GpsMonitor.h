@@ -37,8 +37,10 @@ struct GpsMonitorStatus {
     std::optional<double> altitudeMeters;
     std::string fixText = "Unavailable";
     std::vector<GpsSatellite> satellites;
-    // The computer's clock minus GPS time in seconds, while fixes are refused
-    // for that difference alone.
+    // The computer's clock minus GPS time in seconds, as the latest position
+    // sentences showed it when they arrived, while that lies outside the window
+    // a fix may be taken in. A display judges the fix it shows at its own time
+    // (refusingClockDifference).
     std::optional<std::int64_t> clockDifferenceSeconds;
     std::uint32_t validSentences = 0;
     std::uint32_t invalidSentences = 0;

@@ -79,24 +79,45 @@ void GpsStatusDecoder::decode(const std::string& line, std::int64_t now) {
     const std::string_view talker = fields[0].substr(0, 2);
     const std::string_view type = fields[0].substr(2);
     // A position sentence of any kind ends the GSA sentences of an epoch.
-    if (type == "GGA" || type == "RMC" || type == "GNS" || type == "GLL") ++epoch_;
+    if (type == "GGA" || type == "RMC" || type == "GNS") {
+        ++epoch_;
+        positionHeard(fields.size() > 1 ? fields[1] : std::string_view());
+    } else if (type == "GLL") {
+        ++epoch_;
+        positionHeard(fields.size() > 5 ? fields[5] : std::string_view());
+    }
     if (type == "GSV" && fields.size() >= 4) {
         decodeGsv(talker, fields, now);
     } else if (type == "GSA" && fields.size() >= 18) {
         decodeGsa(talker, fields, now);
     } else if (type == "RMC" && fields.size() >= 10) {
-        decodeRmc(fields, now);
+        decodeRmc(fields);
     } else if (type == "GGA" && fields.size() >= 11) {
-        decodeGga(fields, now);
+        decodeGga(fields);
     }
 }
 
-void GpsStatusDecoder::fixReported(std::int64_t now) {
-    // "No fix" from a GGA or RMC gives way to the next fix they report; one
-    // from a recent GSA stays: it tells more.
-    if (current_.fixText == "Unavailable" || (current_.fixText == "No fix" && !isRecent(gsaNoFixTime_, now))) {
-        current_.fixText = "Fix available";
+void GpsStatusDecoder::positionHeard(std::string_view timeField) {
+    epochTime_ = parseNmeaDouble(timeField);
+    positionSeen_ = true;
+    if (gsaNoFix_ && !gsaNoFixPlaced_) {
+        gsaNoFixEpoch_ = epochTime_;
+        gsaNoFixPlaced_ = true;
     }
+}
+
+void GpsStatusDecoder::fixReported(std::string_view timeField) {
+    if (current_.fixText == "Unavailable") {
+        current_.fixText = "Fix available";
+        return;
+    }
+    if (current_.fixText != "No fix") return;
+    // The newest epoch decides: "No fix" from a GGA or RMC gives way to the
+    // next fix they report, and one from a GSA to a fix of a later epoch. In
+    // its own epoch the GSA's stays: it tells more.
+    if (gsaNoFix_ && (!gsaNoFixPlaced_ || parseNmeaDouble(timeField) == gsaNoFixEpoch_)) return;
+    gsaNoFix_ = false;
+    current_.fixText = "Fix available";
 }
 
 void GpsStatusDecoder::decodeGsv(std::string_view talker, const std::vector<std::string_view>& fields,
@@ -133,7 +154,9 @@ void GpsStatusDecoder::decodeGsa(std::string_view talker, const std::vector<std:
                                  std::int64_t now) {
     if (const std::optional<int> fixType = parseBoundedInt(fields[2], 1, 3)) {
         current_.fixText = *fixType == 3 ? "3D" : *fixType == 2 ? "2D" : "No fix";
-        gsaNoFixTime_ = *fixType == 1 ? now : kLongAgo;
+        gsaNoFix_ = *fixType == 1;
+        gsaNoFixPlaced_ = positionSeen_;
+        gsaNoFixEpoch_ = epochTime_;
     }
     const std::string_view system = fields.size() >= 19 ? fields[18] : std::string_view();
     auto active = std::find_if(activeGroups_.begin(), activeGroups_.end(),
@@ -165,9 +188,9 @@ void GpsStatusDecoder::decodeGsa(std::string_view talker, const std::vector<std:
     current_.vdop = positiveDop(fields[17]);
 }
 
-void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields, std::int64_t now) {
+void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields) {
     if (fields[2] == "A") {
-        fixReported(now);
+        fixReported(fields[1]);
         const std::optional<double> knots = parseBoundedDouble(fields[7], 0.0, 10000.0);
         current_.speedKmh = knots ? std::optional<double>(*knots * kKnotsToKmh) : std::nullopt;
         current_.courseDegrees = parseBoundedDouble(fields[8], 0.0, 360.0);
@@ -178,12 +201,12 @@ void GpsStatusDecoder::decodeRmc(const std::vector<std::string_view>& fields, st
     }
 }
 
-void GpsStatusDecoder::decodeGga(const std::vector<std::string_view>& fields, std::int64_t now) {
+void GpsStatusDecoder::decodeGga(const std::vector<std::string_view>& fields) {
     if (const std::optional<int> quality = parseBoundedInt(fields[6], 0, 8)) {
         if (*quality == 0) {
             current_.fixText = "No fix";
         } else {
-            fixReported(now);
+            fixReported(fields[1]);
         }
     }
     current_.hdop = positiveDop(fields[8]);

@@ -5,7 +5,6 @@
 #include "Devices/NmeaParser.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,10 +76,12 @@ public:
 private:
     void decodeGsv(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
     void decodeGsa(std::string_view talker, const std::vector<std::string_view>& fields, std::int64_t now);
-    void decodeRmc(const std::vector<std::string_view>& fields, std::int64_t now);
-    void decodeGga(const std::vector<std::string_view>& fields, std::int64_t now);
-    // A GGA or RMC reported a fix.
-    void fixReported(std::int64_t now);
+    void decodeRmc(const std::vector<std::string_view>& fields);
+    void decodeGga(const std::vector<std::string_view>& fields);
+    // A position sentence of that time field began or continued an epoch.
+    void positionHeard(std::string_view timeField);
+    // A GGA or RMC of that time field reported a fix.
+    void fixReported(std::string_view timeField);
 
     // One satellite of a group, its number as read; -1 for a value not given.
     struct Satellite {
@@ -114,11 +115,17 @@ private:
     GpsNmeaStatus current_;
     std::string lineBuffer_;
     std::uint64_t epoch_ = 0;  // position sentences decoded so far
-    // A time no sentence of a receiver has: far enough back never to be
-    // recent, near enough that now minus it cannot overflow.
-    static constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min() / 2;
-    // When a GSA last said "no fix" (Unix seconds); kLongAgo after one with a fix.
-    std::int64_t gsaNoFixTime_ = kLongAgo;
+    // The epoch of the sentences heard last: the time of the latest position
+    // sentence (none when its time field is empty or unreadable).
+    std::optional<double> epochTime_;
+    bool positionSeen_ = false;
+    // The latest GSA said "no fix"; it belongs to the epoch of the position
+    // sentences around it, so that it holds against a fix reported in that
+    // epoch only. Placed once a position sentence has been heard with or
+    // before it.
+    bool gsaNoFix_ = false;
+    bool gsaNoFixPlaced_ = false;
+    std::optional<double> gsaNoFixEpoch_;
     std::vector<std::string_view> fields_;  // of the line being decoded, kept for its capacity
 };
 

@@ -1,6 +1,7 @@
 #include "Devices/GpsTestStatus.h"
 
 #include "Devices/GpsClock.h"
+#include "Devices/GpsClockRefusal.h"
 
 #include <fmt/format.h>
 
@@ -69,10 +70,10 @@ std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t stead
 }
 
 GpsTestRefresh refreshGpsTest(const GpsMonitorStatus& status, const GpsTestDialogFlags& dialog,
-                              std::int64_t& lastLogBytes, std::int64_t steadyNow) {
+                              std::int64_t& lastLogBytes, std::int64_t steadyNow, std::int64_t nowMs) {
     GpsTestRefresh refresh;
-    const std::string clock =
-        status.clockDifferenceSeconds ? clockDifferenceSentence(*status.clockDifferenceSeconds) : std::string();
+    const std::optional<std::int64_t> difference = refusingClockDifference(status, nowMs);
+    const std::string clock = difference ? clockDifferenceSentence(*difference) : std::string();
     refresh.statusLine = clock.empty() ? status.statusText : clock;
     const bool settled = !dialog.stopping && !dialog.closing;
     refresh.startEnabled = !status.running && settled;

@@ -48,7 +48,9 @@ std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t stead
 
 // One refresh of the test dialog from a monitor snapshot. lastLogBytes is the
 // received byte count at the last log rebuild (-1 forces one) and is updated.
+// The computer's clock is named by the rule of the GPS screen at nowMs (system
+// time in milliseconds).
 GpsTestRefresh refreshGpsTest(const GpsMonitorStatus& status, const GpsTestDialogFlags& dialog,
-                              std::int64_t& lastLogBytes, std::int64_t steadyNow);
+                              std::int64_t& lastLogBytes, std::int64_t steadyNow, std::int64_t nowMs);
 
 }  // namespace pole

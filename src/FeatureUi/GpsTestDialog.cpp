@@ -185,7 +185,8 @@ void GpsTestDialog::refreshStatus() {
     if (statusLine_ == nullptr || startButton_ == nullptr || stopButton_ == nullptr) return;
     const GpsMonitorStatus status = monitor_->status();
     const GpsTestDialogFlags flags{iconLayout_, lastError_, stopping_, closing_};
-    const GpsTestRefresh refresh = refreshGpsTest(status, flags, lastLogBytes_, clock_.steadyNanoseconds());
+    const GpsTestRefresh refresh =
+        refreshGpsTest(status, flags, lastLogBytes_, clock_.steadyNanoseconds(), clock_.unixSeconds() * 1000);
 
     statusLine_->setText(QString::fromStdString(refresh.statusLine));
     if (refresh.statusLineVisible) statusLine_->setVisible(*refresh.statusLineVisible);

@@ -6,6 +6,7 @@
 #include "Screens/HeaderScreen.h"
 #include "Screens/ScreenContext.h"
 #include "Ui/Background.h"
+#include "Ui/MessageDialogs.h"
 #include "Weather/HttpsNwsTransport.h"
 #include "Weather/Nws.h"
 #include "Weather/WeatherCache.h"
@@ -57,10 +58,16 @@ QCoro::Task<void> WeatherFlow::refresh() {
     if (state_ == nullptr || closed_) co_return;
     const QPointer<WeatherFlow> self(this);
     try {
-        const weather::RefreshContext input{context_.database() != nullptr, windowActive_, &context_.settings(),
-                                            &context_.inspection()};
+        const weather::RefreshContext input{context_.database() != nullptr,
+                                            windowActive_,
+                                            &context_.settings(),
+                                            &context_.inspection(),
+                                            context_.busy().on(),
+                                            context_.dialogOpen().on(),
+                                            context_.screenKey()};
         weather::RefreshPlan plan = state_->refresh(input, now());
         if (plan.applyHandheld) applyHandheld();
+        if (plan.advisory) showAdvisory(*plan.advisory);
         if (!plan.fetch) co_return;
 
         const weather::FetchTicket ticket = std::move(*plan.fetch);
@@ -91,6 +98,19 @@ void WeatherFlow::applyHandheld() {
     if (screen == "header" && header_.weatherLine != nullptr) {
         header_.weatherLine->setText(QString::fromStdString(weather::weatherLineText(record.header.weather)));
     }
+}
+
+QCoro::Task<void> WeatherFlow::showAdvisory(std::string text) {
+    const QPointer<ui::ContentDialog> dialog = ui::makeMessageDialog(
+        context_.window(), QStringLiteral("Weather Advisory"), QString::fromStdString(text), false);
+    dialog->setCloseButtonText(QStringLiteral("OKAY"));
+    try {
+        QCoro::Task<ui::DialogResult> shown = context_.showDialog(dialog);
+        co_await shown;
+    } catch (const std::exception& failure) {
+        logDiagnostic(std::string("Weather advisory not shown: ") + failure.what());
+    }
+    if (dialog != nullptr) dialog->deleteLater();
 }
 
 void WeatherFlow::tick() { refresh(); }

@@ -60,6 +60,11 @@ public:
     // switches on and not on the custom fields screen.
     void applyHandheld();
 
+    // The weather advisory: a dialog titled "Weather Advisory" with the text
+    // and an "OKAY" button, started and not awaited. A dialog that cannot be
+    // shown is only logged.
+    QCoro::Task<void> showAdvisory(std::string text);
+
     // The timer's tick.
     void tick();
     // The program became the active one (true) or another did (false);

@@ -66,10 +66,13 @@ RefreshPlan WeatherState::refresh(const RefreshContext& context, Ticks now) {
         !weatherEnabled(*context.settings)) {
         return plan;
     }
-    const std::optional<Position> position =
-        locationOf(weatherRequestContext(*context.settings, *context.current), now);
+    const Inspection request = weatherRequestContext(*context.settings, *context.current);
+    const std::optional<Position> position = locationOf(request, now);
     if (!position) return plan;
-    plan.applyHandheld = holdsUsableAt(position, now) && isHandheld(*context.settings);
+    if (holdsUsableAt(position, now)) {
+        plan.applyHandheld = isHandheld(*context.settings);
+        plan.advisory = advise(request.header.weather, context);
+    }
 
     const bool moved = !lastFetchPosition_ || greatCircleDistance(*lastFetchPosition_, *position) >= kMoveMiles;
     if (fetchRunning_ || !isValidCoordinate(*position) || now < notBefore_ || !(moved || now >= nextDue_)) {
@@ -80,6 +83,22 @@ RefreshPlan WeatherState::refresh(const RefreshContext& context, Ticks now) {
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     plan.fetch = FetchTicket{generation_, *position, client_, cancel_};
     return plan;
+}
+
+std::optional<std::string> WeatherState::advise(const std::string& recordedWeather, const RefreshContext& context) {
+    if (!held_ || context.settings == nullptr) return std::nullopt;
+    if (!weatherSelectionDiffers(recordedWeather, held_->condition)) {
+        advisoryKey_.clear();
+        return std::nullopt;
+    }
+    if (isHandheld(*context.settings) || context.busy || context.dialogOpen ||
+        (context.screen != "home" && context.screen != "pole")) {
+        return std::nullopt;
+    }
+    std::string key = weatherCondition(recordedWeather) + "|" + held_->condition;
+    if (key == advisoryKey_) return std::nullopt;
+    advisoryKey_ = std::move(key);
+    return weatherAdvisoryText(recordedWeather);
 }
 
 bool WeatherState::finishFetch(const FetchTicket& ticket, FetchResult result, const DeviceSettings& settings,
@@ -106,6 +125,7 @@ void WeatherState::invalidate() {
     if (cancel_) cancel_->store(true);
     lastFetchPosition_.reset();
     notBefore_ = 0;
+    advisoryKey_.clear();
 }
 
 void WeatherState::rememberPlace(Position position, std::string jobNumber, Ticks now) {

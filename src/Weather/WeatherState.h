@@ -37,16 +37,32 @@ FetchResult runFetch(const FetchTicket& ticket);
 
 // What the application knows when it refreshes the weather.
 struct RefreshContext {
-    bool databaseOpen = false;
-    bool windowActive = false;
-    const DeviceSettings* settings = nullptr;
-    const Inspection* current = nullptr;
+    RefreshContext(bool databaseOpen, bool windowActive, const DeviceSettings* settings, const Inspection* current,
+                   bool busy = false, bool dialogOpen = false, std::string_view screen = {})
+        : databaseOpen(databaseOpen),
+          windowActive(windowActive),
+          settings(settings),
+          current(current),
+          busy(busy),
+          dialogOpen(dialogOpen),
+          screen(screen) {}
+
+    bool databaseOpen;
+    bool windowActive;
+    const DeviceSettings* settings;
+    const Inspection* current;
+    // For the weather advisory: a long job runs, a dialog is open, and the
+    // key of the screen shown.
+    bool busy;
+    bool dialogOpen;
+    std::string_view screen;
 };
 
 // What a refresh asks the application to do.
 struct RefreshPlan {
-    bool applyHandheld = false;        // put the held observation into the current record
-    std::optional<FetchTicket> fetch;  // run this fetch on a worker, then finishFetch
+    bool applyHandheld = false;           // put the held observation into the current record
+    std::optional<FetchTicket> fetch;     // run this fetch on a worker, then finishFetch
+    std::optional<std::string> advisory;  // show the weather advisory with this text
 };
 
 // Weather runs only with both the GPS and the advanced weather switches on.
@@ -70,10 +86,20 @@ public:
     // holds none otherwise. Never fails.
     void restoreFromCache(Ticks now);
 
-    // The gate, the held observation and the fetch decision: a fetch starts
-    // when none is running, no back-off holds it and there has been none
-    // here yet, the position moved 10 miles or more, or the next one is due.
+    // The gate, the held observation, the advisory and the fetch decision: a
+    // fetch starts when none is running, no back-off holds it and there has
+    // been none here yet, the position moved 10 miles or more, or the next one
+    // is due.
     RefreshPlan refresh(const RefreshContext& context, Ticks now);
+
+    // The advisory step of a refresh that holds an observation usable where
+    // weather is wanted: the recorded weather text of the record weather is
+    // wanted for, against the observed condition. When the two agree the last
+    // advisory is forgotten. When they disagree outside the "Handheld" mode,
+    // with no long job running, no dialog open and the home or pole screen up,
+    // the advisory's text is given once for each disagreement. None without a
+    // held observation.
+    std::optional<std::string> advise(const std::string& recordedWeather, const RefreshContext& context);
 
     // Takes a fetch's result over. Dropped (false) after a reset or with
     // weather switched off; an observation is held, cached and the next fetch
@@ -82,7 +108,8 @@ public:
     bool finishFetch(const FetchTicket& ticket, FetchResult result, const DeviceSettings& settings, Ticks now);
 
     // A reset: a running fetch is told to stop and its result will be
-    // dropped, the last fetch position is forgotten and no back-off holds.
+    // dropped, the last fetch position and the last advisory are forgotten
+    // and no back-off holds.
     // The held observation and the next due time stay.
     void invalidate();
 
@@ -125,6 +152,8 @@ private:
     Ticks nextDue_ = 0;
     Ticks notBefore_ = 0;
     std::optional<Place> place_;
+    // The recorded and the observed condition of the advisory last shown.
+    std::string advisoryKey_;
 };
 
 }  // namespace pole::weather

@@ -59,6 +59,10 @@ bool containsVariableWind(std::string_view text) {
 
 bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
+bool isSkyWord(const std::string& word) {
+    return word == "Sunny" || word == "Clear" || word == "Cloudy" || word == "Overcast";
+}
+
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
@@ -200,6 +204,24 @@ std::string formatObservationText(const std::string& text, const WeatherObservat
     }
     if (observation->temperatureF) appendSpaced(result, std::to_string(std::llround(*observation->temperatureF)) + "F");
     return result;
+}
+
+bool weatherSelectionDiffers(const std::string& recorded, const std::string& observed) {
+    std::string condition = weatherCondition(recorded);
+    if (condition == "Rainy") {
+        condition = "Rain";
+    } else if (condition == "Foggy") {
+        condition = "Fog";
+    } else if (condition == "Partly Cloudy" || condition == "Mostly Cloudy") {
+        condition = "Cloudy";
+    }
+    if (condition.empty() || observed.empty() || condition == observed) return false;
+    return !(isSkyWord(condition) && isSkyWord(observed));
+}
+
+std::string weatherAdvisoryText(const std::string& recorded) {
+    return "Online weather services indicate review of current weather selection (" + weatherCondition(recorded) +
+           ") maybe warranted.";
 }
 
 }  // namespace pole::weather

@@ -40,4 +40,11 @@ std::string formatObservationText(const std::string& text, const WeatherObservat
 // Appends a blank and the piece.
 void appendSpaced(std::string& text, std::string_view piece);
 
+// Whether a recorded weather text and an observed condition disagree enough
+// to suggest a review: two different sky words never do.
+bool weatherSelectionDiffers(const std::string& recorded, const std::string& observed);
+
+// The sentence that suggests reviewing the recorded weather.
+std::string weatherAdvisoryText(const std::string& recorded);
+
 }  // namespace pole::weather

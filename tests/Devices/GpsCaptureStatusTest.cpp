@@ -1,10 +1,16 @@
 #include "Devices/GpsCaptureStatus.h"
 
 #include "Devices/GpsClock.h"
+#include "Devices/GpsMonitor.h"
+#include "Devices/GpsStatusDecoder.h"
+#include "Devices/GpsTestStatus.h"
 #include "support/GpsSnapshot.h"
+#include "support/Nmea.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -178,6 +184,74 @@ TEST(GpsCaptureStatus, AClockThatRefusesTheFixIsNamedWithItsDifference) {
         << shown.detailText;
     // A failure message still comes first.
     EXPECT_TRUE(refresh(status, "Cannot open COM5.").detailText.starts_with("COM5 | Baud: 4800\nCannot open COM5.\n"));
+}
+
+// A receiver's 1 Hz stream on a computer whose clock is off GPS time by the
+// offset: each epoch arrives 0.2 s after its GPS second, and the GPS screen
+// and the test dialog refresh 0, 0.3, 0.6 and 0.9 s after it arrived, judging
+// the fix at the whole second their clock then shows.
+TEST(GpsCaptureStatus, TheClockIsNamedExactlyWhenItRefusesTheFix) {
+    struct Case {
+        const char* what;
+        std::int64_t offsetMs;
+        // For each refresh: "" when the fix may be taken, else the figure the
+        // sentence about the clock names.
+        std::array<const char*, 4> refused;
+    };
+    const Case cases[] = {
+        {"clock right", 0, {"", "", "", ""}},
+        {"10.5 s ahead", 10'500, {"", "11 s", "11 s", "11 s"}},
+        {"11 s ahead", 11'000, {"11 s", "11 s", "11 s", "12 s"}},
+        {"3 s behind", -3'000, {"3 s", "3 s", "3 s", ""}},
+    };
+    constexpr std::int64_t kArrivalMs = 200;
+    constexpr std::array<std::int64_t, 4> kRefreshMs{0, 300, 600, 900};
+    const std::string receiving = "Receiving NMEA on COM5 at 4800 baud";
+    const std::int64_t firstEpoch = test::unixTime(2024, 5, 1, 12, 0, 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t computerMs = 0;
+        const auto floorSeconds = [](std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); };
+        GpsMonitor monitor(GpsClock{[&] { return floorSeconds(computerMs); }, [&] { return computerMs * 1'000'000; }});
+        GpsStatusDecoder decoder(3.0);
+        std::string partialLine;
+        for (std::int64_t epoch = firstEpoch; epoch < firstEpoch + 3; ++epoch) {
+            const std::string time = test::nmeaTimeField(epoch);
+            computerMs = epoch * 1000 + c.offsetMs + kArrivalMs;
+            monitor.onSerialData(
+                decoder, partialLine,
+                test::nmeaSentence("GPRMC," + time + ",A,3330.000,S,15115.000,E,0.0,87.0," +
+                                   test::nmeaDateField(epoch) + ",,,A") +
+                    test::nmeaSentence("GPGGA," + time + ",3330.000,S,15115.000,E,1,07,1.2,262.0,M,20.0,M,,") +
+                    test::nmeaSentence("GPGSA,A,3,02,05,07,09,13,16,27,,,,,,2.1,1.2,1.7"),
+                4800);
+            const std::int64_t arrivedMs = computerMs;
+            for (std::size_t i = 0; i < kRefreshMs.size(); ++i) {
+                SCOPED_TRACE(fmt::format("{} ms after epoch {}", kRefreshMs[i], epoch - firstEpoch));
+                computerMs = arrivedMs + kRefreshMs[i];
+                // As the reader shows it while it runs.
+                GpsMonitorStatus status = monitor.status();
+                status.running = true;
+                status.statusText = receiving;
+                ASSERT_TRUE(status.fix);
+                const std::int64_t nowMs = floorSeconds(computerMs) * 1000;
+                const std::int64_t steadyNow = computerMs * 1'000'000;
+                const GpsCaptureRefresh shown = refreshGpsCapture(status, "COM5", kLimits, "", nowMs, steadyNow);
+                // The second line: the monitor's state, or why the fix is refused.
+                const std::size_t stateAt = shown.detailText.find('\n') + 1;
+                const std::string state =
+                    shown.detailText.substr(stateAt, shown.detailText.find('\n', stateAt) - stateAt);
+                const std::string refused = c.refused[i];
+                const std::string expected =
+                    refused.empty() ? receiving : "Computer clock differs from GPS time by " + refused;
+                EXPECT_EQ(shown.currentReading.has_value(), refused.empty());
+                EXPECT_EQ(state, expected);
+                std::int64_t lastLogBytes = -1;
+                EXPECT_EQ(refreshGpsTest(status, {}, lastLogBytes, steadyNow, nowMs).statusLine, expected);
+            }
+        }
+    }
 }
 
 TEST(GpsCaptureStatus, ClockDifferences) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::int64_t kNow = 1000 * kSecond;
+// 2024-05-01T12:00:00Z in milliseconds, the time of the fix of withFix.
+constexpr std::int64_t kNowMs = 1'714'564'800'000;
 
 GpsMonitorStatus withFix() { return test::monitorWithFix(kNow); }
 
@@ -140,7 +142,7 @@ TEST(GpsTestStatus, StatusLineAndButtons) {
         if (c.clockDifference != 0) status.clockDifferenceSeconds = c.clockDifference;
         GpsTestDialogFlags flags{c.iconLayout, c.lastError, c.stopping, c.closing};
         std::int64_t lastLogBytes = -1;
-        const GpsTestRefresh refresh = refreshGpsTest(status, flags, lastLogBytes, kNow);
+        const GpsTestRefresh refresh = refreshGpsTest(status, flags, lastLogBytes, kNow, kNowMs);
         SCOPED_TRACE(std::string(c.statusText) + (c.iconLayout ? " (icons)" : ""));
         EXPECT_EQ(refresh.statusLine, c.statusLine);
         EXPECT_EQ(refresh.statusLineVisible, c.visible);
@@ -158,14 +160,14 @@ TEST(GpsTestStatus, LogIsRebuiltOnlyWhenBytesArrived) {
         GpsTestDialogFlags flags;
         flags.iconLayout = iconLayout;
         std::int64_t lastLogBytes = -1;
-        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow).logText,
+        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow, kNowMs).logText,
                   iconLayout ? "$GPGSA,3\n$GPGSV,4\n$GPGSV,5" : "$GPGGA,1\n$GPRMC,2\n$GPGSA,3\n$GPGSV,4\n$GPGSV,5\n");
         EXPECT_EQ(lastLogBytes, 1234);
         // Nothing new arrived.
-        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow).logText, std::nullopt);
+        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow, kNowMs).logText, std::nullopt);
         status.bytesReceived += 80;
         status.lines.push_back("$GPGGA,6");
-        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow).logText,
+        EXPECT_EQ(refreshGpsTest(status, flags, lastLogBytes, kNow, kNowMs).logText,
                   iconLayout ? "$GPGSV,4\n$GPGSV,5\n$GPGGA,6"
                              : "$GPGGA,1\n$GPRMC,2\n$GPGSA,3\n$GPGSV,4\n$GPGSV,5\n$GPGGA,6\n");
         status.lines.pop_back();
@@ -174,12 +176,12 @@ TEST(GpsTestStatus, LogIsRebuiltOnlyWhenBytesArrived) {
     // A new start (-1) rewrites the log even when no byte has come yet.
     GpsMonitorStatus empty;
     std::int64_t lastLogBytes = -1;
-    EXPECT_EQ(refreshGpsTest(empty, {}, lastLogBytes, kNow).logText, "");
-    EXPECT_EQ(refreshGpsTest(empty, {}, lastLogBytes, kNow).logText, std::nullopt);
+    EXPECT_EQ(refreshGpsTest(empty, {}, lastLogBytes, kNow, kNowMs).logText, "");
+    EXPECT_EQ(refreshGpsTest(empty, {}, lastLogBytes, kNow, kNowMs).logText, std::nullopt);
     // Two lines, fewer than the small layout's three.
     empty.lines = {"a", "b"};
     empty.bytesReceived = 4;
-    EXPECT_EQ(refreshGpsTest(empty, {true, "", false, false}, lastLogBytes, kNow).logText, "a\nb");
+    EXPECT_EQ(refreshGpsTest(empty, {true, "", false, false}, lastLogBytes, kNow, kNowMs).logText, "a\nb");
 }
 
 TEST(GpsTestStatus, OptionalNumbers) {

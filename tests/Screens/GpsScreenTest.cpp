@@ -77,7 +77,8 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "Listening on COM5 at 4800 baud"; }))
         << text("GPS status").toStdString();
     // The thirteen lines of the monitor's state (their texts are the status's own tests).
-    EXPECT_EQ(text("GPS status").toStdString(), gpsCaptureStatusText(screen.view()->monitor().status(), "COM5", ""));
+    EXPECT_EQ(text("GPS status").toStdString(),
+              gpsCaptureStatusText(screen.view()->monitor().status(), "COM5", "", screen.clock.unixSeconds() * 1000));
     EXPECT_EQ(text("GPS status").count('\n'), 12);
     EXPECT_EQ(text("GPS accuracy"), "No valid fix");
     EXPECT_EQ(badgeColour(), QColor(0, 0, 0));

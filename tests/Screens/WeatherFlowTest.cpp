@@ -8,6 +8,7 @@
 #include "Weather/Nws.h"
 #include "Weather/WeatherCache.h"
 #include "Weather/WeatherState.h"
+#include "Weather/WeatherText.h"
 #include "support/HttpsTestServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ScreenFixture.h"
@@ -395,6 +396,17 @@ TEST_F(WeatherFlowTest, ClosingTheWindowEndsTheRequestUnderWayAndStopsTheTimer) 
     ASSERT_TRUE(fetchDone());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(storedWeather(), "Sunny");
+}
+
+TEST_F(WeatherFlowTest, TheAdvisoryIsADialogClosedByOkay) {
+    weather.showAdvisory(weather::weatherAdvisoryText("Sunny 5mph-N 70F"));
+    ui::ContentDialog* dialog = test::waitForDialog(QStringLiteral("Weather Advisory"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(test::dialogMessage(dialog),
+              "Online weather services indicate review of current weather selection (Sunny) maybe warranted.");
+    EXPECT_TRUE(context.dialogOpen());
+    test::answerDialog(QStringLiteral("Weather Advisory"), QStringLiteral("OKAY"));
+    EXPECT_FALSE(context.dialogOpen());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Diagnostics/DiagnosticLog.h"
 #include "Weather/WeatherCache.h"
 #include "Weather/WeatherState.h"
+#include "Weather/WeatherText.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/WeatherReplies.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pole::weather {
@@ -411,6 +413,128 @@ TEST_F(WeatherStateTest, TheWorkerTurnsRateLimitsIntoDelaysAndLogsOtherFailures)
     EXPECT_FALSE(failed.observation);
     EXPECT_EQ(failed.retrySeconds, 300u);
     EXPECT_NE(logText().find("Advanced weather observation unavailable"), std::string::npos);
+}
+
+// The weather advisory of a state holding an observation of that condition,
+// taken over from a fetch as a refresh does.
+class WeatherAdvisoryTest : public WeatherStateTest {
+protected:
+    void holdObserved(const std::string& condition) { fetchAndFinish({observedHere(condition), 300}); }
+
+    // The advisory step at the home screen of a mode other than "Handheld",
+    // where nothing else is up.
+    std::optional<std::string> adviseAtHome(const std::string& recorded) {
+        DeviceSettings tablet = settings;
+        tablet.Mode = "Tablet";
+        return state.advise(recorded, {true, true, &tablet, &record, false, false, "home"});
+    }
+
+    // A refresh in the "Handheld" mode of the current record holding that weather text.
+    RefreshPlan refreshHandheld(const std::string& recorded) {
+        record.header.weather = recorded;
+        return state.refresh({true, true, &settings, &record, false, false, "home"}, now);
+    }
+};
+
+TEST_F(WeatherAdvisoryTest, RecordedAndObservedWeatherTable) {
+    const struct {
+        const char* recorded;
+        const char* observed;
+        bool differs;
+    } cases[] = {
+        {"Partly Cloudy 5mph-N 70F", "Overcast", false},
+        {"Sunny", "Rain", true},
+        {"Rainy", "Rain", false},
+        {"", "Rain", false},
+        {"Foggy", "Fog", false},
+        {"Mostly Cloudy", "Cloudy", false},
+        {"Sunny", "Clear", false},
+        {"Overcast 3mph-N 50F", "Sunny", false},
+        {"Clear", "Fog", true},
+        {"Rain 12mph-NW 41F", "Light Rain", true},
+        {"Rain", "", false},
+        {"Hail Storm", "Hail", true},
+        {"Light Rain 13mph-NW 41F", "Light Rain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.recorded) + " / " + c.observed);
+        EXPECT_EQ(weatherSelectionDiffers(c.recorded, c.observed), c.differs);
+
+        state = WeatherState(client, data / kWeatherCacheFileName);
+        holdObserved(c.observed);
+        // The "Handheld" mode never shows the advisory.
+        EXPECT_FALSE(refreshHandheld(c.recorded).advisory);
+        const std::optional<std::string> advisory = adviseAtHome(c.recorded);
+        EXPECT_EQ(advisory.has_value(), c.differs);
+        if (advisory) {
+            EXPECT_EQ(*advisory, weatherAdvisoryText(c.recorded));
+        }
+    }
+    EXPECT_EQ(weatherAdvisoryText("Sunny 5mph-N 70F"),
+              "Online weather services indicate review of current weather selection (Sunny) maybe warranted.");
+}
+
+TEST_F(WeatherAdvisoryTest, OnlyAtHomeOrPoleWithNothingElseUp) {
+    const struct {
+        const char* mode;
+        bool busy, dialogOpen;
+        const char* screen;
+        bool shown;
+    } cases[] = {
+        {"Tablet", false, false, "home", true},    {"Desktop", false, false, "pole", true},
+        {"Handheld", false, false, "home", false}, {"Tablet", true, false, "home", false},
+        {"Tablet", false, true, "home", false},    {"Tablet", false, false, "header", false},
+        {"Tablet", false, false, "gps", false},
+    };
+    holdObserved("Rain");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.screen);
+        state.invalidate();
+        DeviceSettings mode = settings;
+        mode.Mode = c.mode;
+        EXPECT_EQ(state.advise("Sunny", {true, true, &mode, &record, c.busy, c.dialogOpen, c.screen}).has_value(),
+                  c.shown);
+    }
+}
+
+TEST_F(WeatherAdvisoryTest, EachDisagreementIsShownOnceUntilTheTwoAgree) {
+    holdObserved("Rain");
+    EXPECT_TRUE(adviseAtHome("Sunny 5mph-N 70F"));
+    EXPECT_FALSE(adviseAtHome("Sunny 5mph-N 70F"));
+    EXPECT_FALSE(adviseAtHome("Sunny")) << "the same condition recorded";
+    EXPECT_TRUE(adviseAtHome("Fog")) << "another disagreement";
+
+    // Agreeing forgets the advisory, so the same disagreement is shown again.
+    EXPECT_FALSE(adviseAtHome("Rainy"));
+    EXPECT_TRUE(adviseAtHome("Fog"));
+    // So does a reset.
+    state.invalidate();
+    EXPECT_TRUE(adviseAtHome("Fog"));
+
+    // A refresh in the "Handheld" mode runs the step: a disagreement there
+    // keeps the advisory, agreement forgets it.
+    EXPECT_FALSE(refreshHandheld("Snow").advisory);
+    EXPECT_FALSE(adviseAtHome("Fog"));
+    EXPECT_FALSE(refreshHandheld("Rain").advisory);
+    EXPECT_TRUE(adviseAtHome("Fog"));
+
+    // A refresh without a usable observation where weather is wanted leaves it.
+    EXPECT_FALSE(adviseAtHome("Fog"));
+    record.gps = fixAt(milesNorth(20.0));
+    refreshHandheld("Rain");
+    EXPECT_FALSE(adviseAtHome("Fog"));
+}
+
+TEST_F(WeatherAdvisoryTest, TheRefreshOfOtherModesHasNoPositionAndSoNoAdvisory) {
+    holdObserved("Rain");
+    settings.Mode = "Tablet";
+    record.header.weather = "Sunny";
+    const RefreshPlan plan = state.refresh({true, true, &settings, &record, false, false, "home"}, now);
+    EXPECT_FALSE(plan.advisory);
+    EXPECT_FALSE(plan.fetch);
+    // Nor without an observation: the step needs one.
+    WeatherState empty(client, data / kWeatherCacheFileName);
+    EXPECT_FALSE(empty.advise("Sunny", {true, true, &settings, &record, false, false, "home"}));
 }
 
 TEST(WeatherLine, ShowsTheConditionOrUnavailable) {
