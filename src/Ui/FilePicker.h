@@ -8,6 +8,7 @@
 #include <QString>
 
 class QEvent;
+class QFontMetrics;
 class QShowEvent;
 class QWidget;
 
@@ -53,6 +54,11 @@ std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker);
 // The same for an existing file, under the title, offering the name filter
 // ("Description (*.ext ...)").
 std::optional<std::filesystem::path> pickExistingFile(QWidget* owner, const QString& title, const QString& filter);
+
+// What the picker's folder box shows of the folder in width pixels: the whole
+// path when it fits, else its last parts after an ellipsis ("…/Documents"),
+// else the end of the last part.
+QString folderBoxText(const QString& folder, const QFontMetrics& metrics, int width);
 
 // Where the next picker starts: the folder a file was last chosen in while it
 // still exists, else the user's documents folder (the home folder without one).
