@@ -34,6 +34,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -191,6 +192,27 @@ TouchFileDialog::TouchFileDialog(QWidget* owner, const QString& title) : QFileDi
 
 TouchFileDialog::~TouchFileDialog() = default;
 
+// Beside the tool buttons the folder box has room for an ellipsis at a
+// handheld's width: it takes the whole width, with the buttons in a row below it.
+void TouchFileDialog::giveFolderBoxTheWidth(QComboBox* folder) {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* back = findChild<QWidget*>(QStringLiteral("backButton"));
+    if (grid == nullptr || back == nullptr) return;
+    QLayout* tools = nullptr;
+    for (int i = 0; i < grid->count() && tools == nullptr; ++i) {
+        QLayout* inner = grid->itemAt(i)->layout();
+        if (inner != nullptr && inner->indexOf(back) >= 0) tools = inner;
+    }
+    if (tools == nullptr) return;
+    grid->removeWidget(folder);
+    grid->removeItem(tools);
+    tools->setParent(nullptr);
+    auto* column = new QVBoxLayout();
+    column->addWidget(folder);
+    column->addLayout(tools);
+    grid->addLayout(column, 0, 0, 1, grid->columnCount());
+}
+
 // The dialog makes its parts only as it is first shown: they are fitted then.
 void TouchFileDialog::adaptParts() {
     // One list fits the window's width; the places beside it do not. The
@@ -200,6 +222,7 @@ void TouchFileDialog::adaptParts() {
     if (auto* folder = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
         setAccessibleText(folder, QStringLiteral("Look in"));
         folder->installEventFilter(new FolderBoxPainter(folder));
+        giveFolderBoxTheWidth(folder);
     }
     for (const char* mode : {"listModeButton", "detailModeButton"}) {
         if (auto* button = findChild<QToolButton*>(QString::fromLatin1(mode))) button->hide();

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QString>
 
+class QComboBox;
 class QEvent;
 class QFontMetrics;
 class QShowEvent;
@@ -38,6 +39,7 @@ protected:
 
 private:
     void adaptParts();
+    void giveFolderBoxTheWidth(QComboBox* folder);
 
     bool adapted_ = false;
     std::unique_ptr<VirtualKeyboard> keyboard_;

@@ -311,10 +311,13 @@ TEST_F(FilePickerTest, TheFolderBoxShowsTheEndOfTheFolder) {
             test::waitUntil([box] { return box->currentText().endsWith(QStringLiteral("Inspection reports")); }));
         QCoreApplication::processEvents();
         const QImage drawn = box->grab().toImage();
-        // What the box draws is what it draws with the whole path or one of its
-        // ends as its text, each of them ending in the folder's own name.
+        // Too narrow for the whole path, it draws what it draws with one of the
+        // path's ends as its text, each of them ending in the folder's own name.
         const QString whole = box->currentText();
-        QStringList ends{whole};
+        EXPECT_LT(box->width(), QFontMetrics(box->font()).horizontalAdvance(whole));
+        EXPECT_GT(box->width(),
+                  QFontMetrics(box->font()).horizontalAdvance(ellipsis + QStringLiteral("/Inspection reports")));
+        QStringList ends;
         for (qsizetype slash = whole.indexOf(QLatin1Char('/'), 1); slash >= 0;
              slash = whole.indexOf(QLatin1Char('/'), slash + 1)) {
             ends.append(ellipsis + whole.mid(slash));
