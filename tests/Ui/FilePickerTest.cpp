@@ -332,16 +332,16 @@ TEST_F(FilePickerTest, TheFolderBoxShowsTheEndOfTheFolder) {
     });
 }
 
-// Labels are heard as they read: "File name:", not "File &name:".
-TEST_F(FilePickerTest, ThePickersLabelsAreHeardWithoutMnemonics) {
+// Every part of the picker is heard as it reads: "File name:", not "File &name:".
+TEST_F(FilePickerTest, ThePickerIsHeardWithoutShortcutMarks) {
     withPicker([&](QFileDialog& picker) {
         bool fileName = false;
-        for (auto* label : picker.findChildren<QLabel*>()) {
-            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
-            ASSERT_NE(face, nullptr);
+        for (auto* widget : picker.findChildren<QWidget*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            if (face == nullptr) continue;
             const QString name = face->text(QAccessible::Name);
             EXPECT_FALSE(name.contains(QLatin1Char('&'))) << name.toStdString();
-            fileName = fileName || name == QStringLiteral("File name:");
+            fileName = fileName || (qobject_cast<QLabel*>(widget) != nullptr && name == QStringLiteral("File name:"));
         }
         EXPECT_TRUE(fileName);
     });
