@@ -26,7 +26,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainter>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
