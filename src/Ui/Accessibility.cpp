@@ -14,6 +14,19 @@ constexpr const char* kRoleProperty = "orlanticAccessibleRole";
 
 // What every interface made for a given role is, so that one made before the
 // role was given can be told apart and replaced.
+// A caption as it reads: "&&" shows as "&", a single "&" (marking the
+// shortcut letter) not at all.
+QString withoutMnemonics(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size()) {
+            break;
+        }
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
 class GivenRole {
 public:
     virtual ~GivenRole() = default;
@@ -43,16 +56,7 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && button()->accessibleName().isEmpty()) {
-            // The caption as it reads: "&&" shows as "&", a single "&" not at all.
-            QString shown;
-            const QString caption = button()->text();
-            for (qsizetype i = 0; i < caption.size(); ++i) {
-                if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size()) {
-                    break;
-                }
-                shown += caption.at(i);
-            }
-            return shown;
+            return withoutMnemonics(button()->text());
         }
         return QAccessibleWidget::text(kind);
     }
@@ -97,6 +101,9 @@ public:
         if (label()->textFormat() == Qt::RichText ||
             (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
             shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+        } else if (label()->buddy() != nullptr) {
+            // A label for a control marks its shortcut letter, which is not heard.
+            shown = withoutMnemonics(shown);
         }
         if (kind == QAccessible::Name) {
             return name.isEmpty() ? shown : name;

@@ -4,6 +4,7 @@
 #include "Platform/AppFolders.h"
 #include "Ui/Accessibility.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/FolderViewAccessibility.h"
 #include "Ui/Icons.h"
 #include "Ui/PlainLabel.h"
 #include "Ui/Style.h"
@@ -29,7 +30,10 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -112,10 +116,71 @@ protected:
     }
 };
 
+// The program's temporaries stay out of the picker's lists from the start, and
+// the lists are read to a screen reader from the folder as it is at each
+// question: the file system model loads a folder in its own thread and the
+// filter re-maps its rows as they arrive, so an index kept from before (as the
+// stock interfaces of item views keep them) may point at a mapping that is gone.
+void keepTemporariesOut(QFileDialog& picker) {
+    if (picker.proxyModel() == nullptr) picker.setProxyModel(new WithoutTemporaries(&picker));
+    for (auto* view : picker.findChildren<QAbstractItemView*>()) {
+        const QString name = view->objectName();
+        if (name == QStringLiteral("listView") || name == QStringLiteral("treeView")) readAsFolderEntries(view);
+    }
+}
+
+// The combo box's protected style option, which its painting starts from.
+struct ComboBoxOption : QComboBox {
+    static QStyleOptionComboBox of(const QComboBox& box) {
+        QStyleOptionComboBox option;
+        void (QComboBox::*init)(QStyleOptionComboBox*) const = &ComboBoxOption::initStyleOption;
+        (box.*init)(&option);
+        return option;
+    }
+};
+
+// Draws the folder box with the end of the folder's path, which tells one
+// folder from another, rather than its middle.
+class FolderBoxPainter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (box == nullptr || event->type() != QEvent::Paint) return false;
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        QStyleOptionComboBox option = ComboBoxOption::of(*box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
+        option.currentText = folderBoxText(option.currentText, option.fontMetrics, room);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
 }  // namespace
+
+QString folderBoxText(const QString& folder, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(folder) <= width) return folder;
+    const QString ellipsis(QChar(0x2026));
+    // As many of the last parts as fit, after an ellipsis.
+    for (qsizetype slash = folder.indexOf(QLatin1Char('/'), 1); slash >= 0 && slash < folder.size() - 1;
+         slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString tail = ellipsis + folder.mid(slash);
+        if (metrics.horizontalAdvance(tail) <= width) return tail;
+    }
+    // Not even the last part: its end.
+    const QString last = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    return metrics.elidedText(last.isEmpty() ? folder : last, Qt::ElideLeft, width);
+}
 
 TouchFileDialog::TouchFileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {
     setOption(QFileDialog::DontUseNativeDialog);
+    keepTemporariesOut(*this);
     // Asked below, in a dialog a finger can answer.
     setOption(QFileDialog::DontConfirmOverwrite);
     setIconProvider(&pickerIcons());
@@ -126,6 +191,27 @@ TouchFileDialog::TouchFileDialog(QWidget* owner, const QString& title) : QFileDi
 
 TouchFileDialog::~TouchFileDialog() = default;
 
+// Beside the tool buttons the folder box has room for an ellipsis at a
+// handheld's width: it takes the whole width, with the buttons in a row below it.
+void TouchFileDialog::giveFolderBoxTheWidth(QComboBox* folder) {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* back = findChild<QWidget*>(QStringLiteral("backButton"));
+    if (grid == nullptr || back == nullptr) return;
+    QLayout* tools = nullptr;
+    for (int i = 0; i < grid->count() && tools == nullptr; ++i) {
+        QLayout* inner = grid->itemAt(i)->layout();
+        if (inner != nullptr && inner->indexOf(back) >= 0) tools = inner;
+    }
+    if (tools == nullptr) return;
+    grid->removeWidget(folder);
+    grid->removeItem(tools);
+    tools->setParent(nullptr);
+    auto* column = new QVBoxLayout();
+    column->addWidget(folder);
+    column->addLayout(tools);
+    grid->addLayout(column, 0, 0, 1, grid->columnCount());
+}
+
 // The dialog makes its parts only as it is first shown: they are fitted then.
 void TouchFileDialog::adaptParts() {
     // One list fits the window's width; the places beside it do not. The
@@ -134,6 +220,8 @@ void TouchFileDialog::adaptParts() {
     if (auto* caption = findChild<QWidget*>(QStringLiteral("lookInLabel"))) caption->hide();
     if (auto* folder = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
         setAccessibleText(folder, QStringLiteral("Look in"));
+        folder->installEventFilter(new FolderBoxPainter(folder));
+        giveFolderBoxTheWidth(folder);
     }
     for (const char* mode : {"listModeButton", "detailModeButton"}) {
         if (auto* button = findChild<QToolButton*>(QString::fromLatin1(mode))) button->hide();
@@ -236,7 +324,7 @@ QString filePickerStartFolder() {
 
 std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker) {
     picker.setOption(QFileDialog::DontUseNativeDialog);
-    picker.setProxyModel(new WithoutTemporaries(&picker));
+    keepTemporariesOut(picker);
     // Its parts share the window's width rather than ask for more.
     if (QLayout* layout = picker.layout()) {
         layout->setSizeConstraint(QLayout::SetNoConstraint);

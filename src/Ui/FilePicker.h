@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QString>
 
+class QComboBox;
 class QEvent;
+class QFontMetrics;
 class QShowEvent;
 class QWidget;
 
@@ -37,6 +39,7 @@ protected:
 
 private:
     void adaptParts();
+    void giveFolderBoxTheWidth(QComboBox* folder);
 
     bool adapted_ = false;
     std::unique_ptr<VirtualKeyboard> keyboard_;
@@ -53,6 +56,11 @@ std::optional<std::filesystem::path> runFilePicker(QFileDialog& picker);
 // The same for an existing file, under the title, offering the name filter
 // ("Description (*.ext ...)").
 std::optional<std::filesystem::path> pickExistingFile(QWidget* owner, const QString& title, const QString& filter);
+
+// What the picker's folder box shows of the folder in width pixels: the whole
+// path when it fits, else its last parts after an ellipsis ("…/Documents"),
+// else the end of the last part.
+QString folderBoxText(const QString& folder, const QFontMetrics& metrics, int width);
 
 // Where the next picker starts: the folder a file was last chosen in while it
 // still exists, else the user's documents folder (the home folder without one).
