@@ -287,8 +287,8 @@ TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
 
     const struct {
         const char* name;
-        int flushError;   // of the data folder's flush after the rename
-        bool blockOpen;   // a log that is no file keeps the file from opening again
+        int flushError;  // of the data folder's flush after the rename
+        bool blockOpen;  // a log that is no file keeps the file from opening again
         const char* cause;
     } cases[] = {
         {"the rename's flush fails", EIO, false, "Cannot flush output file."},
@@ -307,8 +307,7 @@ TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
             disk.interceptFlushes(test::folderFlushesAfterReplacing(live.file), c.flushError, [&] {
                 if (c.blockOpen) fs::create_directories(log);
             });
-            EXPECT_THAT([&] { live.db->restore(backup, live.root); },
-                        test::ThrowsWithText<RestoreIncomplete>(c.cause));
+            EXPECT_THAT([&] { live.db->restore(backup, live.root); }, test::ThrowsWithText<RestoreIncomplete>(c.cause));
         }
         // The restored records and all their media are there; so are the
         // old media, for whichever file a power loss would have left.
@@ -340,9 +339,8 @@ TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
         live.db.reset();
         claimDataFolder(live.root);
         Database started(live.file, "Ann Lee", "Eastern Standard Time", false);
-        removeUnreferencedRestoreFolders(live.root, [&](const std::string& folder) {
-            return started.namesMediaIn(folder);
-        });
+        removeUnreferencedRestoreFolders(live.root,
+                                         [&](const std::string& folder) { return started.namesMediaIn(folder); });
         EXPECT_EQ(test::dumpWithoutMediaPaths(live.file), restoredDump);
         EXPECT_EQ(test::mediaDigests(live.file), digests);
         EXPECT_EQ(started.searchInspections("").size(), 4u);

@@ -3,8 +3,8 @@
 #include "Screens/FileScreen.h"
 
 #include "Configuration/ExportDefinitions.h"
-#include "Documentation/DrawingModel.h"
 #include "Core/Files.h"
+#include "Documentation/DrawingModel.h"
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Reports/AccessEngine.h"
@@ -279,6 +279,7 @@ TEST_F(FileScreenTest, ARestoreThatFailsAfterReplacingTheRecordsLeavesTheWindowO
         context.setDrawing(std::make_shared<DrawingModel>(
             "", [](const std::string&) {}, CalculatorLayer{}));
         context.acknowledgedWarnings()[12] = "accepted";
+        context.setScreen("file", "FILE");
         visited.clear();
         {
             test::FailingWriter disk;
