@@ -430,6 +430,7 @@ void migrateArchive(sqlite3* connection, std::int32_t targetVersion) {
 }
 
 void Database::backup(const fs::path& target, std::int32_t schemaVersion, const Progress& progress) {
+    requireOpen();
     // Steps weighted after the time each takes at ten thousand records: the
     // copy of the records, the media, the validation, the flush.
     ProgressSteps steps(progress, {40, 30, 25, 5});

@@ -29,6 +29,7 @@ constexpr const char* kNoInvoiceUpgrade = "Cannot upgrade the invoice designs of
 constexpr const char* kForeignObjects =
     "The database holds triggers, views or virtual tables that this application never creates; it was not opened.";
 constexpr const char* kNotRegular = "The database is not a regular file; it was not opened.";
+constexpr const char* kClosed = "The records database is not open; restart the application to open it.";
 constexpr const char* kTooMuchWork =
     "The database needs far more work to open than its size explains; it may be damaged. It was not opened.";
 
@@ -159,6 +160,15 @@ bool Database::close() noexcept {
     return true;
 }
 
+void Database::requireOpen() const {
+    if (connection_ == nullptr) throw std::runtime_error(kClosed);
+}
+
+sqlite3* Database::connection() const {
+    requireOpen();
+    return connection_;
+}
+
 void Database::reopen() {
     if (connection_ == nullptr) {
         open(file_, false, true);
@@ -170,6 +180,7 @@ void Database::reopen() {
 }
 
 std::string Database::integrityCheck() const {
+    requireOpen();
     Statement statement(connection_, "PRAGMA integrity_check");
     if (!statement.step()) throw std::runtime_error("Integrity check returned no result");
     return statement.columnText(0);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ struct RecordPlace {
     std::optional<std::int64_t> previousId;  // the record before it, by id
     std::optional<std::int64_t> nextId;      // the record after it, by id
     std::size_t completed = 0;               // Completed records; Drafts do not count
+};
+
+// A restore that failed after the restored records took the place of the
+// live ones: they are the records now, and its media stay, whatever failed
+// after that moment (the flush of the rename, opening the file again, the
+// removal of the old media). The text is the cause of the failure.
+class RestoreIncomplete : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The open records database at schema version 17. Opening a file of an
@@ -181,7 +191,10 @@ public:
     // copy takes the live file's name and the connection is opened on it
     // anew; the old file is deleted after the restore returns, on a thread of
     // its own (see waitForRemovals). While another connection holds the live
-    // file open, the staged copy is copied into it instead.
+    // file open, the staged copy is copied into it instead. A failure once the
+    // restored records are in place throws RestoreIncomplete; when the file
+    // could not be opened again, the database stays closed and every later
+    // call refuses with a sentence until the program opens it anew.
     void restore(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
                  const Progress& progress = {});
     // Returns once the files a finished restore left to delete are gone. The
@@ -205,7 +218,8 @@ public:
     // Records/Sql.h, with every write of more than one statement inside a
     // "pole_transaction" savepoint. Libraries above reach their tables
     // through those helpers.
-    sqlite3* connection() const noexcept { return connection_; }
+    // A closed database (see restore) refuses instead.
+    sqlite3* connection() const;
 
     // Whether a GPS fix may be stored.
     bool gpsEnabled = true;
@@ -222,15 +236,19 @@ private:
     // with the connection still open (and without its statement caches), when
     // SQLite refuses to close it.
     bool close() noexcept;
+    // Refuses a call on a database left closed by a reopening that failed.
+    void requireOpen() const;
     // Opens the file again after close(), with its statement caches.
     void reopen();
     // Puts the staged file (complete, flushed, in write-ahead-log mode with no
     // log beside it) in the open file's place by a rename, and opens it (see
     // Restore.cpp). False, with the open file reopened as it was, when
     // another connection holds the file open: the caller then copies. Throws,
-    // with the open file reopened as it was, when the rename cannot be made;
-    // a failure to flush the rename is left in `unflushed`, the new file open.
-    bool replaceFileWith(const std::filesystem::path& staged, std::exception_ptr& unflushed);
+    // with the open file reopened as it was, when the rename cannot be made.
+    // Once the rename is made it returns true: a failure to flush it or to
+    // open the new file is left in `afterRename` (the latter leaving the
+    // database closed).
+    bool replaceFileWith(const std::filesystem::path& staged, std::exception_ptr& afterRename);
 
     sqlite3* connection_ = nullptr;
     // The file as opened, for reopening it.

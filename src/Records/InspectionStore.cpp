@@ -341,6 +341,7 @@ Inspection readRecord(const Statement& statement) {
 std::filesystem::path Database::mediaFolder() const { return path().parent_path() / "media"; }
 
 Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
+    requireOpen();
     Inspection record;
     if (!templateId) templateId = queryId(*statements_, "SELECT id FROM inspections ORDER BY id DESC LIMIT 1");
     if (templateId) record.header = loadInspection(*templateId).header;
@@ -374,6 +375,7 @@ Inspection Database::createInspection(std::optional<std::int64_t> templateId) {
 }
 
 Inspection Database::loadInspection(std::int64_t id) const {
+    requireOpen();
     static const std::string sql = recordQuery("WHERE id=?");
     std::optional<Inspection> record = queryRecord(*statements_, sql, id);
     if (!record) throw std::runtime_error("Inspection not found");
@@ -381,6 +383,7 @@ Inspection Database::loadInspection(std::int64_t id) const {
 }
 
 void Database::saveHeader(const Inspection& record) {
+    requireOpen();
     CompletedCount::Write counted(*completed_);
     auto statement = statements_->lease(
         "UPDATE inspections SET customer=?, inspector=?, weather=?, map_number=?, location=?, "
@@ -394,6 +397,7 @@ void Database::saveHeader(const Inspection& record) {
 }
 
 void Database::savePole(const Inspection& record) {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     CompletedCount::Write counted(*completed_);
@@ -439,6 +443,7 @@ void Database::savePole(const Inspection& record) {
 }
 
 void Database::completeInspection(const Inspection& record) {
+    requireOpen();
     std::string refusal = validateHeader(record, true);
     for (const auto& message : validateInspection(record)) refusal += message + " ";
     if (!refusal.empty()) throw std::runtime_error(refusal);
@@ -460,6 +465,7 @@ void Database::completeInspection(const Inspection& record) {
 }
 
 bool Database::deleteInspection(std::int64_t id, const std::string& uuid) {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     CompletedCount::Write counted(*completed_);
@@ -482,6 +488,7 @@ bool Database::deleteInspection(std::int64_t id, const std::string& uuid) {
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
+    requireOpen();
     static const std::string sql =
         recordQuery("WHERE ?1='' OR instr(pole_number,?1)>0 OR CAST(id AS TEXT)=?1 ORDER BY id DESC");
     auto statement = statements_->lease(sql);
@@ -492,6 +499,7 @@ std::vector<Inspection> Database::searchInspections(const std::string& text) con
 }
 
 std::vector<Inspection> Database::inspectionsBetween(std::int64_t first, std::int64_t last) const {
+    requireOpen();
     static const std::string sql = recordQuery("WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
     auto statement = statements_->lease(sql);
     statement->bindInt64(1, first);
@@ -502,6 +510,7 @@ std::vector<Inspection> Database::inspectionsBetween(std::int64_t first, std::in
 }
 
 std::vector<std::int64_t> Database::inspectionIds() const {
+    requireOpen();
     auto statement = statements_->lease("SELECT id FROM inspections ORDER BY id");
     std::vector<std::int64_t> ids;
     while (statement->step()) ids.push_back(statement->columnInt64(0));
@@ -509,16 +518,19 @@ std::vector<std::int64_t> Database::inspectionIds() const {
 }
 
 std::optional<Inspection> Database::latestDraft() const {
+    requireOpen();
     static const std::string sql = recordQuery("WHERE status='Draft' ORDER BY id DESC LIMIT 1");
     return queryRecord(*statements_, sql);
 }
 
 std::optional<Inspection> Database::previousInspection(std::int64_t id) const {
+    requireOpen();
     static const std::string sql = recordQuery("WHERE id<? ORDER BY id DESC LIMIT 1");
     return queryRecord(*statements_, sql, id);
 }
 
 std::optional<Inspection> Database::startupRecord() const {
+    requireOpen();
     return withinWorkLimit(connection_, workAllowance(path()),
                            "The records need far more work to read than their size explains; the database may be "
                            "damaged.",
@@ -530,6 +542,7 @@ std::optional<Inspection> Database::startupRecord() const {
 }
 
 RecordPlace Database::recordPlace(std::int64_t wantedId) const {
+    requireOpen();
     static const std::string wanted = recordSummaryQuery("WHERE id=?");
     static const std::string oldest = recordSummaryQuery("ORDER BY id LIMIT 1");
     RecordPlace place;
@@ -550,6 +563,7 @@ RecordPlace Database::recordPlace(std::int64_t wantedId) const {
 }
 
 void Database::setLocation(std::int64_t id, const GpsReading& fix) {
+    requireOpen();
     if (!gpsEnabled) throw std::runtime_error("GPS is disabled; coordinates were not changed.");
     if (!std::isfinite(fix.latitude) || !std::isfinite(fix.longitude) || fix.latitude < -90 || fix.latitude > 90 ||
         fix.longitude < -180 || fix.longitude > 180) {

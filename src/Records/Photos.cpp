@@ -38,6 +38,7 @@ std::string imageColumnName(std::int64_t slot, std::string_view suffix) {
 }
 
 void Database::setPhoto(const Inspection& record, unsigned slot, const ImageData& image) {
+    requireOpen();
     if (!isPhotoSlot(slot) || image.bytes.size() > kImageByteLimit || !imageMatchesMime(image)) {
         throw std::runtime_error("Select a valid JPG or PNG image no larger than 100 MB.");
     }
@@ -51,6 +52,7 @@ void Database::setPhoto(const Inspection& record, unsigned slot, const ImageData
 }
 
 std::optional<ImageData> Database::photo(std::int64_t id, std::int32_t slot) const {
+    requireOpen();
     if (!isPhotoSlot(slot)) return std::nullopt;
     Statement statement(connection_, fmt::format("SELECT {},{} FROM inspections WHERE id=?",
                                                  imageColumnName(slot, "mime"), imageColumnName(slot, "data")));
@@ -60,6 +62,7 @@ std::optional<ImageData> Database::photo(std::int64_t id, std::int32_t slot) con
 }
 
 bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
+    requireOpen();
     if (!isPhotoSlot(slot)) return false;
     Statement statement(
         connection_, fmt::format("SELECT {} IS NOT NULL FROM inspections WHERE id=?", imageColumnName(slot, "data")));
@@ -68,6 +71,7 @@ bool Database::hasPhotoData(std::int64_t id, std::int32_t slot) const {
 }
 
 std::optional<std::vector<std::uint8_t>> Database::drawing(const Inspection& record) const {
+    requireOpen();
     const std::string& path = inspectionFieldValue(record, "drawing_path");
     if (path.empty()) return std::nullopt;
     if (const auto file = resolveMediaPath(mediaFolder(), path)) return readImageFile(*file);
@@ -78,6 +82,7 @@ std::optional<std::vector<std::uint8_t>> Database::drawing(const Inspection& rec
 }
 
 bool Database::namesMediaIn(const std::string& folderName) const {
+    requireOpen();
     // Stored paths are absolute, so the folder is matched by its name between
     // separators: the data folder may have been moved since they were written.
     Statement statement(connection_,
@@ -88,6 +93,7 @@ bool Database::namesMediaIn(const std::string& folderName) const {
 }
 
 Inspection Database::updatePhotos(const Inspection& record, std::optional<std::int32_t> dropSlot) {
+    requireOpen();
     if (dropSlot && !isPhotoSlot(*dropSlot)) throw std::runtime_error("Invalid photo slot.");
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);

@@ -132,6 +132,7 @@ void addRecord(Sha256Hasher& hash, const Statement& row, const Inspection& recor
 }  // namespace
 
 std::string databaseDigest(const Database& database) {
+    database.requireOpen();
     // One pass over the table, newest first, each row read once with its
     // stored bytes, which are hashed where SQLite holds them.
     static const std::string sql = "SELECT " + recordColumnList() +
@@ -145,6 +146,7 @@ std::string databaseDigest(const Database& database) {
 }
 
 std::string Database::stageSyncBackup(const fs::path& backupFile) {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     std::string digest = databaseDigest(*this);
@@ -154,6 +156,7 @@ std::string Database::stageSyncBackup(const fs::path& backupFile) {
 }
 
 void Database::clearSynced(const std::string& stagedDigest) {
+    requireOpen();
     std::vector<fs::path> mediaFiles;
     {
         exec(connection_, "SAVEPOINT pole_transaction");
@@ -207,6 +210,7 @@ void Database::clearSynced(const std::string& stagedDigest) {
 }
 
 void Database::clearAll() {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     CompletedCount::Write counted(*completed_);

@@ -27,6 +27,7 @@ bool hasLabels(const std::string& category) { return category == "species" || ca
 }  // namespace
 
 std::vector<Brand> Database::codeLabels(const std::string& category) const {
+    requireOpen();
     if (!hasLabels(category)) return {};
     Statement statement(connection_, "SELECT code,label FROM " + codeTables().at(category) +
                                          " WHERE set_id=(SELECT MAX(id) FROM reference_sets WHERE category=?) "
@@ -38,6 +39,7 @@ std::vector<Brand> Database::codeLabels(const std::string& category) const {
 }
 
 std::vector<std::string> Database::codes(const std::string& category) const {
+    requireOpen();
     const auto table = codeTables().find(category);
     if (table == codeTables().end()) return {};
     Statement statement(connection_, "SELECT v.code FROM " + table->second +
@@ -51,6 +53,7 @@ std::vector<std::string> Database::codes(const std::string& category) const {
 }
 
 void Database::importBrands(const std::vector<BrandCatalog>& catalogs) {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     for (const BrandCatalog& catalog : catalogs) {
@@ -99,6 +102,7 @@ void Database::importBrands(const std::vector<BrandCatalog>& catalogs) {
 }
 
 void Database::importCircumferenceReferences(const CircumferenceReferenceSet& set) {
+    requireOpen();
     exec(connection_, "SAVEPOINT pole_transaction");
     Savepoint savepoint(connection_);
     {
@@ -149,6 +153,7 @@ void Database::importCircumferenceReferences(const CircumferenceReferenceSet& se
 }
 
 ReferenceCheck Database::circumferenceReference(const Inspection& record) const {
+    requireOpen();
     const std::string& species = inspectionFieldValue(record, "species");
     const std::string& poleClass = inspectionFieldValue(record, "class");
     const std::string& height = inspectionFieldValue(record, "height");
@@ -179,6 +184,7 @@ ReferenceCheck Database::circumferenceReference(const Inspection& record) const 
 }
 
 bool Database::hasCircumferenceReference() const {
+    requireOpen();
     Statement query(connection_,
                     "SELECT EXISTS(SELECT 1 FROM circumference_references WHERE set_id=(SELECT MAX(id) FROM "
                     "reference_sets WHERE category='circumference_advisory'))");
@@ -186,6 +192,7 @@ bool Database::hasCircumferenceReference() const {
 }
 
 ReferenceCheck Database::groundlineDimensionCheck(const Inspection& record) const {
+    requireOpen();
     Statement query(connection_,
                     "SELECT d.min_circumference_hundredths,r.provenance,r.version FROM pole_dimensions d "
                     "JOIN reference_sets r ON r.id=d.set_id WHERE r.verification='Verified' AND "
@@ -204,6 +211,7 @@ ReferenceCheck Database::groundlineDimensionCheck(const Inspection& record) cons
 }
 
 std::vector<CadastralFeature> Database::cadastralFeatures() const {
+    requireOpen();
     Statement query(connection_,
                     "SELECT f.id,f.township,f.township_direction,f.range_number,f.range_direction,f.section,"
                     "f.side,f.geometry_type,r.provenance,r.version FROM cadastral_features f JOIN reference_sets r "

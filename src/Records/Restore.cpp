@@ -413,6 +413,7 @@ void removeFolderQuietly(const fs::path& folder) noexcept {
 }  // namespace
 
 void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, const Progress& progress) {
+    requireOpen();
     if (isSameFile(backupFile, path())) {
         throw std::runtime_error("Select an application backup, not the live database.");
     }
@@ -454,7 +455,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     TemporaryDatabase staging(path());
     std::vector<fs::path> written;
     bool replaced = false;
-    std::exception_ptr unflushed;
+    std::exception_ptr afterRename;
     try {
         makeMediaFolder(media, restored.filename());
         {
@@ -505,7 +506,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         flushFolder(restored);
         flushFolder(media);
         steps.next();
-        replaced = replaceFileWith(staging.file, unflushed);
+        replaced = replaceFileWith(staging.file, afterRename);
         if (!replaced) {
             // Another connection holds the live file open: its records are
             // copied over instead. The copy writes every page into the live
@@ -519,6 +520,8 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
                          [&](std::size_t done, std::size_t total) { steps.advance(done, total); });
         }
     } catch (...) {
+        // Only ever before the restored records took the live ones' place:
+        // from then on the restored folder holds their media.
         removeFolderQuietly(restored);
         throw;
     }
@@ -545,17 +548,20 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
         staging.release();
         removals_->later(std::move(removal));
     }
-    // The restored records are in place but their name may not be on disk:
-    // the old media stay, so that whichever file a power loss leaves finds
-    // its media.
-    if (unflushed) std::rethrow_exception(unflushed);
-
-    const fs::path backupReal = fs::weakly_canonical(backupFile);
-    std::vector<fs::path> old;
-    for (const fs::directory_entry& entry : fs::directory_iterator(media)) {
-        if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
+    // The restored records are in place, but their name may not be on disk,
+    // or the database could not open them: the old media stay, so that
+    // whichever file a power loss leaves finds its media.
+    try {
+        if (afterRename) std::rethrow_exception(afterRename);
+        const fs::path backupReal = fs::weakly_canonical(backupFile);
+        std::vector<fs::path> old;
+        for (const fs::directory_entry& entry : fs::directory_iterator(media)) {
+            if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
+        }
+        for (const fs::path& entry : old) removeFolderQuietly(entry);
+    } catch (const std::exception& failure) {
+        throw RestoreIncomplete(failure.what());
     }
-    for (const fs::path& entry : old) removeFolderQuietly(entry);
     steps.finish();
 }
 
@@ -563,7 +569,7 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
 // every page twice (into the log, then the file), the rename writes nothing.
 // A power loss at any moment leaves the old records or the restored ones,
 // each whole, and never a log of the old file beside the new one.
-bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& unflushed) {
+bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& afterRename) {
     const fs::path live = path();
     file_ = live;
     const fs::path folder = live.parent_path();
@@ -602,15 +608,23 @@ bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& unflu
         reopen();
         throw;
     }
+    // The restored records have the live file's name: whatever fails now,
+    // they are the records.
     try {
         flushFolder(folder);
     } catch (...) {
-        unflushed = std::current_exception();
+        afterRename = std::current_exception();
     }
     if (!oldFile.empty()) {
         removals_->later([oldFile] { removeWithSidecars(oldFile); });
     }
-    reopen();
+    try {
+        reopen();
+    } catch (...) {
+        // The database stays closed and refuses every call; the next start
+        // opens the restored file. This failure says more than the flush's.
+        afterRename = std::current_exception();
+    }
     return true;
 }
 

@@ -134,6 +134,9 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
 
     const fs::path target = job.target;
     std::string error;
+    // Whether the restored records took the live ones' place, even when the
+    // restore failed after that.
+    bool restored = false;
     try {
         Database* database = context.database();
         AccessEngine* engine = accessEngine;
@@ -141,34 +144,49 @@ QCoro::Task<void> FileScreen::runFileOperation(FileOperation operation) {
             performFileOperation(std::move(job), *database, *engine);
         });
         co_await work;
+        restored = operation == FileOperation::Restore;
+    } catch (const RestoreIncomplete& failure) {
+        restored = true;
+        error = failure.what();
+        if (error.empty()) error = "Unknown failure.";
     } catch (...) {
         error = failureText(std::current_exception());
         if (error.empty()) error = "Unknown failure.";
     }
     endProgress();
     hold->release();
-    if (!error.empty()) {
-        QCoro::Task<void> told = context.showMessage(QStringLiteral("Operation failed"), QString::fromStdString(error));
-        co_await told;
-        co_return;
-    }
 
-    if (operation == FileOperation::Restore) {
+    std::string afterwards;
+    if (restored) {
+        // The restored records are the records, whatever failed after they
+        // took their place: the drawing, the warnings and the record of the
+        // old database go, so that nothing of theirs is saved over them.
+        context.setDrawing(nullptr);
+        context.acknowledgedWarnings().clear();
+        context.inspection() = Inspection{};
         try {
-            context.setDrawing(nullptr);
-            // Acknowledged warnings name records of the database that is gone.
-            context.acknowledgedWarnings().clear();
             context.inspection() = recordAfterRestore(*context.database());
+        } catch (...) {
+            afterwards = failureText(std::current_exception());
+        }
+        try {
             if (launchedOnFileScreen) {
                 context.navigation().files();
             } else {
                 context.navigation().home(std::nullopt);
             }
         } catch (...) {
-            context.reportFailure(QStringLiteral("Operation failed"),
-                                  QString::fromStdString(failureText(std::current_exception())));
-            co_return;
+            if (afterwards.empty()) afterwards = failureText(std::current_exception());
         }
+    }
+    if (!error.empty()) {
+        QCoro::Task<void> told = context.showMessage(QStringLiteral("Operation failed"), QString::fromStdString(error));
+        co_await told;
+        co_return;
+    }
+    if (!afterwards.empty()) {
+        context.reportFailure(QStringLiteral("Operation failed"), QString::fromStdString(afterwards));
+        co_return;
     }
     QCoro::Task<void> told =
         context.showMessage(QString::fromUtf8(info.successTitle), QString::fromStdString(target.string()));

@@ -272,6 +272,83 @@ TEST_F(Restore, AFailingFlushLeavesTheOldRecordsOrTheNewOnesWithEveryMediaFile) 
     EXPECT_TRUE(failedAfterRename) << "no failing flush came after the rename";
 }
 
+// From the moment the restored file has the live file's name it holds the
+// records, whatever fails after: the flush that makes the rename last, or
+// opening the file again. The restore says so with RestoreIncomplete and the
+// cause, the restored media stay, a database that could not open the file
+// refuses every call in words, and the next start opens the restored records
+// with every media file.
+TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
+    DataFolder reference{dir / "reference"};
+    reference.db->restore(backup, reference.root);
+    const std::string digests = test::mediaDigests(reference.file);
+    ASSERT_EQ(digests.find("missing"), std::string::npos);
+    const std::string restoredDump = test::dumpWithoutMediaPaths(reference.file);
+    const std::string closed = "The records database is not open; restart the application to open it.";
+
+    const struct {
+        const char* name;
+        int flushError;  // of the data folder's flush after the rename
+        bool blockOpen;  // a log that is no file keeps the file from opening again
+        const char* cause;
+    } cases[] = {
+        {"the rename's flush fails", EIO, false, "Cannot flush output file."},
+        {"opening the file again fails", 0, true, "The database is not a regular file; it was not opened."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder live{dir / ("live-" + std::to_string(++n))};
+        live.run("INSERT INTO inspections(uuid,created_local,customer,photo1) VALUES('{live}','t','Live','" +
+                 live.mediaPath("mine.jpg") + "')");
+        test::writeFile(live.media / "mine.jpg", "\xff\xd8\xff-mine");
+        const fs::path log = live.file.string() + "-wal";
+        {
+            test::FailingWriter disk;
+            disk.interceptFlushes(test::folderFlushesAfterReplacing(live.file), c.flushError, [&] {
+                if (c.blockOpen) fs::create_directories(log);
+            });
+            EXPECT_THAT([&] { live.db->restore(backup, live.root); }, test::ThrowsWithText<RestoreIncomplete>(c.cause));
+        }
+        // The restored records and all their media are there; so are the
+        // old media, for whichever file a power loss would have left.
+        EXPECT_EQ(test::readFile(live.media / "mine.jpg"), "\xff\xd8\xff-mine");
+        const fs::path restored = restoredFolder(live.media);
+        EXPECT_EQ(test::folderEntries(restored), test::folderEntries(restoredFolder(reference.media)));
+        if (c.blockOpen) {
+            const auto refuses = [&](const char* call, const std::function<void()>& use) {
+                EXPECT_THAT(use, test::ThrowsWithText(closed)) << call;
+            };
+            refuses("search", [&] { live.db->searchInspections(""); });
+            refuses("load", [&] { live.db->loadInspection(1); });
+            refuses("save", [&] { live.db->savePole(Inspection{}); });
+            refuses("create", [&] { live.db->createInspection(std::nullopt); });
+            refuses("place", [&] { live.db->recordPlace(1); });
+            refuses("start record", [&] { live.db->startupRecord(); });
+            refuses("photo", [&] { live.db->photo(1, 1); });
+            refuses("codes", [&] { live.db->codes("species"); });
+            refuses("timesheets", [&] { StoredTimesheets(*live.db).employees(); });
+            refuses("backup", [&] { live.db->backup(dir / "again.veskbackup", 17); });
+            refuses("restore", [&] { live.db->restore(backup, live.root); });
+            refuses("clear", [&] { live.db->clearAll(); });
+            fs::remove(log);
+        } else {
+            EXPECT_EQ(live.db->searchInspections("").size(), 4u) << "the open database reads the restored file";
+        }
+
+        // The next start.
+        live.db.reset();
+        claimDataFolder(live.root);
+        Database started(live.file, "Ann Lee", "Eastern Standard Time", false);
+        removeUnreferencedRestoreFolders(live.root,
+                                         [&](const std::string& folder) { return started.namesMediaIn(folder); });
+        EXPECT_EQ(test::dumpWithoutMediaPaths(live.file), restoredDump);
+        EXPECT_EQ(test::mediaDigests(live.file), digests);
+        EXPECT_EQ(started.searchInspections("").size(), 4u);
+        EXPECT_TRUE(fs::is_directory(restored));
+    }
+}
+
 // A connection elsewhere on the live file (the start's integrity check reads
 // it on a connection of its own) would go on reading the old file after a
 // rename, and share its log and shared memory with the new one: the records

@@ -4,6 +4,7 @@
 
 #include "Configuration/ExportDefinitions.h"
 #include "Core/Files.h"
+#include "Documentation/DrawingModel.h"
 #include "Platform/AppFolders.h"
 #include "Records/Database.h"
 #include "Reports/AccessEngine.h"
@@ -13,6 +14,7 @@
 #include "support/FailingWriter.h"
 #include "support/GateAccessEngine.h"
 #include "support/ImagePdf.h"
+#include "support/Messages.h"
 #include "support/ScreenFixture.h"
 
 #include <QElapsedTimer>
@@ -245,6 +247,73 @@ TEST_F(FileScreenTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords)
     const Inspection restored = context.database()->loadInspection(12);
     EXPECT_EQ(test::readFile(restored.fields.at("drawing_path")), "BM drawing");
     EXPECT_FALSE(context.busy());
+}
+
+// Once the restored file has the live file's name the restored records are
+// the records, even when the restore fails after that: the window leaves the
+// old record, its drawing and its warnings, so that a save cannot put them
+// over the restored record, and reports the failure. A database that could
+// not open the file again refuses in words, and the next start opens the
+// restored records with their media.
+TEST_F(FileScreenTest, ARestoreThatFailsAfterReplacingTheRecordsLeavesTheWindowOnTheRestoredOnes) {
+    test::writeFile(data / "media" / "12" / "drawing-a.bmp", "BM restored");
+    raw().run("UPDATE inspections SET pole_number='RESTORED-1',drawing_path='12/drawing-a.bmp' WHERE id=12");
+    const fs::path backup = out / "Records.veskbackup";
+    context.database()->backup(backup, 17);
+    const fs::path log = databaseFile().string() + "-wal";
+
+    const struct {
+        const char* name;
+        int flushError;  // of the data folder's flush after the rename
+        bool blockOpen;  // a log that is no file keeps the file from opening again
+        const char* cause;
+        std::int64_t current;
+    } cases[] = {
+        {"the rename's flush fails", EIO, false, "Cannot flush output file.", 12},
+        {"opening the file again fails", 0, true, "The database is not a regular file; it was not opened.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        raw().run("UPDATE inspections SET pole_number='LIVE-1' WHERE id=12");
+        makeCurrent(12);
+        context.setDrawing(std::make_shared<DrawingModel>(
+            "", [](const std::string&) {}, CalculatorLayer{}));
+        context.acknowledgedWarnings()[12] = "accepted";
+        context.setScreen("file", "FILE");
+        visited.clear();
+        {
+            test::FailingWriter disk;
+            disk.interceptFlushes(test::folderFlushesAfterReplacing(databaseFile()), c.flushError, [&] {
+                if (c.blockOpen) fs::create_directories(log);
+            });
+            picks = {backup};
+            context.start(QStringLiteral("Restore"), [this] { return files.runFileOperation(FileOperation::Restore); });
+            test::answerDialog("Restore backup?", "Continue");
+            EXPECT_EQ(message("Operation failed"), c.cause);
+        }
+        EXPECT_EQ(context.inspection().id, c.current);
+        EXPECT_NE(context.inspection().poleNumber, "LIVE-1");
+        EXPECT_EQ(context.drawing(), nullptr);
+        EXPECT_TRUE(context.acknowledgedWarnings().empty());
+        EXPECT_EQ(visited, std::vector<std::string>{"files"});
+        EXPECT_FALSE(context.busy());
+        if (!c.blockOpen) {
+            EXPECT_EQ(context.inspection().poleNumber, "RESTORED-1");
+            context.saveInspection();
+            EXPECT_EQ(raw().value("SELECT pole_number FROM inspections WHERE id=12"), "RESTORED-1");
+            continue;
+        }
+        EXPECT_THAT([&] { context.database()->searchInspections(""); },
+                    test::ThrowsWithText("The records database is not open; restart the application to open it."));
+        EXPECT_FALSE(context.saveInspection());
+        test::closeDialogs();
+        fs::remove(log);
+        // The next start.
+        Database started(databaseFile(), "", "", false);
+        const Inspection restored = started.loadInspection(12);
+        EXPECT_EQ(restored.poleNumber, "RESTORED-1");
+        EXPECT_EQ(test::readFile(restored.fields.at("drawing_path")), "BM restored") << "the restored drawing file";
+    }
 }
 
 TEST_F(FileScreenTest, ARestoredDatabaseOpensOnItsNewestDraftElseItsNewestRecordElseANewOne) {

@@ -2,7 +2,12 @@
 
 #include "support/SmallDisk.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace pole::test {
 
@@ -37,13 +42,38 @@ void FailingWriter::failFlushesAfter(std::size_t count, int error) {
     flushError_ = error;
 }
 
+void FailingWriter::interceptFlushes(Pick picks, int error, std::function<void()> event) {
+    std::lock_guard lock(mutex_);
+    intercepted_ = std::move(picks);
+    interceptError_ = error;
+    interceptEvent_ = std::move(event);
+}
+
 int FailingWriter::flush(const std::filesystem::path& target, FlushTarget kind, CallRef<int()> sync) noexcept {
+    Pick picks;
+    int interceptError = 0;
+    std::function<void()> event;
     {
         std::lock_guard lock(mutex_);
         if (flushesAsked_++ >= flushesAllowed_) {
             errno = flushError_;
             return -1;
         }
+        picks = intercepted_;
+        interceptError = interceptError_;
+        event = interceptEvent_;
+    }
+    try {
+        if (picks && picks(Flush{kind, target})) {
+            if (event) event();
+            if (interceptError != 0) {
+                errno = interceptError;
+                return -1;
+            }
+        }
+    } catch (...) {
+        errno = EIO;
+        return -1;
     }
     const int rc = sync();
     if (rc == 0) {
@@ -127,6 +157,18 @@ std::vector<DiskFailure> diskFailures(const WriteCount& count, std::size_t sprea
         failures.push_back({FailingWriter::kUnlimited, EIO, k, k + 1 == count.flushes});
     }
     return failures;
+}
+
+FailingWriter::Pick folderFlushesAfterReplacing(const std::filesystem::path& file) {
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) throw std::runtime_error("no file to replace: " + file.string());
+    return [file, before](const FailingWriter::Flush& flush) {
+        std::error_code error;
+        if (flush.kind != FlushTarget::Folder || !std::filesystem::equivalent(flush.target, file.parent_path(), error))
+            return false;
+        struct stat now {};
+        return ::stat(file.c_str(), &now) == 0 && (now.st_ino != before.st_ino || now.st_dev != before.st_dev);
+    };
 }
 
 }  // namespace pole::test

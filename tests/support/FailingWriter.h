@@ -35,6 +35,12 @@ public:
     // (EIO: the disk could not keep what it was given) without reaching the
     // system; the failed ones are not kept among the flushes.
     void failFlushesAfter(std::size_t count, int error = EIO);
+    // From then on each flush that `picks` chooses (asked before the flush)
+    // first runs `event`, when given: what befalls the files at that moment.
+    // Then it fails with `error` without reaching the system, or goes ahead
+    // when `error` is 0.
+    using Pick = std::function<bool(const Flush&)>;
+    void interceptFlushes(Pick picks, int error, std::function<void()> event = {});
     ~FailingWriter() override;
     FailingWriter(const FailingWriter&) = delete;
     FailingWriter& operator=(const FailingWriter&) = delete;
@@ -64,10 +70,17 @@ private:
     std::size_t flushesAllowed_ = kUnlimited;
     std::size_t flushesAsked_ = 0;
     int flushError_ = EIO;
+    Pick intercepted_;
+    int interceptError_ = 0;
+    std::function<void()> interceptEvent_;
     FileWriter* previous_;
 };
 
 void PrintTo(const FailingWriter::Flush& flush, std::ostream* out);
+
+// Picks the flushes of the folder holding `file` once another file has taken
+// its name: the flush that makes a rename over it last.
+FailingWriter::Pick folderFlushesAfterReplacing(const std::filesystem::path& file);
 
 // What one run of an operation sends through the program's writer.
 struct WriteCount {
