@@ -15,7 +15,6 @@
 #include <cmath>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace pole::ui {
@@ -48,11 +47,12 @@ bool canScroll(const QAbstractScrollArea* area, Qt::Orientation orientation) {
     return bar->maximum() > bar->minimum();
 }
 
-// Follows every left-button (or finger) stroke in the application. A stroke
-// inside a page that scrolls by dragging reaches the control under it at once;
-// once it has gone far enough along a way the page scrolls, the control is told
-// the press went elsewhere, the page follows each move, and when the finger
-// lets go the page glides on at the speed it had.
+// Follows every left-button (or finger) stroke in the application. A press
+// inside a page that scrolls by dragging reaches the control under it at once,
+// its moves only once the stroke is known to be the control's own; once it has
+// gone far enough along a way the page scrolls, the control is told the press
+// went elsewhere, the page follows each move, and when the finger lets go the
+// page glides on at the speed it had.
 //
 // Every distance and speed comes from the events themselves (their positions
 // and their timestamps), never from when they happen to be handled: on a busy
@@ -173,7 +173,9 @@ private:
             follow(mouse->globalPosition());
             return consume(mouse);
         }
-        return swallowed_ || heldPress_ != nullptr ? consume(mouse) : false;
+        // Until the stroke is known to be a tap or a drag, the control under it
+        // sees none of its moves: a drag selects no text on its way.
+        return phase_ == Phase::Pressed || swallowed_ ? consume(mouse) : false;
     }
 
     bool release(QMouseEvent* mouse) {

@@ -112,9 +112,10 @@ TEST_F(DragScrollTest, AFingerDragScrollsAPageWithoutPressingWhatItStartedOn) {
     // A touch on a gliding page stops it where it is. (Delivered straight to
     // the buttons, with no event loop between, the glide is sure to be running.)
     auto* first = static_cast<QPushButton*>(page.rows[10]);
-    QTest::mousePress(first, Qt::LeftButton, {}, first->rect().center());
-    QTest::mouseMove(first, first->rect().center() - QPoint(0, 60), 50);
-    QTest::mouseRelease(first, Qt::LeftButton, {}, first->rect().center() - QPoint(0, 60), 10);
+    const QPoint at = first->mapToGlobal(first->rect().center());
+    QTest::mousePress(first, Qt::LeftButton, {}, first->mapFromGlobal(at));
+    QTest::mouseMove(first, first->mapFromGlobal(at - QPoint(0, 60)), 50);
+    QTest::mouseRelease(first, Qt::LeftButton, {}, first->mapFromGlobal(at - QPoint(0, 60)), 10);
     ASSERT_EQ(dragScrolling(&page.area), DragScrolling::Gliding);
     const int stoppedAt = page.scrolled();
     QTest::mouseClick(static_cast<QPushButton*>(page.rows[12]), Qt::LeftButton);
@@ -137,7 +138,8 @@ TEST_F(DragScrollTest, AFingerDragScrollsAPageWithoutPressingWhatItStartedOn) {
 // finger has lifted, its moves perhaps merged into one. The page still moves
 // by the finger's whole travel and glides only if the finger moved when it let
 // go, by the events' own times: here every event is delivered straight to the
-// widget pressed, with no event loop running in between.
+// widget pressed, with no event loop running in between, at a point fixed on
+// the screen while the page moves under it.
 TEST_F(DragScrollTest, AStrokeThatArrivesLateScrollsAsItWasMade) {
     struct Stroke {
         std::string name;
@@ -161,15 +163,16 @@ TEST_F(DragScrollTest, AStrokeThatArrivesLateScrollsAsItWasMade) {
         LongPage page;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.area));
         auto* pressed = static_cast<QPushButton*>(page.rows[5]);
-        const QPoint from = pressed->rect().center();
-        QTest::mousePress(pressed, Qt::LeftButton, {}, from);
+        const QPoint from = pressed->mapToGlobal(pressed->rect().center());
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFromGlobal(from));
         int travel = 0;
         for (const auto& [after, up] : stroke.moves) {
-            QTest::mouseMove(pressed, from - QPoint(0, up), after);
+            QTest::mouseMove(pressed, pressed->mapFromGlobal(from - QPoint(0, up)), after);
             travel = up;
         }
         if (stroke.moves.empty()) travel = 240;
-        QTest::mouseRelease(pressed, Qt::LeftButton, {}, from - QPoint(0, travel), stroke.still);
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFromGlobal(from - QPoint(0, travel)),
+                            stroke.still);
 
         EXPECT_EQ(page.scrolled(), travel - kDragStart) << "before any event loop ran";
         EXPECT_EQ(dragScrolling(&page.area), stroke.glides ? DragScrolling::Gliding : DragScrolling::Still);
