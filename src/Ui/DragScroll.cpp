@@ -42,8 +42,7 @@ QAbstractScrollArea* areaOfViewport(QWidget* widget) {
 bool opensOnPress(const QWidget* widget) { return qobject_cast<const QComboBox*>(widget) != nullptr; }
 
 bool canScroll(const QAbstractScrollArea* area, Qt::Orientation orientation) {
-    const QScrollBar* bar =
-        orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    const QScrollBar* bar = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
     return bar->maximum() > bar->minimum();
 }
 
@@ -151,9 +150,8 @@ private:
         }
         if (opensOnPress(widget)) {
             heldPress_ = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, mouse->position(),
-                                                       mouse->scenePosition(), mouse->globalPosition(),
-                                                       mouse->button(), mouse->buttons(), mouse->modifiers(),
-                                                       mouse->pointingDevice());
+                                                       mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                                                       mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
             heldPress_->setTimestamp(mouse->timestamp());
             return consume(mouse);
         }
