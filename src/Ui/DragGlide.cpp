@@ -19,6 +19,7 @@ constexpr double kSlowest = 0.2;
 constexpr double kFastest = 6.0;
 
 const QString kGlideName = QStringLiteral("dragGlide");
+constexpr char kInitialSpeed[] = "pole_initialSpeed";
 
 QVariantAnimation* glideOf(const QAbstractScrollArea* area) {
     return area != nullptr ? area->findChild<QVariantAnimation*>(kGlideName, Qt::FindDirectChildrenOnly) : nullptr;
@@ -49,6 +50,7 @@ void startGlide(QAbstractScrollArea* area, QPointF velocity) {
         glide->setObjectName(kGlideName);
     }
     glide->disconnect();
+    glide->setProperty(kInitialSpeed, initial);
     QScrollBar* across = area->horizontalScrollBar();
     QScrollBar* down = area->verticalScrollBar();
     const int acrossStart = across->value();
@@ -70,8 +72,10 @@ void startGlide(QAbstractScrollArea* area, QPointF velocity) {
 bool stopGlide(QAbstractScrollArea* area) {
     QVariantAnimation* glide = glideOf(area);
     if (glide == nullptr || glide->state() != QAbstractAnimation::Running) return false;
+    const double elapsed = glide->currentValue().toDouble();
+    const double speed = glide->property(kInitialSpeed).toDouble() - kDeceleration * elapsed;
     glide->stop();
-    return true;
+    return speed >= kSlowest;
 }
 
 bool isGliding(const QAbstractScrollArea* area) {

@@ -11,7 +11,8 @@ namespace pole::ui {
 // an end. `velocity` is in pixels of scroll value per millisecond.
 void startGlide(QAbstractScrollArea* area, QPointF velocity);
 
-// Stops the area's glide where it is; true when one was running.
+// Stops the area's glide where it is; true when it was still moving at a
+// speed the eye follows (not in its last slow creep).
 bool stopGlide(QAbstractScrollArea* area);
 
 bool isGliding(const QAbstractScrollArea* area);
