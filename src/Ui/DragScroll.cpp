@@ -1,59 +1,322 @@
 #include "Ui/DragScroll.h"
 
+#include "Ui/DragGlide.h"
+
 #include <QAbstractScrollArea>
-#include <QEvent>
-#include <QObject>
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
-#include <QScroller>
-#include <QScrollerProperties>
+#include <QScrollBar>
 #include <QTextEdit>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace pole::ui {
 
 namespace {
 
-// Stops the scrolled areas around a control that draws with drags as soon as
-// the control is pressed: the press reaches their drag gesture first, which
-// would otherwise take the stroke for a scroll.
-class DragsKeptForControl final : public QObject {
+constexpr char kScrollsByDragging[] = "pole_scrollsByDragging";
+constexpr char kKeepsDrags[] = "pole_keepsDrags";
+
+// How far a finger goes before its touch counts as a drag rather than a tap.
+constexpr double kDragStart = 16.0;
+// The glide takes its speed from the drag's last stretch: a finger held still
+// this long before it lets go leaves the content where it is.
+constexpr quint64 kSpeedWindowMs = 100;
+
+// The area whose viewport holds the widget directly, if it scrolls by dragging.
+QAbstractScrollArea* areaOfViewport(QWidget* widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+    if (area == nullptr || area->viewport() != widget || !area->property(kScrollsByDragging).toBool()) return nullptr;
+    return area;
+}
+
+// A control that opens its pop-up as soon as it is pressed; a drag that starts
+// on it must not open it, so its press waits until the touch proves a tap.
+bool opensOnPress(const QWidget* widget) { return qobject_cast<const QComboBox*>(widget) != nullptr; }
+
+bool canScroll(const QAbstractScrollArea* area, Qt::Orientation orientation) {
+    const QScrollBar* bar = orientation == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+    return bar->maximum() > bar->minimum();
+}
+
+// Follows every left-button (or finger) stroke in the application. A press
+// inside a page that scrolls by dragging reaches the control under it at once,
+// its moves only once the stroke is known to be the control's own; once it has
+// gone far enough along a way the page scrolls, the control is told the press
+// went elsewhere, the page follows each move, and when the finger lets go the
+// page glides on at the speed it had.
+//
+// Every distance and speed comes from the events themselves (their positions
+// and their timestamps), never from when they happen to be handled: on a busy
+// machine a whole stroke can arrive at once and still scroll as it was made.
+class DragTracker final : public QObject {
 public:
     using QObject::QObject;
 
+    static DragTracker* instance() {
+        static QPointer<DragTracker> tracker;
+        if (tracker == nullptr && qApp != nullptr) {
+            tracker = new DragTracker(qApp);
+            qApp->installEventFilter(tracker);
+        }
+        return tracker;
+    }
+
+    const QAbstractScrollArea* dragging() const { return phase_ == Phase::Dragging ? area_.data() : nullptr; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::TouchBegin) return false;
-        auto* control = qobject_cast<QWidget*>(watched);
-        for (QWidget* above = control != nullptr ? control->parentWidget() : nullptr; above != nullptr;
-             above = above->parentWidget()) {
-            if (QScroller::hasScroller(above)) QScroller::scroller(above)->stop();
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        if (sending_ || !watched->isWidgetType()) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // An event no widget took goes on to the widgets around it: it is
+        // looked at once, where it first arrived.
+        const Seen seen{type, mouse->timestamp(), mouse->globalPosition()};
+        if (seen == lastSeen_) return false;
+        lastSeen_ = seen;
+
+        switch (type) {
+            case QEvent::MouseButtonPress:
+                return press(static_cast<QWidget*>(watched), mouse);
+            case QEvent::MouseMove:
+                return move(mouse);
+            case QEvent::MouseButtonRelease:
+                return release(mouse);
+            default:
+                return phase_ == Phase::Dragging || swallowed_ || heldPress_ != nullptr ? consume(event) : false;
+        }
+    }
+
+private:
+    // Pressed: not yet known to be a tap or a drag. Declined: a stroke the
+    // pages leave to the control.
+    enum class Phase { Idle, Pressed, Dragging, Declined };
+
+    struct Seen {
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        QPointF position;
+        bool operator==(const Seen&) const = default;
+    };
+
+    struct Sample {
+        quint64 timestamp;
+        QPointF position;
+    };
+
+    static bool consume(QEvent* event) {
+        event->accept();
+        return true;
+    }
+
+    bool press(QWidget* widget, QMouseEvent* mouse) {
+        reset();
+        if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton) return false;
+        std::vector<QPointer<QAbstractScrollArea>> areas;
+        for (QWidget* above = widget; above != nullptr && !above->isWindow(); above = above->parentWidget()) {
+            if (above->property(kKeepsDrags).toBool()) {
+                // The control draws with the stroke; the pages around it stand still.
+                for (QWidget* outer = above; outer != nullptr; outer = outer->parentWidget()) {
+                    if (auto* area = qobject_cast<QAbstractScrollArea*>(outer)) stopGlide(area);
+                }
+                return false;
+            }
+            if (QAbstractScrollArea* area = areaOfViewport(above)) areas.emplace_back(area);
+        }
+        if (areas.empty()) return false;
+
+        bool stoppedGlide = false;
+        for (const auto& area : areas) stoppedGlide = stopGlide(area) || stoppedGlide;
+        phase_ = Phase::Pressed;
+        target_ = widget;
+        areas_ = std::move(areas);
+        pressedAt_ = mouse->globalPosition();
+        samples_.push_back({mouse->timestamp(), mouse->globalPosition()});
+        // A touch that stops a gliding page only stops it.
+        if (stoppedGlide) {
+            swallowed_ = true;
+            return consume(mouse);
+        }
+        if (opensOnPress(widget)) {
+            heldPress_ = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, mouse->position(),
+                                                       mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                                                       mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+            heldPress_->setTimestamp(mouse->timestamp());
+            return consume(mouse);
         }
         return false;
     }
+
+    bool move(QMouseEvent* mouse) {
+        if (phase_ == Phase::Idle) return false;
+        if ((mouse->buttons() & Qt::LeftButton) == 0) {
+            // The release went where it was not seen.
+            reset();
+            return false;
+        }
+        remember(mouse);
+        if (phase_ == Phase::Pressed) startDrag(mouse);
+        if (phase_ == Phase::Dragging) {
+            follow(mouse->globalPosition());
+            return consume(mouse);
+        }
+        // Until the stroke is known to be a tap or a drag, the control under it
+        // sees none of its moves: a drag selects no text on its way.
+        return phase_ == Phase::Pressed || swallowed_ ? consume(mouse) : false;
+    }
+
+    bool release(QMouseEvent* mouse) {
+        if (phase_ == Phase::Idle) return false;
+        if (mouse->button() != Qt::LeftButton) return phase_ == Phase::Dragging ? consume(mouse) : false;
+        remember(mouse);
+        // The moves may have been merged into the lift.
+        if (phase_ == Phase::Pressed) startDrag(mouse);
+        if (phase_ == Phase::Dragging) {
+            follow(mouse->globalPosition());
+            QAbstractScrollArea* area = area_;
+            const QPointF speed = fingerSpeed();
+            reset();
+            // The content moves against the finger's way.
+            startGlide(area, -speed);
+            return consume(mouse);
+        }
+        const bool swallowed = swallowed_;
+        if (heldPress_ != nullptr && target_ != nullptr) {
+            // A tap: the held press reaches the control now, then its release.
+            QMouseEvent press(QEvent::MouseButtonPress, target_->mapFromGlobal(heldPress_->globalPosition()),
+                              heldPress_->scenePosition(), heldPress_->globalPosition(), heldPress_->button(),
+                              heldPress_->buttons(), heldPress_->modifiers(), heldPress_->pointingDevice());
+            press.setTimestamp(heldPress_->timestamp());
+            const QPointer<QWidget> target = target_;
+            reset();
+            send(target, &press);
+            return false;
+        }
+        reset();
+        return swallowed ? consume(mouse) : false;
+    }
+
+    // Turns the stroke into a drag of the innermost page around it that scrolls
+    // the way the finger went, once it has gone far enough; a stroke along a
+    // way no page scrolls is left to the control.
+    void startDrag(const QMouseEvent* mouse) {
+        const QPointF travel = mouse->globalPosition() - pressedAt_;
+        if (std::hypot(travel.x(), travel.y()) < kDragStart) return;
+        const Qt::Orientation way = std::abs(travel.y()) >= std::abs(travel.x()) ? Qt::Vertical : Qt::Horizontal;
+        for (const auto& area : areas_) {
+            if (area != nullptr && canScroll(area, way)) {
+                area_ = area;
+                break;
+            }
+        }
+        if (area_ == nullptr) {
+            // A held press is dropped: the control never saw the stroke begin,
+            // so it sees none of it.
+            if (heldPress_ != nullptr) swallowed_ = true;
+            heldPress_.reset();
+            phase_ = Phase::Declined;
+            return;
+        }
+        phase_ = Phase::Dragging;
+        // The content follows from where the finger crossed the distance, so
+        // that it does not jump, however far apart the moves came.
+        dragFrom_ = pressedAt_ + travel * (kDragStart / std::hypot(travel.x(), travel.y()));
+        startValues_ = QPoint(area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
+        if (!swallowed_ && heldPress_ == nullptr && target_ != nullptr) {
+            // The control was pressed: it is let go far away, so that it does
+            // nothing (a button does not click).
+            const QPointF away(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+            QMouseEvent letGo(QEvent::MouseButtonRelease, away, away, away, Qt::LeftButton,
+                              mouse->buttons() & ~Qt::LeftButton, mouse->modifiers(), mouse->pointingDevice());
+            letGo.setTimestamp(mouse->timestamp());
+            send(target_, &letGo);
+        }
+        heldPress_.reset();
+    }
+
+    void follow(QPointF position) {
+        if (area_ == nullptr) return;
+        const QPointF travel = position - dragFrom_;
+        area_->horizontalScrollBar()->setValue(startValues_.x() - static_cast<int>(std::lround(travel.x())));
+        area_->verticalScrollBar()->setValue(startValues_.y() - static_cast<int>(std::lround(travel.y())));
+    }
+
+    void remember(const QMouseEvent* mouse) {
+        samples_.push_back({mouse->timestamp(), mouse->globalPosition()});
+        // The oldest sample that still spans the window is kept.
+        while (samples_.size() > 2 && samples_.back().timestamp - samples_[1].timestamp >= kSpeedWindowMs) {
+            samples_.pop_front();
+        }
+    }
+
+    // Pixels a millisecond over the drag's last stretch, at least the window
+    // long where the drag was, by the events' own times: moves merged while the
+    // program was busy still give the speed they were made at, and a finger
+    // that stood still before it let go gives none.
+    QPointF fingerSpeed() const {
+        if (samples_.size() < 2) return {};
+        const Sample& last = samples_.back();
+        const Sample* from = &samples_.front();
+        for (auto sample = samples_.rbegin(); sample != samples_.rend(); ++sample) {
+            if (last.timestamp - sample->timestamp >= kSpeedWindowMs) {
+                from = &*sample;
+                break;
+            }
+        }
+        const quint64 elapsed = last.timestamp - from->timestamp;
+        return elapsed > 0 ? (last.position - from->position) / static_cast<double>(elapsed) : QPointF();
+    }
+
+    void send(QWidget* receiver, QMouseEvent* event) {
+        sending_ = true;
+        QApplication::sendEvent(receiver, event);
+        sending_ = false;
+    }
+
+    void reset() {
+        phase_ = Phase::Idle;
+        target_ = nullptr;
+        area_ = nullptr;
+        areas_.clear();
+        samples_.clear();
+        heldPress_.reset();
+        swallowed_ = false;
+    }
+
+    Phase phase_ = Phase::Idle;
+    QPointer<QWidget> target_;
+    std::vector<QPointer<QAbstractScrollArea>> areas_;
+    QPointer<QAbstractScrollArea> area_;
+    QPointF pressedAt_;
+    QPointF dragFrom_;
+    QPoint startValues_;
+    std::deque<Sample> samples_;
+    std::unique_ptr<QMouseEvent> heldPress_;
+    bool swallowed_ = false;
+    bool sending_ = false;
+    Seen lastSeen_;
 };
 
 }  // namespace
 
 void keepDragsFor(QWidget* control) {
-    if (control != nullptr) control->installEventFilter(new DragsKeptForControl(control));
+    if (control != nullptr) control->setProperty(kKeepsDrags, true);
 }
 
 void scrollByDragging(QAbstractScrollArea* area) {
-    if (area == nullptr) return;
-    QWidget* viewport = area->viewport();
-    if (QScroller::hasScroller(viewport)) return;
-    QScroller::grabGesture(viewport, QScroller::LeftMouseButtonGesture);
-    QScroller* scroller = QScroller::scroller(viewport);
-    QScrollerProperties properties = scroller->scrollerProperties();
-    // The press goes to the control at once (a tap is never delayed or lost);
-    // once the finger has moved far enough to scroll, the control is told the
-    // press went elsewhere.
-    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    scroller->setScrollerProperties(properties);
+    if (area == nullptr || DragTracker::instance() == nullptr) return;
+    area->setProperty(kScrollsByDragging, true);
 }
 
 bool scrollsByDragging(const QWidget* widget) {
@@ -61,6 +324,14 @@ bool scrollsByDragging(const QWidget* widget) {
     if (const auto* log = qobject_cast<const QPlainTextEdit*>(widget)) return log->isReadOnly();
     if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return text->isReadOnly();
     return false;
+}
+
+DragScrolling dragScrolling(const QAbstractScrollArea* area) {
+    if (area == nullptr) return DragScrolling::Still;
+    if (const DragTracker* tracker = DragTracker::instance(); tracker != nullptr && tracker->dragging() == area) {
+        return DragScrolling::Dragging;
+    }
+    return isGliding(area) ? DragScrolling::Gliding : DragScrolling::Still;
 }
 
 }  // namespace pole::ui

@@ -30,9 +30,12 @@ QCalendarWidget* makeCalendar(QDateEdit* box) {
     calendar->setSelectedDate(box->date());
     setAccessibleText(calendar, box->accessibleName() + QStringLiteral(" calendar"));
     if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
-        days->horizontalHeader()->setMinimumSectionSize(kTouchMinimum);
-        days->verticalHeader()->setMinimumSectionSize(kTouchMinimum);
-        days->setMinimumSize(7 * kTouchMinimum + 2, 7 * kTouchMinimum + 2);
+        // A grid line takes a pixel of each row and column: the day inside it
+        // is still a finger's size.
+        const int section = kTouchMinimum + (days->showGrid() ? 1 : 0);
+        days->horizontalHeader()->setMinimumSectionSize(section);
+        days->verticalHeader()->setMinimumSectionSize(section);
+        days->setMinimumSize(7 * section + 2, 7 * section + 2);
         days->setAccessibleName(box->accessibleName() + QStringLiteral(" days"));
     }
     for (auto* button : calendar->findChildren<QToolButton*>()) {
@@ -68,6 +71,7 @@ QWidget* touchDateRow(QDateEdit* box) {
     layout->addWidget(open);
 
     auto* flyout = new Flyout(row);
+    flyout->setAccessibleName(box->accessibleName() + QStringLiteral(" calendar pop-up"));
     QPointer<QDateEdit> target(box);
     QObject::connect(open, &QPushButton::clicked, flyout, [flyout, open, target] {
         if (target == nullptr) return;

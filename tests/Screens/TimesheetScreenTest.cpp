@@ -4,6 +4,7 @@
 #include "Records/Database.h"
 #include "Timesheets/TimesheetStore.h"
 #include "Ui/ContentDialog.h"
+#include "Ui/Flyout.h"
 #include "Ui/Style.h"
 #include "Ui/TouchCalendar.h"
 #include "support/FixedClock.h"
@@ -359,12 +360,20 @@ TEST_F(TimesheetScreenTest, TheCalendarsDaysAreTouchTargetsInTheWindowForScreenR
     EXPECT_TRUE(window.rect().contains(QRect(calendar->mapTo(&window, QPoint()), calendar->size())));
     auto* days = calendar->findChild<QTableView*>();
     ASSERT_NE(days, nullptr);
-    for (int column = 0; column < days->model()->columnCount(); ++column) {
-        EXPECT_GE(days->columnWidth(column), ui::kTouchMinimum) << column;
-    }
+    // Each day as drawn, inside the grid's lines.
     for (int row = 0; row < days->model()->rowCount(); ++row) {
-        EXPECT_GE(days->rowHeight(row), ui::kTouchMinimum) << row;
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            const QRect cell = days->visualRect(days->model()->index(row, column));
+            EXPECT_GE(cell.width(), ui::kTouchMinimum) << row << ", " << column;
+            EXPECT_GE(cell.height(), ui::kTouchMinimum) << row << ", " << column;
+        }
     }
+    // The pop-up the calendar stands in is heard by its name.
+    auto* popUp = qobject_cast<ui::Flyout*>(calendar->parentWidget());
+    ASSERT_NE(popUp, nullptr);
+    QAccessibleInterface* popUpFace = QAccessible::queryAccessibleInterface(popUp);
+    ASSERT_NE(popUpFace, nullptr);
+    EXPECT_EQ(popUpFace->text(QAccessible::Name), "Week Ending calendar pop-up");
     for (auto* control : calendar->findChildren<QAbstractButton*>()) {
         if (!control->isVisible()) continue;
         EXPECT_GE(control->width(), ui::kTouchMinimum) << control->objectName().toStdString();

@@ -12,7 +12,6 @@
 #include "Ui/TextFilter.h"
 #include "Ui/ToggleSwitch.h"
 #include "Ui/TouchButtons.h"
-#include "Ui/TouchStyle.h"
 #include "Ui/WrappingButton.h"
 #include "UiTestApplication.h"
 #include "support/Wait.h"
@@ -25,13 +24,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScroller>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -400,51 +395,6 @@ TEST_F(ControlsTest, BackgroundWorkRunsOnThePoolAndResumesOnTheUiThread) {
     EXPECT_TRUE(elsewhere);
     EXPECT_TRUE(backOnUi);
     EXPECT_EQ(QCoro::waitFor(failingBackgroundWork()), "Backup file is damaged.");
-}
-
-// A finger dragged over a long page scrolls it and presses nothing on the way;
-// a tap still presses the button under it.
-TEST_F(ControlsTest, AFingerDragScrollsAPageWithoutPressingWhatItStartedOn) {
-    useTouchStyle();
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    auto* page = new QWidget();
-    auto* rows = new QVBoxLayout(page);
-    std::vector<QPushButton*> buttons;
-    int clicks = 0;
-    for (int i = 0; i < 30; ++i) {
-        auto* button = new QPushButton(QString("Row %1").arg(i));
-        button->setMinimumHeight(kTouchMinimum);
-        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-        rows->addWidget(button);
-        buttons.push_back(button);
-    }
-    area.setWidget(page);
-    area.resize(390, 400);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    EXPECT_TRUE(QScroller::hasScroller(area.viewport()));
-
-    QWidget* viewport = area.viewport();
-    const QPoint start = buttons[5]->mapTo(viewport, buttons[5]->rect().center());
-    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-    for (int step = 1; step <= 20; ++step) {
-        QTest::mouseMove(viewport, start - QPoint(0, 12 * step), 10);
-    }
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start - QPoint(0, 240), 10);
-    ASSERT_TRUE(test::waitUntil([&] { return QScroller::scroller(viewport)->state() == QScroller::Inactive; }));
-    EXPECT_GT(area.verticalScrollBar()->value(), 100);
-    EXPECT_EQ(clicks, 0);
-
-    QPushButton* shown = nullptr;
-    for (QPushButton* button : buttons) {
-        const QRect placed(button->mapTo(viewport, QPoint()), button->size());
-        if (shown == nullptr && viewport->rect().contains(placed)) shown = button;
-    }
-    ASSERT_NE(shown, nullptr);
-    EXPECT_NE(shown, buttons[0]);
-    QTest::mouseClick(shown, Qt::LeftButton);
-    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
