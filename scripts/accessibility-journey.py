@@ -333,7 +333,7 @@ def main():
                 check(pressed is not None, f"the {title} dialog is continued by its control ({' or '.join(controls)})")
                 time.sleep(2)
             shot(shot_name + "-picker")
-            app.type_into("File name", os.path.join(files, file_name))
+            app.type_into("File name", os.path.join(files, file_name), "text")
             app.click("Save", "push button")
             time.sleep(4)
             shot(shot_name + "-done")
