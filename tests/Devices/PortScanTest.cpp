@@ -82,15 +82,21 @@ std::vector<std::string> scanningLines(const std::vector<std::string>& ports) {
 }
 
 TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
-    // The first four probes take long enough that a fifth one at a time would
-    // find them all running: COM33 is found at the third rate tried, COM35 at
-    // the fourth, COM65 at the first.
+    // COM33 is found at the third rate tried, COM35 at the fourth, COM65 at
+    // the first. The probes of COM35 and COM36 begin only once COM65's has
+    // started, so that a fifth probe at a time finds all but COM33's running.
     const test::ScanBench ports;
     const test::TempDir dir;
     const test::ScopedEnv log("ORLANTIC_FAKE_PROBE_LOG", (dir / "probes.log").c_str());
+    const test::ScopedEnv held("ORLANTIC_FAKE_PROBE", "COM34=hang;COM35=after COM65;COM36=after COM65");
+
+    // The hanging probe is over its time once it is the only one left, and
+    // no other can be, however long the others take on a busy machine.
+    PortScanOptions options = fakeProbe(6s);
+    options.clock = test::hangingProbeClock();
 
     ProgressLog progress;
-    const Found found = scanGpsPorts(4800, never, progress.callback(), fakeProbe(6s));
+    const Found found = scanGpsPorts(4800, never, progress.callback(), options);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
 
     // In port order, although COM65 was found before COM35.
