@@ -27,8 +27,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 namespace {
 

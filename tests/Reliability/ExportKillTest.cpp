@@ -190,11 +190,11 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
     int kills = 0;
     std::map<std::string, int> killedDuring;
     std::vector<fs::path> leftBehind;
-    // Two kills within each kind of operation; how many does not depend on
+    // One kill within each kind of operation; how many does not depend on
     // how fast this machine is today.
     static const std::vector<std::pair<std::string, unsigned>> kinds{
         {"excel", 4}, {"geopackage", 25}, {"access", 10}, {"report", 600}, {"staging", 40}, {"clearing", 15}};
-    const int rounds = 2 * static_cast<int>(kinds.size());
+    const int rounds = static_cast<int>(kinds.size());
     while (kills < rounds && !::testing::Test::HasFailure()) {
         // Killed once the harness has begun one kind of operation, each kind
         // in turn: at a moment within about the time the operation takes

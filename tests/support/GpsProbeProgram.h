@@ -46,8 +46,7 @@ inline std::function<std::chrono::steady_clock::time_point()> hangingProbeClock(
             std::ifstream file("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
             const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
             const auto probe = line.find(std::string("--gps-scan-probe") + '\0');
-            const std::string port =
-                probe == std::string::npos ? "" : std::string(line.c_str() + probe + 17);
+            const std::string port = probe == std::string::npos ? "" : std::string(line.c_str() + probe + 17);
             if (port.empty() || (";" + hangs).find(";" + port + "=hang") == std::string::npos) allHang = false;
         }
         if (allHang) {
