@@ -117,6 +117,28 @@ TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
     for (const auto& [port, count] : running) EXPECT_LE(count, 4) << port;
 }
 
+TEST(PortScan, AProbeThatEndsWhileTheScanIsHeldUpIsNoTimeOut) {
+    // The scanning thread is held up, as on a busy machine, until the probe
+    // has ended and its time is long over: the probe still counts as one that
+    // ended in time, since it was never seen running past its limit.
+    test::SerialDeviceFolder devices;
+    test::PseudoTerminal terminal;
+    devices.link("ttyUSB0", terminal.slavePath());
+    const test::ScopedEnv env("ORLANTIC_FAKE_PROBE", "COM33=exit 0 9600\n");
+    PortScanOptions options = fakeProbe(6s);
+    const auto start = std::chrono::steady_clock::now();
+    int reads = 0;
+    options.clock = [&] {
+        if (reads++ == 0) return start;
+        siginfo_t ended{};
+        ::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT);  // left for the scan to collect
+        return start + std::chrono::hours(1);
+    };
+    ProgressLog progress;
+    EXPECT_EQ(scanGpsPorts(4800, never, progress.callback(), options), (Found{{"COM33", 9600}}));
+    EXPECT_EQ(progress.split().second, (std::multiset<std::string>{"COM33: NMEA detected at 9600 baud"}));
+}
+
 TEST(PortScan, OnlyAProbeThatEndsWellWithASupportedRateFindsAPort) {
     struct Case {
         const char* device;
