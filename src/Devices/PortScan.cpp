@@ -98,6 +98,7 @@ std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<boo
     std::vector<DetectedGpsPort> found;
     RunningProbes running;
     auto& children = running.children();
+    const auto now = [&options] { return options.clock ? options.clock() : Clock::now(); };
 
     for (;;) {
         if (next == n && children.empty()) break;
@@ -117,10 +118,14 @@ std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<boo
                 throw std::runtime_error(
                     fmt::format("Cannot start isolated GPS scan helper (system error {}).", error.code()));
             }
-            children.push_back({port, std::move(process), Clock::now() + options.probeTimeLimit});
+            children.push_back({port, std::move(process), now() + options.probeTimeLimit});
         }
 
         for (auto it = children.begin(); it != children.end();) {
+            // Taken before the child is asked: a child that ends while this
+            // thread waits for the processor between the two is never over
+            // its time, however busy the machine.
+            const bool overTime = now() >= it->deadline;
             std::optional<int> status;
             bool failed = false;
             try {
@@ -136,7 +141,7 @@ std::vector<DetectedGpsPort> scanGpsPorts(unsigned baud, const std::function<boo
                     }
                 }
                 it = children.erase(it);
-            } else if (failed || Clock::now() >= it->deadline) {
+            } else if (failed || overTime) {
                 progress(it->port + ": driver timeout; skipped");
                 it = children.erase(it);
             } else {

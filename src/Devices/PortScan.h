@@ -24,6 +24,9 @@ struct PortScanOptions {
     std::filesystem::path probeProgram;
     // A probe still running after this long is killed and its port skipped.
     std::chrono::milliseconds probeTimeLimit = std::chrono::seconds(15);
+    // The clock the time limit runs on; the steady clock when empty. A test
+    // gives its own to decide by an event when its hanging probe is over time.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // Finds the serial ports that carry NMEA without opening any of them in this

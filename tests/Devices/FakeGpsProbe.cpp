@@ -5,6 +5,9 @@
 //   hang             never ends, as a probe stuck in a serial driver
 //   killed           dies from a signal
 //   exit CODE TEXT   prints TEXT as it stands and exits with CODE
+//   after PORT       waits until the probe of PORT has started (its line in
+//                    ORLANTIC_FAKE_PROBE_LOG, for at most a minute), then
+//                    runs the real probe as a port not named does
 // A port not named runs the real probe with its steady clock four times
 // fast, so that a port without a receiver is done in under 3 s.
 //
@@ -18,11 +21,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -53,6 +59,17 @@ void logSiblings(const char* port) {
     ::close(fd);
 }
 
+// Whether the probe of the port has written its line to the log.
+bool probeStarted(const std::string& port) {
+    const char* log = std::getenv("ORLANTIC_FAKE_PROBE_LOG");
+    if (log == nullptr) return true;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(port + " ")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +81,12 @@ int main(int argc, char** argv) {
     if (action == "killed") {
         ::raise(SIGKILL);
     }
-    if (action.starts_with("exit ")) {
+    if (action.starts_with("after ")) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!probeStarted(action.substr(6)) && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else if (action.starts_with("exit ")) {
         const auto space = action.find(' ', 5);
         const int code = std::atoi(action.substr(5, space - 5).c_str());
         if (space != std::string::npos) std::fputs(action.substr(space + 1).c_str(), stdout);

@@ -82,15 +82,21 @@ std::vector<std::string> scanningLines(const std::vector<std::string>& ports) {
 }
 
 TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
-    // The first four probes take long enough that a fifth one at a time would
-    // find them all running: COM33 is found at the third rate tried, COM35 at
-    // the fourth, COM65 at the first.
+    // COM33 is found at the third rate tried, COM35 at the fourth, COM65 at
+    // the first. The probes of COM35 and COM36 begin only once COM65's has
+    // started, so that a fifth probe at a time finds all but COM33's running.
     const test::ScanBench ports;
     const test::TempDir dir;
     const test::ScopedEnv log("ORLANTIC_FAKE_PROBE_LOG", (dir / "probes.log").c_str());
+    const test::ScopedEnv held("ORLANTIC_FAKE_PROBE", "COM34=hang;COM35=after COM65;COM36=after COM65");
+
+    // The hanging probe is over its time once it is the only one left, and
+    // no other can be, however long the others take on a busy machine.
+    PortScanOptions options = fakeProbe(6s);
+    options.clock = test::hangingProbeClock();
 
     ProgressLog progress;
-    const Found found = scanGpsPorts(4800, never, progress.callback(), fakeProbe(6s));
+    const Found found = scanGpsPorts(4800, never, progress.callback(), options);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());
 
     // In port order, although COM65 was found before COM35.
@@ -109,6 +115,28 @@ TEST(PortScan, FindsTheReceiversAtTheirRatesAndSkipsAHangingProbe) {
     EXPECT_EQ(running.size(), 5u);
     EXPECT_EQ(running["COM65"], 4);
     for (const auto& [port, count] : running) EXPECT_LE(count, 4) << port;
+}
+
+TEST(PortScan, AProbeThatEndsWhileTheScanIsHeldUpIsNoTimeOut) {
+    // The scanning thread is held up, as on a busy machine, until the probe
+    // has ended and its time is long over: the probe still counts as one that
+    // ended in time, since it was never seen running past its limit.
+    test::SerialDeviceFolder devices;
+    test::PseudoTerminal terminal;
+    devices.link("ttyUSB0", terminal.slavePath());
+    const test::ScopedEnv env("ORLANTIC_FAKE_PROBE", "COM33=exit 0 9600\n");
+    PortScanOptions options = fakeProbe(6s);
+    const auto start = std::chrono::steady_clock::now();
+    int reads = 0;
+    options.clock = [&] {
+        if (reads++ == 0) return start;
+        siginfo_t ended{};
+        ::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT);  // left for the scan to collect
+        return start + std::chrono::hours(1);
+    };
+    ProgressLog progress;
+    EXPECT_EQ(scanGpsPorts(4800, never, progress.callback(), options), (Found{{"COM33", 9600}}));
+    EXPECT_EQ(progress.split().second, (std::multiset<std::string>{"COM33: NMEA detected at 9600 baud"}));
 }
 
 TEST(PortScan, OnlyAProbeThatEndsWellWithASupportedRateFindsAPort) {

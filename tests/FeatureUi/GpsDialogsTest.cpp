@@ -220,11 +220,13 @@ QStringList rows(const GpsScanDialog& scan) {
 
 TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortAfterItsTimeLimit) {
     const test::ScanBench ports;
-    // The program gives a probe 15 s; the test a time limit of its own, long
-    // enough for the stand-in probes that find a receiver.
+    // The program gives a probe 15 s; the test a time limit of its own, on a
+    // clock that runs it out only once the hanging probe is the last one, so
+    // that no probe that finds a receiver is over its time on a busy machine.
     EXPECT_EQ(PortScanOptions{}.probeTimeLimit, 15s);
-    auto scan = std::make_shared<GpsScanDialog>(&window, fs::path(), PortScanOptions{test::fakeGpsProbeProgram(), 6s});
-    const auto began = std::chrono::steady_clock::now();
+    PortScanOptions options{test::fakeGpsProbeProgram(), 6s};
+    options.clock = test::hangingProbeClock();
+    auto scan = std::make_shared<GpsScanDialog>(&window, fs::path(), options);
     scan->initialize(4800);  // the plain layout scans at once
     ContentDialog* dialog = scan->dialog();
     QCoro::Task<DialogResult> shown = dialog->showAsync();
@@ -245,7 +247,6 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
             return stop != nullptr && !stop->isEnabled();
         },
         40s));
-    EXPECT_GE(std::chrono::steady_clock::now() - began, 6s);
     EXPECT_LE(mostProbes, 4u);
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());

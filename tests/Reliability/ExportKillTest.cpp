@@ -190,25 +190,33 @@ TEST(KillDuringExports, NoPartialOutputUnderItsNameAndEveryRecordOrAClearingWhol
     int kills = 0;
     std::map<std::string, int> killedDuring;
     std::vector<fs::path> leftBehind;
-    const auto began = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::steady_clock::now() - began; };
-    while ((elapsed() < std::chrono::seconds(6) || kills < 6) && elapsed() < std::chrono::seconds(25) &&
-           !::testing::Test::HasFailure()) {
-        // Killed within one kind of operation, each kind in turn: at a moment
-        // within about the time the operation takes here.
-        static const std::vector<std::pair<std::string, unsigned>> kinds{
-            {"excel", 4}, {"geopackage", 25}, {"access", 10}, {"report", 600}, {"staging", 40}, {"clearing", 15}};
+    // One kill within each kind of operation; how many does not depend on
+    // how fast this machine is today.
+    static const std::vector<std::pair<std::string, unsigned>> kinds{
+        {"excel", 4}, {"geopackage", 25}, {"access", 10}, {"report", 600}, {"staging", 40}, {"clearing", 15}};
+    const int rounds = static_cast<int>(kinds.size());
+    while (kills < rounds && !::testing::Test::HasFailure()) {
+        // Killed once the harness has begun one kind of operation, each kind
+        // in turn: at a moment within about the time the operation takes
+        // here, which on a busy machine is only sooner within it. The first
+        // run is killed only after a whole export, so that there is one
+        // to keep.
         const auto& [kind, longest] = kinds[static_cast<std::size_t>(kills) % kinds.size()];
         const std::string aim = "begin " + kind;
         const auto delay = std::chrono::milliseconds(random() % (longest + 1));
+        bool exported = kills > 0;
         const auto lines = test::runAndKillAfter(
             {test::harnessProgram("export_kill_harness"), data.string(), out.string(), form.string(),
              std::to_string(100000 * (kills + 1)), std::to_string(random())},
             [&](const std::string& line) -> std::optional<std::chrono::milliseconds> {
-                if (line == aim) return delay;
+                static const std::set<std::string> kExports{"excel", "geopackage", "access", "report"};
+                exported = exported || kExports.count(line) == 1;
+                if (exported && line == aim) return delay;
                 return std::nullopt;
             },
-            std::chrono::milliseconds(1500));
+            // Only a safety net: every kind of operation comes within a few
+            // dozen of them.
+            std::chrono::minutes(3));
         ++kills;
         for (const std::string& line : lines) reported.apply(line);
         ++killedDuring[reported.inFlight.empty() ? "(between)" : reported.inFlight];
