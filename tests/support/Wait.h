@@ -5,9 +5,13 @@
 
 namespace pole::test {
 
-// How long a test waits for what should happen at once: ample for a loaded
-// machine and a sanitizer build, and only ever spent when a test fails.
-inline constexpr std::chrono::milliseconds kPatience{10'000};
+// How long a test waits for what it is waiting for before it gives up: only
+// ever spent when a test fails, so it is set for the slowest run that still
+// passes. A whole sync run (four requests over TLS to the loopback server, a
+// backup and the database work, under the sanitizers) has taken 9 seconds on
+// a machine loaded four times over its cores, and a parallel CI run on two
+// loaded cores is slower still.
+inline constexpr std::chrono::milliseconds kPatience{60'000};
 
 // Waits until the condition holds, at most `patience`, running the Qt event
 // loop meanwhile where the process has one (QTest::qWaitFor); true when it
