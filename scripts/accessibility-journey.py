@@ -27,48 +27,21 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-REPOSITORY = os.path.dirname(HERE)
+from journey_support import DOWN, ENTER, ESCAPE, REPOSITORY, Steps, arguments, data_folder
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    parsed = arguments(__doc__, "orlantic-accessibility-")
+    if parsed is None:
         return 2
-    binary = os.path.abspath(sys.argv[1])
-    tools = sys.argv[2] if len(sys.argv) > 2 else os.path.join(REPOSITORY, "..", "shared", "tools")
-    output = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="orlantic-accessibility-")
-    os.makedirs(output, exist_ok=True)
-    sys.path.insert(0, tools)
+    binary, output = parsed
     import atspi
     import pyatspi
 
-    failures = []
-
-    def check(condition, what):
-        print(("ok     " if condition else "FAILED ") + what)
-        if not condition:
-            failures.append(what)
-
-    def key(symbol):
-        pyatspi.Registry.generateKeyboardEvent(symbol, None, pyatspi.KEY_SYM)
-        time.sleep(0.3)
-
-    down, enter, escape = 0xFF54, 0xFF0D, 0xFF1B
-
-    def choose_first(name):
-        # No action selects a list item: open the list, then the keyboard picks.
-        app.find(name, "combo box").queryAction().doAction(0)
-        time.sleep(0.6)
-        key(down)
-        key(enter)
-
-    def press_keys(*names):
-        for name in names:
-            app.click(name, "push button")
-
-    def shot(name):
-        app.screenshot(os.path.join(output, name + ".png"))
+    steps = Steps(output)
+    check, key, choose_first, press_keys, shot = steps.check, steps.key, steps.choose_first, steps.press_keys, steps.shot
+    failures = steps.failures
+    down, enter, escape = DOWN, ENTER, ESCAPE
 
     def gone(name, role, timeout=3.0):
         deadline = time.time() + timeout
@@ -82,11 +55,7 @@ def main():
             time.sleep(0.2)
         return False
 
-    data = tempfile.mkdtemp(prefix="orlantic-data-")
-    with open(os.path.join(REPOSITORY, "assets", "settings.xml"), encoding="utf-8") as delivered:
-        settings = delivered.read().replace("<Inspector></Inspector>", "<Inspector>Dana Reyes</Inspector>")
-    with open(os.path.join(data, "settings.xml"), "w", encoding="utf-8") as written:
-        written.write(settings)
+    data = data_folder()
 
     # The calculator with the tests' decay table, installed beside the program for the journey.
     table = os.path.join(os.path.dirname(binary), "reference-data", "decay-v1.csv")
@@ -136,7 +105,7 @@ def main():
         written.write(text)
     os.environ["ORLANTIC_SERIAL_DEVICE_DIR"] = devices
 
-    app = atspi.launch([binary, "--data-dir", data])
+    app = steps.app = atspi.launch([binary, "--data-dir", data])
     try:
         time.sleep(2)
         window = app.root.getChildAtIndex(0)
@@ -144,20 +113,7 @@ def main():
               "the main window is a frame named by its title")
         shot("01-home")
 
-        app.click("New inspection", "push button")
-        time.sleep(1)
-        app.type_into("Job Number", "J-100", "text")
-        choose_first("Weather")
-        app.click("Continue to Pole Info", "push button")
-        time.sleep(1)
-        app.type_into("Location", "Line 4 at the creek", "text")
-        app.type_into("Pole #", "P-100", "text")
-        for name in ("Species", "Orig Treat", "Class", "Height"):
-            choose_first(name)
-        app.click("Date Set Date", "push button")
-        time.sleep(1)
-        press_keys("7", "5", "Accept")  # the year starts at "19"
-        time.sleep(0.5)
+        steps.start_record()
 
         app.click("Circumference ", "push button")
         time.sleep(1)
@@ -321,15 +277,7 @@ def main():
                 title, controls = confirm
                 app.find(title, "dialog")
                 shot(shot_name + "-choice")
-                pressed = None
-                for control in controls:
-                    try:
-                        app.find(control, "push button", timeout=0.5, prefix_ok=False)
-                    except LookupError:
-                        continue
-                    app.click(control, "push button")
-                    pressed = control
-                    break
+                pressed = steps.press_first_found(controls, 0.5)
                 check(pressed is not None, f"the {title} dialog is continued by its control ({' or '.join(controls)})")
                 time.sleep(2)
             shot(shot_name + "-picker")

@@ -21,8 +21,7 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-REPOSITORY = os.path.dirname(HERE)
+from journey_support import ESCAPE, Steps, arguments, data_folder
 
 
 class Died(Exception):
@@ -30,43 +29,25 @@ class Died(Exception):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
+    parsed = arguments(__doc__, "orlantic-pickers-")
+    if parsed is None:
         return 2
-    binary = os.path.abspath(sys.argv[1])
-    tools = sys.argv[2] if len(sys.argv) > 2 else os.path.join(REPOSITORY, "..", "shared", "tools")
-    output = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="orlantic-pickers-")
-    os.makedirs(output, exist_ok=True)
-    sys.path.insert(0, tools)
+    binary, output = parsed
     import atspi
     import pyatspi
 
-    failures = []
-
-    def check(condition, what):
-        print(("ok     " if condition else "FAILED ") + what, flush=True)
-        if not condition:
-            failures.append(what)
+    steps = Steps(output)
+    check, key, choose_first = steps.check, steps.key, steps.choose_first
+    failures = steps.failures
+    escape = ESCAPE
 
     def alive():
         if app.proc.poll() is not None:
             raise Died(f"the program ended with {app.proc.returncode}")
 
-    def key(symbol):
-        pyatspi.Registry.generateKeyboardEvent(symbol, None, pyatspi.KEY_SYM)
-        time.sleep(0.3)
-
-    down, enter, escape = 0xFF54, 0xFF0D, 0xFF1B
-
-    def choose_first(name):
-        app.find(name, "combo box").queryAction().doAction(0)
-        time.sleep(0.6)
-        key(down)
-        key(enter)
-
     def shot(name):
         try:
-            app.screenshot(os.path.join(output, name + ".png"))
+            steps.shot(name)
         except Exception as error:  # noqa: BLE001 - a missing picture is no failure of the program
             print(f"       no screenshot {name}: {error}")
 
@@ -82,12 +63,7 @@ def main():
             return False
         texts = [atspi._name(n) for n in atspi._walk(shown[0]) if atspi._role(n) == "label"]
         print("       dialog: " + atspi._name(shown[0]) + " | " + " | ".join(texts))
-        for button in buttons:
-            try:
-                app.find(button, "push button", timeout=0.3, prefix_ok=False)
-            except LookupError:
-                continue
-            app.click(button, "push button")
+        if steps.press_first_found(buttons, 0.3):
             time.sleep(1)
             return True
         key(escape)
@@ -148,13 +124,7 @@ def main():
         time.sleep(1.5)
         for control in before:
             # A choice before the picker, continued by its control.
-            for name in control:
-                try:
-                    app.find(name, "push button", timeout=1.5, prefix_ok=False)
-                except LookupError:
-                    continue
-                app.click(name, "push button")
-                break
+            steps.press_first_found(control, 1.5)
             time.sleep(1.5)
         read_picker(title)
         shot(shot_name + "-picker")
@@ -179,11 +149,7 @@ def main():
         while dismiss_shown_dialog():
             pass
 
-    data = tempfile.mkdtemp(prefix="orlantic-data-")
-    with open(os.path.join(REPOSITORY, "assets", "settings.xml"), encoding="utf-8") as delivered:
-        settings = delivered.read().replace("<Inspector></Inspector>", "<Inspector>Dana Reyes</Inspector>")
-    with open(os.path.join(data, "settings.xml"), "w", encoding="utf-8") as written:
-        written.write(settings)
+    data = data_folder()
     files = tempfile.mkdtemp(prefix="orlantic-files-")
     locked = os.path.join(files, "read-only")
     os.makedirs(locked)
@@ -194,26 +160,12 @@ def main():
             left.write("left behind")
     os.chmod(locked, 0o555)
 
-    app = atspi.launch([binary, "--data-dir", data])
+    app = steps.app = atspi.launch([binary, "--data-dir", data])
     died = None
     try:
         time.sleep(2)
         # One record, completed and saved.
-        app.click("New inspection", "push button")
-        time.sleep(1)
-        app.type_into("Job Number", "J-100", "text")
-        choose_first("Weather")
-        app.click("Continue to Pole Info", "push button")
-        time.sleep(1)
-        app.type_into("Location", "Line 4 at the creek", "text")
-        app.type_into("Pole #", "P-100", "text")
-        for name in ("Species", "Orig Treat", "Class", "Height"):
-            choose_first(name)
-        app.click("Date Set Date", "push button")
-        time.sleep(1)
-        for name in ("7", "5", "Accept"):
-            app.click(name, "push button")
-        time.sleep(0.5)
+        steps.start_record()
         app.click("Circumference ", "push button")
         time.sleep(1)
         for name in ("4", "0", "Accept"):
