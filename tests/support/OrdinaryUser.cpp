@@ -1,5 +1,7 @@
 #include "support/OrdinaryUser.h"
 
+#include "support/ChildOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -59,18 +61,7 @@ bool runsAsOrdinaryUser() {
         ::_exit(kUnavailable);
     }
     ::close(output[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const auto [text, status] = collectChild(output[0], child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kUnavailable) {
         // A lambda: the skip returns from where it stands.
         [] { GTEST_SKIP() << "cannot run as an ordinary user here"; }();

@@ -1,5 +1,7 @@
 #include "support/SmallDisk.h"
 
+#include "support/ChildOutput.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -79,18 +81,7 @@ void runOnSmallDisk(std::size_t bytes) {
         ::_exit(127);
     }
     ::close(output[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const auto [text, status] = collectChild(output[0], child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kUnavailable) {
         GTEST_SKIP() << "no user namespace for a small disk here";
     }
