@@ -1,5 +1,6 @@
 #include "Ui/DragScroll.h"
 
+#include "Ui/ClickFocus.h"
 #include "Ui/DragGlide.h"
 
 #include <QAbstractScrollArea>
@@ -11,10 +12,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pole::ui {
@@ -31,10 +35,42 @@ constexpr double kDragStart = 16.0;
 constexpr quint64 kSpeedWindowMs = 100;
 
 // The area whose viewport holds the widget directly, if it scrolls by dragging.
-QAbstractScrollArea* areaOfViewport(QWidget* widget) {
+QAbstractScrollArea* areaOfViewport(const QWidget* widget) {
     auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
     if (area == nullptr || area->viewport() != widget || !area->property(kScrollsByDragging).toBool()) return nullptr;
     return area;
+}
+
+// What stands around a pressed widget: the pages that scroll by dragging,
+// innermost first, or the control that keeps its drags, if the widget is in one.
+struct Surroundings {
+    std::vector<QPointer<QAbstractScrollArea>> pages;
+    QWidget* keepsDrags = nullptr;
+};
+
+Surroundings surroundings(const QWidget* widget) {
+    Surroundings around;
+    for (const QWidget* above = widget; above != nullptr && !above->isWindow(); above = above->parentWidget()) {
+        if (above->property(kKeepsDrags).toBool()) {
+            around.keepsDrags = const_cast<QWidget*>(above);
+            around.pages.clear();
+            return around;
+        }
+        if (QAbstractScrollArea* area = areaOfViewport(above)) around.pages.emplace_back(area);
+    }
+    return around;
+}
+
+bool isLeftPress(const QMouseEvent* mouse) {
+    return mouse->button() == Qt::LeftButton && mouse->buttons() == Qt::LeftButton;
+}
+
+// The widget a window of widgets stands for.
+QWidget* widgetOf(const QWindow* window) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [window](const QWidget* widget) { return widget->windowHandle() == window; });
+    return found != windows.end() ? *found : nullptr;
 }
 
 // A control that opens its pop-up as soon as it is pressed; a drag that starts
@@ -71,6 +107,10 @@ public:
 
     const QAbstractScrollArea* dragging() const { return phase_ == Phase::Dragging ? area_.data() : nullptr; }
 
+    void whenTaken(QObject* owner, std::function<void(QWidget*)> taken) {
+        listeners_.emplace_back(owner, std::move(taken));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
@@ -78,8 +118,11 @@ protected:
             type != QEvent::MouseButtonDblClick) {
             return false;
         }
-        if (sending_ || !watched->isWidgetType()) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress && watched->isWindowType()) {
+            return pressOnWindow(static_cast<QWindow*>(watched), mouse);
+        }
+        if (sending_ || !watched->isWidgetType()) return false;
         // An event no widget took goes on to the widgets around it: it is
         // looked at once, where it first arrived.
         const Seen seen{type, mouse->timestamp(), mouse->globalPosition()};
@@ -120,20 +163,35 @@ private:
         return true;
     }
 
+    // A press reaches the window before any widget in it, and the application
+    // gives the focus away as it hands the press on to the widget under it: a
+    // press that waits for its stroke is handed on here with the focus held
+    // where it is.
+    bool pressOnWindow(QWindow* window, QMouseEvent* mouse) {
+        if (mouse == redelivering_ || QApplication::activePopupWidget() != nullptr) return false;
+        QWidget* top = widgetOf(window);
+        if (top == nullptr) return false;
+        QWidget* pressed = top->childAt(mouse->position().toPoint());
+        if (pressed == nullptr || !pressWaitsForStroke(pressed, mouse)) return false;
+        const ClickFocusHeld held(pressed);
+        redelivering_ = mouse;
+        QApplication::sendEvent(window, mouse);
+        redelivering_ = nullptr;
+        return true;
+    }
+
     bool press(QWidget* widget, QMouseEvent* mouse) {
         reset();
-        if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton) return false;
-        std::vector<QPointer<QAbstractScrollArea>> areas;
-        for (QWidget* above = widget; above != nullptr && !above->isWindow(); above = above->parentWidget()) {
-            if (above->property(kKeepsDrags).toBool()) {
-                // The control draws with the stroke; the pages around it stand still.
-                for (QWidget* outer = above; outer != nullptr; outer = outer->parentWidget()) {
-                    if (auto* area = qobject_cast<QAbstractScrollArea*>(outer)) stopGlide(area);
-                }
-                return false;
+        if (!isLeftPress(mouse)) return false;
+        Surroundings around = surroundings(widget);
+        if (around.keepsDrags != nullptr) {
+            // The control draws with the stroke; the pages around it stand still.
+            for (QWidget* outer = around.keepsDrags; outer != nullptr; outer = outer->parentWidget()) {
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(outer)) stopGlide(area);
             }
-            if (QAbstractScrollArea* area = areaOfViewport(above)) areas.emplace_back(area);
+            return false;
         }
+        std::vector<QPointer<QAbstractScrollArea>> areas = std::move(around.pages);
         if (areas.empty()) return false;
 
         bool stoppedGlide = false;
@@ -192,8 +250,12 @@ private:
             return consume(mouse);
         }
         const bool swallowed = swallowed_;
+        if (!swallowed && phase_ == Phase::Pressed) {
+            // A tap: it moves the focus as its press would have.
+            takenByControl();
+        }
         if (heldPress_ != nullptr && target_ != nullptr) {
-            // A tap: the held press reaches the control now, then its release.
+            // The held press reaches the control now, then its release.
             QMouseEvent press(QEvent::MouseButtonPress, target_->mapFromGlobal(heldPress_->globalPosition()),
                               heldPress_->scenePosition(), heldPress_->globalPosition(), heldPress_->button(),
                               heldPress_->buttons(), heldPress_->modifiers(), heldPress_->pointingDevice());
@@ -222,8 +284,12 @@ private:
         }
         if (area_ == nullptr) {
             // A held press is dropped: the control never saw the stroke begin,
-            // so it sees none of it.
-            if (heldPress_ != nullptr) swallowed_ = true;
+            // so it sees none of it. Otherwise the stroke is the control's.
+            if (heldPress_ != nullptr) {
+                swallowed_ = true;
+            } else if (!swallowed_) {
+                takenByControl();
+            }
             heldPress_.reset();
             phase_ = Phase::Declined;
             return;
@@ -243,6 +309,21 @@ private:
             send(target_, &letGo);
         }
         heldPress_.reset();
+    }
+
+    // The stroke is the pressed control's: the focus goes where its press
+    // would have put it, and those who follow taps are told.
+    void takenByControl() {
+        const QPointer<QWidget> pressed = target_;
+        if (pressed == nullptr) return;
+        focusAsPressed(pressed, pressed->mapFromGlobal(pressedAt_).toPoint());
+        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                        [](const auto& listener) { return listener.first == nullptr; }),
+                         listeners_.end());
+        const auto listeners = listeners_;
+        for (const auto& [owner, taken] : listeners) {
+            if (owner != nullptr && pressed != nullptr) taken(pressed);
+        }
     }
 
     void follow(QPointF position) {
@@ -305,7 +386,9 @@ private:
     std::unique_ptr<QMouseEvent> heldPress_;
     bool swallowed_ = false;
     bool sending_ = false;
+    const QMouseEvent* redelivering_ = nullptr;
     Seen lastSeen_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(QWidget*)>>> listeners_;
 };
 
 }  // namespace
@@ -317,6 +400,16 @@ void keepDragsFor(QWidget* control) {
 void scrollByDragging(QAbstractScrollArea* area) {
     if (area == nullptr || DragTracker::instance() == nullptr) return;
     area->setProperty(kScrollsByDragging, true);
+}
+
+bool pressWaitsForStroke(const QWidget* widget, const QMouseEvent* press) {
+    return widget != nullptr && press != nullptr && isLeftPress(press) && !surroundings(widget).pages.empty();
+}
+
+void whenStrokeTaken(QObject* owner, std::function<void(QWidget* pressed)> taken) {
+    if (DragTracker* tracker = DragTracker::instance(); tracker != nullptr && owner != nullptr) {
+        tracker->whenTaken(owner, std::move(taken));
+    }
 }
 
 bool scrollsByDragging(const QWidget* widget) {

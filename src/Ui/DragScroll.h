@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractScrollArea;
+class QMouseEvent;
+class QObject;
 class QWidget;
 
 namespace pole::ui {
@@ -10,7 +14,21 @@ namespace pole::ui {
 // drag is taken back from that control, so a drag never presses a button, and a
 // drop-down opens on a tap, never under a drag. The content follows each move
 // of the finger and, let go while moving, glides on at the finger's speed.
+// The focus stays where it was until the stroke is known: a drag leaves it
+// (and the on-screen keyboard) as it was.
 void scrollByDragging(QAbstractScrollArea* area);
+
+// Whether a press on the widget waits to be known as a tap or a drag before it
+// moves the focus: a left-button press in a page that scrolls by dragging, on
+// no control that keeps its drags. The focus goes where the press would have
+// put it once the stroke proves the control's own (a tap, or a stroke along a
+// way no page scrolls), never for a drag of the page.
+bool pressWaitsForStroke(const QWidget* widget, const QMouseEvent* press);
+
+// Calls `taken` with the widget a waiting press was on each time its stroke
+// proves the control's own, once the focus has moved and before the control
+// sees the rest of the stroke, for as long as `owner` lives.
+void whenStrokeTaken(QObject* owner, std::function<void(QWidget* pressed)> taken);
 
 // A control that draws with drags (the drawing canvas): the areas it stands in
 // scroll by their scroll bars only, so that a drag on it always draws.

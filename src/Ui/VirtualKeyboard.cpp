@@ -1,6 +1,7 @@
 #include "Ui/VirtualKeyboard.h"
 
 #include "Ui/Accessibility.h"
+#include "Ui/DragScroll.h"
 #include "Ui/GraphicButton.h"
 #include "Ui/Icons.h"
 #include "Ui/MultiLineBox.h"
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointerEvent>
 #include <QPushButton>
@@ -242,6 +244,10 @@ void VirtualKeyboard::watch(QWidget* container) {
     }
     if (watched_.isEmpty() && qApp != nullptr) {
         qApp->installEventFilter(this);
+        // A press in a page that scrolls by dragging counts once it proves a tap.
+        whenStrokeTaken(this, [this](QWidget* pressed) {
+            if (isWatched(pressed)) activate(pressed, true);
+        });
     }
     watched_.append(QPointer<QWidget>(container));
 }
@@ -273,6 +279,11 @@ bool VirtualKeyboard::eventFilter(QObject* watched, QEvent* event) {
         }
         lastPressTime_ = press->timestamp();
         lastPressPosition_ = where;
+        // It may yet be a drag of the page, which leaves the keyboard as it is.
+        if (type == QEvent::MouseButtonPress &&
+            pressWaitsForStroke(static_cast<QWidget*>(watched), static_cast<const QMouseEvent*>(event))) {
+            return false;
+        }
     }
     activate(static_cast<QWidget*>(watched), type != QEvent::FocusIn);
     return false;

@@ -22,7 +22,9 @@ namespace pole::ui {
 // edit (or multi-line box) that the user last tapped or focused inside a watched
 // container, at that box's selection, and hides itself when anything else there is
 // tapped or focused. One application event filter sees the focus changes and
-// presses, so boxes need no wiring of their own.
+// presses, so boxes need no wiring of their own. A press in a page that scrolls
+// by dragging counts only once it proves a tap: a drag of the page leaves the
+// keyboard as it is.
 class VirtualKeyboard : public QObject {
     Q_OBJECT
 

@@ -15,6 +15,7 @@
 #include "Ui/Style.h"
 #include "Ui/VirtualKeyboard.h"
 #include "support/ScreenFixture.h"
+#include "support/Strokes.h"
 #include "support/TempDir.h"
 
 #include <QAbstractItemView>
@@ -28,6 +29,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -270,6 +273,65 @@ TEST_F(FieldUseTest, TheSettingsEditorsKeyboardKeepsTheKeysOfTheWindow) {
     expectInside(controls);
     picture("field-data-controls.png", controls);
     close("Data Controls");
+}
+
+// With the keyboard up for the pole number, a drag that starts on a drop-down,
+// a button or a check box scrolls the page and leaves the focus in the box and
+// the keyboard up: the page keeps its range and stays where the finger left it.
+TEST_F(FieldUseTest, ADragWithTheKeyboardUpLeavesItUp) {
+    context.settings().VirtualKeyboardEnabled = true;
+    ui::VirtualKeyboard& keyboard = *context.frame()->keyboard;
+    keyboard.setEnabled(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pole.show();
+    QScrollBar* bar = context.frame()->pageScroller->verticalScrollBar();
+    const auto centre = [this](QWidget* control) { return control->mapTo(&window, control->rect().center()); };
+    struct Start {
+        std::string name;
+        const char* control;
+        std::function<std::string(QWidget*)> state;  // what a tap would change
+    };
+    const std::vector<Start> starts{
+        {"a drop-down", "Species",
+         [](QWidget* control) {
+             auto* box = static_cast<QComboBox*>(control);
+             return box->currentText().toStdString() + (box->view()->isVisible() ? " (list open)" : "");
+         }},
+        {"a button", "Circumference ",
+         [this](QWidget*) { return std::string(context.dialogOpen() ? "open" : "shut"); }},
+        {"a check box", "Estimated?",
+         [](QWidget* control) {
+             return std::string(static_cast<QAbstractButton*>(control)->isChecked() ? "on" : "off");
+         }},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        bar->setValue(0);
+        auto* box = field<QLineEdit>("Pole #");
+        ASSERT_NE(box, nullptr);
+        QCoreApplication::processEvents();  // laid out where the finger finds it
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre(box));
+        picture("field-drag-keyboard-up.png");
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_TRUE(keyboard.isShown());
+        const int range = bar->maximum();
+        const int from = bar->value();
+        auto* control = field<QWidget>(start.control);
+        ASSERT_NE(control, nullptr);
+        const std::string before = start.state(control);
+
+        // The finger stands still before it lifts, so the page does not glide on.
+        test::strokeUp(window.windowHandle(), centre(control), 15, 10, 10, 300);
+        picture("field-drag-keyboard-after-" + start.name.substr(2) + ".png");
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_TRUE(keyboard.isShown());
+        EXPECT_EQ(keyboard.target(), box);
+        EXPECT_EQ(bar->maximum(), range);
+        EXPECT_EQ(bar->value(), from + 150 - test::kDragStart);
+        EXPECT_EQ(start.state(control), before);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 TEST_F(FieldUseTest, TheHomeFlyoutMessagesAndPickersOpenInsideTheWindow) {

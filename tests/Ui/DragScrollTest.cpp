@@ -3,7 +3,9 @@
 #include "Ui/ToggleSwitch.h"
 #include "Ui/TouchButtons.h"
 #include "Ui/TouchStyle.h"
+#include "Ui/VirtualKeyboard.h"
 #include "UiTestApplication.h"
+#include "support/Strokes.h"
 #include "support/Wait.h"
 
 #include <QAbstractItemView>
@@ -35,29 +37,32 @@ protected:
     }
 };
 
-// A page of touch-high rows, much taller than its window, which scrolls by
-// dragging. Row `special` is made by `makeSpecial`, the others are buttons
-// that count their clicks.
+// Thirty touch-high rows, much taller than any window here: row i is what
+// `make(i)` gives, or else a button that counts its clicks.
+QWidget* longPageOf(std::vector<QWidget*>& rows, int& clicks, const std::function<QWidget*(int)>& make) {
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    for (int i = 0; i < 30; ++i) {
+        QWidget* row = make ? make(i) : nullptr;
+        if (row == nullptr) {
+            auto* button = new QPushButton(QString("Row %1").arg(i));
+            QObject::connect(button, &QPushButton::clicked, button, [&clicks] { ++clicks; });
+            row = button;
+        }
+        row->setMinimumHeight(kTouchMinimum);
+        column->addWidget(row);
+        rows.push_back(row);
+    }
+    return page;
+}
+
+// A long page in a window of its own, which scrolls by dragging. Row `special`
+// is made by `makeSpecial`, the others are buttons that count their clicks.
 class LongPage {
 public:
     explicit LongPage(int special = -1, const std::function<QWidget*()>& makeSpecial = {}) {
         area.setWidgetResizable(true);
-        auto* page = new QWidget();
-        auto* rows = new QVBoxLayout(page);
-        for (int i = 0; i < 30; ++i) {
-            QWidget* row = nullptr;
-            if (i == special) {
-                row = makeSpecial();
-            } else {
-                auto* button = new QPushButton(QString("Row %1").arg(i));
-                QObject::connect(button, &QPushButton::clicked, button, [this] { ++clicks; });
-                row = button;
-            }
-            row->setMinimumHeight(kTouchMinimum);
-            rows->addWidget(row);
-            this->rows.push_back(row);
-        }
-        area.setWidget(page);
+        area.setWidget(longPageOf(rows, clicks, [&](int row) { return row == special ? makeSpecial() : nullptr; }));
         area.resize(390, 400);
         area.show();
     }
@@ -77,18 +82,8 @@ public:
     int clicks = 0;
 };
 
-// A finger's stroke straight up from `from` in the window, as the window
-// system delivers it: pressed, `steps` moves of `step` pixels `interval`
-// milliseconds apart by the events' own clock, lifted `still` milliseconds after
-// the last move.
-void strokeUp(QWindow* window, QPoint from, int steps, int step, int interval, int still) {
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, from - QPoint(0, step * i), interval);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, step * steps), still);
-}
-
-// How far a finger goes before its touch becomes a drag; the page follows from there.
-constexpr int kDragStart = 16;
+using test::kDragStart;
+using test::strokeUp;
 
 // A finger dragged over a long page scrolls it with each move and presses
 // nothing on the way; let go while moving, the page glides on; a touch during
@@ -187,24 +182,33 @@ TEST_F(DragScrollTest, AStrokeThatArrivesLateScrollsAsItWasMade) {
     }
 }
 
-// A drag scrolls the page from whatever control it starts on, and changes
-// nothing there: no click, no check, no text selected, no list opened.
-TEST_F(DragScrollTest, ADragFromAnyControlScrollsAndChangesNothingThere) {
-    struct Control {
-        std::string name;
-        std::function<QWidget*()> make;
-        std::function<std::string(QWidget*)> state;  // what a press or a tap would have changed
-    };
+// The controls a page holds, each with what a press or a tap would change on
+// it, and what a tap does change.
+struct Control {
+    std::string name;
+    std::function<QWidget*()> make;
+    std::function<std::string(QWidget*)> state;
+    std::string tapped;  // the state after a tap
+};
+
+std::vector<Control> everyControl() {
     const auto checkState = [](QWidget* widget) {
         return std::string(static_cast<QAbstractButton*>(widget)->isChecked() ? "checked" : "clear");
     };
-    const std::vector<Control> controls{
-        {"a button", [] { return new QPushButton("Save"); }, [](QWidget*) { return std::string(); }},
+    return {
+        {"a button",
+         [] {
+             auto* button = new QPushButton("Save");
+             QObject::connect(button, &QPushButton::clicked, button,
+                              [button] { button->setProperty("clicks", button->property("clicks").toInt() + 1); });
+             return button;
+         },
+         [](QWidget* widget) { return std::to_string(widget->property("clicks").toInt()) + " clicks"; }, "1 clicks"},
         {"a text box", [] { return new QLineEdit("Western red cedar"); },
-         [](QWidget* widget) { return static_cast<QLineEdit*>(widget)->selectedText().toStdString(); }},
-        {"a label", [] { return new QLabel("Species"); }, [](QWidget*) { return std::string(); }},
-        {"a check box", [] { return new TouchCheckBox("Treated"); }, checkState},
-        {"a switch", [] { return new ToggleSwitch("Accept"); }, checkState},
+         [](QWidget* widget) { return static_cast<QLineEdit*>(widget)->selectedText().toStdString(); }, ""},
+        {"a label", [] { return new QLabel("Species"); }, [](QWidget*) { return std::string(); }, ""},
+        {"a check box", [] { return new TouchCheckBox("Treated"); }, checkState, "checked"},
+        {"a switch", [] { return new ToggleSwitch("Accept"); }, checkState, "checked"},
         {"a drop-down",
          [] {
              auto* box = new QComboBox();
@@ -215,9 +219,15 @@ TEST_F(DragScrollTest, ADragFromAnyControlScrollsAndChangesNothingThere) {
          [](QWidget* widget) {
              auto* box = static_cast<QComboBox*>(widget);
              return box->currentText().toStdString() + (box->view()->isVisible() ? " (list open)" : "");
-         }},
+         },
+         "Jack pine (list open)"},
     };
-    for (const Control& control : controls) {
+}
+
+// A drag scrolls the page from whatever control it starts on, and changes
+// nothing there: no click, no check, no text selected, no list opened.
+TEST_F(DragScrollTest, ADragFromAnyControlScrollsAndChangesNothingThere) {
+    for (const Control& control : everyControl()) {
         SCOPED_TRACE(control.name);
         LongPage page(5, control.make);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.area));
@@ -231,6 +241,109 @@ TEST_F(DragScrollTest, ADragFromAnyControlScrollsAndChangesNothingThere) {
         ASSERT_TRUE(test::waitUntil([&] { return dragScrolling(&page.area) == DragScrolling::Still; }));
         EXPECT_EQ(control.state(started), before);
         EXPECT_EQ(page.clicks, 0);
+    }
+}
+
+// The main window's arrangement: a long page above the on-screen keyboard,
+// which follows the text boxes of the whole window. Row 1 is a text box, row 4
+// the control made by `makeControl`.
+class PageOverKeyboard {
+public:
+    static constexpr int kTextRow = 1;
+    static constexpr int kControlRow = 4;
+
+    explicit PageOverKeyboard(const std::function<QWidget*()>& makeControl) {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        area = new QScrollArea();
+        area->setWidgetResizable(true);
+        area->setWidget(longPageOf(rows, clicks, [&](int row) -> QWidget* {
+            if (row == kTextRow) return new QLineEdit("Western red cedar");
+            return row == kControlRow ? makeControl() : nullptr;
+        }));
+        column->addWidget(area, 1);
+        column->addWidget(keyboard.root());
+        keyboard.watch(&window);
+        window.resize(390, 600);
+        window.show();
+        window.activateWindow();
+    }
+
+    QWindow* handle() { return window.windowHandle(); }
+    QPoint centreOf(int row) { return rows[row]->mapTo(&window, rows[row]->rect().center()); }
+    QLineEdit* textBox() { return static_cast<QLineEdit*>(rows[kTextRow]); }
+    QWidget* control() { return rows[kControlRow]; }
+    int scrolled() { return area->verticalScrollBar()->value(); }
+    int range() { return area->verticalScrollBar()->maximum(); }
+    std::string focused() {
+        QWidget* widget = QApplication::focusWidget();
+        return widget == nullptr ? "nothing" : widget->metaObject()->className();
+    }
+
+    // Taps the text box, as a user does to type: true once it has the focus
+    // and the keyboard is up under the page.
+    bool typeIntoTheTextBox() {
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, centreOf(kTextRow));
+        QCoreApplication::processEvents();
+        return textBox()->hasFocus() && keyboard.isShown();
+    }
+
+    QWidget window;
+    VirtualKeyboard keyboard{"/nonexistent/keyboard-dismiss.svg"};
+    QScrollArea* area = nullptr;
+    std::vector<QWidget*> rows;
+    int clicks = 0;
+};
+
+// With the keyboard up, a drag from any control scrolls the page and leaves
+// the focus in the text box and the keyboard up: the page keeps its range and
+// stays where the finger left it.
+TEST_F(DragScrollTest, ADragWithTheKeyboardUpLeavesFocusAndTheKeyboardAsTheyWere) {
+    for (const Control& control : everyControl()) {
+        SCOPED_TRACE(control.name);
+        PageOverKeyboard page(control.make);
+        ASSERT_TRUE(page.typeIntoTheTextBox());
+        const int range = page.range();
+        const std::string before = control.state(page.control());
+
+        // The finger stands still before it lifts, so the page does not glide on.
+        strokeUp(page.handle(), page.centreOf(PageOverKeyboard::kControlRow), 25, 12, 10, 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.focused(), "QLineEdit");
+        EXPECT_TRUE(page.textBox()->hasFocus());
+        EXPECT_TRUE(page.keyboard.isShown());
+        EXPECT_EQ(page.keyboard.target(), page.textBox());
+        EXPECT_EQ(page.range(), range);
+        EXPECT_EQ(page.scrolled(), 300 - kDragStart);
+        EXPECT_EQ(control.state(page.control()), before);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(page.clicks, 0);
+    }
+}
+
+// With the keyboard up, a tap still does what it does: a text box takes the
+// focus and the keyboard types into it; anything else takes the tap (and the
+// focus, where it takes focus at all) and the keyboard goes.
+TEST_F(DragScrollTest, ATapWithTheKeyboardUpReachesTheControl) {
+    for (const Control& control : everyControl()) {
+        SCOPED_TRACE(control.name);
+        PageOverKeyboard page(control.make);
+        ASSERT_TRUE(page.typeIntoTheTextBox());
+        QWidget* tapped = page.control();
+
+        QTest::mouseClick(page.handle(), Qt::LeftButton, {}, page.centreOf(PageOverKeyboard::kControlRow));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(control.state(tapped), control.tapped);
+        const bool typesHere = qobject_cast<QLineEdit*>(tapped) != nullptr;
+        EXPECT_EQ(page.keyboard.isShown(), typesHere);
+        EXPECT_EQ(page.keyboard.target(), typesHere ? tapped : nullptr);
+        EXPECT_EQ(page.scrolled(), 0);
+        // An open list holds the focus while it is open.
+        if (auto* box = qobject_cast<QComboBox*>(tapped)) box->hidePopup();
+        EXPECT_EQ(tapped->hasFocus(), tapped->focusPolicy() != Qt::NoFocus);
+        EXPECT_FALSE(page.textBox()->hasFocus());
     }
 }
 
