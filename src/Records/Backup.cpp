@@ -45,6 +45,7 @@ constexpr const char* kNotSupported = "This is not a supported ZUNO VESK backup.
 constexpr const char* kNotOurBackup =
     "This is not a supported ZUNO VESK backup. Reason: the file is not a backup this program wrote.";
 constexpr const char* kDamaged = ". Reason: the backup is damaged or incomplete.";
+constexpr const char* kCutShort = "Backup database integrity check failed";
 
 [[noreturn]] void refuse(const char* text) { throw std::runtime_error(text); }
 
@@ -175,6 +176,14 @@ ConnectionGuard openBackupFile(const fs::path& path, bool readOnly) {
             const std::string message = sqlite3_errmsg(connection);
             sqlite3_close(connection);
             throw std::runtime_error(message + ". Reason: not a complete backup; its writing was interrupted.");
+        }
+        // A file whose size is not what its header says (cut short, even
+        // inside its last page, or no database header at all) is refused
+        // before anything reads it: SQLite reads a missing end of a page as
+        // zeros, and a photograph stored there would come back damaged.
+        if (!holdsWholeDatabaseFile(connection)) {
+            sqlite3_close(connection);
+            throw std::runtime_error(std::string(kCutShort) + kDamaged);
         }
         // A file cut short before its schema ends fails this first read.
         if (read != SQLITE_OK && (sqlite3_errcode(connection) & 0xff) == SQLITE_CORRUPT) {

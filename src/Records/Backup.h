@@ -25,7 +25,11 @@ namespace pole {
 // reason ("unable to open database file. Reason: Permission denied."), or for
 // a file too damaged to read its schema from with "Reason: the backup is
 // damaged or incomplete."; throws "Cannot open backup" when SQLite gave no
-// connection at all or the file (or a side file) is no regular file.
+// connection at all or the file (or a side file) is no regular file. A file
+// opened read-only must be whole: one without a database header, or whose
+// size is not the one its header gives (cut short anywhere, even inside its
+// last page), is refused with "Backup database integrity check failed.
+// Reason: the backup is damaged or incomplete.".
 ConnectionGuard openBackupFile(const std::filesystem::path& path, bool readOnly);
 
 // Returns when the open file is a backup this program can restore and throws

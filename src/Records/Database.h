@@ -46,11 +46,16 @@ struct RecordPlace {
 
 // A restore that failed after the restored records took the place of the
 // live ones: they are the records now, and its media stay, whatever failed
-// after that moment (the flush of the rename, opening the file again, the
-// removal of the old media). The text is the cause of the failure.
+// after that moment. The text says that the records are in place, gives the
+// cause and what the user may do.
 class RestoreIncomplete : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Cause {
+        NameNotFlushed,  // the flush that makes the records' new name last
+        NotOpenedAgain,  // opening the restored file; the database stays closed
+        OldMediaKept,    // removing the old media files
+    };
+    RestoreIncomplete(Cause cause, const std::string& reason);
 };
 
 // The open records database at schema version 17. Opening a file of an
@@ -246,8 +251,8 @@ private:
     // another connection holds the file open: the caller then copies. Throws,
     // with the open file reopened as it was, when the rename cannot be made.
     // Once the rename is made it returns true: a failure to flush it or to
-    // open the new file is left in `afterRename` (the latter leaving the
-    // database closed).
+    // open the new file is left in `afterRename` as a RestoreIncomplete (the
+    // latter leaving the database closed).
     bool replaceFileWith(const std::filesystem::path& staged, std::exception_ptr& afterRename);
 
     sqlite3* connection_ = nullptr;

@@ -28,6 +28,17 @@ bool hasForeignSchemaObjects(sqlite3* connection);
 // for good. Missing files pass.
 void requireRegularDatabaseFiles(const std::filesystem::path& file, const char* text);
 
+// Whether the main file of an open connection is whole by its header: the
+// magic text and a page size SQLite writes, and a size of the header's page
+// count times its page size where that count holds (non-zero, and written by
+// the change that wrote the header's version-valid-for number), otherwise a
+// whole number of pages. SQLite reads a page cut short as zeros, so a file
+// that lost the end of its last page reads without a word and its integrity
+// check passes. The header and the size are read through the connection's own
+// open file: the bytes checked are the ones SQLite reads, whatever the file's
+// name has come to mean since it was opened. False when they cannot be read.
+bool holdsWholeDatabaseFile(sqlite3* connection);
+
 // The work (SQLite virtual-machine steps) that the statements on a file of
 // this size may take: far more than any query of the program needs on a
 // sound file of that size, and a fraction of a second's worth on a small one.

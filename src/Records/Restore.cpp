@@ -410,6 +410,21 @@ void removeFolderQuietly(const fs::path& folder) noexcept {
     fs::remove_all(folder, ignored);
 }
 
+// The failure being handled, as a restore whose records are in place.
+std::exception_ptr incompleteRestore(RestoreIncomplete::Cause cause) {
+    std::string reason = "Unknown failure.";
+    try {
+        throw;
+    } catch (const fs::filesystem_error& failure) {
+        // The system's reason in words, without the call and the paths.
+        reason = failure.code().message() + ".";
+    } catch (const std::exception& failure) {
+        reason = failure.what();
+    } catch (...) {
+    }
+    return std::make_exception_ptr(RestoreIncomplete(cause, reason));
+}
+
 }  // namespace
 
 void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, const Progress& progress) {
@@ -551,19 +566,35 @@ void Database::restore(const fs::path& backupFile, const fs::path& dataFolder, c
     // The restored records are in place, but their name may not be on disk,
     // or the database could not open them: the old media stay, so that
     // whichever file a power loss leaves finds its media.
+    if (afterRename) std::rethrow_exception(afterRename);
     try {
-        if (afterRename) std::rethrow_exception(afterRename);
         const fs::path backupReal = fs::weakly_canonical(backupFile);
         std::vector<fs::path> old;
         for (const fs::directory_entry& entry : fs::directory_iterator(media)) {
             if (!keepsOldEntry(entry, media, restored, backupReal)) old.push_back(entry.path());
         }
         for (const fs::path& entry : old) removeFolderQuietly(entry);
-    } catch (const std::exception& failure) {
-        throw RestoreIncomplete(failure.what());
+    } catch (...) {
+        std::rethrow_exception(incompleteRestore(RestoreIncomplete::Cause::OldMediaKept));
     }
     steps.finish();
 }
+
+RestoreIncomplete::RestoreIncomplete(Cause cause, const std::string& reason)
+    : std::runtime_error([&] {
+          const std::string inPlace = "The restored records are in place, but ";
+          switch (cause) {
+              case Cause::NameNotFlushed:
+                  return inPlace + "the disk did not confirm the change: " + reason +
+                         " Keep the backup, and restore it again should a power loss bring the old records back.";
+              case Cause::NotOpenedAgain:
+                  return inPlace + "the database could not open them: " + reason +
+                         " Restart the application to open them.";
+              case Cause::OldMediaKept:
+                  break;
+          }
+          return inPlace + "old media files could not be removed: " + reason + " The restored records do not use them.";
+      }()) {}
 
 // The live file is replaced whole rather than copied into: a copy writes
 // every page twice (into the log, then the file), the rename writes nothing.
@@ -613,7 +644,7 @@ bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& after
     try {
         flushFolder(folder);
     } catch (...) {
-        afterRename = std::current_exception();
+        afterRename = incompleteRestore(RestoreIncomplete::Cause::NameNotFlushed);
     }
     if (!oldFile.empty()) {
         removals_->later([oldFile] { removeWithSidecars(oldFile); });
@@ -623,7 +654,7 @@ bool Database::replaceFileWith(const fs::path& staged, std::exception_ptr& after
     } catch (...) {
         // The database stays closed and refuses every call; the next start
         // opens the restored file. This failure says more than the flush's.
-        afterRename = std::current_exception();
+        afterRename = incompleteRestore(RestoreIncomplete::Cause::NotOpenedAgain);
     }
     return true;
 }

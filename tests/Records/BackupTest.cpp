@@ -338,6 +338,34 @@ TEST_F(DamagedBackup, OlderLayoutsAreCheckedByTheirOwnRules) {
                   "Backup is missing a referenced image/drawing.");
 }
 
+// A backup is one file, whole by its header: written from a live database
+// with free pages and pages still in its write-ahead log, at every layout,
+// its size is its header's page count times its page size, and it opens as a
+// backup on its own.
+TEST_F(BackupFile, AWrittenBackupIsAsLongAsItsHeaderSays) {
+    test::addSampleRecords(live);
+    live.run(
+        "INSERT INTO inspections(uuid,created_local,customer,drawing_data) VALUES('{big}','t','Big',zeroblob(300000))");
+    live.run("DELETE FROM inspections WHERE uuid='{big}'");
+    ASSERT_NE(live.query("PRAGMA freelist_count"), "0");
+    ASSERT_GT(fs::file_size(live.file.string() + "-wal"), 0u);
+    for (const std::int32_t version : {17, 16, 15, 14}) {
+        SCOPED_TRACE(version);
+        live.db->backup(target, version);
+        const std::string header = test::readFile(target).substr(0, 100);
+        const auto number = [&](std::size_t offset, std::size_t bytes) {
+            std::uint64_t value = 0;
+            for (std::size_t i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(header[offset + i]);
+            return value;
+        };
+        EXPECT_EQ(number(24, 4), number(92, 4)) << "the header's page count holds";
+        EXPECT_EQ(fs::file_size(target), number(16, 2) * number(28, 4));
+        EXPECT_EQ(test::folderEntries(target.parent_path()), std::vector<std::string>{"records.veskbackup"});
+        ConnectionGuard connection = openBackupFile(target, true);
+        EXPECT_NO_THROW(validateBackup(connection.get()));
+    }
+}
+
 TEST_F(BackupFile, IsFlushedWholeBeforeItTakesItsNameAndTheFolderAfter) {
     test::addSampleRecords(live);
     test::writeFile(target, "an older backup");

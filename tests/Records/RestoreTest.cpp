@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <random>
 
 #include <regex>
 #include <sstream>
@@ -26,6 +27,9 @@ using test::DataFolder;
 using test::RawConnection;
 
 constexpr const char* kAllRecords = "SELECT *,hex(drawing_data) FROM inspections ORDER BY id";
+// The refusal of a backup file that is not whole.
+constexpr const char* kCutShort =
+    "Backup database integrity check failed. Reason: the backup is damaged or incomplete.";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
@@ -273,11 +277,11 @@ TEST_F(Restore, AFailingFlushLeavesTheOldRecordsOrTheNewOnesWithEveryMediaFile) 
 }
 
 // From the moment the restored file has the live file's name it holds the
-// records, whatever fails after: the flush that makes the rename last, or
-// opening the file again. The restore says so with RestoreIncomplete and the
-// cause, the restored media stay, a database that could not open the file
-// refuses every call in words, and the next start opens the restored records
-// with every media file.
+// records, whatever fails after: the flush that makes the rename last,
+// opening the file again, or removing the old media. The restore says so with
+// RestoreIncomplete, the cause and what to do, the restored media stay, a
+// database that could not open the file refuses every call in words, and the
+// next start opens the restored records with every media file.
 TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
     DataFolder reference{dir / "reference"};
     reference.db->restore(backup, reference.root);
@@ -290,10 +294,18 @@ TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
         const char* name;
         int flushError;  // of the data folder's flush after the rename
         bool blockOpen;  // a log that is no file keeps the file from opening again
-        const char* cause;
+        bool hideMedia;  // the media folder is gone while the old media are removed
+        const char* message;
     } cases[] = {
-        {"the rename's flush fails", EIO, false, "Cannot flush output file."},
-        {"opening the file again fails", 0, true, "The database is not a regular file; it was not opened."},
+        {"the rename's flush fails", EIO, false, false,
+         "The restored records are in place, but the disk did not confirm the change: Cannot flush output file. "
+         "Keep the backup, and restore it again should a power loss bring the old records back."},
+        {"opening the file again fails", 0, true, false,
+         "The restored records are in place, but the database could not open them: The database is not a regular "
+         "file; it was not opened. Restart the application to open them."},
+        {"the old media cannot be removed", 0, false, true,
+         "The restored records are in place, but old media files could not be removed: No such file or directory. "
+         "The restored records do not use them."},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -303,13 +315,17 @@ TEST_F(Restore, AFailureAfterTheRenameKeepsTheRestoredRecordsWithTheirMedia) {
                  live.mediaPath("mine.jpg") + "')");
         test::writeFile(live.media / "mine.jpg", "\xff\xd8\xff-mine");
         const fs::path log = live.file.string() + "-wal";
+        const fs::path hidden = live.root / "hidden-media";
         {
             test::FailingWriter disk;
             disk.interceptFlushes(test::folderFlushesAfterReplacing(live.file), c.flushError, [&] {
                 if (c.blockOpen) fs::create_directories(log);
+                if (c.hideMedia && fs::exists(live.media)) fs::rename(live.media, hidden);
             });
-            EXPECT_THAT([&] { live.db->restore(backup, live.root); }, test::ThrowsWithText<RestoreIncomplete>(c.cause));
+            EXPECT_THAT([&] { live.db->restore(backup, live.root); },
+                        test::ThrowsWithText<RestoreIncomplete>(c.message));
         }
+        if (c.hideMedia) fs::rename(hidden, live.media);
         // The restored records and all their media are there; so are the
         // old media, for whichever file a power loss would have left.
         EXPECT_EQ(test::readFile(live.media / "mine.jpg"), "\xff\xd8\xff-mine");
@@ -480,7 +496,7 @@ TEST_F(Restore, RefusalsAndFailuresChangeNothing) {
                        "Select an application backup, not the live database.");
     expectRestoreFails(dir / "absent.veskbackup", "unable to open database file. Reason: No such file or directory.");
     test::writeFile(dir / "text.veskbackup", "not a database at all, not even close to one........");
-    expectRestoreFails(dir / "text.veskbackup", "file is not a database");
+    expectRestoreFails(dir / "text.veskbackup", kCutShort);
 
     // A backup whose writing was cut off: its rollback journal still beside it.
     {
@@ -547,10 +563,6 @@ TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
          },
          unsupported},
         // SQLite's sentence, and what it means for the backup.
-        {"a file cut in half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
-         "database disk image is malformed. Reason: the backup is damaged or incomplete."},
-        {"a file cut to its first page", [](const fs::path& f) { fs::resize_file(f, 512); },
-         "database disk image is malformed. Reason: the backup is damaged or incomplete."},
         {"a records database of a newer version",
          [](const fs::path& f) {
              fs::remove(f);
@@ -565,6 +577,76 @@ TEST_F(Restore, HostileBackupsAreRefusedBeforeAnythingChanges) {
         fs::copy_file(backup, hostile, fs::copy_options::overwrite_existing);
         c.damage(hostile);
         expectRestoreFails(hostile, c.message);
+    }
+}
+
+// A backup cut short anywhere is refused before anything changes. SQLite
+// reads the missing end of a last page as zeros, and its integrity check does
+// not read the bytes a value keeps in overflow pages: a photograph whose
+// bytes run into the last page would come back with zeros in place of them.
+TEST_F(Restore, ABackupCutShortAnywhereIsRefusedBeforeAnythingChanges) {
+    // A photograph of random bytes, the last asset the backup writes: its
+    // bytes end in the file's last page, within its last 512 bytes.
+    std::string photo = "\xff\xd8\xff";
+    std::mt19937 random(59);
+    while (photo.size() < 26'852) photo += static_cast<char>(random());
+    test::writeFile(source.media / "pole.jpg", photo);
+    source.run("UPDATE inspections SET photo3='" + source.mediaPath("pole.jpg") + "' WHERE id=4");
+    // No free page of the records for the photograph's bytes to fill.
+    source.run("VACUUM");
+    const fs::path whole = dir / "photo.veskbackup";
+    source.db->backup(whole, 17);
+    const std::string bytes = test::readFile(whole);
+    const std::size_t pageSize = 4096;
+    ASSERT_EQ(other.query("PRAGMA page_size"), std::to_string(pageSize));
+    ASSERT_EQ(bytes.size() % pageSize, 0u);
+    const std::size_t photoEnd = bytes.rfind(photo.substr(photo.size() - 64)) + 64;
+    ASSERT_GT(photoEnd, bytes.size() - 512) << "the photograph ends before the last 512 bytes";
+
+    // A header whose page count no longer holds (its change counter and
+    // version-valid-for number differ, as an old writer may leave them):
+    // the file must then be a whole number of pages.
+    std::string uncounted = bytes;
+    uncounted[95] = static_cast<char>(uncounted[95] ^ 1);
+    std::string otherMagic = bytes;
+    otherMagic[0] = 's';
+    const struct {
+        const char* label;
+        std::string file;
+    } cuts[] = {
+        {"512 bytes short", bytes.substr(0, bytes.size() - 512)},
+        {"inside the photograph's last bytes", bytes.substr(0, photoEnd - 1)},
+        {"one byte short", bytes.substr(0, bytes.size() - 1)},
+        {"after the first byte of the last page", bytes.substr(0, bytes.size() - pageSize + 1)},
+        {"at a page boundary", bytes.substr(0, bytes.size() - pageSize)},
+        {"to half", bytes.substr(0, bytes.size() / 2)},
+        {"inside the first page", bytes.substr(0, 512)},
+        {"to the header", bytes.substr(0, 100)},
+        {"inside the header", bytes.substr(0, 99)},
+        {"after the magic text", bytes.substr(0, 17)},
+        {"to the magic text", bytes.substr(0, 16)},
+        {"to nothing", ""},
+        {"with a byte more", bytes + '\0'},
+        {"with a page more", bytes + std::string(pageSize, '\0')},
+        {"with another magic text", otherMagic},
+        {"without a page count, inside the last page", uncounted.substr(0, uncounted.size() - 512)},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.label);
+        const fs::path cut = dir / "cut.veskbackup";
+        test::writeFile(cut, c.file);
+        expectRestoreFails(cut, kCutShort);
+        // Any reader of a backup file opens it so.
+        EXPECT_THAT([&] { openBackupFile(cut, true); }, test::ThrowsWithText(kCutShort));
+    }
+
+    // The whole backup, and one whose size makes its pages where the header
+    // has no count, restore with the photograph as it was.
+    for (const std::string& file : {bytes, uncounted}) {
+        const fs::path good = dir / "good.veskbackup";
+        test::writeFile(good, file);
+        other.db->restore(good, other.root);
+        EXPECT_EQ(test::readFile(other.query("SELECT photo3 FROM inspections WHERE id=4")), photo);
     }
 }
 

@@ -262,15 +262,28 @@ TEST_F(FileScreenTest, ARestoreThatFailsAfterReplacingTheRecordsLeavesTheWindowO
     context.database()->backup(backup, 17);
     const fs::path log = databaseFile().string() + "-wal";
 
+    const fs::path media = data / "media";
+    const fs::path hidden = data / "hidden-media";
     const struct {
         const char* name;
         int flushError;  // of the data folder's flush after the rename
         bool blockOpen;  // a log that is no file keeps the file from opening again
-        const char* cause;
+        bool hideMedia;  // the media folder is gone while the old media are removed
+        const char* message;
         std::int64_t current;
     } cases[] = {
-        {"the rename's flush fails", EIO, false, "Cannot flush output file.", 12},
-        {"opening the file again fails", 0, true, "The database is not a regular file; it was not opened.", 0},
+        {"the rename's flush fails", EIO, false, false,
+         "The restored records are in place, but the disk did not confirm the change: Cannot flush output file. "
+         "Keep the backup, and restore it again should a power loss bring the old records back.",
+         12},
+        {"the old media cannot be removed", 0, false, true,
+         "The restored records are in place, but old media files could not be removed: No such file or directory. "
+         "The restored records do not use them.",
+         12},
+        {"opening the file again fails", 0, true, false,
+         "The restored records are in place, but the database could not open them: The database is not a regular "
+         "file; it was not opened. Restart the application to open them.",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,12 +298,16 @@ TEST_F(FileScreenTest, ARestoreThatFailsAfterReplacingTheRecordsLeavesTheWindowO
             test::FailingWriter disk;
             disk.interceptFlushes(test::folderFlushesAfterReplacing(databaseFile()), c.flushError, [&] {
                 if (c.blockOpen) fs::create_directories(log);
+                if (c.hideMedia && fs::exists(media)) fs::rename(media, hidden);
             });
             picks = {backup};
             context.start(QStringLiteral("Restore"), [this] { return files.runFileOperation(FileOperation::Restore); });
             test::answerDialog("Restore backup?", "Continue");
-            EXPECT_EQ(message("Operation failed"), c.cause);
+            test::screenshotOf(test::waitForDialog("Operation failed"),
+                               fmt::format("file-restore-incomplete-{}.png", &c - cases));
+            EXPECT_EQ(message("Operation failed"), c.message);
         }
+        if (c.hideMedia) fs::rename(hidden, media);
         EXPECT_EQ(context.inspection().id, c.current);
         EXPECT_NE(context.inspection().poleNumber, "LIVE-1");
         EXPECT_EQ(context.drawing(), nullptr);
