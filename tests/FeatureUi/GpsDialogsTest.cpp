@@ -268,6 +268,7 @@ TEST_F(GpsDialogsTest, TheTestDialogNamesTheClockOnlyFromRecentData) {
             EXPECT_EQ(statusLine(), ahead == 0s || *step.ahead == '\0' ? receiving : std::string(step.ahead));
             EXPECT_EQ(fixLine(), step.fix);
         }
+        if (ahead != 0s) test::screenshot(*dialog, QStringLiteral("gps-test-silent"));
         dialog->hide();
         ASSERT_TRUE(test::waitUntil([&] { return shown.isReady(); }));
     }

@@ -244,6 +244,7 @@ TEST_F(GpsScreenTest, TheClockIsNamedOnlyFromRecentData) {
             EXPECT_EQ(text("GPS accuracy") == "No valid fix", ahead != 0s || step.silent >= 5s);
             EXPECT_EQ(statusLine(2).toStdString(), "UTC: 2024-05-01T12:00:02Z");
         }
+        if (ahead != 0s) EXPECT_TRUE(screenshot("gps-screen-silent.png"));
         test::click(page(), "Dismiss GPS");
         ASSERT_TRUE(test::waitUntil([&] { return screen.view() == nullptr; }));
     }
