@@ -18,7 +18,6 @@ std::string formatOptionalShort(std::optional<double> value) {
 namespace pole {
 namespace {
 
-constexpr std::int64_t kRecentNanoseconds = 5'000'000'000;
 constexpr std::int64_t kSecondNanoseconds = 1'000'000'000;
 constexpr std::size_t kLogLines = 3;
 const std::string kMissing = "--";
@@ -38,7 +37,7 @@ std::string shortNumber(std::optional<double> value) { return ui::formatOptional
 
 bool isTakeableFix(const std::optional<GpsReading>& fix, std::int64_t dataTime, std::int64_t nowMs,
                    std::int64_t steadyNow) {
-    return fix && fix->isCurrent(nowMs) && steadyNow - dataTime < kRecentNanoseconds;
+    return fix && fix->isCurrent(nowMs) && isRecentGpsData(dataTime, steadyNow);
 }
 
 GpsAccuracyBadge gpsAccuracyBadge(const std::optional<GpsReading>& current, const GpsAccuracyLimits& limits) {
@@ -63,7 +62,7 @@ std::string gpsCaptureLogText(const std::deque<std::string>& lines) {
 }
 
 std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message,
-                                 std::int64_t nowMs) {
+                                 std::int64_t nowMs, std::int64_t steadyNow) {
     const std::optional<GpsReading>& fix = status.fix;
     const std::string baud = status.baud == 0 ? std::string("Detecting") : std::to_string(status.baud);
     const std::string used = fix && fix->satellitesUsed ? std::to_string(*fix->satellitesUsed) : kMissing;
@@ -71,7 +70,7 @@ std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::stri
     std::string text;
     text += fmt::format("{} | Baud: {}\n", port, baud);
     // Why the fix shown cannot be taken, when the clock is the reason.
-    const std::optional<std::int64_t> clock = refusingClockDifference(status, nowMs);
+    const std::optional<std::int64_t> clock = refusingClockDifference(status, nowMs, steadyNow);
     const std::string state = !message.empty() ? message : clock ? clockDifferenceSentence(*clock) : status.statusText;
     text += state + "\n";
     text += fmt::format("UTC: {}\n", fix ? fix->utcTime : kMissing);
@@ -117,7 +116,7 @@ GpsCaptureRefresh refreshGpsCapture(const GpsMonitorStatus& status, const std::s
     }
     refresh.badge = gpsAccuracyBadge(refresh.currentReading, limits);
     refresh.logText = gpsCaptureLogText(status.lines);
-    refresh.detailText = gpsCaptureStatusText(status, port, message, nowMs);
+    refresh.detailText = gpsCaptureStatusText(status, port, message, nowMs, steadyNow);
     return refresh;
 }
 

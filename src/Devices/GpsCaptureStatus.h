@@ -56,10 +56,11 @@ std::string gpsCaptureLogText(const std::deque<std::string>& lines);
 
 // The thirteen-line status text of the GPS screen. A failure message takes
 // the place of the monitor's own status text while there is one, and then
-// the difference between the computer's clock and GPS time while the fix is
-// refused for it at nowMs (system time in milliseconds, as isTakeableFix).
+// the difference between the computer's clock and GPS time while recent data
+// show a fix refused for it at nowMs (system time in milliseconds; steadyNow:
+// steady clock, nanoseconds; as isTakeableFix).
 std::string gpsCaptureStatusText(const GpsMonitorStatus& status, const std::string& port, const std::string& message,
-                                 std::int64_t nowMs);
+                                 std::int64_t nowMs, std::int64_t steadyNow);
 
 // What one refresh of the GPS screen shows and keeps.
 struct GpsCaptureRefresh {

@@ -19,7 +19,9 @@ std::int64_t secondsBetween(std::int64_t aMs, std::int64_t bMs) {
 
 }  // namespace
 
-std::optional<std::int64_t> refusingClockDifference(const GpsMonitorStatus& status, std::int64_t nowMs) {
+std::optional<std::int64_t> refusingClockDifference(const GpsMonitorStatus& status, std::int64_t nowMs,
+                                                    std::int64_t steadyNow) {
+    if (!receivesRecentGpsData(status, steadyNow)) return std::nullopt;
     if (!status.fix) return status.clockDifferenceSeconds;
     // The same test that decides whether the fix may be taken, at the same
     // time, so that the two never disagree.

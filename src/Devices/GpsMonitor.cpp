@@ -8,6 +8,20 @@
 
 namespace pole {
 
+namespace {
+
+constexpr std::int64_t kRecentNanoseconds = 5'000'000'000;
+
+}  // namespace
+
+bool isRecentGpsData(std::int64_t dataTime, std::int64_t steadyNow) {
+    return dataTime != 0 && steadyNow - dataTime < kRecentNanoseconds;
+}
+
+bool receivesRecentGpsData(const GpsMonitorStatus& status, std::int64_t steadyNow) {
+    return status.running && isRecentGpsData(status.lastDataTime, steadyNow);
+}
+
 GpsMonitor::GpsMonitor(GpsClock clock, GpsReceiverSource source)
     : clock_(std::move(clock)), source_(std::move(source)) {}
 

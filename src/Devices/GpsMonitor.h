@@ -39,13 +39,22 @@ struct GpsMonitorStatus {
     std::vector<GpsSatellite> satellites;
     // The computer's clock minus GPS time in seconds, as the latest position
     // sentences showed it when they arrived, while that lies outside the window
-    // a fix may be taken in. A display judges the fix it shows at its own time
-    // (refusingClockDifference).
+    // a fix may be taken in. A display judges the fix it shows at its own time,
+    // and only while its data are recent (refusingClockDifference).
     std::optional<std::int64_t> clockDifferenceSeconds;
     std::uint32_t validSentences = 0;
     std::uint32_t invalidSentences = 0;
     std::int64_t lastDataTime = 0;  // steady clock in nanoseconds when the latest bytes arrived; 0 before any
 };
+
+// Bytes are recent while they arrived under 5 s before steadyNow (both steady
+// clock, nanoseconds; a dataTime of 0 is no bytes at all).
+bool isRecentGpsData(std::int64_t dataTime, std::int64_t steadyNow);
+
+// The reader runs and its latest bytes are recent: the only data a display
+// takes a fix from or judges the computer's clock by. A receiver that falls
+// silent keeps its last fix in the status, ever older.
+bool receivesRecentGpsData(const GpsMonitorStatus& status, std::int64_t steadyNow);
 
 // Reads an NMEA receiver on a thread of its own and keeps a status the user
 // interface polls. A stop request wakes a waiting read at once.

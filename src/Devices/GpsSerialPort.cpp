@@ -2,6 +2,7 @@
 
 #include "Core/GpsReading.h"
 #include "Devices/ComPortNames.h"
+#include "Devices/ListeningWindow.h"
 #include "Devices/NmeaParser.h"
 #include "Platform/SystemCallError.h"
 
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kReadTimeout = 250ms;
-constexpr std::int64_t kCandidateNanoseconds = 3'000'000'000;
+constexpr std::chrono::nanoseconds kCandidateTime = 3s;
 constexpr std::size_t kReadSize = 2048;
 
 [[noreturn]] void fail(std::string_view sentence, const SystemCallError& error) {
@@ -77,15 +78,16 @@ void monitorSerialPort(const std::string& port, unsigned baud, const std::functi
         }
         onStatus(fmt::format("Listening on {} at {} baud", port, b));
         NmeaParser parser(0.0);
-        const std::int64_t deadline = clock.steadyNanoseconds() + kCandidateNanoseconds;
+        ListeningWindow window(clock, kCandidateTime, kReadTimeout);
         bool locked = false;
-        while (!stopRequested() && (locked || clock.steadyNanoseconds() < deadline)) {
+        while (!stopRequested() && (locked || window.open())) {
             std::size_t n = 0;
             try {
                 n = serial->read(buffer.data(), buffer.size(), kReadTimeout, wakeFd);
             } catch (const SystemCallError& error) {
                 fail("Cannot read GPS receiver", error);
             }
+            window.read();
             if (n == 0) continue;
             const std::string_view bytes(buffer.data(), n);
             parser.feed(bytes, clock.unixSeconds());

@@ -23,9 +23,10 @@ std::unique_ptr<SerialPort> openGpsSerialPort(const std::string& port);
 std::vector<unsigned> monitorBaudCandidates(unsigned current, unsigned requested);
 
 // Reads a GPS receiver until stopRequested() is true. Tries each candidate
-// rate for 3 s until a checksum-valid sentence arrives, then stays on that
-// rate for good. Every chunk read goes to onData with the rate in use (also
-// at wrong rates); progress texts go to onStatus. A signal on wakeFd
+// rate for 3 s, and for at least twelve reads of up to 250 ms
+// (ListeningWindow), until a checksum-valid sentence arrives, then stays on
+// that rate for good. Every chunk read goes to onData with the rate in use
+// (also at wrong rates); progress texts go to onStatus. A signal on wakeFd
 // (ignored when negative) ends a waiting read at once. Returns when stop is
 // requested; throws std::runtime_error with the user's sentence on failure.
 void monitorSerialPort(const std::string& port, unsigned baud, const std::function<bool()>& stopRequested,

@@ -20,7 +20,6 @@ namespace {
 
 const std::string kUnavailable = "Unavailable";
 constexpr std::string_view kStoppedPrefix = "Stopped: ";
-constexpr std::int64_t kFreshNanoseconds = 5'000'000'000;
 constexpr std::size_t kIconLogLines = 3;
 
 std::string number(std::optional<double> value) { return ui::formatOptionalNumber(value, 2); }
@@ -45,7 +44,7 @@ std::string logText(const GpsMonitorStatus& status, bool iconLayout) {
 }  // namespace
 
 std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t steadyNow) {
-    const bool fresh = status.lastDataTime != 0 && steadyNow - status.lastDataTime < kFreshNanoseconds;
+    const bool fresh = isRecentGpsData(status.lastDataTime, steadyNow);
     const std::optional<GpsReading>& fix = status.fix;
     const std::string baud = status.baud == 0 ? std::string("Detecting") : std::to_string(status.baud);
     std::string fixLine = fix ? status.fixText : std::string("No current valid fix");
@@ -72,7 +71,7 @@ std::string gpsTestStatusText(const GpsMonitorStatus& status, std::int64_t stead
 GpsTestRefresh refreshGpsTest(const GpsMonitorStatus& status, const GpsTestDialogFlags& dialog,
                               std::int64_t& lastLogBytes, std::int64_t steadyNow, std::int64_t nowMs) {
     GpsTestRefresh refresh;
-    const std::optional<std::int64_t> difference = refusingClockDifference(status, nowMs);
+    const std::optional<std::int64_t> difference = refusingClockDifference(status, nowMs, steadyNow);
     const std::string clock = difference ? clockDifferenceSentence(*difference) : std::string();
     refresh.statusLine = clock.empty() ? status.statusText : clock;
     const bool settled = !dialog.stopping && !dialog.closing;

@@ -2,6 +2,7 @@
 
 #include "Core/GpsReading.h"
 #include "Devices/GpsSerialPort.h"
+#include "Devices/ListeningWindow.h"
 #include "Devices/NmeaParser.h"
 #include "Platform/SerialPort.h"
 
@@ -18,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kNothingFound = 1;
-constexpr std::int64_t kCandidateNanoseconds = 1'600'000'000;
+constexpr std::chrono::nanoseconds kCandidateTime = 1600ms;
 // Short reads, so that a candidate's time is kept closely.
 constexpr std::chrono::milliseconds kReadTimeout = 100ms;
 constexpr std::size_t kReadSize = 2048;
@@ -28,18 +29,19 @@ bool supported(unsigned baud) {
            isSupportedBaud(static_cast<std::int32_t>(baud));
 }
 
-// Listens at one rate until a sentence arrives or the time is up.
+// Listens at one rate until a sentence arrives or the window closes.
 bool hearsNmea(SerialPort& serial, const GpsClock& clock) {
     NmeaParser parser(0.0);
     std::array<char, kReadSize> buffer;
-    const std::int64_t deadline = clock.steadyNanoseconds() + kCandidateNanoseconds;
-    while (clock.steadyNanoseconds() < deadline) {
+    ListeningWindow window(clock, kCandidateTime, kReadTimeout);
+    while (window.open()) {
         std::size_t n = 0;
         try {
             n = serial.read(buffer.data(), buffer.size(), kReadTimeout, -1);
         } catch (const std::exception&) {
             return false;
         }
+        window.read();
         if (n == 0) continue;
         parser.feed(std::string_view(buffer.data(), n), clock.unixSeconds());
         if (parser.sawSentence()) return true;

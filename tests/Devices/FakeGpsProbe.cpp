@@ -9,7 +9,8 @@
 //                    ORLANTIC_FAKE_PROBE_LOG, for at most a minute), then
 //                    runs the real probe as a port not named does
 // A port not named runs the real probe with its steady clock four times
-// fast, so that a port without a receiver is done in under 3 s.
+// fast, so that a rate at which only garbage arrives is given up once its
+// sixteen reads are made.
 //
 // When ORLANTIC_FAKE_PROBE_LOG names a file, each probe first appends a line
 // to it: its port and the number of processes its parent has started and

@@ -186,6 +186,68 @@ TEST(GpsCaptureStatus, AClockThatRefusesTheFixIsNamedWithItsDifference) {
     EXPECT_TRUE(refresh(status, "Cannot open COM5.").detailText.starts_with("COM5 | Baud: 4800\nCannot open COM5.\n"));
 }
 
+// A receiver on COM5 at 4800 baud, read by a monitor whose clocks, the
+// computer's and the steady one, both stand at computerMs; its epochs go to
+// the monitor as the reader hands them on.
+class StreamBench {
+public:
+    // One epoch: RMC, GGA and GSA of a 3D fix at that GPS second.
+    void receive(std::int64_t epoch) {
+        const std::string time = test::nmeaTimeField(epoch);
+        monitor_.onSerialData(
+            decoder_, partialLine_,
+            test::nmeaSentence("GPRMC," + time + ",A,3330.000,S,15115.000,E,0.0,87.0," + test::nmeaDateField(epoch) +
+                               ",,,A") +
+                test::nmeaSentence("GPGGA," + time + ",3330.000,S,15115.000,E,1,07,1.2,262.0,M,20.0,M,,") +
+                test::nmeaSentence("GPGSA,A,3,02,05,07,09,13,16,27,,,,,,2.1,1.2,1.7"),
+            4800);
+    }
+
+    // The second line of the GPS screen's text (the monitor's state, or why
+    // the fix is refused) and the test dialog's status line and fix line,
+    // as both displays show them at computerMs, judging the fix at the whole
+    // second the computer's clock then shows.
+    struct Shown {
+        std::string screenState;
+        bool screenTakesFix = false;
+        std::string dialogStatus;
+        std::string dialogFix;
+    };
+    Shown shown() const {
+        // As the reader shows it while it runs.
+        GpsMonitorStatus status = monitor_.status();
+        status.running = true;
+        status.statusText = kReceiving;
+        const std::int64_t nowMs = floorSeconds(computerMs) * 1000;
+        const std::int64_t steadyNow = computerMs * 1'000'000;
+        const GpsCaptureRefresh screen = refreshGpsCapture(status, "COM5", kLimits, "", nowMs, steadyNow);
+        std::int64_t lastLogBytes = -1;
+        const GpsTestRefresh dialog = refreshGpsTest(status, {}, lastLogBytes, steadyNow, nowMs);
+        const auto line = [](const std::string& text, int index) {
+            std::size_t at = 0;
+            for (int i = 0; i < index; ++i) at = text.find('\n', at) + 1;
+            return text.substr(at, text.find('\n', at) - at);
+        };
+        return {line(screen.detailText, 1), screen.currentReading.has_value(), dialog.statusLine,
+                line(dialog.detailText, 4)};
+    }
+
+    static constexpr const char* kReceiving = "Receiving NMEA on COM5 at 4800 baud";
+    std::int64_t computerMs = 0;
+
+private:
+    static std::int64_t floorSeconds(std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
+
+    GpsMonitor monitor_{
+        GpsClock{[this] { return floorSeconds(computerMs); }, [this] { return computerMs * 1'000'000; }}};
+    GpsStatusDecoder decoder_{3.0};
+    std::string partialLine_;
+};
+
+std::string clockSentence(const std::string& figure) {
+    return figure.empty() ? StreamBench::kReceiving : "Computer clock differs from GPS time by " + figure;
+}
+
 // A receiver's 1 Hz stream on a computer whose clock is off GPS time by the
 // offset: each epoch arrives 0.2 s after its GPS second, and the GPS screen
 // and the test dialog refresh 0, 0.3, 0.6 and 0.9 s after it arrived, judging
@@ -206,50 +268,64 @@ TEST(GpsCaptureStatus, TheClockIsNamedExactlyWhenItRefusesTheFix) {
     };
     constexpr std::int64_t kArrivalMs = 200;
     constexpr std::array<std::int64_t, 4> kRefreshMs{0, 300, 600, 900};
-    const std::string receiving = "Receiving NMEA on COM5 at 4800 baud";
     const std::int64_t firstEpoch = test::unixTime(2024, 5, 1, 12, 0, 0);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::int64_t computerMs = 0;
-        const auto floorSeconds = [](std::int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); };
-        GpsMonitor monitor(GpsClock{[&] { return floorSeconds(computerMs); }, [&] { return computerMs * 1'000'000; }});
-        GpsStatusDecoder decoder(3.0);
-        std::string partialLine;
+        StreamBench bench;
         for (std::int64_t epoch = firstEpoch; epoch < firstEpoch + 3; ++epoch) {
-            const std::string time = test::nmeaTimeField(epoch);
-            computerMs = epoch * 1000 + c.offsetMs + kArrivalMs;
-            monitor.onSerialData(
-                decoder, partialLine,
-                test::nmeaSentence("GPRMC," + time + ",A,3330.000,S,15115.000,E,0.0,87.0," +
-                                   test::nmeaDateField(epoch) + ",,,A") +
-                    test::nmeaSentence("GPGGA," + time + ",3330.000,S,15115.000,E,1,07,1.2,262.0,M,20.0,M,,") +
-                    test::nmeaSentence("GPGSA,A,3,02,05,07,09,13,16,27,,,,,,2.1,1.2,1.7"),
-                4800);
-            const std::int64_t arrivedMs = computerMs;
+            bench.computerMs = epoch * 1000 + c.offsetMs + kArrivalMs;
+            bench.receive(epoch);
+            const std::int64_t arrivedMs = bench.computerMs;
             for (std::size_t i = 0; i < kRefreshMs.size(); ++i) {
                 SCOPED_TRACE(fmt::format("{} ms after epoch {}", kRefreshMs[i], epoch - firstEpoch));
-                computerMs = arrivedMs + kRefreshMs[i];
-                // As the reader shows it while it runs.
-                GpsMonitorStatus status = monitor.status();
-                status.running = true;
-                status.statusText = receiving;
-                ASSERT_TRUE(status.fix);
-                const std::int64_t nowMs = floorSeconds(computerMs) * 1000;
-                const std::int64_t steadyNow = computerMs * 1'000'000;
-                const GpsCaptureRefresh shown = refreshGpsCapture(status, "COM5", kLimits, "", nowMs, steadyNow);
-                // The second line: the monitor's state, or why the fix is refused.
-                const std::size_t stateAt = shown.detailText.find('\n') + 1;
-                const std::string state =
-                    shown.detailText.substr(stateAt, shown.detailText.find('\n', stateAt) - stateAt);
-                const std::string refused = c.refused[i];
-                const std::string expected =
-                    refused.empty() ? receiving : "Computer clock differs from GPS time by " + refused;
-                EXPECT_EQ(shown.currentReading.has_value(), refused.empty());
-                EXPECT_EQ(state, expected);
-                std::int64_t lastLogBytes = -1;
-                EXPECT_EQ(refreshGpsTest(status, {}, lastLogBytes, steadyNow, nowMs).statusLine, expected);
+                bench.computerMs = arrivedMs + kRefreshMs[i];
+                const StreamBench::Shown shown = bench.shown();
+                const std::string expected = clockSentence(c.refused[i]);
+                EXPECT_EQ(shown.screenTakesFix, std::string(c.refused[i]).empty());
+                EXPECT_EQ(shown.screenState, expected);
+                EXPECT_EQ(shown.dialogStatus, expected);
             }
+        }
+    }
+}
+
+// The same stream stops while the port stays open. Until its latest bytes
+// are 5 s old the displays judge its last fix as they did while it flowed;
+// from then on they name no clock, however old that fix grows, and the test
+// dialog says that no recent data arrive. The fix's age is no difference of
+// the computer's clock.
+TEST(GpsCaptureStatus, AReceiverThatFallsSilentIsNoClockDifference) {
+    struct Step {
+        std::int64_t silentMs;  // since the latest epoch arrived
+        const char* right;      // the figure named with the clock right ("": none)
+        const char* ahead;      // and with the clock 30 s ahead
+        bool recent;            // the latest bytes are under 5 s old
+    };
+    const Step steps[] = {
+        {0, "", "30 s", true},     {700, "", "30 s", true}, {900, "", "31 s", true},
+        {4'900, "", "35 s", true}, {5'000, "", "", false},  {10'900, "", "", false},
+        {11'000, "", "", false},   {45'000, "", "", false}, {60'000, "", "", false},
+    };
+    const std::int64_t firstEpoch = test::unixTime(2024, 5, 1, 12, 0, 0);
+    for (const std::int64_t offsetMs : {0, 30'000}) {
+        SCOPED_TRACE(offsetMs == 0 ? "clock right" : "clock 30 s ahead");
+        StreamBench bench;
+        std::int64_t arrivedMs = 0;
+        for (std::int64_t epoch = firstEpoch; epoch < firstEpoch + 3; ++epoch) {
+            arrivedMs = epoch * 1000 + offsetMs + 200;
+            bench.computerMs = arrivedMs;
+            bench.receive(epoch);
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(fmt::format("{} ms of silence", step.silentMs));
+            bench.computerMs = arrivedMs + step.silentMs;
+            const StreamBench::Shown shown = bench.shown();
+            const std::string expected = clockSentence(offsetMs == 0 ? step.right : step.ahead);
+            EXPECT_EQ(shown.screenState, expected);
+            EXPECT_EQ(shown.dialogStatus, expected);
+            EXPECT_EQ(shown.screenTakesFix, step.recent && offsetMs == 0);
+            EXPECT_EQ(shown.dialogFix, step.recent ? "Status: 3D" : "Status: 3D (no recent data)");
         }
     }
 }

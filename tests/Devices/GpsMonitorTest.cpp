@@ -2,7 +2,9 @@
 
 #include "Core/Clock.h"
 #include "Devices/GpsCaptureStatus.h"
+#include "Devices/GpsReceiver.h"
 #include "Platform/SerialPort.h"
+#include "Platform/WakeEvent.h"
 #include "support/FixedClock.h"
 #include "support/GpsText.h"
 #include "support/Nmea.h"
@@ -12,8 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pole {
 namespace {
@@ -23,6 +34,38 @@ using Clock = std::chrono::steady_clock;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A receiver that hands on what another one reads and notes each rate its
+// chunks came at, once for every run of chunks at one rate.
+class RateLog final : public GpsReceiver {
+public:
+    RateLog(std::unique_ptr<GpsReceiver> inner, std::vector<unsigned>& rates)
+        : inner_(std::move(inner)), rates_(rates) {}
+    void read(const std::function<bool()>& stopRequested, const std::function<void(std::string_view, unsigned)>& onData,
+              const std::function<void(std::string)>& onStatus, int wakeFd, const GpsClock& clock) override {
+        const auto noted = [&](std::string_view bytes, unsigned rate) {
+            if (rates_.empty() || rates_.back() != rate) rates_.push_back(rate);
+            onData(bytes, rate);
+        };
+        inner_->read(stopRequested, noted, onStatus, wakeFd, clock);
+    }
+
+private:
+    std::unique_ptr<GpsReceiver> inner_;
+    std::vector<unsigned>& rates_;
+};
+
+// A receiver that waits for nothing but the monitor's wake, for longer than
+// a test waits for anything, so that only a stop that wakes it ends it soon.
+class WaitsForItsWake final : public GpsReceiver {
+public:
+    void read(const std::function<bool()>&, const std::function<void(std::string_view, unsigned)>&,
+              const std::function<void(std::string)>& onStatus, int wakeFd, const GpsClock&) override {
+        onStatus("Waiting for the wake");
+        pollfd wake{wakeFd, POLLIN, 0};
+        ::poll(&wake, 1, static_cast<int>(std::chrono::milliseconds(2 * test::kPatience).count()));
+    }
+};
+
 TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     test::SerialDeviceFolder devices;
     test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
@@ -30,14 +73,15 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     receiver.terminal().setSlaveBaud(115200);
     devices.link("ttyS4", receiver.terminal().slavePath());
 
-    GpsMonitor monitor;
+    std::vector<unsigned> rates;
+    GpsMonitor monitor(systemGpsClock(), [&](const std::string& port, unsigned baud) {
+        return std::make_unique<RateLog>(serialGpsReceiver(port, baud), rates);
+    });
     EXPECT_EQ(monitor.status().statusText, "Stopped");
-    const auto started = Clock::now();
     monitor.start("COM5", 4800, 3.0);
     EXPECT_TRUE(monitor.status().running);
 
-    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().fix.has_value(); }, 4s)) << monitor.status().statusText;
-    EXPECT_LT(Clock::now() - started, 4s);
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().fix.has_value(); })) << monitor.status().statusText;
     GpsMonitorStatus status = monitor.status();
     EXPECT_TRUE(status.running);
     EXPECT_EQ(status.statusText, "Receiving NMEA on COM5 at 4800 baud");
@@ -64,11 +108,11 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
     EXPECT_EQ(status.fixText, "3D");
     EXPECT_FALSE(status.clockDifferenceSeconds);
 
-    const auto stopping = Clock::now();
     monitor.requestStop();
-    ASSERT_TRUE(test::waitUntil([&] { return !monitor.status().running; }, 5s));
-    EXPECT_LT(Clock::now() - stopping, 300ms);
+    ASSERT_TRUE(test::waitUntil([&] { return !monitor.status().running; }));
     monitor.stop();
+    // The port's own rate, then the one asked for, where the monitor stayed.
+    EXPECT_EQ(rates, (std::vector<unsigned>{115200, 4800}));
     status = monitor.status();
     EXPECT_EQ(status.statusText, "Stopped - serial port released");
     // The last picture stays readable until the next start.
@@ -79,26 +123,30 @@ TEST(GpsMonitor, FindsTheRateShowsTheFixAndReleasesThePort) {
 }
 
 TEST(GpsMonitor, AComputerClockOffGPSTimeIsToldWhereTheFixIsShown) {
-    // The receiver keeps real time; the program's clock is ahead of it.
+    // The program's clock is ahead of the receiver's GPS time.
     struct Case {
         std::chrono::seconds ahead;
         bool fixShown;
-        const char* difference;  // the start of the sentence's figure
+        const char* difference;
     };
-    const Case cases[] = {{30s, true, "2"}, {400s, false, "6 min "}};
+    const Case cases[] = {{30s, true, "30 s"}, {400s, false, "6 min 40 s"}};
+    const auto gpsTime = test::utc(std::chrono::year(2024) / std::chrono::May / 1, 12h);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ahead.count());
         test::SerialDeviceFolder devices;
-        test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
+        test::ReceiverScript script;
+        test::FakeGpsReceiver receiver(4800, script.burst());
+        receiver.terminal().setSlaveBaud(4800);
         devices.link("ttyS4", receiver.terminal().slavePath());
-        test::FixedClock clock(std::chrono::system_clock::now() + c.ahead);
+        test::FixedClock clock(gpsTime + c.ahead);
         GpsMonitor monitor;
         monitor.start("COM5", 4800, 3.0);
-        ASSERT_TRUE(test::waitUntil([&] { return monitor.status().clockDifferenceSeconds.has_value(); }, 4s));
+        // Sent once the monitor listens, so that its start does not drop it.
+        ASSERT_TRUE(test::waitUntil([&] { return monitor.status().statusText == "Listening on COM5 at 4800 baud"; }));
+        script.sendEpoch(std::chrono::floor<std::chrono::seconds>(gpsTime).time_since_epoch().count());
+        ASSERT_TRUE(test::waitUntil([&] { return monitor.status().clockDifferenceSeconds.has_value(); }));
         const GpsMonitorStatus status = monitor.status();
-        // The fixed clock stands while real time moves on.
-        EXPECT_LE(*status.clockDifferenceSeconds, c.ahead.count());
-        EXPECT_GE(*status.clockDifferenceSeconds, c.ahead.count() - 4);
+        EXPECT_EQ(*status.clockDifferenceSeconds, c.ahead.count());
         EXPECT_EQ(status.fix.has_value(), c.fixShown);
 
         const std::int64_t nowMs =
@@ -106,8 +154,9 @@ TEST(GpsMonitor, AComputerClockOffGPSTimeIsToldWhereTheFixIsShown) {
         const GpsCaptureRefresh shown = refreshGpsCapture(status, "COM5", {}, "", nowMs, status.lastDataTime);
         EXPECT_FALSE(shown.currentReading);
         EXPECT_EQ(shown.badge.text, "No valid fix");
-        EXPECT_NE(shown.detailText.find(std::string("\nComputer clock differs from GPS time by ") + c.difference),
-                  std::string::npos)
+        EXPECT_NE(
+            shown.detailText.find(std::string("\nComputer clock differs from GPS time by ") + c.difference + "\n"),
+            std::string::npos)
             << shown.detailText;
         monitor.stop();
     }
@@ -126,7 +175,7 @@ TEST(GpsMonitor, ARecordedCaptureIsPlayedAtItsOwnPace) {
     });
     const auto started = Clock::now();
     monitor.start("COM5", 9600, 5.0);
-    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().validSentences == 90; }, 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.status().validSentences == 90; }));
     EXPECT_GE(Clock::now() - started, 24 * 20ms);
     EXPECT_EQ(asked, "COM5 9600");
     const GpsMonitorStatus status = monitor.status();
@@ -136,9 +185,7 @@ TEST(GpsMonitor, ARecordedCaptureIsPlayedAtItsOwnPace) {
               "-37.7847950,175.3149017 2014-12-31T03:07:43Z acc=5.5000 m=3 sats=7 hdop=1.1000 q=1");
     EXPECT_EQ(status.satellites.size(), 12u);
     // Played once, the receiver then falls silent until stopped.
-    const auto stopping = Clock::now();
     monitor.stop();
-    EXPECT_LT(Clock::now() - stopping, 300ms);
     EXPECT_EQ(monitor.status().validSentences, 90u);
 }
 
@@ -154,9 +201,7 @@ TEST(GpsMonitor, AStopEndsAWaitingReadAtOnce) {
     monitor.start("COM6", 9600, 3.0);
     EXPECT_EQ(monitor.status().statusText, "Listening on COM5 at 38400 baud");
 
-    const auto stopping = Clock::now();
     monitor.stop();
-    EXPECT_LT(Clock::now() - stopping, 300ms);
     const GpsMonitorStatus status = monitor.status();
     EXPECT_FALSE(status.running);
     EXPECT_EQ(status.statusText, "Stopped - serial port released");
@@ -165,6 +210,51 @@ TEST(GpsMonitor, AStopEndsAWaitingReadAtOnce) {
     // A new start begins afresh on the same port.
     monitor.start("COM5", 4800, 3.0);
     ASSERT_TRUE(test::waitUntil([&] { return monitor.status().statusText == "Listening on COM5 at 38400 baud"; }));
+    monitor.stop();
+
+    // The stop wakes the reader: one that waits for its wake alone, longer
+    // than the test's patience, ends at once.
+    GpsMonitor waiting(systemGpsClock(),
+                       [](const std::string&, unsigned) { return std::make_unique<WaitsForItsWake>(); });
+    waiting.start("COM5", 4800, 3.0);
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.status().statusText == "Waiting for the wake"; }));
+    waiting.requestStop();
+    EXPECT_TRUE(test::waitUntil([&] { return !waiting.readerActive(); }));
+    waiting.stop();
+    EXPECT_EQ(waiting.status().statusText, "Stopped - serial port released");
+}
+
+// Each read of a receiver waits on the monitor's wake as well as on its
+// bytes, so that a stop never waits for a read's own time limit: once the
+// wake is signalled, a thousand looks at a silent port, or at a capture that
+// has played, pass without one of them waiting its limit (250 ms, which a
+// thousand times would be far beyond the test's patience).
+TEST(GpsMonitor, ASignalledWakeEndsEveryWaitOfAReceiver) {
+    test::SerialDeviceFolder devices;
+    test::PseudoTerminal silent;
+    devices.link("ttyS4", silent.slavePath());
+    // The steady clock stands, so that the reader never leaves its first rate.
+    GpsClock clock = systemGpsClock();
+    clock.steadyNanoseconds = [] { return std::int64_t{1'000'000'000}; };
+    const struct {
+        const char* what;
+        std::unique_ptr<GpsReceiver> receiver;
+    } cases[] = {
+        {"serial port", serialGpsReceiver("COM5", 4800)},
+        {"played capture", replayedGpsReceiver("one epoch", test::FakeGpsReceiver::fixBurst(0), {20ms, 4800, false})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WakeEvent wake;
+        wake.signal();
+        std::atomic<int> looks{0};
+        auto reader = std::async(std::launch::async, [&] {
+            c.receiver->read([&] { return ++looks > 1000; }, [](std::string_view, unsigned) {}, [](std::string) {},
+                             wake.fd(), clock);
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return looks.load() > 1000; })) << looks.load() << " looks";
+        reader.get();
+    }
 }
 
 TEST(GpsMonitor, FailuresEndTheReaderWithTheirSentence) {

@@ -117,5 +117,20 @@ TEST(GpsSerialPort, StaysForGoodOnTheRateThatCarriesNmea) {
     EXPECT_EQ(dataRates, (std::set<unsigned>{38400}));
 }
 
+TEST(GpsSerialPort, AReaderThatLosesTheProcessorStillListensToEachRate) {
+    // So busy a machine that each rate's 3 s are over before the first read:
+    // the reader still hears the port at each rate for a dozen reads, and
+    // the receiver at the second.
+    test::SerialDeviceFolder devices;
+    test::FakeGpsReceiver receiver(4800, test::FakeGpsReceiver::fixBurst);
+    devices.link("ttyS4", receiver.terminal().slavePath());
+    std::vector<std::string> statuses;
+    monitorSerialPort(
+        "COM5", 4800, [&] { return statuses.size() == 3; }, [](std::string_view, unsigned) {},
+        [&](std::string text) { statuses.push_back(std::move(text)); }, -1, test::stalledGpsClock());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Listening on COM5 at 38400 baud", "Listening on COM5 at 4800 baud",
+                                                  "Receiving NMEA on COM5 at 4800 baud"}));
+}
+
 }  // namespace
 }  // namespace pole

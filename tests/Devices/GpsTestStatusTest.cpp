@@ -139,7 +139,11 @@ TEST(GpsTestStatus, StatusLineAndButtons) {
         GpsMonitorStatus status;
         status.statusText = c.statusText;
         status.running = c.running;
-        if (c.clockDifference != 0) status.clockDifferenceSeconds = c.clockDifference;
+        if (c.clockDifference != 0) {
+            // The receiver's latest position sentences, a second ago.
+            status.clockDifferenceSeconds = c.clockDifference;
+            status.lastDataTime = kNow - kSecond;
+        }
         GpsTestDialogFlags flags{c.iconLayout, c.lastError, c.stopping, c.closing};
         std::int64_t lastLogBytes = -1;
         const GpsTestRefresh refresh = refreshGpsTest(status, flags, lastLogBytes, kNow, kNowMs);

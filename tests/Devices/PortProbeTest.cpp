@@ -37,10 +37,9 @@ TEST(PortProbe, BaudCandidates) {
 }
 
 TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
-    // The stand-in receiver looks at the port's rate before each burst; a
-    // port left at the receiver's own rate could take a burst sent just
-    // before a switch at the next rate, which no real line does. So no port
-    // starts at its receiver's rate.
+    // A port left at its receiver's rate is switched away from it first: a
+    // burst sent just before the switch is no sentence at the next rate, as
+    // on a real line.
     struct Case {
         const char* device;                // in the device folder
         const char* port;                  // its name
@@ -54,6 +53,7 @@ TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
         {"ttyUSB1", "COM34", 4800, 38400, 4800, 4800},    // the requested rate first
         {"ttyUSB3", "COM36", 2400, 38400, 2400, 2400},    // a rate only tried when requested
         {"ttyUSB4", "COM37", 57600, 19200, 4800, 57600},  // the last candidate
+        {"ttyUSB9", "COM42", 9600, 9600, 4800, 9600},     // left at the receiver's rate
         {"ttyUSB5", "COM38", 2400, 38400, 4800, 1},       // garbage at every rate tried
         {"ttyUSB6", "COM39", 250000, 38400, 250000, 1},   // no supported rate
         {"ttyUSB7", "COM40", std::nullopt, 0, 4800, 1},   // no such device
@@ -92,6 +92,16 @@ TEST(PortProbe, AnswersTheRateThatCarriesNmeaAndLeavesThePortAsFound) {
             EXPECT_FALSE(receivers[i]->terminal().slaveIsRaw8N1()) << c.port;
         }
     }
+}
+
+TEST(PortProbe, AProbeThatLosesTheProcessorStillListensToEachRate) {
+    // So busy a machine that each rate's 1.6 s are over before the first
+    // read: the probe still hears the port for sixteen reads at each rate,
+    // and the receiver at the third it tries.
+    test::SerialDeviceFolder devices;
+    test::FakeGpsReceiver receiver(9600, test::FakeGpsReceiver::fixBurst);
+    devices.link("ttyUSB0", receiver.terminal().slavePath());
+    EXPECT_EQ(probeGpsPort("COM33", 4800, test::stalledGpsClock()), 9600);
 }
 
 }  // namespace

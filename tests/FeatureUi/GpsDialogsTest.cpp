@@ -7,6 +7,9 @@
 #include "Ui/Screenshots.h"
 #include "Ui/UiTestApplication.h"
 #include "support/ChildProcesses.h"
+#include "support/FastGpsClock.h"
+#include "support/FixedClock.h"
+#include "support/Gate.h"
 #include "support/GpsProbeProgram.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScopedEnv.h"
@@ -24,12 +27,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pole::ui {
@@ -90,6 +96,25 @@ const char* kBeforeData =
     "HDOP: Unavailable | PDOP: Unavailable | VDOP: Unavailable\n"
     "Valid sentences: 0 | Bad checksum: 0";
 
+// The computer's clocks for a test dialog and its monitor. The steady clock
+// stands still, so that the monitor never gives up a rate the receiver keeps
+// silent on for a while; and once the test arms the hold, the monitor's
+// reader stops at the gate in the middle of the next chunk it takes, where it
+// stays until the test releases it.
+struct ReaderHold {
+    GpsClock clock() {
+        return GpsClock{[this, time = systemGpsClock().unixSeconds] {
+                            if (armed.load() && std::this_thread::get_id() != uiThread) gate.pass();
+                            return time();
+                        },
+                        [] { return std::int64_t{1'000'000'000}; }};
+    }
+
+    std::atomic<bool> armed{false};
+    test::Gate gate;
+    const std::thread::id uiThread = std::this_thread::get_id();
+};
+
 TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsReaderHasEnded) {
     test::SerialDeviceFolder devices;
     test::ReceiverScript script;
@@ -98,7 +123,8 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     receiver.terminal().setSlaveBaud(4800);
     devices.link("ttyS4", receiver.terminal().slavePath());  // COM5
 
-    auto test = std::make_shared<GpsTestDialog>(&window, "COM5", 4800, fs::path());
+    ReaderHold hold;
+    auto test = std::make_shared<GpsTestDialog>(&window, "COM5", 4800, fs::path(), hold.clock());
     test->initialize();
     ContentDialog* dialog = test->dialog();
     QCoro::Task<DialogResult> shown = dialog->showAsync();
@@ -166,17 +192,86 @@ TEST_F(GpsDialogsTest, TheTestDialogShowsTheReceiverAndStartsAgainOnlyOnceItsRea
     EXPECT_EQ(labelText(dialog, "GPS test status"), "Stopped - serial port released");
     EXPECT_EQ(labelText(dialog, "GPS test details").split('\n')[4], "Status: 3D");
 
-    // Closing while the reader runs: the dialog stays until the reader has ended.
+    // Closing while the reader runs, held in the middle of a chunk: the
+    // dialog stays until the reader has ended.
     start->click();
+    hold.armed = true;
+    ASSERT_TRUE(test::waitUntil([&] { return hold.gate.entered(); }));
     ASSERT_TRUE(test->monitor().readerActive());
     bool readerEndedFirst = false;
     QObject::connect(dialog, &QDialog::finished, dialog, [&] { readerEndedFirst = !test->monitor().readerActive(); });
     dialog->hide();
     EXPECT_TRUE(dialog->isOpen());
+    EXPECT_TRUE(test::settle());
+    EXPECT_TRUE(dialog->isOpen());
+    hold.gate.release();
     ASSERT_TRUE(test::waitUntil([&] { return shown.isReady(); }));
     EXPECT_TRUE(readerEndedFirst);
     QCoro::Task<void> finished = test->finishTest();
     EXPECT_TRUE(finished.isReady());
+}
+
+// A receiver sends three epochs a second apart and then falls silent for a
+// minute, its port open, on a computer whose clock is right or 30 s ahead of
+// GPS time. The clocks are the test's: a minute of silence is one step.
+TEST_F(GpsDialogsTest, TheTestDialogNamesTheClockOnlyFromRecentData) {
+    const auto gpsTime = test::utc(std::chrono::year(2024) / std::chrono::May / 1, 12h);
+    const std::int64_t gpsSeconds = std::chrono::floor<std::chrono::seconds>(gpsTime).time_since_epoch().count();
+    const std::string receiving = "Receiving NMEA on COM5 at 4800 baud";
+    for (const auto ahead : {0s, 30s}) {
+        SCOPED_TRACE(ahead.count());
+        test::SerialDeviceFolder devices;
+        test::ReceiverScript script;
+        test::FakeGpsReceiver receiver(4800, script.burst());
+        receiver.terminal().setSlaveBaud(4800);
+        devices.link("ttyS4", receiver.terminal().slavePath());
+        test::FixedClock clock(gpsTime + ahead);
+
+        auto test = std::make_shared<GpsTestDialog>(&window, "COM5", 4800, fs::path(), test::programGpsClock());
+        test->initialize();
+        ContentDialog* dialog = test->dialog();
+        QCoro::Task<DialogResult> shown = dialog->showAsync();
+        buttonNamed(dialog, "Start")->click();
+        ASSERT_TRUE(
+            test::waitUntil([&] { return test->monitor().status().statusText == "Listening on COM5 at 4800 baud"; }));
+        const auto statusLine = [&] { return labelText(dialog, "GPS test status").toStdString(); };
+        const auto fixLine = [&] { return labelText(dialog, "GPS test details").split('\n').value(4).toStdString(); };
+
+        // While the data flow, the clock is named exactly when it is off.
+        std::uint64_t sent = 0;
+        for (int epoch = 0; epoch < 3; ++epoch) {
+            clock.set(gpsTime + ahead + std::chrono::seconds(epoch));
+            sent += script.sendEpoch(gpsSeconds + epoch);
+            ASSERT_TRUE(test::waitUntil([&] { return test->monitor().status().bytesReceived == sent; }));
+            test->refreshStatus();
+            EXPECT_EQ(statusLine(), ahead == 0s ? receiving : "Computer clock differs from GPS time by 30 s");
+            EXPECT_EQ(fixLine(), "Status: 3D");
+        }
+        const auto arrived = gpsTime + ahead + 2s;
+
+        // Silent: the last fix grows older, and is no difference of the clock.
+        const struct {
+            std::chrono::seconds silent;
+            const char* ahead;  // the status line with the clock 30 s ahead; "": the monitor's
+            const char* fix;
+        } steps[] = {
+            {4s, "Computer clock differs from GPS time by 34 s", "Status: 3D"},
+            {5s, "", "Status: 3D (no recent data)"},
+            {11s, "", "Status: 3D (no recent data)"},
+            {45s, "", "Status: 3D (no recent data)"},
+            {60s, "", "Status: 3D (no recent data)"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.silent.count());
+            clock.set(arrived + step.silent);
+            test->refreshStatus();
+            EXPECT_EQ(statusLine(), ahead == 0s || *step.ahead == '\0' ? receiving : std::string(step.ahead));
+            EXPECT_EQ(fixLine(), step.fix);
+        }
+        if (ahead != 0s) test::screenshot(*dialog, QStringLiteral("gps-test-silent"));
+        dialog->hide();
+        ASSERT_TRUE(test::waitUntil([&] { return shown.isReady(); }));
+    }
 }
 
 TEST_F(GpsDialogsTest, TheIconLayoutTakesTurnsWithStartAndStopAndShowsOnlyAFailure) {
@@ -238,15 +333,13 @@ TEST_F(GpsDialogsTest, TheScanListsTheReceiversAtTheirRatesAndSkipsAHangingPortA
 
     std::size_t mostProbes = 0;
     bool progressShown = false;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            mostProbes = std::max(mostProbes, test::childProcessesOf(::getpid()).size());
-            progressShown = progressShown || labelText(dialog, "Port scan status").startsWith("Scanning COM");
-            // The scan has returned once STOP SCAN is off without having been pressed.
-            const QPushButton* stop = buttonNamed(dialog, "STOP SCAN");
-            return stop != nullptr && !stop->isEnabled();
-        },
-        40s));
+    ASSERT_TRUE(test::waitUntil([&] {
+        mostProbes = std::max(mostProbes, test::childProcessesOf(::getpid()).size());
+        progressShown = progressShown || labelText(dialog, "Port scan status").startsWith("Scanning COM");
+        // The scan has returned once STOP SCAN is off without having been pressed.
+        const QPushButton* stop = buttonNamed(dialog, "STOP SCAN");
+        return stop != nullptr && !stop->isEnabled();
+    }));
     EXPECT_LE(mostProbes, 4u);
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(test::childProcessesOf(::getpid()).empty());

@@ -5,18 +5,22 @@
 #include "FeatureUi/SatelliteViews.h"
 #include "Ui/GraphicButton.h"
 #include "support/FastGpsClock.h"
+#include "support/FixedClock.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScreenFixture.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +61,13 @@ protected:
                            std::to_string(context.inspection().id));
     }
     ui::GraphicButton* footerButton(const char* name) const { return field<ui::GraphicButton>(name); }
+    // The timer that refreshes the screen four times a second.
+    QTimer* refreshTimer() const {
+        for (QTimer* timer : screen.view()->root()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->interval() == 250) return timer;
+        }
+        return nullptr;
+    }
 
     test::SerialDeviceFolder devices;
     test::ReceiverScript script;
@@ -78,7 +89,8 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
         << text("GPS status").toStdString();
     // The thirteen lines of the monitor's state (their texts are the status's own tests).
     EXPECT_EQ(text("GPS status").toStdString(),
-              gpsCaptureStatusText(screen.view()->monitor().status(), "COM5", "", screen.clock.unixSeconds() * 1000));
+              gpsCaptureStatusText(screen.view()->monitor().status(), "COM5", "", screen.clock.unixSeconds() * 1000,
+                                   screen.clock.steadyNanoseconds()));
     EXPECT_EQ(text("GPS status").count('\n'), 12);
     EXPECT_EQ(text("GPS accuracy"), "No valid fix");
     EXPECT_EQ(badgeColour(), QColor(0, 0, 0));
@@ -180,6 +192,62 @@ TEST_F(GpsScreenTest, TheBadgeFollowsTheAccuracyAndAcquireStoresTheFixAtOnce) {
     EXPECT_FALSE(context.busy());
     EXPECT_EQ(screen.view(), nullptr);
     EXPECT_EQ(view->monitor().status().statusText, "Stopped - serial port released");
+}
+
+// A receiver sends three epochs a second apart and then falls silent for a
+// minute, its port open, on a computer whose clock is right or 30 s ahead of
+// GPS time. The clocks are the test's (a FixedClock moves both): a minute of
+// silence is one step, and each step is judged by the screen's next refresh.
+TEST_F(GpsScreenTest, TheClockIsNamedOnlyFromRecentData) {
+    const auto gpsTime = test::utc(std::chrono::year(2024) / std::chrono::May / 1, 12h);
+    const std::int64_t gpsSeconds = std::chrono::floor<std::chrono::seconds>(gpsTime).time_since_epoch().count();
+    const std::string receiving = "Receiving NMEA on COM5 at 4800 baud";
+    const auto state = [&] { return statusLine(1).toStdString(); };
+    test::FixedClock clock(gpsTime);
+    screen.clock = test::programGpsClock();
+    for (const auto ahead : {0s, 30s}) {
+        SCOPED_TRACE(ahead.count());
+        clock.set(gpsTime + ahead);
+        screen.show();
+        ASSERT_NE(screen.view(), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return statusLine(1) == "Listening on COM5 at 4800 baud"; }));
+        const auto refreshed = [timer = refreshTimer()] {
+            QSignalSpy tick(timer, &QTimer::timeout);
+            return test::waitUntil([&] { return !tick.isEmpty(); });
+        };
+
+        // While the data flow, the clock is named exactly when it is off.
+        std::uint64_t sent = 0;
+        for (int epoch = 0; epoch < 3; ++epoch) {
+            clock.set(gpsTime + ahead + std::chrono::seconds(epoch));
+            sent += script.sendEpoch(gpsSeconds + epoch);
+            ASSERT_TRUE(test::waitUntil([&] { return screen.view()->monitor().status().bytesReceived == sent; }));
+            ASSERT_TRUE(refreshed());
+            EXPECT_EQ(state(), ahead == 0s ? receiving : "Computer clock differs from GPS time by 30 s");
+            EXPECT_EQ(statusLine(2).toStdString(), fmt::format("UTC: 2024-05-01T12:00:0{}Z", epoch));
+            EXPECT_EQ(text("GPS accuracy") == "No valid fix", ahead != 0s);
+        }
+        const auto arrived = gpsTime + ahead + 2s;
+
+        // Silent: the last fix grows older, and is no difference of the clock.
+        const struct {
+            std::chrono::seconds silent;
+            const char* ahead;  // the state line with the clock 30 s ahead; "": the monitor's
+        } steps[] = {
+            {4s, "Computer clock differs from GPS time by 34 s"}, {5s, ""}, {11s, ""}, {45s, ""}, {60s, ""},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.silent.count());
+            clock.set(arrived + step.silent);
+            ASSERT_TRUE(refreshed());
+            EXPECT_EQ(state(), ahead == 0s || *step.ahead == '\0' ? receiving : std::string(step.ahead));
+            EXPECT_EQ(text("GPS accuracy") == "No valid fix", ahead != 0s || step.silent >= 5s);
+            EXPECT_EQ(statusLine(2).toStdString(), "UTC: 2024-05-01T12:00:02Z");
+        }
+        if (ahead != 0s) EXPECT_TRUE(screenshot("gps-screen-silent.png"));
+        test::click(page(), "Dismiss GPS");
+        ASSERT_TRUE(test::waitUntil([&] { return screen.view() == nullptr; }));
+    }
 }
 
 TEST_F(GpsScreenTest, ClosingTheWindowStopsTheReceiverFirst) {

@@ -84,11 +84,20 @@ FakeGpsReceiver::~FakeGpsReceiver() {
     thread_.join();
 }
 
+namespace {
+
+// Framing errors at a wrong rate turn into bytes with the high bit set and
+// stray control characters; none of them can open a sentence, and the first
+// ends one that is open.
+std::string_view garbage() {
+    static constexpr char kGarbage[] = "\xF0\x8C\x13\xFE\x80\x0B\xE6\x99\xFF\x1C\xC3\x86\x00\xAA\x7F\x95";
+    return {kGarbage, sizeof kGarbage - 1};
+}
+
+}  // namespace
+
 void FakeGpsReceiver::run() {
     using namespace std::chrono;
-    // Framing errors at a wrong rate turn into bytes with the high bit set and
-    // stray control characters; none of them can open a sentence.
-    static constexpr char kGarbage[] = "\xF0\x8C\x13\xFE\x80\x0B\xE6\x99\xFF\x1C\xC3\x86\x00\xAA\x7F\x95";
     std::unique_lock lock(mutex_);
     auto nextBurst = steady_clock::now();
     while (!stopping_) {
@@ -96,14 +105,37 @@ void FakeGpsReceiver::run() {
         if (terminal_.slaveBaud() == baud_) {
             if (steady_clock::now() >= nextBurst) {
                 const auto now = floor<seconds>(system_clock::now()).time_since_epoch().count();
-                terminal_.write(burst_(now));
+                sendAtOwnRate(burst_(now));
                 nextBurst = steady_clock::now() + 100ms;
             }
         } else {
-            terminal_.write(std::string_view(kGarbage, sizeof kGarbage - 1));
+            terminal_.write(garbage());
         }
         // The receiver's own pace, not a wait for a result.
         wake_.wait_for(lock, 10ms, [this] { return stopping_; });
+    }
+}
+
+void FakeGpsReceiver::sendAtOwnRate(const std::string& burst) {
+    // A reader sets its rate first and then drops what it had received, so
+    // the text of a line written before the rate is looked at again was
+    // either dropped or written while the rate was this one. Only the line's
+    // end comes after that look: should the rate have changed in between,
+    // garbage takes its place and the line is never whole at another rate.
+    std::size_t at = 0;
+    while (at < burst.size()) {
+        std::size_t end = burst.find('\n', at);
+        end = end == std::string::npos ? burst.size() : end + 1;
+        std::string_view line(burst.data() + at, end - at);
+        at = end;
+        std::size_t text = line.size();
+        while (text > 0 && (line[text - 1] == '\r' || line[text - 1] == '\n')) --text;
+        terminal_.write(line.substr(0, text));
+        if (terminal_.slaveBaud() != baud_) {
+            terminal_.write(garbage());
+            return;
+        }
+        terminal_.write(line.substr(text));
     }
 }
 
@@ -127,19 +159,33 @@ void ReceiverScript::setErrorEstimate(double latitudeSigma, double longitudeSigm
     state_->sigma = std::pair{latitudeSigma, longitudeSigma};
 }
 
+std::size_t ReceiverScript::sendEpoch(std::int64_t unixSeconds) {
+    const std::lock_guard lock(state_->mutex);
+    state_->epochs.push_back(fixBurst(*state_, unixSeconds));
+    return state_->epochs.back().size();
+}
+
+std::string ReceiverScript::fixBurst(const State& state, std::int64_t unixSeconds) {
+    std::string burst;
+    if (state.sigma) {
+        // Ahead of the fix of the same second. Fields: time, RMS, ellipse
+        // major, minor and orientation, then the latitude, longitude and
+        // altitude deviations.
+        burst += nmeaSentence(fmt::format("GPGST,{},1.5,2.0,1.0,0.0,{:.2f},{:.2f},3.0", nmeaTimeField(unixSeconds),
+                                          state.sigma->first, state.sigma->second));
+    }
+    return burst + FakeGpsReceiver::fixBurst(unixSeconds);
+}
+
 FakeGpsReceiver::Burst ReceiverScript::burst() const {
     return [state = state_](std::int64_t unixSeconds) {
         const std::lock_guard lock(state->mutex);
-        if (!state->on) return std::string();
-        std::string burst;
-        if (state->sigma) {
-            // Ahead of the fix of the same second. Fields: time, RMS, ellipse
-            // major, minor and orientation, then the latitude, longitude and
-            // altitude deviations.
-            burst += nmeaSentence(fmt::format("GPGST,{},1.5,2.0,1.0,0.0,{:.2f},{:.2f},3.0", nmeaTimeField(unixSeconds),
-                                              state->sigma->first, state->sigma->second));
+        if (!state->epochs.empty()) {
+            std::string epoch = std::move(state->epochs.front());
+            state->epochs.pop_front();
+            return epoch;
         }
-        return burst + FakeGpsReceiver::fixBurst(unixSeconds);
+        return state->on ? fixBurst(*state, unixSeconds) : std::string();
     };
 }
 

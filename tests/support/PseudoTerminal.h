@@ -4,7 +4,9 @@
 #include "support/TempDir.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,7 +49,9 @@ private:
 // A GPS receiver on a pseudo-terminal. While the slave is set to the
 // receiver's own rate it sends burst(now) every 100 ms; at any other rate it
 // sends bytes that can never form a sentence, as a receiver heard at the
-// wrong rate does. The slave appears in a device folder of the test's
+// wrong rate does. A line of a burst is ended only while the rate is still
+// its own, so that no sentence is ever heard at another rate, however late
+// this thread runs. The slave appears in a device folder of the test's
 // choosing under a device name.
 class FakeGpsReceiver {
 public:
@@ -66,6 +70,7 @@ public:
 
 private:
     void run();
+    void sendAtOwnRate(const std::string& burst);
 
     PseudoTerminal terminal_;
     const unsigned baud_;
@@ -82,7 +87,11 @@ private:
 // (metres) once one is set.
 class ReceiverScript {
 public:
+    // Fix bursts of the receiver's own time, one after another, or none.
     void send(bool on);
+    // One fix burst of that GPS time, sent once before any other; returns its
+    // size in bytes, which a reader has all of once it has counted them.
+    std::size_t sendEpoch(std::int64_t unixSeconds);
     void setErrorEstimate(double latitudeSigma, double longitudeSigma);
     FakeGpsReceiver::Burst burst() const;
 
@@ -91,7 +100,9 @@ private:
         std::mutex mutex;
         bool on = false;
         std::optional<std::pair<double, double>> sigma;
+        std::deque<std::string> epochs;
     };
+    static std::string fixBurst(const State& state, std::int64_t unixSeconds);
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
