@@ -6,6 +6,7 @@
 #include "Reports/PdfWriter.h"
 #include "Reports/ReportFixture.h"
 #include "support/Command.h"
+#include "support/FailingWriter.h"
 #include "support/GuiApplication.h"
 #include "support/ImagePdf.h"
 #include "support/Messages.h"
@@ -305,6 +306,57 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
                   (std::vector<std::string>{"broken.png", "folder.pdf", "old.pdf", "tall.png"}))
             << c.name;
         EXPECT_TRUE(fs::is_empty(out_ / "folder.pdf")) << c.name;
+    }
+}
+
+// A report too large for one PDF file is refused as soon as that is certain,
+// before the page that would pass the largest offset is written: the reason
+// in words, the previous file as it was, nothing beside it, and no byte of
+// the refused page on the disk.
+TEST_F(ReportExport, AReportTooLargeForOnePdfFileIsRefusedBeforeThePageThatWouldPassIt) {
+    // Twenty-one rows of one place: two pages.
+    std::vector<Inspection> records;
+    for (int i = 0; i < 21; ++i) records.push_back(reportRecord(i + 1, fmt::format("2024-05-01T09:{:02}:00.000", i)));
+    const fs::path target = out_ / "report.pdf";
+    const fs::path form = formOf(Layout::Legacy);
+    ASSERT_EQ(test::exportRecordsReport(target, form, records, Layout::Legacy).pages, 2u);
+    const std::string whole = test::readFile(target);
+    const std::size_t firstPage = whole.find("\n3 0 obj\n") + 1;
+    const std::size_t secondPage = whole.find("\n6 0 obj\n") + 1;
+    const std::uint64_t table = std::stoull(whole.substr(whole.rfind("startxref\n") + 10));
+    ASSERT_EQ(whole.compare(table, 5, "xref\n"), 0);
+
+    const std::string sentence =
+        "PDF write failed. Reason: the document is too large for one PDF file, which can hold at most ";
+    std::string beforeTable = std::to_string(table - 1);
+    for (std::size_t at = beforeTable.size(); at > 3; at -= 3) beforeTable.insert(at - 3, ",");
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        std::string message;
+        std::uint64_t pagesWritten;
+        std::size_t written;  // the most that may reach the disk
+    } cases[] = {
+        {"the table would start one byte past the limit", table - 1, sentence + beforeTable + " bytes of pages.", 1,
+         secondPage},
+        {"the first page passes it", 4096, sentence + "4,096 bytes of pages.", 0, firstPage},
+        {"two pages cannot fit at all", 500, sentence + "500 bytes of pages.", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(target, "old report");
+        std::uint64_t pagesWritten = 0;
+        const test::FailingWriter disk;
+        EXPECT_EQ(test::messageOf([&] {
+                      test::exportRecordsReport(
+                          target, form, records, Layout::Legacy,
+                          [&](std::uint64_t done, std::uint64_t) { pagesWritten = done; }, c.largest);
+                  }),
+                  c.message);
+        EXPECT_EQ(pagesWritten, c.pagesWritten);
+        EXPECT_LE(disk.written(), c.written);
+        EXPECT_EQ(test::readFile(target), "old report");
+        EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"report.pdf"});
     }
 }
 

@@ -370,6 +370,46 @@ TEST_F(TimesheetPdf, AFullOrFailingDiskLeavesThePreviousFileAndNoTemporaryFile) 
     test::runOnSmallDisk(8 << 20);
 }
 
+// A week too large for one PDF file is refused as soon as that is certain,
+// before the page that would pass the largest offset is written: the reason
+// in words, the previous file as it was, nothing beside it, and no byte of
+// the refused page on the disk.
+TEST_F(TimesheetPdf, AWeekTooLargeForOnePdfFileIsRefusedBeforeThePageThatWouldPassIt) {
+    const fs::path target = out_ / "week.pdf";
+    // Two pages: where each starts, and where the table after them does.
+    writeTimesheetPdf(target, logo_, week(14));
+    const std::string whole = test::readFile(target);
+    const std::size_t firstPage = whole.find("\n3 0 obj\n") + 1;
+    const std::size_t secondPage = whole.find("\n6 0 obj\n") + 1;
+    const std::uint64_t table = std::stoull(whole.substr(whole.rfind("startxref\n") + 10));
+    ASSERT_EQ(whole.compare(table, 5, "xref\n"), 0);
+
+    const std::string sentence =
+        "Timesheet PDF write failed. Reason: the document is too large for one PDF file, which can hold at most ";
+    std::string beforeTable = std::to_string(table - 1);
+    for (std::size_t at = beforeTable.size(); at > 3; at -= 3) beforeTable.insert(at - 3, ",");
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        std::string message;
+        std::size_t written;  // the most that may reach the disk
+    } cases[] = {
+        {"the table would start one byte past the limit", table - 1, sentence + beforeTable + " bytes of pages.",
+         secondPage},
+        {"the first page passes it", 4096, sentence + "4,096 bytes of pages.", firstPage},
+        {"two pages cannot fit at all", 500, sentence + "500 bytes of pages.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(target, "old");
+        const test::FailingWriter disk;
+        EXPECT_EQ(test::messageOf([&] { writeTimesheetPdf(target, logo_, week(14), c.largest); }), c.message);
+        EXPECT_LE(disk.written(), c.written);
+        EXPECT_EQ(test::readFile(target), "old");
+        EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"week.pdf"});
+    }
+}
+
 TEST_F(TimesheetPdf, ApplicationFilesAndTheSourceFormAreNotOutputs) {
     const fs::path database = data_ / "inspections.sqlite3";
     const fs::path settings = data_ / "settings.xml";
