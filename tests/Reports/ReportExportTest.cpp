@@ -320,27 +320,16 @@ TEST_F(ReportExport, AReportTooLargeForOnePdfFileIsRefusedBeforeThePageThatWould
     const fs::path target = out_ / "report.pdf";
     const fs::path form = formOf(Layout::Legacy);
     ASSERT_EQ(test::exportRecordsReport(target, form, records, Layout::Legacy).pages, 2u);
-    const std::string whole = test::readFile(target);
-    const std::size_t firstPage = whole.find("\n3 0 obj\n") + 1;
-    const std::size_t secondPage = whole.find("\n6 0 obj\n") + 1;
-    const std::uint64_t table = std::stoull(whole.substr(whole.rfind("startxref\n") + 10));
-    ASSERT_EQ(whole.compare(table, 5, "xref\n"), 0);
-
-    const std::string sentence =
-        "PDF write failed. Reason: the document is too large for one PDF file, which can hold at most ";
-    std::string beforeTable = std::to_string(table - 1);
-    for (std::size_t at = beforeTable.size(); at > 3; at -= 3) beforeTable.insert(at - 3, ",");
+    const test::ImagePdfParts parts = test::imagePdfParts(test::readFile(target), 2);
     const struct {
         const char* name;
         std::uint64_t largest;
-        std::string message;
         std::uint64_t pagesWritten;
         std::size_t written;  // the most that may reach the disk
     } cases[] = {
-        {"the table would start one byte past the limit", table - 1, sentence + beforeTable + " bytes of pages.", 1,
-         secondPage},
-        {"the first page passes it", 4096, sentence + "4,096 bytes of pages.", 0, firstPage},
-        {"two pages cannot fit at all", 500, sentence + "500 bytes of pages.", 0, 0},
+        {"the table would start one byte past the limit", parts.table - 1, 1, parts.pages[1]},
+        {"the first page passes it", 4096, 0, parts.pages[0]},
+        {"two pages cannot fit at all", 500, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +341,7 @@ TEST_F(ReportExport, AReportTooLargeForOnePdfFileIsRefusedBeforeThePageThatWould
                           target, form, records, Layout::Legacy,
                           [&](std::uint64_t done, std::uint64_t) { pagesWritten = done; }, c.largest);
                   }),
-                  c.message);
+                  "PDF write failed." + test::pdfTooLargeReason(c.largest));
         EXPECT_EQ(pagesWritten, c.pagesWritten);
         EXPECT_LE(disk.written(), c.written);
         EXPECT_EQ(test::readFile(target), "old report");

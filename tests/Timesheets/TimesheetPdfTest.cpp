@@ -378,32 +378,22 @@ TEST_F(TimesheetPdf, AWeekTooLargeForOnePdfFileIsRefusedBeforeThePageThatWouldPa
     const fs::path target = out_ / "week.pdf";
     // Two pages: where each starts, and where the table after them does.
     writeTimesheetPdf(target, logo_, week(14));
-    const std::string whole = test::readFile(target);
-    const std::size_t firstPage = whole.find("\n3 0 obj\n") + 1;
-    const std::size_t secondPage = whole.find("\n6 0 obj\n") + 1;
-    const std::uint64_t table = std::stoull(whole.substr(whole.rfind("startxref\n") + 10));
-    ASSERT_EQ(whole.compare(table, 5, "xref\n"), 0);
-
-    const std::string sentence =
-        "Timesheet PDF write failed. Reason: the document is too large for one PDF file, which can hold at most ";
-    std::string beforeTable = std::to_string(table - 1);
-    for (std::size_t at = beforeTable.size(); at > 3; at -= 3) beforeTable.insert(at - 3, ",");
+    const test::ImagePdfParts parts = test::imagePdfParts(test::readFile(target), 2);
     const struct {
         const char* name;
         std::uint64_t largest;
-        std::string message;
         std::size_t written;  // the most that may reach the disk
     } cases[] = {
-        {"the table would start one byte past the limit", table - 1, sentence + beforeTable + " bytes of pages.",
-         secondPage},
-        {"the first page passes it", 4096, sentence + "4,096 bytes of pages.", firstPage},
-        {"two pages cannot fit at all", 500, sentence + "500 bytes of pages.", 0},
+        {"the table would start one byte past the limit", parts.table - 1, parts.pages[1]},
+        {"the first page passes it", 4096, parts.pages[0]},
+        {"two pages cannot fit at all", 500, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFile(target, "old");
         const test::FailingWriter disk;
-        EXPECT_EQ(test::messageOf([&] { writeTimesheetPdf(target, logo_, week(14), c.largest); }), c.message);
+        EXPECT_EQ(test::messageOf([&] { writeTimesheetPdf(target, logo_, week(14), c.largest); }),
+                  "Timesheet PDF write failed." + test::pdfTooLargeReason(c.largest));
         EXPECT_LE(disk.written(), c.written);
         EXPECT_EQ(test::readFile(target), "old");
         EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"week.pdf"});
