@@ -23,14 +23,20 @@ inline constexpr std::string_view kMediaFolderRedirected =
 // real path of the level above (managedMediaFolder); a missing level is made
 // (0700, its name flushed in its parent) only after the level above passed,
 // so nothing is ever made through a link. Throws kMediaFolderRedirected before
-// anything is made when a level is a link or leads elsewhere, and
-// std::filesystem::filesystem_error when a level cannot be made or a file
-// stands in its place. Returns the folder as spelled.
+// anything is made when a level is a link or leads elsewhere, and a sentence
+// that names the level when a file stands in its place ("The media folder
+// cannot be used. Reason: a file stands where the folder /data/media/6 must
+// be. Move the file elsewhere or rename it."), or when it cannot be reached
+// or made ("... Reason: the folder /data/media/6 cannot be made (Permission
+// denied)."); "Cannot flush output file." when a new level's name cannot be
+// flushed. Returns the folder as spelled.
 std::filesystem::path makeMediaFolder(const std::filesystem::path& mediaFolder,
                                       const std::filesystem::path& below = {});
 
 // The same check without making anything: a missing level ends it, as
-// nothing can stand below it. Throws kMediaFolderRedirected.
+// nothing can stand below it. Throws kMediaFolderRedirected, and the
+// sentences above for a file in a level's place or a level that cannot be
+// reached.
 void checkMediaFolder(const std::filesystem::path& mediaFolder, const std::filesystem::path& below = {});
 
 }  // namespace pole

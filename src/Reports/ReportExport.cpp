@@ -176,7 +176,8 @@ std::vector<Row> readPageRows(const InspectionSource& records, const std::vector
 }
 
 Result exportReport(const fs::path& output, const fs::path& reportForm, const InspectionSource& records,
-                    const std::vector<ReportEntry>& entries, Layout layout, const ReportProgress& progress) {
+                    const std::vector<ReportEntry>& entries, Layout layout, const ReportProgress& progress,
+                    std::uint64_t largestPdfOffset) {
     if (entries.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (fs::weakly_canonical(reportForm) == fs::weakly_canonical(output)) {
         throw std::runtime_error("Choose a different output filename.");
@@ -199,8 +200,8 @@ Result exportReport(const fs::path& output, const fs::path& reportForm, const In
         if (!stream.is_open()) {
             throw std::runtime_error(withReason("Cannot create PDF in the selected folder.", stream.error()));
         }
-        PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
-                         kPageHeightPixels);
+        PdfWriter writer(stream, pages.size(), kPageWidthPoints, kPageHeightPoints, kPageWidthPixels, kPageHeightPixels,
+                         largestPdfOffset);
         // Each page is drawn on a thread of its own while the one before it
         // is encoded and written: the encoding takes most of a page's time,
         // and the drawing no longer adds to it. The pages are drawn one after

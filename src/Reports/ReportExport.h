@@ -2,6 +2,7 @@
 
 #include "Reports/InspectionSource.h"
 #include "Reports/Pagination.h"
+#include "Reports/PdfWriter.h"
 #include "Reports/ReportResult.h"
 #include "Reports/ReportRows.h"
 
@@ -66,9 +67,13 @@ std::vector<Row> readPageRows(const InspectionSource& records, const std::vector
 // close the PDF viewer.", "Inspection not found" and those of the page
 // drawing, the branding document and the PDF writer. On failure the output
 // file is as it was. The progress callback, when given, hears on the calling
-// thread after each page how many of the pages are written.
+// thread after each page how many of the pages are written. A report too
+// large for one PDF file (past largestPdfOffset, smaller only in tests) fails
+// as soon as that is certain, before the page that would pass it is written:
+// "PDF write failed. Reason: the document is too large for one PDF file,
+// ...".
 Result exportReport(const std::filesystem::path& output, const std::filesystem::path& reportForm,
                     const InspectionSource& records, const std::vector<ReportEntry>& entries, Layout layout,
-                    const ReportProgress& progress = {});
+                    const ReportProgress& progress = {}, std::uint64_t largestPdfOffset = kLargestPdfOffset);
 
 }  // namespace pole::reports

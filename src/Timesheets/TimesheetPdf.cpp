@@ -30,6 +30,7 @@ namespace pole::timesheet {
 namespace {
 
 constexpr const char* kRenderFailed = "Cannot render the timesheet PDF.";
+constexpr const char* kWriteFailed = "Timesheet PDF write failed.";
 constexpr double kPenWidth = 0.7;
 // 216 pixels per inch, stored with the page bitmap.
 constexpr int kDotsPerMeter = 8504;
@@ -202,7 +203,8 @@ std::vector<std::uint8_t> encodePageJpeg(const QImage& page) {
                                {"Cannot allocate timesheet image.", kRenderFailed, "Timesheet page is too large."});
 }
 
-std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, const Sheet& sheet) {
+std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, const Sheet& sheet,
+                              std::uint64_t largestPdfOffset) {
     checkSheet(sheet);
     if (isSameFile(output, logoPath)) throw std::runtime_error("Choose a different output filename.");
     const fs::path brandingPath = loadReportBranding();
@@ -218,21 +220,25 @@ std::size_t writeTimesheetPdf(const fs::path& output, const fs::path& logoPath, 
     {
         FileOutputStream stream(temporary.path());
         if (!stream.is_open()) throw std::runtime_error("Cannot create the timesheet PDF.");
-        reports::PdfWriter writer(stream, pageCount, kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
-                                  kPageHeightPixels);
-        const std::span<const EmployeeHours> rows(sheet.rows);
-        for (std::size_t k = 0; k < pageCount; ++k) {
-            const std::size_t first = k * kRowsPerPage;
-            const std::size_t count = std::min(kRowsPerPage, rows.size() - first);
-            writer.addPage(encodePageJpeg(
-                renderTimesheetPage(formLogo, brandingPath, sheet, rows.subspan(first, count), k, pageCount)));
-        }
         try {
-            writer.finish();
-        } catch (const std::runtime_error&) {
-            throw std::runtime_error("Timesheet PDF write failed.");
+            reports::PdfWriter writer(stream, pageCount, kPageWidthPoints, kPageHeightPoints, kPageWidthPixels,
+                                      kPageHeightPixels, largestPdfOffset);
+            const std::span<const EmployeeHours> rows(sheet.rows);
+            for (std::size_t k = 0; k < pageCount; ++k) {
+                const std::size_t first = k * kRowsPerPage;
+                const std::size_t count = std::min(kRowsPerPage, rows.size() - first);
+                writer.addPage(encodePageJpeg(
+                    renderTimesheetPage(formLogo, brandingPath, sheet, rows.subspan(first, count), k, pageCount)));
+            }
+            try {
+                writer.finish();
+            } catch (const std::runtime_error&) {
+                throw std::runtime_error(kWriteFailed);
+            }
+        } catch (const reports::PdfTooLarge& tooLarge) {
+            throw std::runtime_error(tooLarge.sentence(kWriteFailed));
         }
-        if (!stream.close()) throw std::runtime_error("Timesheet PDF write failed.");
+        if (!stream.close()) throw std::runtime_error(kWriteFailed);
     }
     flushFile(temporary.path());
     replaceFile(temporary.path(), output);

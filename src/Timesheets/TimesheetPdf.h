@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Reports/PdfWriter.h"
 #include "Timesheets/Sheet.h"
 
 #include <QImage>
@@ -65,9 +66,13 @@ std::vector<std::uint8_t> encodePageJpeg(const QImage& page);
 // timesheet PDF.", "Timesheet PDF write failed.", "Cannot flush output
 // file.", "Cannot save output. Close any viewer using the file and check
 // folder permissions.", and those of the pages and the branding document. On
-// failure the output is as it was and no temporary file is left.
+// failure the output is as it was and no temporary file is left. A week too
+// large for one PDF file (past largestPdfOffset, smaller only in tests) fails
+// as soon as that is certain, before the page that would pass it is written:
+// "Timesheet PDF write failed. Reason: the document is too large for one PDF
+// file, ...".
 std::size_t writeTimesheetPdf(const std::filesystem::path& output, const std::filesystem::path& logoPath,
-                              const Sheet& sheet);
+                              const Sheet& sheet, std::uint64_t largestPdfOffset = reports::kLargestPdfOffset);
 
 // Refuses, before any work, an output that is one of the program's own files
 // (isProtectedFile: the records database with its log, index and journal, and

@@ -1,6 +1,7 @@
 #include "Core/MediaFolders.h"
 
 #include "support/Messages.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -90,16 +91,61 @@ TEST_F(MediaFolders, MissingFoldersAreMadePrivateAndExistingOnesKept) {
     EXPECT_TRUE(fs::is_directory(media / "7"));
 }
 
-TEST_F(MediaFolders, AFileInAFoldersPlaceOrANameThatStepsOutIsRefused) {
-    test::writeFile(media, "a file where the folder belongs");
-    EXPECT_THROW((void)makeMediaFolder(media, "6"), fs::filesystem_error);
-    EXPECT_THROW(checkMediaFolder(media, "6"), fs::filesystem_error);
-    fs::remove(media);
+// A file where the media folder or a record's folder must be is named in
+// words, never in the file system's raw error.
+TEST_F(MediaFolders, AFileInAFoldersPlaceIsNamedInWords) {
+    for (const fs::path& blocked : {media, media / "6"}) {
+        SCOPED_TRACE(blocked.string());
+        fs::create_directories(blocked.parent_path());
+        test::writeFile(blocked, "a file where the folder belongs");
+        const std::string sentence = "The media folder cannot be used. Reason: a file stands where the folder " +
+                                     blocked.string() + " must be. Move the file elsewhere or rename it.";
+        EXPECT_THAT([&] { (void)makeMediaFolder(media, "6"); }, test::ThrowsWithText(sentence));
+        EXPECT_THAT([&] { checkMediaFolder(media, "6"); }, test::ThrowsWithText(sentence));
+        EXPECT_EQ(test::readFile(blocked), "a file where the folder belongs");
+        fs::remove_all(media);
+    }
+    EXPECT_EQ(test::folderEntries(data), std::vector<std::string>{});
+}
+
+TEST_F(MediaFolders, ANameThatStepsOutIsRefused) {
     for (const char* name : {"..", "6/../..", "/6", "."}) {
         SCOPED_TRACE(name);
         EXPECT_THROW((void)makeMediaFolder(media, name), std::invalid_argument);
     }
     EXPECT_EQ(test::folderEntries(data), std::vector<std::string>{});
+}
+
+// A folder the user may not write or enter: the level and the system's
+// reason, in a sentence. Run as an ordinary user, for whom such a folder is
+// closed.
+TEST(MediaFoldersOfAnOrdinaryUser, AFolderThatCannotBeMadeOrReachedIsNamedInWords) {
+    if (!test::runsAsOrdinaryUser()) return;
+    test::TempDir root;
+    const fs::path data = root.path() / "data";
+    const fs::path media = data / "media";
+    fs::create_directories(media);
+    const struct {
+        const char* name;
+        fs::path closed;
+        fs::perms mode;
+        bool checkRefuses;  // else nothing stands there to be checked
+        std::string reason;
+    } cases[] = {
+        {"the media folder may not be written", media, fs::perms::owner_read | fs::perms::owner_exec, false,
+         "the folder " + (media / "6").string() + " cannot be made (Permission denied)."},
+        {"the data folder may not be entered", data, fs::perms::owner_read | fs::perms::owner_write, true,
+         "the folder " + media.string() + " cannot be reached (Permission denied)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(c.closed, c.mode);
+        const std::string sentence = "The media folder cannot be used. Reason: " + c.reason;
+        EXPECT_THAT([&] { (void)makeMediaFolder(media, "6"); }, test::ThrowsWithText(sentence));
+        EXPECT_EQ(test::messageOf([&] { checkMediaFolder(media, "6"); }), c.checkRefuses ? sentence : "(no exception)");
+        fs::permissions(c.closed, fs::perms::owner_all);
+        EXPECT_EQ(test::folderEntries(media), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -209,13 +209,23 @@ TEST_F(DrawingSave, TheBitmapIsFlushedBeforeItsNameAndTheFolderBeforeTheRecord) 
     }
 }
 
-TEST_F(DrawingSave, AMediaFolderThatCannotBeMadeFailsTheSave) {
-    test::writeFile(media(), "a file where the folder belongs");
-    const DrawingSaveOutcome outcome = saveDrawingFiles(record, *db, {}, {});
-    EXPECT_FALSE(outcome.saved);
-    EXPECT_EQ(outcome.status.rfind("Drawing save failed: ", 0), 0u) << outcome.status;
-    EXPECT_GT(outcome.status.size(), std::string("Drawing save failed: ").size());
-    EXPECT_EQ(record.fields.count("drawing_path"), 0u);
+// A file where the media folder or the record's folder must be: the save
+// fails, saying so in words, and the file stays as it was.
+TEST_F(DrawingSave, AFileWhereAFolderMustBeFailsTheSaveInWords) {
+    for (const fs::path& blocked : {media(), recordFolder()}) {
+        SCOPED_TRACE(blocked.filename().string());
+        fs::create_directories(blocked.parent_path());
+        test::writeFile(blocked, "a file where the folder belongs");
+        const DrawingSaveOutcome outcome = saveDrawingFiles(record, *db, {{{{512, 512}}, 35.0f}}, {});
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.status,
+                  "Drawing save failed: The media folder cannot be used. Reason: a file stands where the folder " +
+                      blocked.string() + " must be. Move the file elsewhere or rename it.");
+        EXPECT_EQ(record.fields.count("drawing_path"), 0u);
+        EXPECT_EQ(storedPath(), "");
+        EXPECT_EQ(test::readFile(blocked), "a file where the folder belongs");
+        fs::remove(blocked);
+    }
 }
 
 TEST_F(DrawingSave, AMediaFolderThatIsALinkIsNotWrittenThrough) {

@@ -116,6 +116,103 @@ TEST(PdfWriter, FailedStreamIsReportedWhenFinishing) {
     EXPECT_EQ(test::messageOf([&] { writer.finish(); }), "PDF write failed.");
 }
 
+// Where a file of pages with pictures of the given sizes stands after the
+// header and page tree, and after each page: the last is where its
+// cross-reference table starts.
+std::vector<std::uint64_t> pageEnds(const std::vector<std::size_t>& pictureSizes) {
+    std::ostringstream out;
+    PdfWriter writer(out, pictureSizes.size(), 1008, 612, 4200, 2550);
+    std::vector<std::uint64_t> ends{out.str().size()};
+    for (const std::size_t size : pictureSizes) {
+        writer.addPage(std::vector<std::uint8_t>(size, 0xAB));
+        ends.push_back(out.str().size());
+    }
+    return ends;
+}
+
+std::string tooLarge(const char* largest) {
+    return std::string(
+               "PDF write failed. Reason: the document is too large for one PDF file, which can hold at most ") +
+           largest + " bytes of pages.";
+}
+
+// Every object and the cross-reference table must start within the largest
+// offset (ten digits in the table). A file bound to pass it is refused as soon
+// as that is certain, counting each page still to come as at least as large
+// as the next of a one-byte picture: on construction when the pages cannot fit
+// at all, else at the page that leaves too little room, before a byte of it is
+// written.
+TEST(PdfWriter, AFileBoundToPassTheLargestOffsetIsRefusedBeforeThePageThatWouldPassIt) {
+    const std::vector<std::size_t> sizes{1000, 3000, 2000};
+    const std::vector<std::uint64_t> ends = pageEnds(sizes);
+    // The smallest pages: each of a one-byte picture.
+    const std::vector<std::uint64_t> least = pageEnds({1, 1, 1});
+    ASSERT_EQ(least.front(), ends.front());
+    const auto smallest = [&](std::size_t page) { return least[page + 1] - least[page]; };
+    std::ostringstream unlimited;
+    {
+        PdfWriter writer(unlimited, sizes.size(), 1008, 612, 4200, 2550);
+        for (const std::size_t size : sizes) writer.addPage(std::vector<std::uint8_t>(size, 0xAB));
+        writer.finish();
+    }
+
+    constexpr int kConstruction = -1;
+    constexpr int kNone = 3;
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        int refusedAt;  // the page refused, kConstruction or kNone
+    } cases[] = {
+        {"the table starts at the largest offset", ends[3], kNone},
+        {"the table would start one byte past it", ends[3] - 1, 2},
+        {"room for the last page as a page of one byte", ends[2] + smallest(2), 2},
+        {"the middle page leaves less", ends[2] + smallest(2) - 1, 1},
+        {"room for two pages as small as the next", ends[1] + 2 * smallest(1), 1},
+        {"the first page leaves less", ends[1] + 2 * smallest(1) - 1, 0},
+        {"room for three pages as small as the first", ends[0] + 3 * smallest(0), 0},
+        {"less than that", ends[0] + 3 * smallest(0) - 1, kConstruction},
+    };
+    const auto refused = test::ThrowsWithText<PdfTooLarge>(
+        ::testing::StartsWith("PDF write failed. Reason: the document is too large for one PDF file"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        if (c.refusedAt == kConstruction) {
+            EXPECT_THAT([&] { PdfWriter(out, sizes.size(), 1008, 612, 4200, 2550, c.largest); }, refused);
+            EXPECT_EQ(out.str(), "") << "nothing written";
+            continue;
+        }
+        PdfWriter writer(out, sizes.size(), 1008, 612, 4200, 2550, c.largest);
+        for (int page = 0; page < static_cast<int>(sizes.size()); ++page) {
+            const std::vector<std::uint8_t> picture(sizes[static_cast<std::size_t>(page)], 0xAB);
+            if (page < c.refusedAt) {
+                writer.addPage(picture);
+                continue;
+            }
+            EXPECT_THAT([&] { writer.addPage(picture); }, refused) << "page " << page;
+            EXPECT_EQ(out.str().size(), ends[static_cast<std::size_t>(page)]) << "nothing of the page written";
+            break;
+        }
+        if (c.refusedAt == kNone) {
+            writer.finish();
+            EXPECT_EQ(out.str(), unlimited.str());
+        }
+    }
+
+    // The reason in words, with the largest offset: the format's own by
+    // default.
+    EXPECT_EQ(test::messageOf([] {
+                  std::ostringstream out;
+                  PdfWriter writer(out, 2, 1008, 612, 4200, 2550, 1234567);
+                  writer.addPage(std::vector<std::uint8_t>(2'000'000, 0xAB));
+              }),
+              tooLarge("1,234,567"));
+    EXPECT_EQ(std::string(PdfTooLarge(kLargestPdfOffset).what()), tooLarge("9,999,999,999"));
+    EXPECT_EQ(PdfTooLarge(1234567).sentence("Timesheet PDF write failed."),
+              "Timesheet PDF write failed. Reason: the document is too large for one PDF file, which can hold at most "
+              "1,234,567 bytes of pages.");
+}
+
 TEST(PdfWriter, EncodedPagesMakeAFileOtherToolsRead) {
     test::guiApplication();
     QImage page(420, 255, QImage::Format_RGB888);

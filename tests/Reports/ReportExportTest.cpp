@@ -6,6 +6,7 @@
 #include "Reports/PdfWriter.h"
 #include "Reports/ReportFixture.h"
 #include "support/Command.h"
+#include "support/FailingWriter.h"
 #include "support/GuiApplication.h"
 #include "support/ImagePdf.h"
 #include "support/Messages.h"
@@ -305,6 +306,46 @@ TEST_F(ReportExport, FailuresLeaveTheOutputAsItWas) {
                   (std::vector<std::string>{"broken.png", "folder.pdf", "old.pdf", "tall.png"}))
             << c.name;
         EXPECT_TRUE(fs::is_empty(out_ / "folder.pdf")) << c.name;
+    }
+}
+
+// A report too large for one PDF file is refused as soon as that is certain,
+// before the page that would pass the largest offset is written: the reason
+// in words, the previous file as it was, nothing beside it, and no byte of
+// the refused page on the disk.
+TEST_F(ReportExport, AReportTooLargeForOnePdfFileIsRefusedBeforeThePageThatWouldPassIt) {
+    // Twenty-one rows of one place: two pages.
+    std::vector<Inspection> records;
+    for (int i = 0; i < 21; ++i) records.push_back(reportRecord(i + 1, fmt::format("2024-05-01T09:{:02}:00.000", i)));
+    const fs::path target = out_ / "report.pdf";
+    const fs::path form = formOf(Layout::Legacy);
+    ASSERT_EQ(test::exportRecordsReport(target, form, records, Layout::Legacy).pages, 2u);
+    const test::ImagePdfParts parts = test::imagePdfParts(test::readFile(target), 2);
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        std::uint64_t pagesWritten;
+        std::size_t written;  // the most that may reach the disk
+    } cases[] = {
+        {"the table would start one byte past the limit", parts.table - 1, 1, parts.pages[1]},
+        {"the first page passes it", 4096, 0, parts.pages[0]},
+        {"two pages cannot fit at all", 500, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(target, "old report");
+        std::uint64_t pagesWritten = 0;
+        const test::FailingWriter disk;
+        EXPECT_EQ(test::messageOf([&] {
+                      test::exportRecordsReport(
+                          target, form, records, Layout::Legacy,
+                          [&](std::uint64_t done, std::uint64_t) { pagesWritten = done; }, c.largest);
+                  }),
+                  "PDF write failed." + test::pdfTooLargeReason(c.largest));
+        EXPECT_EQ(pagesWritten, c.pagesWritten);
+        EXPECT_LE(disk.written(), c.written);
+        EXPECT_EQ(test::readFile(target), "old report");
+        EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"report.pdf"});
     }
 }
 

@@ -57,9 +57,11 @@ inline std::vector<reports::Row> reportRows(std::vector<Inspection> records, rep
 // selects, each page's records read while the page is drawn.
 inline reports::Result exportRecordsReport(const std::filesystem::path& output, const std::filesystem::path& form,
                                            std::vector<Inspection> records, reports::Layout layout,
-                                           const reports::ReportProgress& progress = {}) {
+                                           const reports::ReportProgress& progress = {},
+                                           std::uint64_t largestPdfOffset = reports::kLargestPdfOffset) {
     const ListedInspections listed(std::move(records));
-    return reports::exportReport(output, form, listed, reports::selectReportEntries(listed, false), layout, progress);
+    return reports::exportReport(output, form, listed, reports::selectReportEntries(listed, false), layout, progress,
+                                 largestPdfOffset);
 }
 
 // A white page bitmap of the report's size and resolution.

@@ -267,6 +267,32 @@ TEST_F(ImagesScreenTest, DeletingAPhotographThroughALinkedMediaFolderIsRefusedAn
               pathToUtf8(ownMedia() / "pole.jpg"));
 }
 
+// A file where the media folder or the record's folder must be: the deletion
+// is refused in words before the record changes, and the file stays.
+TEST_F(ImagesScreenTest, DeletingAPhotographWhereAFileStandsInAFoldersPlaceIsRefusedInWords) {
+    seed();
+    for (const fs::path& blocked : {data.path() / "media", ownMedia()}) {
+        SCOPED_TRACE(blocked.string());
+        fs::remove_all(data.path() / "media");
+        fs::create_directories(blocked.parent_path());
+        test::writeFile(blocked, "a file where the folder belongs");
+        setPhotoPath(1, ownMedia() / "pole.jpg");
+        images.show();
+        ASSERT_EQ(shownSlots(), std::vector<int>{1});
+
+        test::button(page(), "Delete image 1")->click();
+        test::answerDialog("Are you sure you want to delete this image?", "Yes");
+        EXPECT_EQ(test::dialogText("Image deletion failed").toStdString(),
+                  "Image deletion failed | The media folder cannot be used. Reason: a file stands where the folder " +
+                      blocked.string() + " must be. Move the file elsewhere or rename it.");
+        test::answerDialog("Image deletion failed", "Dismiss");
+        EXPECT_EQ(test::readFile(blocked), "a file where the folder belongs");
+        EXPECT_EQ(inspectionFieldValue(context.inspection(), "photo1"), pathToUtf8(ownMedia() / "pole.jpg"));
+        EXPECT_EQ(inspectionFieldValue(context.database()->loadInspection(12), "photo1"),
+                  pathToUtf8(ownMedia() / "pole.jpg"));
+    }
+}
+
 TEST_F(ImagesScreenTest, ADatabaseThatRefusesTheSlotsIsReportedAndChangesNothing) {
     seed();
     test::writeFile(ownMedia() / "pole.jpg", "picture");

@@ -370,6 +370,36 @@ TEST_F(TimesheetPdf, AFullOrFailingDiskLeavesThePreviousFileAndNoTemporaryFile) 
     test::runOnSmallDisk(8 << 20);
 }
 
+// A week too large for one PDF file is refused as soon as that is certain,
+// before the page that would pass the largest offset is written: the reason
+// in words, the previous file as it was, nothing beside it, and no byte of
+// the refused page on the disk.
+TEST_F(TimesheetPdf, AWeekTooLargeForOnePdfFileIsRefusedBeforeThePageThatWouldPassIt) {
+    const fs::path target = out_ / "week.pdf";
+    // Two pages: where each starts, and where the table after them does.
+    writeTimesheetPdf(target, logo_, week(14));
+    const test::ImagePdfParts parts = test::imagePdfParts(test::readFile(target), 2);
+    const struct {
+        const char* name;
+        std::uint64_t largest;
+        std::size_t written;  // the most that may reach the disk
+    } cases[] = {
+        {"the table would start one byte past the limit", parts.table - 1, parts.pages[1]},
+        {"the first page passes it", 4096, parts.pages[0]},
+        {"two pages cannot fit at all", 500, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(target, "old");
+        const test::FailingWriter disk;
+        EXPECT_EQ(test::messageOf([&] { writeTimesheetPdf(target, logo_, week(14), c.largest); }),
+                  "Timesheet PDF write failed." + test::pdfTooLargeReason(c.largest));
+        EXPECT_LE(disk.written(), c.written);
+        EXPECT_EQ(test::readFile(target), "old");
+        EXPECT_EQ(folderEntries(out_.path()), std::vector<std::string>{"week.pdf"});
+    }
+}
+
 TEST_F(TimesheetPdf, ApplicationFilesAndTheSourceFormAreNotOutputs) {
     const fs::path database = data_ / "inspections.sqlite3";
     const fs::path settings = data_ / "settings.xml";

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -21,6 +22,30 @@
 #include <vector>
 
 namespace pole::test {
+
+// Where the parts of a complete image-page PDF begin: the page object of each
+// of its pages (object 3k + 3), and the cross-reference table.
+struct ImagePdfParts {
+    std::vector<std::size_t> pages;
+    std::uint64_t table = 0;
+};
+inline ImagePdfParts imagePdfParts(const std::string& file, std::size_t pages) {
+    ImagePdfParts parts;
+    for (std::size_t k = 0; k < pages; ++k)
+        parts.pages.push_back(file.find(fmt::format("\n{} 0 obj\n", 3 * k + 3)) + 1);
+    parts.table = std::stoull(file.substr(file.rfind("startxref\n") + 10));
+    EXPECT_EQ(file.compare(parts.table, 5, "xref\n"), 0) << "startxref " << parts.table;
+    return parts;
+}
+
+// The reason that follows the sentence of a PDF refused as too large for the
+// largest offset: " Reason: the document is too large for one PDF file, which
+// can hold at most 4,096 bytes of pages."
+inline std::string pdfTooLargeReason(std::uint64_t largest) {
+    std::string digits = std::to_string(largest);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return " Reason: the document is too large for one PDF file, which can hold at most " + digits + " bytes of pages.";
+}
 
 // Checks with the PDF tools that a file is a sound PDF 1.4 of the given number
 // of pages, each of the given size in points and holding one RGB JPEG image of
