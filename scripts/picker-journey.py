@@ -4,7 +4,9 @@ it, in the real 390 by 844 window of a virtual X server: a backup, the same back
 before a file is replaced), a backup with the wrong extension, a backup into a read-only folder, a PDF
 report, an Excel workbook, a GeoPackage and a restore of the first backup. While each picker is open its
 whole accessibility tree is walked several times (names, roles, states, parents, and the cells of its
-lists and tables by row and column), which is what a screen reader does as a folder loads.
+lists and tables by row and column), which is what a screen reader does as a folder loads. In the
+restore's picker a backup is chosen by typing its name, by a tap and by the arrow keys, and every
+selection and focus event of its list and of its hidden detail view must name the entry chosen.
 
 Needs the shared accessibility tools (atspi.py and desktop-session, with Debian's xvfb, dbus,
 at-spi2-core, python3-pyatspi and imagemagick):
@@ -21,7 +23,9 @@ import sys
 import tempfile
 import time
 
-from journey_support import ESCAPE, Steps, arguments, data_folder
+from journey_support import DOWN, ESCAPE, Steps, arguments, data_folder
+
+UP = 0xFF52
 
 
 class Died(Exception):
@@ -118,7 +122,50 @@ def main():
         print(f"       {title}: {seen} nodes read")
         return picker
 
-    def through_picker(tile, title, file_name, shot_name, before=(), button="Save", after=()):
+    # The entries a selection or focus event names, as a screen reader hears them.
+    told = []
+
+    def heard(event):
+        try:
+            if event.detail1 == 1 and atspi._role(event.source) in ("list item", "table cell"):
+                told.append((event.type, atspi._name(event.source), atspi._role(event.source)))
+        except Exception:  # noqa: BLE001 - an event whose source is gone names nothing
+            pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:selected", "object:state-changed:focused")
+
+    def drain():
+        # The events of the last second and a half, which arrive as the main loop runs.
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        deadline = time.time() + 1.5
+        while time.time() < deadline:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.02)
+        events = list(told)
+        told.clear()
+        return events
+
+    def hear(what, chosen):
+        events = drain()
+        wrong = [event for event in events if event[1] != chosen]
+        check(events and not wrong, f"{what}: the events name {chosen}" + (f", not {wrong}" if wrong else ""))
+
+    def choose_by_name_tap_and_keys():
+        # The restore's picker lists a-first, b-second, c-third and journey.veskbackup.
+        drain()
+        app.type_into("File name", "a-first.veskbackup", "text")
+        hear("a backup's name typed", "a-first.veskbackup")
+        place = app.find("b-second.veskbackup", "list item").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(place.x + place.width // 2, place.y + place.height // 2, "b1c")
+        hear("a backup tapped", "b-second.veskbackup")
+        key(DOWN)
+        hear("the next backup by the down key", "c-third.veskbackup")
+        key(UP)
+        hear("the backup before by the up key", "b-second.veskbackup")
+
+    def through_picker(tile, title, file_name, shot_name, before=(), button="Save", after=(), choose=None):
         alive()
         app.click(tile, "push button")
         time.sleep(1.5)
@@ -128,6 +175,9 @@ def main():
             time.sleep(1.5)
         read_picker(title)
         shot(shot_name + "-picker")
+        if choose is not None:
+            alive()
+            choose()
         alive()
         app.type_into("File name", file_name, "text")
         time.sleep(0.5)
@@ -201,8 +251,10 @@ def main():
         check(os.path.exists(os.path.join(files, "journey.xlsx")), "the workbook was saved through the picker")
         through_picker("Export GeoPackage", "Export GeoPackage", os.path.join(files, "journey.gpkg"), "07-gpkg")
         check(os.path.exists(os.path.join(files, "journey.gpkg")), "the GeoPackage was saved through the picker")
+        for name in ("a-first", "b-second", "c-third"):
+            shutil.copyfile(backup, os.path.join(files, name + ".veskbackup"))
         through_picker("Restore", "Select ZUNO VESK backup", backup, "08-restore", before=(("Continue",),),
-                       button="Open")
+                       button="Open", choose=choose_by_name_tap_and_keys)
         alive()
         check(True, "the program is still running after every picker")
     except Died as error:

@@ -4,10 +4,12 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QTreeView>
 #include <QVariant>
 
 #include <map>
@@ -18,20 +20,12 @@ namespace {
 
 constexpr const char* kFolderEntriesProperty = "orlanticFolderEntries";
 
-// One entry of the folder in one column. It keeps a persistent index, which
-// the model moves along with its rows, and is valid only while that index is
-// still an entry of the folder the view shows.
-class EntryInterface final : public QAccessibleInterface,
-                             public QAccessibleTableCellInterface,
-                             public QAccessibleActionInterface {
+// A part of a view that a screen reader reaches through the view: it has no
+// object or children of its own, and the view's interface is its parent.
+template <typename View>
+class PartOfView : public QAccessibleInterface {
 public:
-    EntryInterface(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
-        : view_(view), index_(index), role_(role) {}
-
-    bool isValid() const override {
-        return view_ != nullptr && index_.isValid() && index_.model() == view_->model() &&
-               index_.parent() == view_->rootIndex();
-    }
+    explicit PartOfView(View* view) : view_(view) {}
 
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ != nullptr ? view_->window()->windowHandle() : nullptr; }
@@ -42,6 +36,25 @@ public:
 
     QAccessibleInterface* parent() const override {
         return view_ != nullptr ? QAccessible::queryAccessibleInterface(view_) : nullptr;
+    }
+
+protected:
+    QPointer<View> view_;
+};
+
+// One entry of the folder in one column. It keeps a persistent index, which
+// the model moves along with its rows, and is valid only while that index is
+// still an entry of the folder the view shows.
+class EntryInterface final : public PartOfView<QAbstractItemView>,
+                             public QAccessibleTableCellInterface,
+                             public QAccessibleActionInterface {
+public:
+    EntryInterface(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
+        : PartOfView(view), index_(index), role_(role) {}
+
+    bool isValid() const override {
+        return view_ != nullptr && index_.isValid() && index_.model() == view_->model() &&
+               index_.parent() == view_->rootIndex();
     }
 
     QString text(QAccessible::Text kind) const override {
@@ -126,13 +139,63 @@ private:
         return list != nullptr ? 0 : index_.column();
     }
 
-    QPointer<QAbstractItemView> view_;
     QPersistentModelIndex index_;
     QAccessible::Role role_;
 };
 
+// The heading of one column of a detail view.
+class ColumnHeadingInterface final : public PartOfView<QTreeView> {
+public:
+    ColumnHeadingInterface(QTreeView* view, int column) : PartOfView(view), column_(column) {}
+
+    bool isValid() const override {
+        const QAbstractItemModel* model = view_ != nullptr ? view_->model() : nullptr;
+        return model != nullptr && column_ < model->columnCount(view_->rootIndex());
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid() || kind != QAccessible::Name) return QString();
+        return view_->model()->headerData(column_, Qt::Horizontal).toString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!shown()) return QRect();
+        const QHeaderView* header = view_->header();
+        const QRect section(header->sectionViewportPosition(column_), 0, header->sectionSize(column_),
+                            header->height());
+        return QRect(header->viewport()->mapToGlobal(section.topLeft()), section.size());
+    }
+
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+
+    int column() const { return column_; }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invalid = !isValid();
+        state.invisible = !shown();
+        state.offscreen = state.invisible;
+        return state;
+    }
+
+private:
+    bool shown() const {
+        return isValid() && view_->isVisible() && !view_->isHeaderHidden() && !view_->isColumnHidden(column_);
+    }
+
+    int column_;
+};
+
 // The view: its children are the entries of the folder it shows, row by row,
 // counted in the model at the moment of the question, and made on demand.
+// A detail view counts its column headings first, as a row of their own
+// whether they are shown or not: the view numbers the entries of its
+// selection and focus events so (the entry's place among its rows, plus one,
+// times the columns, plus the column), and a screen reader asks for the child
+// of that number. The picker hides no rows and opens no folder inside
+// the list, and every folder has the same columns, so that place is the
+// entry's row in the model.
 class FolderInterface final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit FolderInterface(QAbstractItemView* view)
@@ -145,26 +208,36 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    int childCount() const override { return rowCount() * columnCount(); }
+    int childCount() const override { return (headingRows() + rowCount()) * columnCount(); }
 
     QAccessibleInterface* child(int index) const override {
         const int columns = columnCount();
         if (index < 0 || columns == 0) return nullptr;
-        return cellAt(index / columns, index % columns);
+        const int row = index / columns - headingRows();
+        return row < 0 ? headingAt(index % columns) : cellAt(row, index % columns);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const QAccessibleTableCellInterface* cell =
-            child != nullptr ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
-        if (cell == nullptr || !child->isValid() || child->parent() != this) return -1;
+        if (child == nullptr || !child->isValid() || child->parent() != this) return -1;
+        if (const auto* heading = dynamic_cast<const ColumnHeadingInterface*>(child)) return heading->column();
+        const QAccessibleTableCellInterface* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+        if (cell == nullptr) return -1;
         const int row = cell->rowIndex();
         const int column = cell->columnIndex();
         if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return -1;
-        return row * columnCount() + column;
+        return (headingRows() + row) * columnCount() + column;
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
         if (view()->model() == nullptr) return nullptr;
+        if (const QTreeView* detail = tree(); detail != nullptr && !detail->isHeaderHidden()) {
+            const QHeaderView* header = detail->header();
+            const QPoint onHeader = header->viewport()->mapFromGlobal(QPoint(x, y));
+            if (header->viewport()->rect().contains(onHeader)) {
+                const int column = header->logicalIndexAt(onHeader);
+                return column >= 0 ? headingAt(column) : nullptr;
+            }
+        }
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         if (!index.isValid() || index.parent() != view()->rootIndex()) return nullptr;
         return cellAt(index.row(), columnOf(index));
@@ -255,6 +328,22 @@ public:
 private:
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
     const QListView* list() const { return qobject_cast<const QListView*>(view()); }
+    QTreeView* tree() const { return qobject_cast<QTreeView*>(view()); }
+
+    // The row of column headings a detail view counts before its entries.
+    int headingRows() const { return tree() != nullptr ? 1 : 0; }
+
+    QAccessibleInterface* headingAt(int column) const {
+        if (tree() == nullptr || column < 0 || column >= columnCount()) return nullptr;
+        checkOwner();
+        if (const auto found = headings_.find(column); found != headings_.end()) {
+            if (QAccessibleInterface* heading = QAccessible::accessibleInterface(found->second)) return heading;
+            headings_.erase(found);
+        }
+        auto* heading = new ColumnHeadingInterface(tree(), column);
+        headings_[column] = QAccessible::registerAccessibleInterface(heading);
+        return heading;
+    }
 
     QAccessible::Role cellRole() const { return list() != nullptr ? QAccessible::ListItem : QAccessible::Cell; }
 
@@ -296,9 +385,14 @@ private:
             if (QAccessible::accessibleInterface(id) != nullptr) QAccessible::deleteAccessibleInterface(id);
         }
         cells_.clear();
+        for (const auto& [column, id] : headings_) {
+            if (QAccessible::accessibleInterface(id) != nullptr) QAccessible::deleteAccessibleInterface(id);
+        }
+        headings_.clear();
     }
 
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
+    mutable std::map<int, QAccessible::Id> headings_;
     mutable QPointer<QAbstractItemModel> model_;
     mutable QPersistentModelIndex root_;
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -239,11 +238,10 @@ TEST(DecayReference, OffersOnlyValuesItCanEvaluate) {
     EXPECT_EQ(decayValueChoices(30, Kind::HeartRot, 0, 0, set), (std::vector<int>{10, 15}));
 }
 
-// The choices are offered on the window's thread: a table of 16,000 cells of
-// one range (the worst case of a search for withdrawn keys per cell) answers
-// at once. The bound leaves room for the sanitizers and a loaded machine; a
-// search per cell took seconds here.
-TEST(DecayReference, OffersChoicesOfALargeTableAtOnce) {
+// The choices of a table of 16,000 cells of one range, the worst case of a
+// search for withdrawn keys per cell, are offered. How long they take grows
+// with the cells, once per cell: bench/DecayChoices.cpp measures it.
+TEST(DecayReference, OffersChoicesOfALargeTable) {
     std::string text = kHeader;
     for (int a = 1; a <= 160; ++a) {
         for (int b = 1; b <= 100; ++b)
@@ -251,13 +249,10 @@ TEST(DecayReference, OffersChoicesOfALargeTableAtOnce) {
     }
     const DecayReferenceSet set = parseDecayReference(text);
     ASSERT_EQ(set.cells.size(), 16000u);
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<int> widths = decayValueChoices(120, Kind::ExteriorPocket, 0, 0, set);
     const std::vector<int> depths = decayValueChoices(120, Kind::ExteriorPocket, 1, 0, set);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(widths.empty());
     EXPECT_FALSE(depths.empty());
-    EXPECT_LT(took, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "support/FixedClock.h"
 #include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -247,15 +249,20 @@ TEST_F(DiagnosticLogTest, ALockHeldElsewhereDropsTheLineAfterHalfASecond) {
 
     const auto start = std::chrono::steady_clock::now();
     ::testing::internal::CaptureStderr();
-    logDiagnostic("blocked token=abc");
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    // On a thread of its own: a log that waited for the lock's holder would
+    // wait for as long as the test holds it. The test's patience is far beyond
+    // the half second, so only such a wait runs out of it.
+    std::future<void> logged = std::async(std::launch::async, [] { logDiagnostic("blocked token=abc"); });
+    const bool gaveUp = logged.wait_for(test::kPatience) == std::future_status::ready;
     const auto waited = std::chrono::steady_clock::now() - start;
+    ::flock(fd, LOCK_UN);
+    logged.wait();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(gaveUp) << "the line waited for the lock's holder";
     EXPECT_EQ(err, "VESK diagnostic could not be persisted: blocked token=[redacted]\n");
     EXPECT_GE(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(waited, std::chrono::milliseconds(3000));
     EXPECT_FALSE(fs::exists(data_ / "logs" / "Orlantic-startup.log"));
 
-    ::flock(fd, LOCK_UN);
     ::close(fd);
     EXPECT_TRUE(DiagnosticLog::instance().write("free again"));
     configureLogging({}, "Orlantic");

@@ -484,6 +484,10 @@ private:
     std::vector<std::thread::id> threads_;
 };
 
+// The export reads its records on a thread of its own while its bar moves,
+// none on the window's thread, which so keeps answering. How long the window
+// goes unanswered and when the bar first moves are figures of the machine:
+// bench/ExportStall.cpp measures them.
 TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheBarMoves) {
     // A thousand records with a photograph each, which every read of a row
     // passes through.
@@ -499,37 +503,11 @@ TEST_F(FileScreenTest, TheExcelExportReadsItsRecordsOffTheWindowsThreadWhileTheB
     picks = {workbook};
 
     RecordReads reads(context.database()->connection());
-    // The window's longest stall, seen by a timer that ticks every 10 ms.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticks;
-    ticks.setInterval(10);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    ticks.start();
     test::click(page(), "Export Excel");
     ASSERT_TRUE(test::waitUntil([bar] { return bar->isVisible() && bar->maximum() > 0 && bar->value() > 0; }));
-    const qint64 moved = clock.elapsed();
     EXPECT_EQ(message("Export saved"), workbook.string());
-    ticks.stop();
-
-    longest = std::max(longest, clock.elapsed() - last);
-    EXPECT_LT(moved, 1000) << "ms before the bar moved";
-    EXPECT_LT(longest, 1000) << "ms the window did not answer";
     EXPECT_GT(reads.all(), 0u);
     EXPECT_EQ(reads.on(std::this_thread::get_id()), 0u) << "records read on the window's thread";
-    // Beside it, for the record: what reading every record on this thread
-    // takes, as the window once did before the export started.
-    QElapsedTimer reading;
-    reading.start();
-    context.database()->searchInspections("");
-    RecordProperty("longest_unanswered_ms", static_cast<int>(longest));
-    RecordProperty("bar_moved_after_ms", static_cast<int>(moved));
-    RecordProperty("reading_all_on_this_thread_ms", static_cast<int>(reading.elapsed()));
 }
 
 TEST_F(FileScreenTest, ExportsWriteFilesTheirReadersOpenAndAFailedOneLeavesTheOldFile) {

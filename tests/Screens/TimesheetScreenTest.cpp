@@ -11,6 +11,7 @@
 #include "support/Gate.h"
 #include "support/ImagePdf.h"
 #include "support/ScreenFixture.h"
+#include "support/StatementSteps.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -502,12 +503,12 @@ TEST_F(TimesheetScreenTest, EmployeesOfAVeryLargeCrewAreListedAPageAtATime) {
         "INSERT INTO timesheet_employees(name) SELECT 'Crew ' || "
         "replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(printf('%07d',i),"
         "'0','a'),'1','b'),'2','c'),'3','d'),'4','e'),'5','f'),'6','g'),'7','h'),'8','i'),'9','j') FROM n");
-    const auto start = steady_clock::now();
+    const test::StatementSteps read(context.database()->connection(), "timesheet_employees");
     test::click(page(), "Employees");
     ui::ContentDialog* list = test::waitForDialog("Employees");
-    const auto took = steady_clock::now() - start;
     ASSERT_NE(list, nullptr);
-    EXPECT_LT(took, 1s);
+    // A page of the crew, not the crew: a million rows read take a million steps at least.
+    EXPECT_LT(read.total(), 100'000);
     EXPECT_EQ(test::dialogMessage(list),
               "Dana Reyes|Crew aaaaaab|Crew aaaaaac|Crew aaaaaad|Crew aaaaaae|Crew aaaaaaf|Crew aaaaaag|Crew aaaaaah|"
               "Crew aaaaaai|Crew aaaaaaj|Crew aaaaaba|Crew aaaaabb|Crew aaaaabc|Crew aaaaabd|Crew aaaaabe|Crew "
@@ -543,11 +544,10 @@ TEST_F(TimesheetScreenTest, TheWeekOfAVeryLargeCrewOpensAtOnceAndItsPeoplePageIn
     raw().run(
         "INSERT INTO timesheet_weeks(ending,inspector,job,customer) VALUES('2026-06-06','Dana Reyes','J-100','N');"
         "INSERT INTO timesheet_defaults(ending,day,quarters) VALUES('2026-06-06',1,32)");
-    const auto start = steady_clock::now();
+    const test::StatementSteps read(context.database()->connection(), "timesheet_employees");
     screen.show();
-    const auto took = steady_clock::now() - start;
-    EXPECT_LT(took, 1s) << duration_cast<milliseconds>(took).count() << " ms";
-    RecordProperty("opened_ms", std::to_string(duration_cast<milliseconds>(took).count()));
+    // A page of the crew, not the crew: a million rows read take a million steps at least.
+    EXPECT_LT(read.total(), 100'000);
     EXPECT_NE(picker(), nullptr);
     EXPECT_EQ(dayValue("Crew", "Monday"), "8");
 

@@ -5,6 +5,9 @@
 #include "support/TempDir.h"
 #include "support/Wait.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -15,7 +18,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,7 +42,8 @@ namespace fs = std::filesystem;
 
 // What Qt says about item indexes while a test runs: a complaint about an
 // invalid index means an accessible interface asked for a cell that is not
-// there (or no longer is).
+// there (or no longer is), and one about a child it cannot create that a view
+// told of a child its interface does not have.
 class IndexComplaints {
 public:
     IndexComplaints() {
@@ -66,7 +73,8 @@ private:
         const QString lower = message.toLower();
         if (self != nullptr &&
             (lower.contains(QStringLiteral("invalid index")) || lower.contains(QStringLiteral("invalid tree cell")) ||
-             lower.contains(QStringLiteral("fix my children")))) {
+             lower.contains(QStringLiteral("fix my children")) ||
+             lower.contains(QStringLiteral("cannot create accessible child")))) {
             const std::lock_guard lock(self->mutex_);
             self->complaints_.push_back(message.toStdString());
         }
@@ -81,12 +89,17 @@ private:
 class FilePickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // As when a screen reader is attached: views report their changes to accessibility.
-        QAccessible::setActive(true);
+        // As when a screen reader is attached: views report their changes to
+        // accessibility only while the platform's accessibility is on.
+        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        ASSERT_NE(platform, nullptr);
+        platform->setActive(true);
+        ASSERT_TRUE(QAccessible::isActive());
         useAccessibleInterfaces();
         owner.resize(390, 844);
         owner.show();
     }
+    void TearDown() override { QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false); }
 
     // Runs the picker for the owner; act runs once it is shown, and the picker
     // is cancelled after it.
@@ -155,42 +168,58 @@ void walkView(QAbstractItemView* view, std::set<std::string>& heard) {
     }
 }
 
-// While it lives, a view's announcement of a change to its rows is answered
-// as a screen reader answers it: by reading the view at once, in the middle
-// of the model's change.
-class ReadOnEveryChange {
+// While it lives, what the views tell accessibility is handed to told(), as
+// a platform's bridge is handed it.
+class ViewListener {
 public:
-    ReadOnEveryChange(std::vector<QAbstractItemView*> views, std::set<std::string>& heard)
-        : views_(std::move(views)), heard_(heard) {
+    explicit ViewListener(std::vector<QAbstractItemView*> views) : views_(std::move(views)) {
         current() = this;
-        previous_ = QAccessible::installUpdateHandler(&ReadOnEveryChange::update);
+        previous_ = QAccessible::installUpdateHandler(&ViewListener::update);
     }
-    ~ReadOnEveryChange() {
+    virtual ~ViewListener() {
         QAccessible::installUpdateHandler(previous_);
         current() = nullptr;
     }
-    ReadOnEveryChange(const ReadOnEveryChange&) = delete;
-    ReadOnEveryChange& operator=(const ReadOnEveryChange&) = delete;
+    ViewListener(const ViewListener&) = delete;
+    ViewListener& operator=(const ViewListener&) = delete;
+
+protected:
+    virtual void told(QAbstractItemView* view, QAccessibleEvent* event) = 0;
 
 private:
-    static ReadOnEveryChange*& current() {
-        static ReadOnEveryChange* instance = nullptr;
+    static ViewListener*& current() {
+        static ViewListener* instance = nullptr;
         return instance;
     }
 
     static void update(QAccessibleEvent* event) {
-        ReadOnEveryChange* self = current();
-        if (self == nullptr || self->reading_) return;
+        ViewListener* self = current();
+        if (self == nullptr) return;
         const auto found = std::find(self->views_.begin(), self->views_.end(), event->object());
-        if (found == self->views_.end()) return;
-        self->reading_ = true;
-        walkView(*found, self->heard_);
-        self->reading_ = false;
+        if (found != self->views_.end()) self->told(*found, event);
     }
 
     std::vector<QAbstractItemView*> views_;
-    std::set<std::string>& heard_;
     QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// While it lives, a view's announcement of a change to its rows is answered
+// as a screen reader answers it: by reading the view at once, in the middle
+// of the model's change.
+class ReadOnEveryChange final : public ViewListener {
+public:
+    ReadOnEveryChange(std::vector<QAbstractItemView*> views, std::set<std::string>& heard)
+        : ViewListener(std::move(views)), heard_(heard) {}
+
+private:
+    void told(QAbstractItemView* view, QAccessibleEvent*) override {
+        if (reading_) return;
+        reading_ = true;
+        walkView(view, heard_);
+        reading_ = false;
+    }
+
+    std::set<std::string>& heard_;
     bool reading_ = false;
 };
 
@@ -271,6 +300,165 @@ TEST_F(FilePickerTest, AScreenReaderReadsThePickerWhileItsFolderChanges) {
         EXPECT_FALSE(name.find(".tmp") != std::string::npos || name.starts_with("report-")) << name;
     }
     EXPECT_FALSE(heard.empty());
+}
+
+// What a screen reader is told by the picker's views while it lives: each
+// selection and focus event resolved to the entry it names, as a platform
+// bridge resolves it (the view's interface asked for the event's child), with
+// whether that entry was selected, or the view's current one, as it was told.
+class ToldEntries final : public ViewListener {
+public:
+    struct Told {
+        std::string view;
+        QAccessible::Event type;
+        int child;
+        std::string entry;  // empty when the child could not be made
+        bool selected;
+        bool current;
+    };
+
+    using ViewListener::ViewListener;
+
+    // What was told since the last call.
+    std::vector<Told> take() { return std::exchange(told_, {}); }
+
+private:
+    void told(QAbstractItemView* view, QAccessibleEvent* event) override {
+        const QAccessible::Event type = event->type();
+        if (type != QAccessible::Focus && type != QAccessible::SelectionAdd && type != QAccessible::SelectionRemove) {
+            return;
+        }
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface* child = face != nullptr ? face->child(event->child()) : nullptr;
+        Told told{view->objectName().toStdString(), type, event->child(), {}, false, false};
+        if (child != nullptr) {
+            told.entry = child->text(QAccessible::Name).toStdString();
+            told.selected = child->state().selected;
+            told.current = view->currentIndex().isValid() &&
+                           view->currentIndex().data().toString() == child->text(QAccessible::Name);
+        }
+        told_.push_back(told);
+    }
+
+    std::vector<Told> told_;
+};
+
+// The views of a picker showing the backups a-first, b-second and c-third.
+struct BackupViews {
+    QAbstractItemView* list = nullptr;
+    QAbstractItemView* detail = nullptr;
+
+    QAbstractItemView* shown(QFileDialog& picker) const {
+        return picker.viewMode() == QFileDialog::Detail ? detail : list;
+    }
+};
+
+// Taps the entry of that name in the view.
+void tap(QAbstractItemView* view, const QString& name) {
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex entry = view->model()->index(row, 0, root);
+        if (entry.data().toString() == name) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << name.toStdString();
+}
+
+// Whatever moves the selection, in the list and in the detail view (typing a
+// name into the file name, a tap, a key), each selection and focus event
+// either view sends names the entry that is selected or focused: a screen
+// reader resolves the event's child through the view's interface, which must
+// number its children as the view numbers them in its events (a detail view
+// counts a row of column headings before its entries, shown or not).
+TEST_F(FilePickerTest, AScreenReaderIsToldTheEntryThatIsSelectedOrFocused) {
+    test::TempDir root;
+    for (const char* name : {"a-first.veskbackup", "b-second.veskbackup", "c-third.veskbackup"}) {
+        test::writeFile(root / name, "backup");
+    }
+    IndexComplaints complaints;
+    withPicker([&](QFileDialog& picker) {
+        picker.setNameFilter(QStringLiteral("Backups (*.veskbackup)"));
+        picker.setDirectory(QString::fromStdString(root.path().string()));
+        BackupViews views{picker.findChild<QAbstractItemView*>(QStringLiteral("listView")),
+                          picker.findChild<QAbstractItemView*>(QStringLiteral("treeView"))};
+        auto* fileName = picker.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(views.list != nullptr && views.detail != nullptr && fileName != nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return views.list->model()->rowCount(views.list->rootIndex()) == 3; }));
+
+        struct Step {
+            const char* what;
+            QFileDialog::ViewMode mode;
+            std::function<void(QFileDialog&)> act;
+            std::string chosen;
+            bool focused;  // the view the step acted in is focused on it
+        };
+        // A name typed over what the box holds, an entry tapped, a key pressed in the view shown.
+        const std::vector<std::string> names{"a-first.veskbackup", "b-second.veskbackup", "c-third.veskbackup"};
+        const auto typeIn = [&fileName](const std::string& name) {
+            return [&fileName, name](QFileDialog&) {
+                fileName->setFocus();
+                fileName->selectAll();
+                QTest::keyClicks(fileName, QString::fromStdString(name));
+            };
+        };
+        const auto tapOn = [&views](const std::string& name) {
+            return [&views, name](QFileDialog& shown) { tap(views.shown(shown), QString::fromStdString(name)); };
+        };
+        const auto press = [&views](Qt::Key key) {
+            return [&views, key](QFileDialog& shown) { QTest::keyClick(views.shown(shown), key); };
+        };
+        // Each step moves the selection, and each tap the focus, from where the steps before left them.
+        struct Round {
+            QFileDialog::ViewMode mode;
+            int typed;
+            int tapped;
+        };
+        std::vector<Step> steps;
+        for (const Round& round : {Round{QFileDialog::List, 0, 1}, Round{QFileDialog::Detail, 2, 0}}) {
+            steps.push_back({"typed", round.mode, typeIn(names[round.typed]), names[round.typed], false});
+            steps.push_back({"tapped", round.mode, tapOn(names[round.tapped]), names[round.tapped], true});
+            steps.push_back({"moved down", round.mode, press(Qt::Key_Down), names[round.tapped + 1], true});
+            steps.push_back({"moved up", round.mode, press(Qt::Key_Up), names[round.tapped], true});
+        }
+        for (const Step& step : steps) {
+            picker.setViewMode(step.mode);
+            QCoreApplication::processEvents();
+            ToldEntries told({views.list, views.detail});
+            step.act(picker);
+            QCoreApplication::processEvents();
+            const std::string where = std::string(step.mode == QFileDialog::Detail ? "detail view, " : "list, ") +
+                                      step.what + " " + step.chosen;
+            SCOPED_TRACE(where);
+            std::set<std::string> added;
+            bool focused = false;
+            for (const ToldEntries::Told& event : told.take()) {
+                // A focus event for the view itself names no entry.
+                if (event.type == QAccessible::Focus && event.child < 0) continue;
+                const std::string said = event.view + " told " + std::to_string(event.type) + " of child " +
+                                         std::to_string(event.child) + ": \"" + event.entry + "\"";
+                if (event.type == QAccessible::SelectionRemove) {
+                    EXPECT_TRUE(!event.entry.empty() && event.entry != step.chosen && !event.selected) << said;
+                    continue;
+                }
+                EXPECT_EQ(event.entry, step.chosen) << said;
+                if (event.type == QAccessible::SelectionAdd) {
+                    EXPECT_TRUE(event.selected) << said;
+                    added.insert(event.view);
+                }
+                if (event.type == QAccessible::Focus) {
+                    EXPECT_TRUE(event.current) << said;
+                    focused = focused || event.view == views.shown(picker)->objectName().toStdString();
+                }
+            }
+            // The two views share the selection: each tells of it.
+            EXPECT_EQ(added, (std::set<std::string>{"listView", "treeView"}));
+            if (step.focused) EXPECT_TRUE(focused) << "no focus event for the entry";
+            if (step.focused) EXPECT_EQ(views.list->currentIndex().data().toString().toStdString(), step.chosen);
+        }
+    });
+    EXPECT_EQ(complaints.taken(), std::vector<std::string>{});
 }
 
 // The folder box shows the end of the folder's path, which tells folders
