@@ -1,0 +1,19 @@
+#include "support/WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace pole::test {
+
+void closeFromTheWindowManager(QWidget* window) {
+    QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
+    if (handle == nullptr) return;
+    // The platform queues it, as the X11 connection does on WM_DELETE_WINDOW.
+    QWindowSystemInterface::handleCloseEvent(handle);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace pole::test
