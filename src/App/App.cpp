@@ -87,8 +87,11 @@ App::~App() {
 }
 
 bool App::mayClose() {
-    if (pages->sync.running || !pages->gps.allowWindowClose()) return false;
-    if (!context.busy()) return true;
+    // A sync is never cut short: the server may hold an upload the records
+    // are not yet cleared of.
+    const bool syncRuns = static_cast<bool>(pages->sync.running);
+    if (!syncRuns && !pages->gps.allowWindowClose()) return false;
+    if (!syncRuns && !context.busy()) return true;
     // The work writes its file through to the end whatever the window does:
     // gone, the window would leave the user with a process that writes for
     // minutes and a file of unknown state. It stays and says why instead.
@@ -97,9 +100,10 @@ bool App::mayClose() {
         closeWhenIdle = std::make_unique<QTimer>();
         closeWhenIdle->setInterval(100);
         QObject::connect(closeWhenIdle.get(), &QTimer::timeout, [this] {
-            if (context.busy() || context.dialogOpen() || window == nullptr) return;
+            if (context.busy() || pages->sync.running || context.dialogOpen() || window == nullptr) return;
             closeWhenIdle->stop();
-            window->close();
+            // Closed meanwhile (by another close request), it is not closed again.
+            if (window->isVisible()) window->close();
         });
     }
     closeWhenIdle->start();

@@ -56,11 +56,11 @@ public:
     // record, after the window's placement has followed the device mode.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
 
-    // The window's close rule: refused while a sync runs; on the GPS screen the
-    // receiver stops first and the screen closes the window then. While a
-    // backup, restore, export or report is under way the window stays, says
-    // that the work is being finished, and closes itself once the work has
-    // ended and its outcome has been read.
+    // The window's close rule: on the GPS screen the receiver stops first and
+    // the screen closes the window then. While a sync, backup, restore,
+    // export, report or timesheet is under way the window stays (a sync is
+    // never cut short), says that the work is being finished, and closes
+    // itself once the work has ended and its outcome has been read.
     bool mayClose();
 
     std::unique_ptr<MainWindow> window;

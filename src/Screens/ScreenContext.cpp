@@ -60,6 +60,13 @@ void ScreenContext::setStatus(const std::string& text) {
 
 void ScreenContext::noticeClosing(const std::string& text) {
     const QString sentence = QString::fromStdString(text);
+    closingSentence_ = sentence;
+    // A notice of the running work covers the page: the sentence goes where
+    // the user reads.
+    if (ui::ContentDialog* notice = ui::ContentDialog::openWorkNotice(window())) {
+        notice->showAlert(sentence);
+        return;
+    }
     for (const auto& listener : closingListeners_) {
         if (listener(sentence)) return;
     }
@@ -84,6 +91,8 @@ bool ScreenContext::saveInspection() {
 }
 
 QCoro::Task<ui::DialogResult> ScreenContext::showDialog(ui::ContentDialog* dialog) {
+    // The work goes on behind each of its notices, and so does the close that waits for it.
+    if (dialog != nullptr && dialog->isWorkNotice() && !closingSentence_.isEmpty()) dialog->showAlert(closingSentence_);
     ui::DialogGateContext gate;
     if (frame_ != nullptr) gate.windowKeyboard = frame_->keyboard.get();
     gate.dialogKeyboard = isHandheld(settings_) && settings_.VirtualKeyboardEnabled;

@@ -109,9 +109,10 @@ public:
     // The line under the page; the text belongs to the screen it is written on.
     void setStatus(const std::string& text);
     // The window was asked to close while work runs: says that it closes once
-    // the work is done, where the running work shows its progress when a
-    // listener takes the sentence, and under the page otherwise; heard by
-    // screen readers either way.
+    // the work is done, where the user looks: in the notice of the running
+    // work when one covers the page (and in every such notice after it),
+    // where the running work shows its progress when a listener takes the
+    // sentence, and under the page otherwise; heard by screen readers each way.
     void noticeClosing(const std::string& text);
     // A listener shows the sentence with the progress of its running work
     // and answers true, or answers false when it runs none. It must live as
@@ -161,6 +162,8 @@ private:
 
     std::vector<std::function<void(const std::string&)>> pageListeners_;
     std::vector<std::function<bool(const QString&)>> closingListeners_;
+    // The sentence of a close that waits for the work to end; empty before.
+    QString closingSentence_;
     // The screen whose status the line shows.
     std::string statusScreen_;
 };

@@ -74,6 +74,7 @@ ui::ContentDialog* SyncFlow::dialog(const QString& title) {
 
 QCoro::Task<void> SyncFlow::runBusy(QString message, std::function<void()> work) {
     Disposal busy{dialog(message)};
+    busy.dialog->setWorkNotice(true);
     busy.dialog->installEventFilter(new StaysOpen(busy.dialog));
     auto* panel = new QWidget();
     auto* layout = new QVBoxLayout(panel);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <optional>
 
@@ -29,6 +30,66 @@ public:
 
 signals:
     void closed();
+};
+
+// Keeps from the window under a work notice what a modal dialog keeps from
+// the windows it blocks: pointer, wheel, touch, pen, keys, text input, drops
+// and context menus. The window's close request passes. A window activated
+// all the same hands the focus back to the notice.
+class InputShield : public QObject {
+public:
+    InputShield(QWindow* window, ContentDialog* notice) : window_(window), notice_(notice) {
+        window->installEventFilter(this);
+    }
+    ~InputShield() override {
+        if (window_ != nullptr) window_->removeEventFilter(this);
+    }
+    InputShield(const InputShield&) = delete;
+    InputShield& operator=(const InputShield&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Enter:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TouchCancel:
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease:
+            case QEvent::NativeGesture:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::InputMethod:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            case QEvent::FocusIn:
+                QMetaObject::invokeMethod(
+                    notice_.data(),
+                    [notice = notice_] {
+                        if (notice != nullptr && notice->isOpen()) notice->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWindow> window_;
+    QPointer<ContentDialog> notice_;
 };
 
 namespace {
@@ -141,6 +202,30 @@ QWidget* ContentDialog::takeContent() {
     return content;
 }
 
+ContentDialog* ContentDialog::openWorkNotice(const QWidget* window) {
+    if (window == nullptr) return nullptr;
+    for (ContentDialog* dialog : window->findChildren<ContentDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->open_ && dialog->workNotice_) return dialog;
+    }
+    return nullptr;
+}
+
+void ContentDialog::showAlert(const QString& text) {
+    if (alert_ == nullptr) {
+        alert_ = new QLabel(this);
+        alert_->setTextFormat(Qt::PlainText);
+        alert_->setWordWrap(true);
+        alert_->setStyleSheet(QStringLiteral("color: black; font-weight: bold;"));
+        setAccessibleRole(alert_, QAccessible::AlertMessage);
+        // Over the buttons, the dialog's last row.
+        body_->insertWidget(body_->count() - 1, alert_);
+    }
+    alert_->setText(text);
+    alert_->setAccessibleName(text);
+    alert_->show();
+    announce(alert_);
+}
+
 void ContentDialog::setButtonText(QPushButton* button, const QString& text) {
     button->setText(captionText(text));
     setAccessibleText(button, text);
@@ -249,6 +334,7 @@ void ContentDialog::done(int result) {
                     : result == static_cast<int>(DialogResult::Secondary) ? DialogResult::Secondary
                                                                           : DialogResult::None;
     QDialog::done(result);
+    shield_.reset();
     if (wasOpen) {
         finish(dialogResult_);
     }
@@ -301,7 +387,14 @@ QCoro::Task<DialogResult> ContentDialog::showAsync() {
     closing_ = closing;
     dialogResult_ = DialogResult::None;
     open_ = true;
-    open();
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (workNotice_ && owner != nullptr && owner->windowHandle() != nullptr) {
+        setWindowModality(Qt::NonModal);
+        show();
+        shield_ = std::make_unique<InputShield>(owner->windowHandle(), this);
+    } else {
+        open();
+    }
     if (!closing->result) {
         co_await qCoro(closing.get(), &DialogClosing::closed);
     }

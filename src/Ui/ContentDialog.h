@@ -18,17 +18,19 @@ class QVBoxLayout;
 namespace pole::ui {
 
 class DialogClosing;
+class InputShield;
 
 enum class DialogResult { None = 0, Primary = 1, Secondary = 2 };
 enum class DialogButton { None, Primary, Secondary, Close };
 
 // A modal dialog with a title, one content widget and up to three buttons
 // (primary, secondary, close; a button without text is not part of the dialog
-// at all). Awaiting showAsync gives the button that closed it: Primary,
-// Secondary, or None for the close button, Escape, closing the window or hide()
-// from a handler of its own. Shown, it lies inside the window that owns it: at
-// most that window's width, as high as its wrapped content needs, centred; with
-// a keyboard area, as wide as that window and at its bottom.
+// at all), or a notice of work under way (setWorkNotice). Awaiting showAsync
+// gives the button that closed it: Primary, Secondary, or None for the close
+// button, Escape, closing the window or hide() from a handler of its own.
+// Shown, it lies inside the window that owns it: at most that window's width,
+// as high as its wrapped content needs, centred; with a keyboard area, as wide
+// as that window and at its bottom.
 class ContentDialog : public QDialog {
     Q_OBJECT
 
@@ -75,7 +77,23 @@ public:
     void onClosing(ClosingHandler handler) { closingHandler_ = std::move(handler); }
     bool isClosingHeld() const { return closingHeld_; }
 
-    // Shows the dialog (modal to its window) and completes when it closes.
+    // A notice of work under way, without buttons. Shown over its window, it
+    // keeps the user's input from that window as a modal dialog does, yet is
+    // no modal window itself: the window system's request to close the window
+    // (which Qt drops for a window a modal one blocks) still reaches the
+    // window, which can then say that it closes once the work is done. Set it
+    // before the dialog is shown; a dialog without a window stays modal.
+    void setWorkNotice(bool notice) { workNotice_ = notice; }
+    bool isWorkNotice() const { return workNotice_; }
+    // The open work notice over that window, or null.
+    static ContentDialog* openWorkNotice(const QWidget* window);
+
+    // Shows the sentence under the content, where the user reads the dialog,
+    // and has screen readers tell it as an alert wherever their focus is.
+    void showAlert(const QString& text);
+
+    // Shows the dialog (modal to its window, but for a work notice) and
+    // completes when it closes.
     // Resumes on the UI thread; the dialog must stay alive until then.
     QCoro::Task<DialogResult> showAsync();
 
@@ -104,6 +122,7 @@ private:
     QPointer<QWidget> titleArea_;
     QVBoxLayout* contentHost_ = nullptr;
     QPointer<QWidget> content_;
+    QLabel* alert_ = nullptr;
     QPointer<QWidget> keyboardArea_;
     bool refitPending_ = false;
     // A button without text has no parent: it is neither drawn nor offered to
@@ -119,6 +138,9 @@ private:
     bool closingReleased_ = false;
     DialogResult dialogResult_ = DialogResult::None;
     bool open_ = false;
+    bool workNotice_ = false;
+    // Keeps the user's input from the window under an open work notice.
+    std::unique_ptr<InputShield> shield_;
     // The notice the caller of showAsync awaits.
     std::shared_ptr<DialogClosing> closing_;
 };

@@ -13,6 +13,7 @@ ProgressNotice::ProgressNotice(QWidget* owner, ShowDialog show, QString title, Q
                                std::chrono::milliseconds delay)
     : dialog_(new ContentDialog(owner)), timer_(std::make_unique<QTimer>()), show_(std::move(show)) {
     dialog_->setTitle(title);
+    dialog_->setWorkNotice(true);
     auto* panel = new QWidget();
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,10 +17,11 @@ class QWidget;
 namespace pole::ui {
 
 // Tells the user that work is under way: a dialog with the title, a line of
-// plain text and a running bar, without buttons. It appears only when the
-// work is still running after the delay, so that quick work shows nothing,
-// and it goes when the owner closes it. Shown through the dialog gate like
-// every dialog. UI thread only.
+// plain text and a running bar, without buttons, shown as a work notice (the
+// window under it takes no input, but hears a request to close it). It
+// appears only when the work is still running after the delay, so that quick
+// work shows nothing, and it goes when the owner closes it. Shown through the
+// dialog gate like every dialog. UI thread only.
 class ProgressNotice {
 public:
     ProgressNotice(QWidget* owner, ShowDialog show, QString title, QString text, std::chrono::milliseconds delay);

@@ -7,11 +7,14 @@
 #include "Inspection/ContinueChecks.h"
 #include "Records/Database.h"
 #include "Screens/SyncState.h"
+#include "Sync/SyncCredentials.h"
 #include "Ui/Accessibility.h"
 #include "Ui/MultiLineBox.h"
+#include "support/CrewReads.h"
 #include "support/Gate.h"
 #include "support/GateAccessEngine.h"
 #include "support/VeskTestServer.h"
+#include "support/WindowSystem.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -24,8 +27,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +39,7 @@ namespace pole {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Journeys through the whole program, launched as the user starts it on a data
 // folder whose settings name an inspector.
@@ -80,6 +87,38 @@ protected:
                !notice->visibleRegion().isEmpty();
     }
     static constexpr const char* kClosingNotice = "Finishing the current operation. The window closes when it is done.";
+    // The sentence as the user sees it in a dialog; null while it is not there.
+    static QLabel* closingNoticeIn(QWidget* dialog) {
+        QCoreApplication::processEvents();
+        auto* notice = ui::findByAccessibleName<QLabel>(dialog, kClosingNotice);
+        const bool seen = notice != nullptr && notice->text() == kClosingNotice && notice->isVisible() &&
+                          !notice->visibleRegion().isEmpty();
+        return seen ? notice : nullptr;
+    }
+    // Asks the window manager to close the window while the notice is up: the
+    // window stays, and the notice says why, told to a screen reader as an
+    // alert wherever its focus is.
+    void closeUnder(ui::ContentDialog* notice, const std::string& picture) {
+        test::closeFromTheWindowManager(app->window.get());
+        EXPECT_TRUE(app->window->isVisible());
+        EXPECT_TRUE(test::waitUntil([&] { return closingNoticeIn(notice) != nullptr; }));
+        QLabel* said = closingNoticeIn(notice);
+        ASSERT_NE(said, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(said);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), kClosingNotice);
+        EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+        EXPECT_FALSE(face->state().invisible);
+        test::screenshotOf(notice, picture);
+    }
+    // The work's outcome comes with the window still open; once it is read
+    // the window closes by itself.
+    void expectClosedOnceRead(const char* outcome) {
+        ASSERT_NE(test::waitForDialog(outcome), nullptr);
+        EXPECT_TRUE(app->window->isVisible());
+        test::answerDialog(outcome, "Dismiss");
+        EXPECT_TRUE(test::waitUntil([&] { return !app->window->isVisible(); }));
+    }
 
     void click(const char* name) { test::click(page(), name); }
 
@@ -384,6 +423,62 @@ TEST_F(JourneyTest, ClosingTheWindowDuringABackupSaysWhyItStaysUnderTheBackupsPr
     test::answerDialog("Backup saved", "Dismiss");
     EXPECT_TRUE(test::waitUntil([&] { return !started.window->isVisible(); }));
     EXPECT_EQ(test::RawConnection(target).number("SELECT count(*) FROM inspections"), 1);
+}
+
+// A notice of running work covers the page: a close asked of the window
+// while it is up (the window manager's close, which Qt would drop behind a
+// modal window) is said in it, heard as an alert, and carried out once the
+// work has ended and its outcome has been read.
+TEST_F(JourneyTest, ClosingTheWindowUnderTheTimesheetsNoticeSaysWhyThereAndClosesOnceTheSheetIsSaved) {
+    App& started = launchWithInspector();
+    screens::TimesheetScreen& timesheet = started.pages->timesheet;
+    const fs::path target = data.path() / "Timesheet.pdf";
+    timesheet.pickPdf = [&target](QWidget*, const QString&, const QString&) { return std::optional<fs::path>(target); };
+    timesheet.progressDelay = 0ms;
+    timesheet.show();
+    ASSERT_EQ(started.context.screenKey(), "timesheet");
+    // The sheet's crew is read on the thread pool, held there.
+    test::CrewReads reads(started.context.database()->connection());
+    click("GENERATE");
+    ASSERT_TRUE(test::waitUntil([&] { return reads.gate.entered(); }));
+    ui::ContentDialog* notice = test::waitForDialog("Saving timesheet");
+    ASSERT_NE(notice, nullptr);
+
+    closeUnder(notice, "closing-during-timesheet.png");
+    reads.gate.release();
+    expectClosedOnceRead("Timesheet saved");
+    test::expectImagePagePdf(target, 1, 612, 792, 1836, 2376);
+}
+
+// A sync is never cut short by the window: a close asked under one of its
+// notices is said there and carried out once the run has ended.
+TEST_F(JourneyTest, ClosingTheWindowUnderASyncNoticeSaysWhyThereAndClosesOnceTheRunHasEnded) {
+    const test::VeskTestServer vesk;
+    vesk.writeSyncIniIn(data.path());
+    App& started = launchWithInspector();
+    click("Header information");  // a record to upload
+    ASSERT_GT(started.context.inspection().id, 0);
+    sync::saveSyncCredentials(data.path() / "sync-auth.dat", data.path() / "sync.ini",
+                              sync::SyncCredentials{"DANA", "4321"});
+    started.pages->files.show();
+    // The upload's backup holds as it forces its staged copy to disk.
+    test::FlushGate disk(fs::weakly_canonical(data.path()) / "sync-staging");
+    click("Sync data");
+    ASSERT_TRUE(test::waitUntil([&] { return disk.gate.entered(); }));
+    ui::ContentDialog* notice = test::waitForDialog("Backing up and preparing upload");
+    ASSERT_NE(notice, nullptr);
+
+    closeUnder(notice, "closing-during-sync.png");
+    disk.gate.release();
+    expectClosedOnceRead("Sync complete");
+    EXPECT_EQ(vesk.operations(), (std::vector<std::string>{"authenticate", "prepare", "commit", "receipt"}));
+    EXPECT_EQ(test::RawConnection(databaseFile()).number("SELECT count(*) FROM inspections"), 0);
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::directory_iterator(data.path() / "sync-backup")) backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1u);
+    const test::RawConnection backup(backups[0], test::RawConnection::Access::ReadOnly);
+    EXPECT_EQ(backup.value("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(backup.number("SELECT count(*) FROM inspections"), 1);
 }
 
 TEST_F(JourneyTest, TheInspectorSignsInFromTheSettingsAndUploadsEveryRecordFromTheFileScreen) {

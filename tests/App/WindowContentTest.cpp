@@ -74,13 +74,19 @@ TEST_F(WindowContentTest, ScreenReadersMeetTheMainWindowAsAWindowWithItsTitle) {
     EXPECT_EQ(face->text(QAccessible::Name), "Orlantic - HOME");
 }
 
-TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRuns) {
+// A sync is never cut short: the window says why it stays, and closes once
+// the run has ended.
+TEST_F(WindowContentTest, TheWindowStaysOpenWhileASyncRunsAndClosesOnceItHasEnded) {
     HeldFlag::Hold running = app->pages->sync.running.hold();
     EXPECT_FALSE(app->window->close());
     EXPECT_TRUE(app->window->isVisible());
+    QLabel* notice = app->context.frame()->closingNotice;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), "Finishing the current operation. The window closes when it is done.");
+    EXPECT_TRUE(app->window->isVisible());
     running.release();
-    EXPECT_TRUE(app->window->close());
-    EXPECT_FALSE(app->window->isVisible());
+    EXPECT_TRUE(test::waitUntil([this] { return !app->window->isVisible(); }));
 }
 
 TEST_F(WindowContentTest, OnTheGpsScreenTheWindowClosesOnceTheReceiverHasStopped) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -232,6 +233,44 @@ TEST_F(ScreenContextTest, TheClosingNoticeIsSeenAndHeardOnEveryScreen) {
     context.noticeClosing(sentence);
     EXPECT_EQ(taken, std::vector<QString>{sentence});
     EXPECT_TRUE(context.frame()->closingNotice->isHidden());
+}
+
+// A notice of the running work covers the page: the sentence is said in it,
+// and in each notice of the work that follows, but not in a question.
+TEST_F(ScreenContextTest, UnderANoticeOfWorkTheClosingNoticeIsSaidInIt) {
+    const QString sentence = QStringLiteral("Finishing the current operation. The window closes when it is done.");
+    const auto said = [&sentence](ui::ContentDialog& dialog) {
+        QCoreApplication::processEvents();
+        auto* alert = ui::findByAccessibleName<QLabel>(&dialog, sentence);
+        if (alert == nullptr || !alert->isVisible() || alert->text() != sentence) return false;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(alert);
+        return face != nullptr && face->role() == QAccessible::AlertMessage;
+    };
+    // Shows the dialog through the context, checks it, and closes it.
+    const auto shownThrough = [this](ui::ContentDialog& dialog, const std::function<void()>& check) {
+        QCoro::Task<ui::DialogResult> shown = context.showDialog(&dialog);
+        ASSERT_TRUE(test::waitUntil([&] { return dialog.isVisible(); }));
+        check();
+        dialog.hide();
+        QCoro::waitFor(shown);
+    };
+    context.setScreen("file", "FILE");
+    ui::ContentDialog checking(&window);
+    checking.setTitle("Checking VESK Server credentials");
+    checking.setWorkNotice(true);
+    shownThrough(checking, [&] {
+        context.noticeClosing(sentence.toStdString());
+        EXPECT_TRUE(said(checking));
+        EXPECT_TRUE(context.frame()->closingNotice->isHidden()) << "said once, where the user reads";
+    });
+    ui::ContentDialog uploading(&window);
+    uploading.setTitle("Uploading and verifying records");
+    uploading.setWorkNotice(true);
+    shownThrough(uploading, [&] { EXPECT_TRUE(said(uploading)); });
+    ui::ContentDialog question(&window);
+    question.setTitle("Record already exists");
+    question.setPrimaryButtonText("Replace");
+    shownThrough(question, [&] { EXPECT_FALSE(said(question)); });
 }
 
 TEST_F(ScreenContextTest, SavingTheCurrentRecordSaysHowItWent) {

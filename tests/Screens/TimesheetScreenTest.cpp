@@ -7,8 +7,8 @@
 #include "Ui/Flyout.h"
 #include "Ui/Style.h"
 #include "Ui/TouchCalendar.h"
+#include "support/CrewReads.h"
 #include "support/FixedClock.h"
-#include "support/Gate.h"
 #include "support/ImagePdf.h"
 #include "support/ScreenFixture.h"
 #include "support/StatementSteps.h"
@@ -24,22 +24,17 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pole {
@@ -769,41 +764,6 @@ TEST_F(TimesheetScreenTest, GenerateSavesTheWeekAsAPdfAndSaysWhere) {
     }
 }
 
-// Statements of the crew's table run on the connection, held at the gate when
-// a worker thread runs them and noted when the window's thread does, while it
-// lives.
-class CrewReads {
-public:
-    explicit CrewReads(sqlite3* connection) : connection_(connection) {
-        sqlite3_trace_v2(connection_, SQLITE_TRACE_STMT, &CrewReads::noted, this);
-    }
-    ~CrewReads() {
-        gate.release();
-        sqlite3_trace_v2(connection_, 0, nullptr, nullptr);
-    }
-    CrewReads(const CrewReads&) = delete;
-    CrewReads& operator=(const CrewReads&) = delete;
-
-    int onWindowThread() const { return onWindowThread_.load(); }
-    test::Gate gate;
-
-private:
-    static int noted(unsigned, void* self, void* statement, void*) {
-        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-        if (sql == nullptr || std::string_view(sql).find("timesheet_employees") == std::string_view::npos) return 0;
-        auto* reads = static_cast<CrewReads*>(self);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            ++reads->onWindowThread_;
-        } else {
-            reads->gate.pass();
-        }
-        return 0;
-    }
-
-    sqlite3* connection_;
-    std::atomic<int> onWindowThread_{0};
-};
-
 // GENERATE reads the whole crew to print it: with a large crew that takes
 // long, and the window keeps answering meanwhile under the notice.
 TEST_F(TimesheetScreenTest, GenerateReadsALargeCrewOffTheWindowsThreadUnderItsNotice) {
@@ -811,7 +771,7 @@ TEST_F(TimesheetScreenTest, GenerateReadsALargeCrewOffTheWindowsThreadUnderItsNo
     screen.progressDelay = 0ms;
     screen.show();
     picked = data.path() / "crew.pdf";
-    CrewReads reads(context.database()->connection());
+    test::CrewReads reads(context.database()->connection());
     test::click(page(), "GENERATE");
     EXPECT_EQ(reads.onWindowThread(), 0) << "the crew was read on the window's thread";
     ASSERT_TRUE(test::waitUntil([&] { return reads.gate.entered(); }));

@@ -11,8 +11,11 @@
 #include "support/GridCells.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
+#include "support/WindowSystem.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -385,6 +388,84 @@ TEST_F(DialogsTest, ADialogLiesInsideItsWindowWrappingItsText) {
                        text->height() >= text->heightForWidth(text->width());
             }));
         });
+    }
+}
+
+// Under a question or a notice of work the window takes none of the user's
+// input. The window manager's request to close the window (dropped by Qt for a
+// window a modal one blocks) stays refused under a question, but reaches the
+// window under a notice, which says it in its alert line; a window activated
+// under a notice hands the focus back to it.
+TEST_F(DialogsTest, UnderANoticeOfWorkTheWindowTakesNoInputYetHearsItsCloseRequest) {
+    struct Window : QWidget {
+        int closeRequests = 0;
+        int activations = 0;
+        void closeEvent(QCloseEvent* event) override {
+            ++closeRequests;
+            event->ignore();
+        }
+        void changeEvent(QEvent* event) override {
+            if (event->type() == QEvent::ActivationChange && isActiveWindow()) ++activations;
+            QWidget::changeEvent(event);
+        }
+    } window;
+    window.setGeometry(60, 50, 390, 844);
+    auto* button = new QPushButton(QStringLiteral("Back to Home"), &window);
+    button->setGeometry(20, 20, 200, 60);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A tap and the space bar, through the window system as a user's come.
+    const auto press = [&] {
+        clicks = 0;
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        button->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        return clicks;
+    };
+    ASSERT_EQ(press(), 2);
+
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "a notice of work" : "a question");
+        ContentDialog dialog(&window);
+        if (notice) {
+            dialog.setTitle(QStringLiteral("Saving timesheet"));
+            dialog.setWorkNotice(true);
+        } else {
+            dialog.setTitle(QStringLiteral("Delete record?"));
+            dialog.setPrimaryButtonText(QStringLiteral("Delete"));
+            dialog.setCloseButtonText(QStringLiteral("Cancel"));
+        }
+        QCoro::Task<DialogResult> shown = dialog.showAsync();
+        ASSERT_TRUE(test::waitUntil([&] { return dialog.isVisible(); }));
+        EXPECT_EQ(ContentDialog::openWorkNotice(&window), notice ? &dialog : nullptr);
+
+        EXPECT_EQ(press(), 0);
+        window.closeRequests = 0;
+        window.activations = 0;
+        test::closeFromTheWindowManager(&window);
+        EXPECT_EQ(window.closeRequests, notice ? 1 : 0);
+        if (notice) {
+            const QString sentence = QStringLiteral("Finishing the current operation.");
+            dialog.showAlert(sentence);
+            auto* alert = findByAccessibleName<QLabel>(&dialog, sentence);
+            ASSERT_NE(alert, nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(alert->text(), sentence);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(alert);
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+            test::screenshot(dialog, "work-notice-alert", 320);
+
+            window.activateWindow();
+            EXPECT_TRUE(
+                test::waitUntil([&] { return window.activations > 0 && QApplication::activeWindow() == &dialog; }));
+        }
+        dialog.hide();
+        QCoro::waitFor(shown);
+        EXPECT_EQ(press(), 2) << "the window takes input again";
     }
 }
 

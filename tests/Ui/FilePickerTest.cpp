@@ -4,10 +4,8 @@
 #include "UiTestApplication.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
+#include "support/WindowSystem.h"
 
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -30,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -91,15 +90,13 @@ protected:
     void SetUp() override {
         // As when a screen reader is attached: views report their changes to
         // accessibility only while the platform's accessibility is on.
-        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-        ASSERT_NE(platform, nullptr);
-        platform->setActive(true);
+        screenReader_.emplace();
         ASSERT_TRUE(QAccessible::isActive());
         useAccessibleInterfaces();
         owner.resize(390, 844);
         owner.show();
     }
-    void TearDown() override { QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false); }
+    void TearDown() override { screenReader_.reset(); }
 
     // Runs the picker for the owner; act runs once it is shown, and the picker
     // is cancelled after it.
@@ -118,6 +115,7 @@ protected:
     }
 
     QApplication& application = test::uiApplication();
+    std::optional<test::ScreenReaderAttached> screenReader_;
     QWidget owner;
 };
 
