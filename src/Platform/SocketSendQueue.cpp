@@ -2,9 +2,9 @@
 
 // The kernel's own header: the C library's struct tcp_info stops before the
 // count of acknowledged bytes.
+#include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>

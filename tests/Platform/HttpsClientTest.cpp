@@ -302,8 +302,9 @@ TEST_F(HttpsClientTest, ASlowButMovingTransferAboveTheFloorCompletes) {
     const std::string body(8 << 20, 'u');
     HttpsRequest slowUpload = request("upload");
     slowUpload.body = body;
-    // What the buffers took is read while the client already waits for the
-    // reply, a wait with nothing moving: it has the long receive limit.
+    // What the server's receive buffer took is read while the client already
+    // waits for the reply, a wait with nothing moving: it has the long
+    // receive limit.
     slowUpload.timeouts = {30'000, 30'000, 5'000, 30'000, 0, 1'024};
     EXPECT_EQ(httpsRequest(slowUpload).body, "ok");
     const auto requests = server.requests();

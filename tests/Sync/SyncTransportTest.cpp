@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 
 namespace pole::sync {
@@ -183,8 +185,8 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     SyncSettings signedIn = settings();
     signedIn.sessionToken =
         syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
-    // The tail of the body still in the buffers is read while the client
-    // waits for the reply, under the full receive limit.
+    // The tail of the body in the server's receive buffer is read while the
+    // client waits for the reply, under the full receive limit.
     HttpsTimeouts timeouts = kSyncTimeouts;
     timeouts.sendMs = 5'000;
     const SyncMessage reply =
@@ -256,7 +258,7 @@ TEST_F(SyncTransportLinkTest, ACrawlingReplyIsLetGoAndA16KbitReplyCompletes) {
 // crosses the link at the pace the server reads. The time limits count what
 // the link takes, and the wait for the reply begins only once the server has
 // the whole body: a 16 kbit/s link completes an upload of several spans, a
-// server that then says nothing is let go a span after it had it all, a link
+// server that then says nothing is let go only after it had it all, a link
 // that takes nothing, or less than the floor, ends the upload.
 TEST_F(SyncTransportLinkTest, AnUploadIsTimedByWhatTheLinkTakes) {
     const auto upload = [&](const std::string& name, std::size_t size) {
@@ -265,27 +267,29 @@ TEST_F(SyncTransportLinkTest, AnUploadIsTimedByWhatTheLinkTakes) {
         test::writeFile(data / name, content);
         return data / name;
     };
-    // Two spans at 16 kbit/s; small enough to stay in the send queue.
+    // Two spans at 16 kbit/s, and a body small enough to stay in the send queue.
     const std::filesystem::path twoSpans = upload("long.veskbackup", 20 * perTenthOfSecond(2'000));
     const std::filesystem::path queued = upload("short.veskbackup", 100'000);
     const std::string at16Kbit = fmt::format(R"({{"piece": {}, "every": 0.1}})", perTenthOfSecond(2'000));
     const std::string belowTheFloor = fmt::format(R"({{"piece": {}, "every": 0.1}})", perTenthOfSecond(200));
+    enum Server { Answers, Silent, NeverReads };
     const struct {
         const char* name;
         std::filesystem::path file;
         int receiveBuffer;
         std::string entry;  // the prepare's script entry
+        Server server;
         const char* message;
     } cases[] = {
-        {"a 16 kbit/s link, a server that answers", twoSpans, 65'536,
-         fmt::format(R"({{"apply": true, "slow_read": {}}})", at16Kbit), "(no exception)"},
-        {"a 16 kbit/s link, a server that never answers", twoSpans, 65'536,
-         fmt::format(R"({{"apply": true, "stall": 60, "slow_read": {}}})", at16Kbit),
+        {"a 16 kbit/s link, a server that answers", twoSpans, 16'384,
+         fmt::format(R"({{"apply": true, "slow_read": {}}})", at16Kbit), Answers, "(no exception)"},
+        {"a 16 kbit/s link, a server that never answers", twoSpans, 16'384,
+         fmt::format(R"({{"apply": true, "stall": 60, "slow_read": {}}})", at16Kbit), Silent,
          "Sync HTTPS response failed: 28 (no answer in time)"},
         {"a link that takes nothing", queued, 4'096, R"({"apply": true, "slow_read": {"piece": 1024, "every": 60}})",
-         "Sync upload was interrupted. Records retained."},
+         NeverReads, "Sync upload was interrupted. Records retained."},
         {"a link below the floor (200 B/s)", queued, 4'096,
-         fmt::format(R"({{"apply": true, "slow_read": {}}})", belowTheFloor),
+         fmt::format(R"({{"apply": true, "slow_read": {}}})", belowTheFloor), NeverReads,
          "Sync upload was interrupted. Records retained."},
     };
     std::string entries;
@@ -299,12 +303,16 @@ TEST_F(SyncTransportLinkTest, AnUploadIsTimedByWhatTheLinkTakes) {
                       (void)syncRequest(session, "prepare", {{"inspector", "D"}}, c.file, fastSpans());
                   }),
                   c.message);
-        if (c.file != twoSpans) continue;
-        // The server notes a request once it has read its body, or once
-        // the client has given up on it.
+        const auto ended = std::chrono::steady_clock::now();  // the server's clock too
+        if (c.server == NeverReads) continue;
+        // The server notes a request once it has read its body.
         ++asked;
         ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == asked; }));
-        EXPECT_EQ(server.requests().back().bodyLength, std::filesystem::file_size(twoSpans));
+        const test::ServerRequest got = server.requests().back();
+        EXPECT_EQ(got.bodyLength, std::filesystem::file_size(twoSpans));
+        if (c.server == Silent) {
+            EXPECT_LT(got.bodyReadAt, ended) << "given up on before the server had the body";
+        }
     }
 }
 

@@ -7,7 +7,8 @@ On start it makes its own certificate authority and a server certificate for
 "localhost" (openssl, into STATE_DIR), listens on 127.0.0.1 at a free port and
 prints "PORT <n>" on standard output. It then serves the five VESK Server
 operations named by the query "?op=" and records every request it receives as
-one JSON line in STATE_DIR/requests.jsonl, written before the reply is sent.
+one JSON line in STATE_DIR/requests.jsonl, written before the reply is sent,
+with the moment it had read the body on the system's monotonic clock.
 
 STATE_DIR/script.json, read at every request, sets the accepted API key, user
 name, PIN and real name, the conflicts a prepare reports, and per operation a
@@ -236,6 +237,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if keep:
                 kept.append(piece)
             remaining -= len(piece)
+        self.body_read_at = time.monotonic()
         self.body_sha256 = hasher.hexdigest()
         self.body_length = length - remaining
         self.body_head = head
@@ -264,6 +266,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "bodyLength": getattr(self, "body_length", 0),
                 "bodySha256": getattr(self, "body_sha256", hashlib.sha256(b"").hexdigest()),
                 "bodyHead": getattr(self, "body_head", b"").hex(),
+                "bodyReadAt": getattr(self, "body_read_at", time.monotonic()),
                 "fields": fields,
             }
             with open(os.path.join(STATE, "requests.jsonl"), "a") as log:
