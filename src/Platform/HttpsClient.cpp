@@ -234,10 +234,11 @@ HttpsStage failedStage(const Transfer& transfer) {
 
 namespace https {
 
-int onPrerequest(void* self, char*, char*, int serverPort, int localPort) {
+int onPrerequest(void* self, char* serverAddress, char*, int serverPort, int localPort) {
     auto& transfer = *static_cast<Transfer*>(self);
     transfer.connected = true;
-    transfer.socket = connectedSocket(transfer.sockets, localPort, serverPort);
+    if (serverAddress != nullptr)
+        transfer.socket = connectedSocket(transfer.sockets, localPort, serverAddress, serverPort);
     transfer.lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
 }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <cstddef>
+#include <string>
 
 namespace pole {
 
@@ -34,9 +35,19 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
+// The address as inet_ntop writes it; empty for another family.
+std::string addressOf(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (address.ss_family == AF_INET) raw = &reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    if (address.ss_family == AF_INET6) raw = &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (raw == nullptr || ::inet_ntop(address.ss_family, raw, text, sizeof text) == nullptr) return {};
+    return text;
+}
+
 }  // namespace
 
-int connectedSocket(const std::vector<int>& candidates, int localPort, int peerPort) {
+int connectedSocket(const std::vector<int>& candidates, int localPort, std::string_view peerAddress, int peerPort) {
     for (const int socket : candidates) {
         sockaddr_storage local{};
         sockaddr_storage peer{};
@@ -44,7 +55,7 @@ int connectedSocket(const std::vector<int>& candidates, int localPort, int peerP
         socklen_t peerLength = sizeof peer;
         if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
         if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-        if (portOf(local) == localPort && portOf(peer) == peerPort) return socket;
+        if (portOf(local) == localPort && portOf(peer) == peerPort && addressOf(peer) == peerAddress) return socket;
     }
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pole {
@@ -20,7 +21,8 @@ struct SocketSendQueue {
 std::optional<SocketSendQueue> socketSendQueue(int socket);
 
 // Of the sockets a transfer opened (one per address tried), the one that is
-// connected from that local port to that port of the peer; -1 when none is.
-int connectedSocket(const std::vector<int>& candidates, int localPort, int peerPort);
+// connected from that local port to that address and port of the peer
+// (the address as text, as inet_ntop writes it); -1 when none is.
+int connectedSocket(const std::vector<int>& candidates, int localPort, std::string_view peerAddress, int peerPort);
 
 }  // namespace pole
