@@ -18,10 +18,10 @@ list of scripted replies. Two of its keys apply to each new connection:
                         the tests do not trust), "other_name" (for
                         elsewhere.invalid), "expired" or "not_yet_valid"
   receive_buffer        the connection's receive buffer in bytes (SO_RCVBUF),
-                        so that a body the server does not read stays with
-                        the sender
-The replies: the n-th request of an operation takes the n-th
-entry (null or a missing entry: the normal reply). A scripted reply stands in
+                        (0: the system's), so that a body the server does
+                        not read stays in the sender's send queue
+Of the replies, the n-th request of an operation takes the n-th entry (null
+or a missing entry: the normal reply). A scripted reply stands in
 for the operation, which is carried out only when the entry holds "apply",
 "mutate" or "flip". An entry may hold:
   status, fields        a sync message with that status
