@@ -194,10 +194,10 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     EXPECT_EQ(reply.at("digest"), sha256Hex(content));
 }
 
-// The rules of a sync request run 60 times faster: every span of 120 s cut
-// to 2 s, the floor kept at what must move in one span. A rate of the field
-// is 60 times smaller than the rate of a case here, so that a case shows
-// what the field would see after that many spans.
+// The rules of a sync request, 60 times faster: each span of 120 s is cut to
+// 2 s and the floor stays what must move in one span. A case whose server
+// moves 60 times the bytes per second of a link in the field meets, span for
+// span, what that link meets there.
 class SyncTransportLinkTest : public SyncTransportTest {
 protected:
     static constexpr int kSpanMs = 2'000;
@@ -257,7 +257,7 @@ TEST_F(SyncTransportLinkTest, ACrawlingReplyIsLetGoAndA16KbitReplyCompletes) {
 // body waits in the client's send queue (which takes it all at once) and
 // crosses the link at the pace the server reads. The time limits count what
 // the link takes, and the wait for the reply begins only once the server has
-// the whole body: a 16 kbit/s link completes an upload of several spans, a
+// the whole body: a 16 kbit/s link completes an upload of two spans, a
 // server that then says nothing is let go only after it had it all, a link
 // that takes nothing, or less than the floor, ends the upload.
 TEST_F(SyncTransportLinkTest, AnUploadIsTimedByWhatTheLinkTakes) {
