@@ -3,6 +3,7 @@
 
 #include "Platform/HttpsClient.h"
 #include "Platform/HttpsTransfer.h"
+#include "Platform/SocketSendQueue.h"
 
 #include "Core/Files.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -70,7 +72,6 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self
         got = static_cast<std::size_t>(n);
     }
     transfer.bodyHandedOver += got;
-    transfer.moved += got;
     transfer.lastActivity = Clock::now();
     return got;
 }
@@ -85,10 +86,49 @@ std::string_view trimFieldBlanks(std::string_view text) {
 
 // What the transfer is doing, as far as its time limits are concerned.
 enum Phase : int {
-    Sending = 1,    // the body is being handed over
-    Waiting = 2,    // the body is out; the server has not begun its response
+    Sending = 1,    // the link has not yet taken the whole body
+    Waiting = 2,    // the server has the body; its response has not begun
     Receiving = 3,  // the response is arriving
 };
+
+// Follows what the link has taken of the body. The system takes megabytes of
+// it into the socket's send queue at once and a slow link drains them for
+// minutes afterwards: what moves meanwhile is what the server acknowledged,
+// and the body is out only when the queue is empty. Where the system does
+// not tell, what was handed over counts, as the only measure there is.
+void followLink(Transfer& transfer, Clock::time_point now) {
+    if (transfer.headerSeen || transfer.bodyTaken || transfer.bodyLength == 0) return;
+    const bool handedOver = transfer.bodyHandedOver == transfer.bodyLength;
+    const std::optional<SocketSendQueue> queue = socketSendQueue(transfer.socket);
+    if (!queue) {
+        transfer.bodyTaken = handedOver;
+        return;
+    }
+    transfer.linkKnown = true;
+    if (queue->acknowledged > transfer.linkTaken) {
+        transfer.linkTaken = queue->acknowledged;
+        transfer.lastActivity = now;
+    }
+    transfer.bodyTaken = handedOver && queue->queued == 0;
+}
+
+// CURLOPT_SOCKOPTFUNCTION: notes each socket the transfer opens, so that the
+// one its request goes out on is known (libcurl names it only afterwards).
+int onSocketOpened(void* self, curl_socket_t socket, curlsocktype) {
+    static_cast<Transfer*>(self)->sockets.push_back(static_cast<int>(socket));
+    return CURL_SOCKOPT_OK;
+}
+
+Phase phaseOf(const Transfer& transfer) {
+    if (transfer.headerSeen) return Receiving;
+    return transfer.bodyLength > 0 && !transfer.bodyTaken ? Sending : Waiting;
+}
+
+// The bytes that count as movement in a phase.
+std::uint64_t movedIn(const Transfer& transfer, Phase phase) {
+    if (phase == Receiving) return transfer.received;
+    return transfer.linkKnown ? transfer.linkTaken : transfer.bodyHandedOver;
+}
 
 // Sending and receiving end when nothing has moved for their time limit, or
 // when less than the floor moved over a whole span of it. A span begins with
@@ -100,30 +140,55 @@ int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     if (transfer.request.cancel != nullptr && transfer.request.cancel->load()) return 1;
     if (!transfer.connected) return 0;
     const HttpsTimeouts& timeouts = transfer.request.timeouts;
-    const Phase phase = transfer.headerSeen                             ? Receiving
-                        : transfer.bodyHandedOver < transfer.bodyLength ? Sending
-                                                                        : Waiting;
-    const std::chrono::milliseconds limit(phase == Sending ? timeouts.sendMs : timeouts.receiveMs);
     const Clock::time_point now = Clock::now();
-    if (now - transfer.lastActivity > limit) {
+    followLink(transfer, now);
+    const Phase phase = phaseOf(transfer);
+    const std::chrono::milliseconds limit(phase == Sending ? timeouts.sendMs : timeouts.receiveMs);
+    const auto endTransfer = [&] {
         transfer.timedOut = true;
+        transfer.timedOutPhase = phase;
         return 1;
-    }
+    };
+    if (now - transfer.lastActivity > limit) return endTransfer();
     if (timeouts.floorBytes == 0) return 0;
+    const std::uint64_t moved = movedIn(transfer, phase);
     if (phase != transfer.spanPhase) {
         transfer.spanPhase = phase;
         transfer.spanStart = now;
-        transfer.movedAtSpanStart = transfer.moved;
+        transfer.countAtSpanStart = moved;
         return 0;
     }
     if (phase == Waiting || now - transfer.spanStart < limit) return 0;
-    if (transfer.moved - transfer.movedAtSpanStart < timeouts.floorBytes) {
-        transfer.timedOut = true;
-        return 1;
-    }
+    if (moved - transfer.countAtSpanStart < timeouts.floorBytes) return endTransfer();
     transfer.spanStart = now;
-    transfer.movedAtSpanStart = transfer.moved;
+    transfer.countAtSpanStart = moved;
     return 0;
+}
+
+// Why a certificate was refused, from the chain check's verdict. libcurl
+// checks the host name after a chain that passed and, when the name fails,
+// leaves the verdict at "not OK" (1, unspecified) without reading the
+// chain's: a refusal with that verdict, or none, was the host name's.
+CertificateProblem certificateProblemOf(long verifyResult) {
+    switch (verifyResult) {
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+            return CertificateProblem::OtherName;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return CertificateProblem::Expired;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return CertificateProblem::NotYetValid;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_CERT_UNTRUSTED:
+            return CertificateProblem::UntrustedAuthority;
+        default:
+            return CertificateProblem::None;
+    }
 }
 
 // Adds the extra authorities to the store libcurl has already filled with
@@ -157,9 +222,11 @@ HttpsStage failedStage(const Transfer& transfer) {
     if (transfer.sourceFailed) return HttpsStage::BodySource;
     if (transfer.headerSeen) return HttpsStage::Download;
     if (!transfer.connected) return HttpsStage::Send;
-    if (transfer.bodyHandedOver < transfer.bodyLength) {
-        return transfer.bodyHandedOver == 0 ? HttpsStage::Send : HttpsStage::Upload;
-    }
+    // A time limit knows whether the link had taken the body; any other end
+    // is judged by what was handed over.
+    const bool bodyOut =
+        transfer.timedOut ? transfer.timedOutPhase != Sending : transfer.bodyHandedOver == transfer.bodyLength;
+    if (!bodyOut) return transfer.bodyHandedOver == 0 ? HttpsStage::Send : HttpsStage::Upload;
     return HttpsStage::Response;
 }
 
@@ -167,9 +234,11 @@ HttpsStage failedStage(const Transfer& transfer) {
 
 namespace https {
 
-int onPrerequest(void* self, char*, char*, int, int) {
+int onPrerequest(void* self, char* serverAddress, char*, int serverPort, int localPort) {
     auto& transfer = *static_cast<Transfer*>(self);
     transfer.connected = true;
+    if (serverAddress != nullptr)
+        transfer.socket = connectedSocket(transfer.sockets, localPort, serverAddress, serverPort);
     transfer.lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
 }
@@ -178,7 +247,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self
     auto& transfer = *static_cast<Transfer*>(self);
     // Lines from a proxy's tunnel set-up arrive before the request is sent.
     if (transfer.connected) transfer.headerSeen = true;
-    transfer.moved += size * count;
+    transfer.received += size * count;
     transfer.lastActivity = Clock::now();
     // Every status line begins a response; only the last one's fields are kept.
     const std::string_view line(data, size * count);
@@ -194,7 +263,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
-    transfer.moved += bytes;
+    transfer.received += bytes;
     transfer.lastActivity = Clock::now();
     if (bytes > transfer.request.replyLimit - transfer.reply.size()) {
         transfer.tooLarge = true;
@@ -211,7 +280,8 @@ HttpsReply finishedReply(Transfer& transfer, int result, long status) {
     // A reply cut at the limit ends the transfer with a write error by design.
     const bool cutShort = result == CURLE_WRITE_ERROR && transfer.tooLarge && transfer.request.keepReplyOverLimit;
     if (result != CURLE_OK && !cutShort) {
-        throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result);
+        throw HttpsFailure(failedStage(transfer), transfer.timedOut ? CURLE_OPERATION_TIMEDOUT : result,
+                           transfer.certificateProblem, transfer.request.host);
     }
     if (status <= 0) throw HttpsFailure(HttpsStage::Status, 0);
     return HttpsReply{static_cast<int>(status), std::move(transfer.reply), std::move(transfer.headers), cutShort};
@@ -219,10 +289,12 @@ HttpsReply finishedReply(Transfer& transfer, int result, long status) {
 
 }  // namespace https
 
-HttpsFailure::HttpsFailure(HttpsStage stage, int code)
+HttpsFailure::HttpsFailure(HttpsStage stage, int code, CertificateProblem certificate, std::string host)
     : std::runtime_error(fmt::format("HTTPS request failed (stage {}, error {}).", static_cast<int>(stage), code)),
       stage_(stage),
-      code_(code) {}
+      code_(code),
+      certificate_(certificate),
+      host_(std::move(host)) {}
 
 HttpsReply httpsRequest(const HttpsRequest& request) {
     for (const std::string& line : request.headers) {
@@ -279,6 +351,8 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     set(handle, CURLOPT_UPLOAD_BUFFERSIZE, kPieceSize);
     set(handle, CURLOPT_PREREQFUNCTION, https::onPrerequest);
     set(handle, CURLOPT_PREREQDATA, &transfer);
+    set(handle, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    set(handle, CURLOPT_SOCKOPTDATA, &transfer);
     set(handle, CURLOPT_HEADERFUNCTION, https::onHeader);
     set(handle, CURLOPT_HEADERDATA, &transfer);
     set(handle, CURLOPT_WRITEFUNCTION, https::onWrite);
@@ -301,6 +375,12 @@ HttpsReply httpsRequest(const HttpsRequest& request) {
     }
 
     const CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
+        long verifyResult = X509_V_OK;
+        if (curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult) == CURLE_OK) {
+            transfer.certificateProblem = certificateProblemOf(verifyResult);
+        }
+    }
     long status = 0;
     if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
     return https::finishedReply(transfer, result, status);

@@ -19,11 +19,14 @@ inline constexpr const char* kExtraCaFileVariable = "ORLANTIC_EXTRA_CA_FILE";
 
 // Time limits of one request. Name resolution and connecting share one limit
 // (their sum); sending and receiving end when no byte moves for their time.
-// A server that keeps a transfer alive with a byte now and then is ended by
-// the other two: the whole request ends at totalMs (0: no such limit), and
-// sending the body or receiving the reply ends when fewer than floorBytes
-// moved over one span of its time limit (0: no floor). The wait between the
-// last byte of the body and the first line of the reply, while the server
+// While the body goes out, what moves is what the link takes (the bytes the
+// server acknowledged), not what the system accepted into its send queue:
+// the wait for the reply, under the receive limit, begins only when the
+// server has taken the whole body. A transfer kept alive with a byte now and
+// then is ended by the other two: the whole request ends at totalMs (0: no
+// such limit), and sending the body or receiving the reply ends when fewer
+// than floorBytes moved over one span of its time limit (0: no floor). The
+// wait between the body and the first line of the reply, while the server
 // works, knows only the receive limit.
 struct HttpsTimeouts {
     int resolveMs = 30'000;
@@ -81,17 +84,32 @@ enum class HttpsStage {
     ReplyTooLarge,  // the reply body passed replyLimit
 };
 
+// Why the server's certificate was refused (HttpsStage::Send, error 60).
+enum class CertificateProblem {
+    None,                // not refused, or for another reason than those below
+    Expired,             // its time has passed, or this computer's clock is wrong
+    NotYetValid,         // its time has not begun, or this computer's clock is wrong
+    OtherName,           // issued for another name than the host asked for
+    UntrustedAuthority,  // not signed by an authority this computer trusts
+};
+
 class HttpsFailure : public std::runtime_error {
 public:
-    HttpsFailure(HttpsStage stage, int code);
+    HttpsFailure(HttpsStage stage, int code, CertificateProblem certificate = CertificateProblem::None,
+                 std::string host = {});
     HttpsStage stage() const noexcept { return stage_; }
     // The transfer library's error number (28 for a time limit), or errno
     // for a body file that could not be opened.
     int code() const noexcept { return code_; }
+    CertificateProblem certificateProblem() const noexcept { return certificate_; }
+    // The host the request was for.
+    const std::string& host() const noexcept { return host_; }
 
 private:
     HttpsStage stage_;
     int code_;
+    CertificateProblem certificate_;
+    std::string host_;
 };
 
 // One HTTPS request, blocking until the whole reply has arrived: run it on a

@@ -53,4 +53,28 @@ std::string httpsFailureCodeText(int code) {
     return fmt::format("{} ({})", code, text);
 }
 
+std::string httpsFailureText(const HttpsFailure& failure, std::string_view hostOrigin) {
+    const int code = failure.code();
+    switch (failure.certificateProblem()) {
+        case CertificateProblem::None:
+            break;
+        case CertificateProblem::Expired:
+            return fmt::format("{} (the server's certificate has expired, or the computer's date and time are wrong)",
+                               code);
+        case CertificateProblem::NotYetValid:
+            return fmt::format(
+                "{} (the server's certificate is not yet valid, or the computer's date and time are wrong)", code);
+        case CertificateProblem::OtherName:
+            if (hostOrigin.empty()) {
+                return fmt::format("{} (the server's certificate is issued for another name than {})", code,
+                                   failure.host());
+            }
+            return fmt::format("{} (the server's certificate is issued for another name than {}, the host of {})", code,
+                               failure.host(), hostOrigin);
+        case CertificateProblem::UntrustedAuthority:
+            return fmt::format("{} (the server's certificate is not signed by a trusted authority)", code);
+    }
+    return httpsFailureCodeText(code);
+}
+
 }  // namespace pole

@@ -20,6 +20,10 @@ struct Transfer {
     explicit Transfer(const HttpsRequest& r) : request(r) {}
 
     const HttpsRequest& request;
+    // The sockets the transfer opened, and the one its request goes out on
+    // (-1: unknown, and then what was handed over counts as sent).
+    std::vector<int> sockets;
+    int socket = -1;
     std::uint64_t bodyLength = 0;
     std::uint64_t bodyHandedOver = 0;
     FileDescriptor bodyFile;
@@ -30,18 +34,27 @@ struct Transfer {
     bool sourceFailed = false;
     bool tooLarge = false;
     bool timedOut = false;
+    int timedOutPhase = 0;  // what the transfer was doing when a limit ended it
+    CertificateProblem certificateProblem = CertificateProblem::None;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
-    // Bytes of the body handed over and of the response received, and where
-    // the current span of the floor began: at that moment, with that count.
-    std::uint64_t moved = 0;
+    // What the peer acknowledged of the connection, when the system tells
+    // (linkKnown), and whether it has taken the whole body: the system takes
+    // megabytes of a body at once and the link drains them afterwards.
+    bool linkKnown = false;
+    std::uint64_t linkTaken = 0;
+    bool bodyTaken = false;
+    std::uint64_t received = 0;  // bytes of the response, its head included
+    // Where the current span of the floor began: at that moment, with that
+    // count of the phase's bytes.
     std::chrono::steady_clock::time_point spanStart = std::chrono::steady_clock::now();
-    std::uint64_t movedAtSpanStart = 0;
+    std::uint64_t countAtSpanStart = 0;
     int spanPhase = 0;  // what the span measures; a new phase starts a new span
     std::string extraCaFile;
 };
 
-// CURLOPT_PREREQFUNCTION: the request is about to be sent on a connection.
-int onPrerequest(void* transfer, char*, char*, int, int);
+// CURLOPT_PREREQFUNCTION: the request is about to be sent on a connection
+// from that local port to that port of the server (or proxy).
+int onPrerequest(void* transfer, char* serverAddress, char* localAddress, int serverPort, int localPort);
 
 // CURLOPT_HEADERFUNCTION: one whole line of a response's head, its line
 // break included (a status line, a field, the blank line that ends it).

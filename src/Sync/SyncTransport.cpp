@@ -12,18 +12,18 @@ namespace {
 
 // The user's sentence for a request that did not bring back a whole reply.
 [[noreturn]] void throwTransportFailure(const HttpsFailure& failure) {
+    const std::string reason = httpsFailureText(failure, "sync.ini");
     switch (failure.stage()) {
         case HttpsStage::Setup:
-            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", httpsFailureCodeText(failure.code())));
+            throw std::runtime_error(fmt::format("HTTPS connection failed: {}", reason));
         case HttpsStage::Send:
-            throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", httpsFailureCodeText(failure.code())));
+            throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", reason));
         case HttpsStage::Upload:
             throw std::runtime_error("Sync upload was interrupted. Records retained.");
         case HttpsStage::BodySource:
             throw std::runtime_error("Cannot read upload backup.");
         case HttpsStage::Response:
-            throw std::runtime_error(
-                fmt::format("Sync HTTPS response failed: {}", httpsFailureCodeText(failure.code())));
+            throw std::runtime_error(fmt::format("Sync HTTPS response failed: {}", reason));
         case HttpsStage::Status:
             throw std::runtime_error("Cannot read HTTPS status.");
         case HttpsStage::Download:
@@ -31,7 +31,7 @@ namespace {
         case HttpsStage::ReplyTooLarge:
             throw std::runtime_error("Sync response exceeds allowed size.");
     }
-    throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", httpsFailureCodeText(failure.code())));
+    throw std::runtime_error(fmt::format("Sync HTTPS send failed: {}", reason));
 }
 
 }  // namespace

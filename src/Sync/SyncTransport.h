@@ -26,11 +26,18 @@ private:
 inline constexpr std::uint64_t kSyncUploadLimit = 2'147'483'648;
 
 // The time limits of a sync request: 30 s to find the server and 30 s to
-// connect; sending and receiving each end after 120 s without a byte, or
-// with less than 1 KiB moved over 120 s. A server that trickles its reply
-// cannot hold a sync (and its notice) for ever, while a large upload on a
-// slow but moving link still completes: there is no limit on the whole.
-inline constexpr HttpsTimeouts kSyncTimeouts{30'000, 30'000, 120'000, 120'000, 0, 1024};
+// connect (the secure handshake included). The body ends when the link takes
+// nothing of it for 120 s; the wait for the reply, which begins when the
+// server has taken the whole body, when the server says nothing for 120 s;
+// the reply when nothing arrives for 120 s. The body and the reply also end
+// when less than 60 KiB moved over a span of 120 s: an average of 512 B/s, a
+// quarter of what a 16 kbit/s link carries, which so completes any upload
+// and reply however long they take, while a reply crawling at 100 B/s is let
+// go two minutes after it began. So a body or a reply of n bytes ends within
+// 120 s for every started 60 KiB of it: a reply under 60 KiB within 120 s, a
+// reply of the largest size (8 MiB) within about 4 1/2 hours.
+inline constexpr std::uint64_t kSyncFloorBytes = 61'440;
+inline constexpr HttpsTimeouts kSyncTimeouts{30'000, 30'000, 120'000, 120'000, 0, kSyncFloorBytes};
 
 // One operation with the VESK Server: a POST to the endpoint's base path
 // followed by "?op=" and the operation, whose body is the formatted fields,

@@ -1,6 +1,7 @@
 #include "Weather/HttpsNwsTransport.h"
 
 #include "Platform/HttpsClient.h"
+#include "Platform/HttpsFailureReason.h"
 
 #include <charconv>
 #include <string_view>
@@ -62,21 +63,24 @@ NwsReply HttpsNwsTransport::get(const NwsRequest& request) {
         result.bodyOverLimit = reply.bodyOverLimit;
         return result;
     } catch (const pole::HttpsFailure& failure) {
+        // What happened in words (a time limit, a closed connection, which
+        // fault of the certificate), for the client to pass on.
+        const std::string reason = pole::httpsFailureText(failure);
         switch (failure.stage()) {
             case HttpsStage::Setup:
-                throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), failure.what());
+                throw TransportFailure(TransportFailure::Stage::Connect, failure.code(), reason);
             case HttpsStage::Status:
                 return NwsReply{};  // a response without a status
             case HttpsStage::Download:
             case HttpsStage::ReplyTooLarge:
-                throw TransportFailure(TransportFailure::Stage::Read, failure.code(), failure.what());
+                throw TransportFailure(TransportFailure::Stage::Read, failure.code(), reason);
             case HttpsStage::Send:
             case HttpsStage::Upload:
             case HttpsStage::BodySource:
             case HttpsStage::Response:
                 break;
         }
-        throw TransportFailure(TransportFailure::Stage::Exchange, failure.code(), failure.what());
+        throw TransportFailure(TransportFailure::Stage::Exchange, failure.code(), reason);
     }
 }
 

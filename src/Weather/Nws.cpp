@@ -152,9 +152,9 @@ QJsonObject Nws::httpsGet(const std::string& url, const std::atomic<bool>* cance
             case TransportFailure::Stage::Connect:
                 throw std::runtime_error(fmt::format("HTTPS connection failed: {}", failure.code()));
             case TransportFailure::Stage::Exchange:
-                throw std::runtime_error("NWS request failed");
+                throw std::runtime_error(fmt::format("NWS request failed: {}", failure.what()));
             case TransportFailure::Stage::Read:
-                throw std::runtime_error("Invalid NWS response size");
+                throw std::runtime_error(fmt::format("NWS reply interrupted: {}", failure.what()));
         }
         throw;
     }

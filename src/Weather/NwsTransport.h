@@ -40,7 +40,8 @@ struct NwsReply {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// A request that got no reply, or a body that could not be read.
+// A request that got no reply, or a body that could not be read. The text
+// says what happened, in words for the diagnostic log.
 class TransportFailure : public std::runtime_error {
 public:
     enum class Stage {

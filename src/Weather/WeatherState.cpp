@@ -28,8 +28,8 @@ FetchResult runFetch(const FetchTicket& ticket) {
         result.observation = ticket.client->fetchLatestObservation(ticket.position, ticket.cancel.get());
     } catch (const RateLimited& limited) {
         result.retrySeconds = std::max(limited.retryAfterSeconds(), kDefaultRetrySeconds);
-    } catch (const std::exception&) {
-        logDiagnostic("Advanced weather observation unavailable");
+    } catch (const std::exception& failure) {
+        logDiagnostic(std::string("Advanced weather observation unavailable: ") + failure.what());
     }
     return result;
 }

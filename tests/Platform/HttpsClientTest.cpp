@@ -53,23 +53,33 @@ protected:
     ScopedEnv trust{kExtraCaFileVariable, server.caFile().c_str()};
 };
 
+// Each refusal of the server's certificate says which fault it found, from
+// the chain check's verdict and the host name check.
 TEST_F(HttpsClientTest, CertificateAndHostNameAreAlwaysChecked) {
-    server.setScript(R"({"replies": {"hello": [{"status": 200, "raw": "hi"}]}})");
     struct Case {
         const char* name;
-        const char* extraCa;  // nullptr: the variable is unset
-        const char* host;
-        int curlCode;  // 0: the request succeeds
+        const char* extraCa;      // nullptr: the variable is unset
+        const char* host;         // asked for
+        const char* certificate;  // the server shows (see https_test_server.py)
+        int curlCode;             // 0: the request succeeds
+        CertificateProblem problem;
     };
     const std::string ca = server.caFile().string();
+    using enum CertificateProblem;
     const Case cases[] = {
-        {"the test authority added", ca.c_str(), "localhost", 0},
-        {"only the system's authorities", nullptr, "localhost", 60},
-        {"a certificate for another host name", ca.c_str(), "127.0.0.1", 60},
-        {"an authority file that cannot be read", "/nonexistent/ca.pem", "localhost", 77},
+        {"the test authority added", ca.c_str(), "localhost", "good", 0, None},
+        {"only the system's authorities", nullptr, "localhost", "good", 60, UntrustedAuthority},
+        {"signed by another authority", ca.c_str(), "localhost", "other_authority", 60, UntrustedAuthority},
+        {"asked for by another host name", ca.c_str(), "127.0.0.1", "good", 60, OtherName},
+        {"issued for another name", ca.c_str(), "localhost", "other_name", 60, OtherName},
+        {"expired", ca.c_str(), "localhost", "expired", 60, Expired},
+        {"not yet valid", ca.c_str(), "localhost", "not_yet_valid", 60, NotYetValid},
+        {"an authority file that cannot be read", "/nonexistent/ca.pem", "localhost", "good", 77, None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        server.setScript(fmt::format(
+            R"({{"certificate": "{}", "replies": {{"hello": [{{"status": 200, "raw": "hi"}}]}}}})", c.certificate));
         ScopedEnv extra(kExtraCaFileVariable, c.extraCa);
         HttpsRequest r = request("hello");
         r.host = c.host;
@@ -79,6 +89,8 @@ TEST_F(HttpsClientTest, CertificateAndHostNameAreAlwaysChecked) {
             const HttpsFailure failure = failureOf(r);
             EXPECT_EQ(failure.stage(), HttpsStage::Send);
             EXPECT_EQ(failure.code(), c.curlCode);
+            EXPECT_EQ(failure.certificateProblem(), c.problem);
+            EXPECT_EQ(failure.host(), c.host);
         }
     }
     // Only the trusted, matching connection carried a request.
@@ -290,8 +302,9 @@ TEST_F(HttpsClientTest, ASlowButMovingTransferAboveTheFloorCompletes) {
     const std::string body(8 << 20, 'u');
     HttpsRequest slowUpload = request("upload");
     slowUpload.body = body;
-    // What the buffers took is read while the client already waits for the
-    // reply, a wait with nothing moving: it has the long receive limit.
+    // What the server's receive buffer took is read while the client already
+    // waits for the reply, a wait with nothing moving: it has the long
+    // receive limit.
     slowUpload.timeouts = {30'000, 30'000, 5'000, 30'000, 0, 1'024};
     EXPECT_EQ(httpsRequest(slowUpload).body, "ok");
     const auto requests = server.requests();

@@ -6,6 +6,7 @@
 
 #include "SyncFixture.h"
 #include "support/Messages.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 
 namespace pole::sync {
@@ -182,8 +185,8 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     SyncSettings signedIn = settings();
     signedIn.sessionToken =
         syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
-    // The tail of the body still in the buffers is read while the client
-    // waits for the reply, under the full receive limit.
+    // The tail of the body in the server's receive buffer is read while the
+    // client waits for the reply, under the full receive limit.
     HttpsTimeouts timeouts = kSyncTimeouts;
     timeouts.sendMs = 5'000;
     const SyncMessage reply =
@@ -191,11 +194,153 @@ TEST_F(SyncTransportFloorTest, ASlowButMovingUploadCompletes) {
     EXPECT_EQ(reply.at("digest"), sha256Hex(content));
 }
 
+// The rules of a sync request, 60 times faster: each span of 120 s is cut to
+// 2 s and the floor stays what must move in one span. A case whose server
+// moves 60 times the bytes per second of a link in the field meets, span for
+// span, what that link meets there.
+class SyncTransportLinkTest : public SyncTransportTest {
+protected:
+    static constexpr int kSpanMs = 2'000;
+    static constexpr int kSpeedUp = 120'000 / kSpanMs;
+
+    static HttpsTimeouts fastSpans() {
+        HttpsTimeouts timeouts = kSyncTimeouts;
+        timeouts.sendMs = kSpanMs;
+        timeouts.receiveMs = kSpanMs;
+        return timeouts;
+    }
+
+    // The bytes the server sends or reads every 0.1 s for a link of the
+    // field that carries that many bytes per second.
+    static int perTenthOfSecond(int fieldBytesPerSecond) { return fieldBytesPerSecond * kSpeedUp / 10; }
+
+    SyncSettings signedIn() const {
+        SyncSettings signedIn = settings();
+        signedIn.sessionToken =
+            syncRequest(signedIn, "authenticate", {{"username", "DANA"}, {"pin", "4321"}}, {}).at("token");
+        return signedIn;
+    }
+};
+
+// A reply that announces 8 MiB and crawls is let go at the end of its first
+// span, long before the server would finish (after three spans, when it
+// sends the rest at once); a reply at the speed of a 16 kbit/s link (about
+// 2000 B/s) lasts three spans and completes.
+TEST_F(SyncTransportLinkTest, ACrawlingReplyIsLetGoAndA16KbitReplyCompletes) {
+    const struct {
+        const char* name;
+        int fieldBytesPerSecond;
+        int size;
+        const char* message;
+    } cases[] = {
+        {"10 B/s", 10, 8'388'608, "Sync download interrupted. No records changed."},
+        {"100 B/s", 100, 8'388'608, "Sync download interrupted. No records changed."},
+        {"16 kbit/s", 2'000, 3 * 10 * perTenthOfSecond(2'000), "(no exception)"},
+    };
+    std::string replies;
+    for (const auto& c : cases) {
+        replies += fmt::format(R"({}{{"status": 200, "message_size": {},
+                                   "drip": {{"piece": {}, "every": 0.1, "pieces": 30, "rest": true}}}})",
+                               replies.empty() ? "" : ", ", c.size, perTenthOfSecond(c.fieldBytesPerSecond));
+    }
+    setReplies(fmt::format(R"({{"receipt": [{}]}})", replies));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(messageOf([&] {
+                      (void)syncRequest(settings(), "receipt", {{"id", "1"}}, {}, fastSpans());
+                  }),
+                  c.message);
+    }
+}
+
+// The server reads the upload through a small receive buffer, so that the
+// body waits in the client's send queue (which takes it all at once) and
+// crosses the link at the pace the server reads. The time limits count what
+// the link takes, and the wait for the reply begins only once the server has
+// the whole body: a 16 kbit/s link completes an upload of two spans, a
+// server that then says nothing is let go only after it had it all, a link
+// that takes nothing, or less than the floor, ends the upload.
+TEST_F(SyncTransportLinkTest, AnUploadIsTimedByWhatTheLinkTakes) {
+    const auto upload = [&](const std::string& name, std::size_t size) {
+        std::string content;
+        for (std::size_t i = 0; i < size; ++i) content += static_cast<char>('a' + i % 19);
+        test::writeFile(data / name, content);
+        return data / name;
+    };
+    // Two spans at 16 kbit/s, and a body small enough to stay in the send queue.
+    const std::filesystem::path twoSpans = upload("long.veskbackup", 20 * perTenthOfSecond(2'000));
+    const std::filesystem::path queued = upload("short.veskbackup", 100'000);
+    const std::string at16Kbit = fmt::format(R"({{"piece": {}, "every": 0.1}})", perTenthOfSecond(2'000));
+    const std::string belowTheFloor = fmt::format(R"({{"piece": {}, "every": 0.1}})", perTenthOfSecond(200));
+    enum Server { Answers, Silent, NeverReads };
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        int receiveBuffer;
+        std::string entry;  // the prepare's script entry
+        Server server;
+        const char* message;
+    } cases[] = {
+        {"a 16 kbit/s link, a server that answers", twoSpans, 16'384,
+         fmt::format(R"({{"apply": true, "slow_read": {}}})", at16Kbit), Answers, "(no exception)"},
+        {"a 16 kbit/s link, a server that never answers", twoSpans, 16'384,
+         fmt::format(R"({{"apply": true, "stall": 60, "slow_read": {}}})", at16Kbit), Silent,
+         "Sync HTTPS response failed: 28 (no answer in time)"},
+        {"a link that takes nothing", queued, 4'096, R"({"apply": true, "slow_read": {"piece": 1024, "every": 60}})",
+         NeverReads, "Sync upload was interrupted. Records retained."},
+        {"a link below the floor (200 B/s)", queued, 4'096,
+         fmt::format(R"({{"apply": true, "slow_read": {}}})", belowTheFloor), NeverReads,
+         "Sync upload was interrupted. Records retained."},
+    };
+    std::string entries;
+    for (const auto& c : cases) entries += (entries.empty() ? "" : ", ") + c.entry;
+    const SyncSettings session = signedIn();
+    std::size_t asked = server.requests().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReplies(fmt::format(R"({{"prepare": [{}]}})", entries), "{}", {.receiveBuffer = c.receiveBuffer});
+        EXPECT_EQ(messageOf([&] {
+                      (void)syncRequest(session, "prepare", {{"inspector", "D"}}, c.file, fastSpans());
+                  }),
+                  c.message);
+        const auto ended = std::chrono::steady_clock::now();  // the server's clock too
+        if (c.server == NeverReads) continue;
+        // The server notes a request once it has read its body.
+        ++asked;
+        ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == asked; }));
+        const test::ServerRequest got = server.requests().back();
+        EXPECT_EQ(got.bodyLength, std::filesystem::file_size(twoSpans));
+        if (c.server == Silent) {
+            EXPECT_LT(got.bodyReadAt, ended) << "given up on before the server had the body";
+        }
+    }
+}
+
+// A refused certificate says which fault it found; the clock's part in an
+// expired or not yet valid one is named, as a device with a wrong date sees
+// every certificate so.
 TEST_F(SyncTransportTest, AnUntrustedOrUnreachableServerIsNeverAsked) {
+    const std::string sent = "Sync HTTPS send failed: 60 (the server's certificate ";
+    const std::string wrongClock = ", or the computer's date and time are wrong)";
+    const struct {
+        const char* certificate;
+        std::string message;
+    } cases[] = {
+        {"other_authority", sent + "is not signed by a trusted authority)"},
+        {"other_name", sent + "is issued for another name than localhost, the host of sync.ini)"},
+        {"expired", sent + "has expired" + wrongClock},
+        {"not_yet_valid", sent + "is not yet valid" + wrongClock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.certificate);
+        setReplies("{}", "{}", {.certificate = c.certificate});
+        EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {}, {}); }), c.message);
+    }
+    setReplies("{}");
     {
         test::ScopedEnv untrusted(kExtraCaFileVariable, nullptr);
         EXPECT_EQ(messageOf([&] { (void)syncRequest(settings(), "receipt", {}, {}); }),
-                  "Sync HTTPS send failed: 60 (the server's certificate is not trusted)");
+                  sent + "is not signed by a trusted authority)");
     }
     SyncSettings closed = settings();
     closed.port = 1;  // nothing listens there

@@ -183,19 +183,65 @@ TEST_F(NwsLoopbackTest, ATricklingReplyEndsWithinTheRequestsTotalTime) {
                                          {"drip", QJsonObject{{"piece", 1}, {"every", 0.2}, {"pieces", 150}}}}}));
     const auto transport = std::make_shared<ShortTotalTransport>();
     Nws shortened{"Orlantic/test (loopback)", transport};
-    EXPECT_THAT(
-        messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }),
-        ::testing::AnyOf(::testing::StrEq("Invalid NWS response size"), ::testing::StrEq("NWS request failed")));
+    EXPECT_THAT(messageOf([&] { shortened.httpsGet(base + "/points/1.0000,2.0000"); }),
+                ::testing::AnyOf(::testing::StrEq("NWS reply interrupted: 28 (no answer in time)"),
+                                 ::testing::StrEq("NWS request failed: 28 (no answer in time)")));
     EXPECT_EQ(transport->asked.totalTimeout.count(), 10'000);
     EXPECT_EQ(transport->failureCode, 28);
 }
 
-TEST_F(NwsLoopbackTest, AnUntrustedServerOrAClosedConnectionIsAFailedRequest) {
-    server.setScript(R"({"replies": {"": [{"drop": true}]}})");
-    EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), "NWS request failed");
-    ScopedEnv systemAuthoritiesOnly{kExtraCaFileVariable, nullptr};
-    EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), "NWS request failed");
-    EXPECT_EQ(paths().size(), 1u);
+// A request that fails says what happened, in the words that reach the
+// weather log: a closed connection, a reply cut off, which fault of the
+// certificate.
+TEST_F(NwsLoopbackTest, AFailedRequestSaysWhatHappened) {
+    const std::string notSigned = "the server's certificate is not signed by a trusted authority";
+    const struct {
+        const char* name;
+        const char* certificate;
+        bool trustTheTestAuthority;
+        QJsonObject reply;
+        std::string message;
+    } cases[] = {
+        {"no reply at all", "good", true, QJsonObject{{"drop", true}},
+         "NWS request failed: 52 (the server closed the connection)"},
+        {"a reply cut off", "good", true,
+         QJsonObject{{"status", 200},
+                     {"message_size", 100'000},
+                     {"drip", QJsonObject{{"piece", 1000}, {"every", 0}, {"pieces", 3}}}},
+         "NWS reply interrupted: 18 (the reply ended early)"},
+        {"only the system's authorities", "good", false, {}, "NWS request failed: 60 (" + notSigned + ")"},
+        {"another authority", "other_authority", true, {}, "NWS request failed: 60 (" + notSigned + ")"},
+        {"another name",
+         "other_name",
+         true,
+         {},
+         "NWS request failed: 60 (the server's certificate is issued for another name than localhost)"},
+        {"expired",
+         "expired",
+         true,
+         {},
+         "NWS request failed: 60 (the server's certificate has expired, or the computer's date and time are wrong)"},
+        {"not yet valid",
+         "not_yet_valid",
+         true,
+         {},
+         "NWS request failed: 60 (the server's certificate is not yet valid, or the computer's date and time are "
+         "wrong)"},
+    };
+    // The n-th request that reaches the server takes the n-th reply.
+    std::vector<QJsonObject> replies;
+    for (const auto& c : cases) {
+        if (!c.reply.isEmpty()) replies.push_back(c.reply);
+    }
+    QJsonObject plan = QJsonDocument::fromJson(QByteArray::fromStdString(script(replies))).object();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plan["certificate"] = c.certificate;
+        server.setScript(QJsonDocument(plan).toJson().toStdString());
+        ScopedEnv authorities{kExtraCaFileVariable, c.trustTheTestAuthority ? server.caFile().c_str() : nullptr};
+        EXPECT_EQ(messageOf([&] { nws.httpsGet(base + "/points/1.0000,2.0000"); }), c.message);
+    }
+    EXPECT_EQ(paths().size(), 2u) << "only the trusted server was asked";
 }
 
 }  // namespace

@@ -407,12 +407,18 @@ TEST_F(WeatherStateTest, TheWorkerTurnsRateLimitsIntoDelaysAndLogsOtherFailures)
     EXPECT_EQ(limited.retrySeconds, 900u);
     EXPECT_EQ(logText(), "") << "a rate limit is not logged";
 
-    clock.set(ticksAt(2024, 3, 2, 20));  // the station list is asked for again, and fails
+    // The station list is asked for again, and fails: the log says how.
+    clock.set(ticksAt(2024, 3, 2, 20));
     transport->serve(test::kPointsUrl, statusReply(500));
     const FetchResult failed = runFetch(ticket);
     EXPECT_FALSE(failed.observation);
     EXPECT_EQ(failed.retrySeconds, 300u);
-    EXPECT_NE(logText().find("Advanced weather observation unavailable"), std::string::npos);
+    EXPECT_NE(logText().find("Advanced weather observation unavailable: NWS observation unavailable"),
+              std::string::npos);
+    transport->fail(test::kPointsUrl, TransportFailure(TransportFailure::Stage::Read, 28, "28 (no answer in time)"));
+    EXPECT_FALSE(runFetch(ticket).observation);
+    EXPECT_NE(logText().find("Advanced weather observation unavailable: NWS reply interrupted: 28 (no answer in time)"),
+              std::string::npos);
 }
 
 // The weather advisory of a state holding an observation of that condition,

@@ -104,6 +104,10 @@ std::vector<ServerRequest> HttpsTestServer::requests() const {
         request.bodyLength = static_cast<std::uint64_t>(object["bodyLength"].toDouble());
         request.bodySha256 = text(object["bodySha256"]);
         request.bodyHead = text(object["bodyHead"]);
+        // The script's monotonic clock is the one the steady clock reads.
+        request.bodyReadAt =
+            std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(object["bodyReadAt"].toDouble())));
         if (object["fields"].isObject()) request.fields = textMap(object["fields"].toObject());
         requests.push_back(std::move(request));
     }

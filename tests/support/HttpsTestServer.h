@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,8 +22,10 @@ struct ServerRequest {
     std::string path;                            // path and query as sent
     std::map<std::string, std::string> headers;  // names in lower case
     std::uint64_t bodyLength = 0;
-    std::string bodySha256;                                    // lower-case hex
-    std::string bodyHead;                                      // first 16 bytes, lower-case hex
+    std::string bodySha256;  // lower-case hex
+    std::string bodyHead;    // first 16 bytes, lower-case hex
+    // When the server had read the body (or the client had given up on it).
+    std::chrono::steady_clock::time_point bodyReadAt;
     std::optional<std::map<std::string, std::string>> fields;  // a sync message body
 };
 

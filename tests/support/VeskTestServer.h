@@ -16,6 +16,13 @@ namespace pole::test {
 
 inline constexpr const char* kApiKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
+// How the test server meets each new connection (see https_test_server.py):
+// the certificate it shows and, when not 0, its receive buffer in bytes.
+struct VeskConnection {
+    std::string certificate = "good";
+    int receiveBuffer = 0;
+};
+
 // A loopback VESK Server trusted through the test's own certificate
 // authority, and a configuration folder of the user's own for the key of the
 // stored sign-in, both for the object's life.
@@ -31,10 +38,12 @@ public:
 
     // The server accepts the user DANA with the PIN 4321; conflicts and
     // replies are JSON objects as the test server's script takes them.
-    void setReplies(const std::string& replies, const std::string& conflicts = "{}") const {
+    void setReplies(const std::string& replies, const std::string& conflicts = "{}",
+                    const VeskConnection& connection = {}) const {
         server.setScript(fmt::format(R"({{"apiKey": "{}", "username": "DANA", "pin": "4321",
-            "realName": "Dana Reyes", "conflicts": {}, "replies": {}}})",
-                                     kApiKey, conflicts, replies));
+            "realName": "Dana Reyes", "conflicts": {}, "replies": {},
+            "certificate": "{}", "receive_buffer": {}}})",
+                                     kApiKey, conflicts, replies, connection.certificate, connection.receiveBuffer));
     }
 
     // The operations the server was asked for, in order.

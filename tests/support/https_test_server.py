@@ -7,12 +7,21 @@ On start it makes its own certificate authority and a server certificate for
 "localhost" (openssl, into STATE_DIR), listens on 127.0.0.1 at a free port and
 prints "PORT <n>" on standard output. It then serves the five VESK Server
 operations named by the query "?op=" and records every request it receives as
-one JSON line in STATE_DIR/requests.jsonl, written before the reply is sent.
+one JSON line in STATE_DIR/requests.jsonl, written before the reply is sent,
+with the moment it had read the body on the system's monotonic clock.
 
 STATE_DIR/script.json, read at every request, sets the accepted API key, user
 name, PIN and real name, the conflicts a prepare reports, and per operation a
-list of scripted replies: the n-th request of an operation takes the n-th
-entry (null or a missing entry: the normal reply). A scripted reply stands in
+list of scripted replies. Two of its keys apply to each new connection:
+  certificate           the certificate the server shows: "good" (the
+                        default), "other_authority" (signed by an authority
+                        the tests do not trust), "other_name" (for
+                        elsewhere.invalid), "expired" or "not_yet_valid"
+  receive_buffer        the connection's receive buffer in bytes (SO_RCVBUF),
+                        (0: the system's), so that a body the server does
+                        not read stays in the sender's send queue
+Of the replies, the n-th request of an operation takes the n-th entry (null
+or a missing entry: the normal reply). A scripted reply stands in
 for the operation, which is carried out only when the entry holds "apply",
 "mutate" or "flip". An entry may hold:
   status, fields        a sync message with that status
@@ -42,6 +51,7 @@ import http.server
 import json
 import os
 import secrets
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -73,6 +83,79 @@ def make_certificates():
                   "extendedKeyUsage=serverAuth\n")
     openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+
+
+# The faulty certificates, made when a script first asks for one: the
+# server's key under another authority, another name, or dates that have
+# passed or not yet begun, each otherwise as good as the good one.
+CA_CONFIG = """[ca]
+default_ca = test
+[test]
+database = index.txt
+serial = serial.txt
+new_certs_dir = .
+default_md = sha256
+policy = any
+unique_subject = no
+[any]
+commonName = supplied
+[localhost]
+subjectAltName = DNS:localhost
+basicConstraints = CA:FALSE
+extendedKeyUsage = serverAuth
+[elsewhere]
+subjectAltName = DNS:elsewhere.invalid
+basicConstraints = CA:FALSE
+extendedKeyUsage = serverAuth
+"""
+
+FAULTY = {
+    "other_name": ["-extensions", "elsewhere", "-subj", "/CN=elsewhere.invalid", "-days", "2"],
+    "expired": ["-extensions", "localhost", "-startdate", "20200101000000Z", "-enddate", "20200102000000Z"],
+    "not_yet_valid": ["-extensions", "localhost", "-startdate", "20991231000000Z",
+                      "-enddate", "21000101000000Z"],
+}
+
+
+def make_faulty_certificate(name):
+    target = name + ".pem"
+    if name == "other_authority":
+        openssl("req", "-x509", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", "other-ca.key", "-out", "other-ca.pem", "-days", "2",
+                "-subj", "/CN=Elsewhere Test CA",
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "other-ca.pem", "-CAkey", "other-ca.key",
+                "-CAcreateserial", "-out", target, "-days", "2", "-extfile", "server.ext")
+        return target
+    with open(os.path.join(STATE, "ca.cnf"), "w") as config:
+        config.write(CA_CONFIG)
+    if not os.path.exists(os.path.join(STATE, "index.txt")):
+        open(os.path.join(STATE, "index.txt"), "w").close()
+        with open(os.path.join(STATE, "serial.txt"), "w") as serial:
+            serial.write("1000\n")
+    openssl("ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key",
+            "-in", "server.csr", "-out", target, "-notext", *FAULTY[name])
+    return target
+
+
+CONTEXTS = {}
+
+
+def context_for(name):
+    """The server's TLS context showing that certificate."""
+    with LOCK:
+        if name not in CONTEXTS:
+            certificate = "server.pem" if name == "good" else make_faulty_certificate(name)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(STATE, certificate), os.path.join(STATE, "server.key"))
+            context.sni_callback = choose_certificate
+            CONTEXTS[name] = context
+        return CONTEXTS[name]
+
+
+def choose_certificate(connection, server_name, context):
+    connection.context = context_for(script().get("certificate", "good"))
 
 
 def encode_message(fields):
@@ -154,6 +237,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if keep:
                 kept.append(piece)
             remaining -= len(piece)
+        self.body_read_at = time.monotonic()
         self.body_sha256 = hasher.hexdigest()
         self.body_length = length - remaining
         self.body_head = head
@@ -182,6 +266,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "bodyLength": getattr(self, "body_length", 0),
                 "bodySha256": getattr(self, "body_sha256", hashlib.sha256(b"").hexdigest()),
                 "bodyHead": getattr(self, "body_head", b"").hex(),
+                "bodyReadAt": getattr(self, "body_read_at", time.monotonic()),
                 "fields": fields,
             }
             with open(os.path.join(STATE, "requests.jsonl"), "a") as log:
@@ -288,6 +373,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     def get_request(self):
         sock, address = self.socket.accept()
+        receive_buffer = script().get("receive_buffer")
+        if receive_buffer:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
         # The handshake runs in the request's own thread, so a client that
         # gives up on the certificate holds up no one.
         return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
@@ -298,9 +386,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     make_certificates()
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(STATE, "server.pem"), os.path.join(STATE, "server.key"))
-    server = Server(context)
+    server = Server(context_for("good"))
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 
